@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+jobs=$(nproc)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELL_WERROR=ON >/dev/null
+cmake --build build -j"$jobs"
+
+# Everything under a Russian locale, where a stray locale-dependent conversion shows;
+# the core once more under C.
+LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8 ctest --test-dir build --output-on-failure -j"$jobs"
+LC_ALL=C LANG=C ctest --test-dir build --output-on-failure -j"$jobs" -L core

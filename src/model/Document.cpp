@@ -1,0 +1,52 @@
+#include "Document.h"
+
+#include "DocumentObserver.h"
+#include "File.h"
+
+#include <algorithm>
+#include <utility>
+#include <uuid/uuid.h>
+
+Document::Document(std::string defaultName) : name_(std::move(defaultName)), id_(newDocumentId()) {}
+
+Document::~Document() = default;
+
+void Document::write(File& file) const {
+  file.writeText(id_);
+  file.writeText("\n");
+  file.writeText(name_);
+  file.writeText("\n");
+}
+
+bool Document::read(File&) { return true; }
+
+void Document::setName(const std::string& name) {
+  name_ = singleLine(name);
+  // Observers are called by index: a callback may not remove observers, but it may add some.
+  for (std::size_t i = 0; i < observers_.size(); ++i)
+    observers_[i]->nameChanged(id_);
+}
+
+void Document::addObserver(DocumentObserver& observer) { observers_.push_back(&observer); }
+
+void Document::removeObserver(DocumentObserver& observer) { std::erase(observers_, &observer); }
+
+OpenFrame* Document::setOpenFrame(OpenFrame* frame) { return std::exchange(openFrame_, frame); }
+
+void Document::notifyChanged(std::uint32_t flags, std::int32_t index) {
+  for (std::size_t i = 0; i < observers_.size(); ++i)
+    observers_[i]->changed(id_, flags, index);
+}
+
+std::string singleLine(std::string text) {
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return text;
+}
+
+std::string newDocumentId() {
+  uuid_t uuid;
+  uuid_generate_random(uuid);
+  char text[37];
+  uuid_unparse_lower(uuid, text);
+  return std::string(text, 36);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class DocumentObserver;
+class File;
+class OpenFrame;
+
+// What every library document has: a name, a permanent id, the counts of
+// handles and of receipt references, the frame that shows it and its observers.
+// Texts are code page 1251 bytes.
+class Document {
+public:
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
+  virtual const std::string& keyword() const = 0;
+  virtual void write(File& file) const;
+  virtual bool read(File& file);
+  virtual ~Document();
+
+  const std::string& name() const { return name_; }
+  const std::string& id() const { return id_; }
+  std::int32_t refCount() const { return refCount_; }
+  std::int32_t useCount() const { return useCount_; }
+
+  // A line feed would split the record, so it is stored as a blank.
+  void setName(const std::string& name);
+
+  void addObserver(DocumentObserver& observer);
+  void removeObserver(DocumentObserver& observer);
+  const std::vector<DocumentObserver*>& observers() const { return observers_; }
+
+  OpenFrame* openFrame() const { return openFrame_; }
+  OpenFrame* setOpenFrame(OpenFrame* frame);
+
+  // Raised and lowered only by receipts that name this document.
+  void addUse() { ++useCount_; }
+  void releaseUse() { --useCount_; }
+
+  // How many references the last read() had to drop (receipts only).
+  virtual int droppedOnRead() const { return 0; }
+
+protected:
+  explicit Document(std::string defaultName);
+  void notifyChanged(std::uint32_t flags, std::int32_t index);
+
+private:
+  friend class DocRef;
+  friend class Storage;
+
+  std::string name_;
+  std::int32_t refCount_ = 0;
+  std::int32_t useCount_ = 0;
+  std::string id_;
+  OpenFrame* openFrame_ = nullptr;
+  std::vector<DocumentObserver*> observers_;
+};
+
+// A text that can be stored as one line of a record.
+std::string singleLine(std::string text);
+
+// A fresh version 4 UUID, lowercase, 36 characters.
+std::string newDocumentId();
+
+// A value compares as changed only when it is less or greater: a NaN never changes anything.
+inline bool differs(double a, double b) { return a < b || a > b; }

@@ -1,0 +1,231 @@
+#include "File.h"
+
+#include "win32_error.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+constexpr std::size_t BufferSize = 64 * 1024;
+
+int openFlags(unsigned mode) {
+  int flags = O_CLOEXEC;
+  const bool reading = mode & File::Read;
+  const bool writing = mode & File::Write;
+  flags |= reading && writing ? O_RDWR : writing ? O_WRONLY : O_RDONLY;
+  if (mode & File::CreateNew)
+    flags |= O_CREAT | O_EXCL;
+  if (mode & (File::CreateAlways | File::OpenAlways))
+    flags |= O_CREAT;
+  return flags;
+}
+
+} // namespace
+
+File::File(File&& other) noexcept { *this = std::move(other); }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+    buffer_ = std::move(other.buffer_);
+    readPos_ = std::exchange(other.readPos_, 0);
+    readEnd_ = std::exchange(other.readEnd_, 0);
+    pending_ = std::exchange(other.pending_, 0);
+  }
+  return *this;
+}
+
+File::~File() { close(); }
+
+void File::open(const std::string& path, unsigned mode) {
+  close();
+  const std::string failure = "can't open file: " + path;
+  const int fd = ::open(path.c_str(), openFlags(mode), 0666);
+  if (fd < 0)
+    throw win32::win32_error(failure);
+  // No sharing: a second opener, in this process or another, is refused.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int code = errno;
+    ::close(fd);
+    throw win32::win32_error(failure, code);
+  }
+  // Cut only once the lock is ours, so a file another opener holds is never emptied.
+  if ((mode & (CreateAlways | TruncateExisting)) && ::ftruncate(fd, 0) != 0) {
+    const int code = errno;
+    ::close(fd);
+    throw win32::win32_error(failure, code);
+  }
+  fd_ = fd;
+  path_ = path;
+  buffer_.resize(BufferSize);
+  readPos_ = readEnd_ = pending_ = 0;
+}
+
+void File::close() {
+  if (fd_ < 0)
+    return;
+  try {
+    flush();
+  } catch (const win32::win32_error&) {
+    // close() never raises; a caller that must know flushes first.
+  }
+  dropReadAhead();
+  const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+  if (position >= 0 && ::ftruncate(fd_, position) != 0) {
+    // Nothing to report: the bytes written are in place either way.
+  }
+  ::close(fd_);
+  fd_ = -1;
+  readPos_ = readEnd_ = pending_ = 0;
+}
+
+void File::dropReadAhead() {
+  // Give back what was read ahead so the system position is the logical one.
+  if (readEnd_ > readPos_ && fd_ >= 0)
+    ::lseek(fd_, -static_cast<off_t>(readEnd_ - readPos_), SEEK_CUR);
+  readPos_ = readEnd_ = 0;
+}
+
+void File::flush() {
+  if (pending_ == 0)
+    return;
+  const std::size_t n = std::exchange(pending_, 0);
+  writeRaw(buffer_.data(), n);
+}
+
+void File::sync() {
+  flush();
+  if (::fsync(fd_) != 0)
+    throw win32::win32_error("can't write to file");
+}
+
+void File::writeRaw(const char* bytes, std::size_t n) {
+  while (n > 0) {
+    const ssize_t written = ::write(fd_, bytes, n);
+    if (written < 0) {
+      if (errno == EINTR)
+        continue;
+      throw win32::win32_error("can't write to file");
+    }
+    if (written == 0) {
+      errno = ENOSPC;
+      throw win32::win32_error("can't write to file");
+    }
+    bytes += written;
+    n -= static_cast<std::size_t>(written);
+  }
+}
+
+std::int64_t File::seek(std::int64_t offset, Origin origin) {
+  if (fd_ >= 0) {
+    flush();
+    // A relative move counts from the logical position, not from the read-ahead.
+    if (origin == Current)
+      offset -= static_cast<std::int64_t>(readEnd_ - readPos_);
+    readPos_ = readEnd_ = 0;
+  }
+  const int whence = origin == Begin ? SEEK_SET : origin == Current ? SEEK_CUR : SEEK_END;
+  const off_t position = ::lseek(fd_, offset, whence);
+  if (position < 0)
+    throw win32::win32_error("can't seek file pointer");
+  return position;
+}
+
+void File::write(const void* bytes, std::size_t n) {
+  if (fd_ < 0) {
+    errno = EBADF;
+    throw win32::win32_error("can't write to file");
+  }
+  dropReadAhead();
+  const char* data = static_cast<const char*>(bytes);
+  if (pending_ + n > buffer_.size()) {
+    flush();
+    if (n >= buffer_.size()) {
+      writeRaw(data, n);
+      return;
+    }
+  }
+  std::memcpy(buffer_.data() + pending_, data, n);
+  pending_ += n;
+}
+
+void File::writeText(std::string_view text) { write(text.data(), text.size()); }
+
+void File::fillBuffer() {
+  for (;;) {
+    const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
+    if (got >= 0) {
+      readPos_ = 0;
+      readEnd_ = static_cast<std::size_t>(got);
+      return;
+    }
+    if (errno != EINTR)
+      throw win32::win32_error("can't read file");
+  }
+}
+
+std::size_t File::read(void* buffer, std::size_t n) {
+  if (fd_ < 0) {
+    errno = EBADF;
+    throw win32::win32_error("can't read file");
+  }
+  flush();
+  char* out = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < n) {
+    if (readPos_ == readEnd_) {
+      fillBuffer();
+      if (readEnd_ == 0)
+        break;
+    }
+    const std::size_t take = std::min(n - done, readEnd_ - readPos_);
+    std::memcpy(out + done, buffer_.data() + readPos_, take);
+    readPos_ += take;
+    done += take;
+  }
+  return done;
+}
+
+void File::readLine(std::string& text) {
+  if (fd_ < 0) {
+    errno = EBADF;
+    throw win32::win32_error("can't read file");
+  }
+  flush();
+  for (;;) {
+    if (readPos_ == readEnd_) {
+      fillBuffer();
+      if (readEnd_ == 0)
+        return;
+    }
+    const char* begin = buffer_.data() + readPos_;
+    const std::size_t available = readEnd_ - readPos_;
+    const void* feed = std::memchr(begin, '\n', available);
+    if (feed) {
+      const std::size_t length = static_cast<const char*>(feed) - begin;
+      text.append(begin, length);
+      readPos_ += length + 1;
+      return;
+    }
+    text.append(begin, available);
+    readPos_ = readEnd_;
+  }
+}
+
+std::int64_t File::size() {
+  if (fd_ >= 0)
+    flush();
+  struct stat status;
+  if (::fstat(fd_, &status) != 0)
+    throw win32::win32_error("can't get file size");
+  return status.st_size;
+}

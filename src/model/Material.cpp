@@ -1,0 +1,138 @@
+#include "Material.h"
+
+#include "ChangeFlags.h"
+#include "Cp1251.h"
+#include "File.h"
+#include "NumberText.h"
+
+namespace {
+
+double clampPercent(double x) {
+  if (!(x >= 0))
+    return 0;
+  return x > 100 ? 100 : x;
+}
+
+double readNumber(File& file) {
+  std::string line;
+  file.readLine(line);
+  return parseNumber(line);
+}
+
+void writeNumber(File& file, double x) {
+  std::string text;
+  appendFixed4(text, x);
+  text += '\n';
+  file.writeText(text);
+}
+
+const std::string PowderWord = "pouder";
+const std::string RegularWord = "regular";
+
+} // namespace
+
+const std::string Material::Keyword = "material";
+
+Material::Material() : Document(cp1251("Безимянный материал")) {}
+
+double Material::setPassing(int sieve, double x) {
+  if (sieve < 0 || sieve >= SieveCount)
+    return 0;
+  // The comparison is with the unclamped value, as users of the file format expect.
+  if (!differs(x, passing[sieve]))
+    return passing[sieve];
+  x = clampPercent(x);
+  for (int i = 0; i < sieve; ++i) {
+    if (passing[i] > x) {
+      passing[i] = x;
+      notifyChanged(PassingChanged, i);
+    }
+  }
+  for (int i = sieve + 1; i < SieveCount; ++i) {
+    if (passing[i] < x) {
+      passing[i] = x;
+      notifyChanged(PassingChanged, i);
+    }
+  }
+  passing[sieve] = x;
+  notifyChanged(PassingChanged | CurveChanged, sieve);
+  return passing[sieve];
+}
+
+double Material::residue(int position) const {
+  if (position == 0)
+    return 100 - passing[SieveCount - 1];
+  if (position >= 1 && position <= SieveCount - 1)
+    return passing[SieveCount - position] - passing[SieveCount - 1 - position];
+  if (position == SieveCount)
+    return passing[0];
+  return 0;
+}
+
+double Material::setResidue(int position, double x) {
+  if (position < 0 || position >= ResidueCount)
+    return 0;
+  std::array<double, ResidueCount> before;
+  for (int p = 0; p < ResidueCount; ++p)
+    before[p] = residue(p);
+  if (position == ResidueCount - 1)
+    return passing[0];
+  const double u = position == 0 ? 100 : passing[SieveCount - position];
+  setPassing(SieveCount - 1 - position, u - x);
+  for (int p = 0; p < ResidueCount; ++p) {
+    if (differs(residue(p), before[p]))
+      notifyChanged(ResidueChanged, p);
+  }
+  return residue(position);
+}
+
+double Material::setProperty(double& field, double x, std::uint32_t flag) {
+  if (differs(x, field)) {
+    field = x;
+    notifyChanged(flag, 0);
+  }
+  return field;
+}
+
+double Material::setPrice(double x) { return setProperty(pricePerTonne, x, PriceChanged); }
+
+void Material::setMineralPowder(bool flag) {
+  if (flag != isMineralPowder) {
+    isMineralPowder = flag;
+    notifyChanged(KindChanged, 0);
+  }
+}
+
+double Material::setTrueDensity(double x) { return setProperty(trueDensity, x, TrueDensityChanged); }
+
+double Material::setBulkDensity(double x) { return setProperty(bulkDensity, x, BulkDensityChanged); }
+
+double Material::setSpecificActivity(double x) {
+  return setProperty(specificActivity, x, ActivityChanged);
+}
+
+void Material::write(File& file) const {
+  Document::write(file);
+  for (const double value : passing)
+    writeNumber(file, value);
+  writeNumber(file, pricePerTonne);
+  file.writeText(isMineralPowder ? PowderWord + '\n' : RegularWord + '\n');
+  writeNumber(file, trueDensity);
+  writeNumber(file, bulkDensity);
+  writeNumber(file, specificActivity);
+}
+
+bool Material::read(File& file) {
+  for (int i = 0; i < SieveCount; ++i)
+    setPassing(i, readNumber(file));
+  const double price = readNumber(file);
+  if (differs(price, pricePerTonne))
+    pricePerTonne = price;
+  std::string kind;
+  file.readLine(kind);
+  isMineralPowder = kind == PowderWord;
+  setTrueDensity(readNumber(file));
+  setBulkDensity(readNumber(file));
+  setSpecificActivity(readNumber(file));
+  return true;
+}

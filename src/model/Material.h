@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Document.h"
+#include "Sieves.h"
+
+inline constexpr int ResidueCount = SieveCount + 1;
+
+// One mineral material: cumulative passing per sieve (0..100, never
+// decreasing), price and physical properties.
+class Material : public Document {
+public:
+  static const std::string Keyword;
+  Material();
+
+  const std::string& keyword() const override { return Keyword; }
+  void write(File& file) const override;
+  bool read(File& file) override;
+
+  double setPassing(int sieve, double x);
+  // Partial residues, position 0 the 40 mm sieve, 11 the pan.
+  double residue(int position) const;
+  double setResidue(int position, double x);
+  double setPrice(double x);
+  void setMineralPowder(bool flag);
+  double setTrueDensity(double x);
+  double setBulkDensity(double x);
+  double setSpecificActivity(double x);
+
+  Grading passing{};
+  double pricePerTonne = 0;
+  bool isMineralPowder = false;
+  double trueDensity = 0;
+  double bulkDensity = 0;
+  double specificActivity = 0;
+
+private:
+  double setProperty(double& field, double x, std::uint32_t flag);
+};

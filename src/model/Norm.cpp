@@ -1,0 +1,116 @@
+#include "Norm.h"
+
+#include "ChangeFlags.h"
+#include "Cp1251.h"
+#include "File.h"
+#include "NumberText.h"
+
+namespace {
+
+double clampPercent(double x) {
+  if (!(x >= 0))
+    return 0;
+  return x > 100 ? 100 : x;
+}
+
+// Bound lines this long or longer are skipped while reading.
+constexpr std::size_t LongLine = 127;
+
+} // namespace
+
+const std::string Norm::Keyword = "norm";
+
+Norm::Norm() : Document(cp1251("Безимянный ГОСТ")) {}
+
+void Norm::moveBounds(Grading& bounds, int sieve, double x, std::uint32_t flag) {
+  // Keep one curve non-decreasing around the sieve being set to x.
+  for (int i = 0; i < sieve; ++i) {
+    if (x < bounds[i]) {
+      bounds[i] = x;
+      notifyChanged(flag, i);
+    }
+  }
+  for (int i = sieve + 1; i < SieveCount; ++i) {
+    if (x > bounds[i]) {
+      bounds[i] = x;
+      notifyChanged(flag, i);
+    }
+  }
+}
+
+double Norm::setUpper(int sieve, double x) {
+  if (sieve < 0 || sieve >= SieveCount)
+    return 0;
+  if (!differs(x, upper[sieve]))
+    return upper[sieve];
+  x = clampPercent(x);
+  moveBounds(upper, sieve, x, UpperChanged);
+  if (x < lower[sieve]) {
+    moveBounds(lower, sieve, x, LowerChanged);
+    lower[sieve] = x;
+    notifyChanged(LowerChanged, sieve);
+  }
+  upper[sieve] = x;
+  notifyChanged(UpperChanged | CurveChanged, sieve);
+  return upper[sieve];
+}
+
+double Norm::setLower(int sieve, double x) {
+  if (sieve < 0 || sieve >= SieveCount)
+    return 0;
+  if (!differs(x, lower[sieve]))
+    return lower[sieve];
+  x = clampPercent(x);
+  moveBounds(lower, sieve, x, LowerChanged);
+  if (x > upper[sieve]) {
+    moveBounds(upper, sieve, x, UpperChanged);
+    upper[sieve] = x;
+    notifyChanged(UpperChanged, sieve);
+  }
+  lower[sieve] = x;
+  notifyChanged(LowerChanged | CurveChanged, sieve);
+  return lower[sieve];
+}
+
+void Norm::setRequirement(int index, const std::string& text) {
+  if (index >= 0 && index < RequirementCount)
+    requirements[index] = singleLine(text);
+}
+
+void Norm::write(File& file) const {
+  Document::write(file);
+  std::string text;
+  for (int i = 0; i < SieveCount; ++i) {
+    text.clear();
+    appendFixed4(text, lower[i]);
+    text += ' ';
+    appendFixed4(text, upper[i]);
+    text += '\n';
+    file.writeText(text);
+  }
+  for (const std::string& requirement : requirements) {
+    file.writeText(requirement);
+    file.writeText("\n");
+  }
+}
+
+bool Norm::read(File& file) {
+  std::string line;
+  for (int i = 0; i < SieveCount; ++i) {
+    line.clear();
+    file.readLine(line);
+    if (line.size() >= LongLine)
+      continue;
+    // A line without two numbers leaves the sieve's bounds as they are.
+    float bounds[2];
+    if (scanFloats(line, bounds, 2) == 2) {
+      setLower(i, bounds[0]);
+      setUpper(i, bounds[1]);
+    }
+  }
+  for (std::string& requirement : requirements) {
+    requirement.clear();
+    file.readLine(requirement);
+  }
+  return true;
+}

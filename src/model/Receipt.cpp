@@ -1,0 +1,305 @@
+#include "Receipt.h"
+
+#include "ChangeFlags.h"
+#include "Cp1251.h"
+#include "File.h"
+#include "Material.h"
+#include "Norm.h"
+#include "NumberText.h"
+#include "Storages.h"
+
+namespace {
+
+double clampTo(double x, double low, double high) {
+  if (!(x >= low))
+    return low;
+  return x > high ? high : x;
+}
+
+std::string readLine(File& file) {
+  std::string line;
+  file.readLine(line);
+  return line;
+}
+
+const std::string BeginMaterials = "begin_materials";
+const std::string EndMaterials = "end_materials";
+
+// Entry number lines this long or longer are skipped while reading.
+constexpr std::size_t LongLine = 127;
+
+} // namespace
+
+const std::string Receipt::Keyword = "receipt";
+
+Receipt::Receipt() : Document(cp1251("Безимянный рецепт")) {
+  envelopeUpper.fill(100);
+  envelopeLower.fill(0);
+}
+
+Receipt::~Receipt() {
+  if (norm) {
+    norm->removeObserver(*this);
+    norm->releaseUse();
+  }
+  for (MaterialEntry& entry : entries_) {
+    entry.material->removeObserver(*this);
+    entry.material->releaseUse();
+  }
+}
+
+MaterialRef Receipt::addMaterial(const std::string& id) {
+  MaterialStorage* storage = MaterialStorage::instance();
+  MaterialRef material = storage ? storage->lookupTyped(id) : MaterialRef();
+  if (!material)
+    return material;
+  material->addUse();
+  material->addObserver(*this);
+  entries_.push_back(MaterialEntry{material});
+  notifyChanged(MaterialAdded, entryCount() - 1);
+  recomputeGrading();
+  recomputePrice();
+  return material;
+}
+
+void Receipt::removeMaterial(int i) {
+  if (!validEntry(i))
+    return;
+  const MaterialRef material = entries_[i].material;
+  material->releaseUse();
+  material->removeObserver(*this);
+  entries_.erase(entries_.begin() + i);
+  // removeObserver drops every registration; entries that still name the
+  // material must keep hearing its changes, one registration each.
+  for (const MaterialEntry& entry : entries_)
+    if (entry.material.get() == material.get())
+      material->addObserver(*this);
+  notifyChanged(MaterialRemoved, i);
+  recomputeGrading();
+  recomputePrice();
+}
+
+void Receipt::setNorm(const std::string& id) {
+  if (id.empty())
+    return;
+  if (norm) {
+    norm->removeObserver(*this);
+    norm->releaseUse();
+  }
+  NormStorage* storage = NormStorage::instance();
+  norm = storage ? storage->lookupTyped(id) : NormRef();
+  if (!norm)
+    return;
+  norm->addUse();
+  norm->addObserver(*this);
+  changed(id, LowerChanged | UpperChanged, 0);
+}
+
+double Receipt::setShare(int i, double x) {
+  if (!validEntry(i))
+    return 0;
+  MaterialEntry& entry = entries_[i];
+  if (!differs(x, entry.share))
+    return entry.share;
+  entry.share = clampTo(x, 0, 100);
+  notifyChanged(ShareChanged, i);
+  recomputeGrading();
+  recomputePrice();
+  return entries_[i].share;
+}
+
+double Receipt::setMaxShare(int i, double x) {
+  if (!validEntry(i))
+    return 0;
+  MaterialEntry& entry = entries_[i];
+  if (!differs(x, entry.maxShare))
+    return entry.maxShare;
+  x = clampTo(x, 0, 100);
+  std::uint32_t bits = MaxShareChanged;
+  if (x - 1 < entry.minShare) {
+    entry.minShare = x - 1;
+    bits |= MinShareChanged;
+  }
+  entry.maxShare = x;
+  notifyChanged(bits, i);
+  return entry.maxShare;
+}
+
+double Receipt::setMinShare(int i, double x) {
+  if (!validEntry(i))
+    return 0;
+  MaterialEntry& entry = entries_[i];
+  if (!differs(x, entry.minShare))
+    return entry.minShare;
+  x = clampTo(x, 0, 100);
+  std::uint32_t bits = MinShareChanged;
+  if (x + 1 > entry.maxShare) {
+    entry.maxShare = x + 1;
+    bits |= MaxShareChanged;
+  }
+  entry.minShare = x;
+  notifyChanged(bits, i);
+  return entry.minShare;
+}
+
+double Receipt::setClamped(double& field, double x, double low, double high, std::uint32_t flag) {
+  if (differs(x, field)) {
+    field = clampTo(x, low, high);
+    notifyChanged(flag, 0);
+  }
+  return field;
+}
+
+double Receipt::setBitumen(double x) {
+  if (!differs(x, bitumen))
+    return bitumen;
+  setClamped(bitumen, x, 0, 100, BitumenChanged);
+  recomputePrice();
+  return bitumen;
+}
+
+double Receipt::setSkipVolume(double x) { return setClamped(skipVolume, x, 100, 10000, SkipVolumeChanged); }
+
+double Receipt::setFormFactor(double x) { return setClamped(formFactor, x, 0.1, 1, FormFactorChanged); }
+
+double Receipt::setTestValue(int i, double x) {
+  if (i < 0 || i >= TestValueCount)
+    return 0;
+  if (differs(x, testValues[i])) {
+    testValues[i] = x;
+    notifyChanged(TestValueChanged, i);
+  }
+  return testValues[i];
+}
+
+void Receipt::recomputeGrading() {
+  for (int s = 0; s < SieveCount; ++s) {
+    double sum = 0;
+    for (const MaterialEntry& entry : entries_)
+      sum += entry.material->passing[s] * entry.share;
+    mixPassing[s] = sum * 0.01;
+  }
+  notifyChanged(CurveChanged, 0);
+}
+
+void Receipt::recomputePrice() {
+  double sum = 0;
+  for (const MaterialEntry& entry : entries_)
+    sum += entry.material->pricePerTonne * entry.share;
+  const double price = sum / (bitumen + 100);
+  if (differs(price, mixPrice)) {
+    mixPrice = price;
+    notifyChanged(PriceChanged, 0);
+  }
+}
+
+MaterialRef Receipt::materialAt(int i) const {
+  return validEntry(i) ? entries_[i].material : MaterialRef();
+}
+
+std::string Receipt::materialNameAt(int i) const {
+  return validEntry(i) ? entries_[i].material->name() : std::string();
+}
+
+double Receipt::shareAt(int i) const { return validEntry(i) ? entries_[i].share : 0; }
+
+double Receipt::maxShareAt(int i) const { return validEntry(i) ? entries_[i].maxShare : 0; }
+
+double Receipt::minShareAt(int i) const { return validEntry(i) ? entries_[i].minShare : 0; }
+
+MaterialRef Receipt::findMaterial(const std::string& id) const {
+  for (const MaterialEntry& entry : entries_)
+    if (entry.material->id() == id)
+      return entry.material;
+  return MaterialRef();
+}
+
+void Receipt::nameChanged(const std::string& id) {
+  if (norm && norm->id() == id) {
+    notifyChanged(NormNameChanged, 0);
+    return;
+  }
+  for (int i = 0; i < entryCount(); ++i)
+    if (entries_[i].material->id() == id)
+      notifyChanged(MaterialNameChanged, i);
+}
+
+void Receipt::changed(const std::string&, std::uint32_t flags, std::int32_t) {
+  if ((flags & (LowerChanged | UpperChanged | EnvelopeChanged)) && norm) {
+    envelopeUpper = norm->upper;
+    envelopeLower = norm->lower;
+    notifyChanged(EnvelopeChanged, 0);
+  }
+  if (flags & PassingChanged)
+    recomputeGrading();
+  if (flags & PriceChanged)
+    recomputePrice();
+}
+
+void Receipt::write(File& file) const {
+  Document::write(file);
+  std::string text;
+  if (norm)
+    text += norm->id();
+  text += '\n';
+  for (const double value : {bitumen, skipVolume, formFactor}) {
+    appendFixed4(text, value);
+    text += '\n';
+  }
+  text += BeginMaterials;
+  text += '\n';
+  for (const MaterialEntry& entry : entries_) {
+    text += entry.material->id();
+    text += '\n';
+    appendFixed4(text, entry.share);
+    text += ' ';
+    appendFixed4(text, entry.minShare);
+    text += ' ';
+    appendFixed4(text, entry.maxShare);
+    text += '\n';
+  }
+  text += EndMaterials;
+  text += '\n';
+  for (const double value : testValues) {
+    appendFixed4(text, value);
+    text += '\n';
+  }
+  file.writeText(text);
+}
+
+bool Receipt::read(File& file) {
+  droppedOnRead_ = 0;
+  const std::string normId = readLine(file);
+  setNorm(normId);
+  if (!normId.empty() && !norm)
+    ++droppedOnRead_;
+  setBitumen(parseNumber(readLine(file)));
+  setSkipVolume(parseNumber(readLine(file)));
+  setFormFactor(parseNumber(readLine(file)));
+  if (readLine(file) == BeginMaterials) {
+    std::string id = readLine(file);
+    while (id != EndMaterials && !id.empty()) {
+      const bool found = static_cast<bool>(addMaterial(id));
+      const std::string numbers = readLine(file);
+      if (!found || numbers.size() >= LongLine) {
+        ++droppedOnRead_;
+      } else {
+        // Numbers that cannot be read leave the entry's values as they are.
+        float values[3];
+        const int count = scanFloats(numbers, values, 3);
+        const int last = entryCount() - 1;
+        if (count > 0)
+          setShare(last, values[0]);
+        if (count > 1)
+          setMinShare(last, values[1]);
+        if (count > 2)
+          setMaxShare(last, values[2]);
+      }
+      id = readLine(file);
+    }
+  }
+  for (int i = 0; i < TestValueCount; ++i)
+    setTestValue(i, parseNumber(readLine(file)));
+  recomputeGrading();
+  return true;
+}

@@ -1,0 +1,260 @@
+#include "Storage.h"
+
+#include "DocumentObserver.h"
+#include "win32_error.h"
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+const char* const CreateFailure = "Internal application error: can't create new document";
+
+std::string folderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
+// Makes a rename in the folder durable; a failure here loses nothing already renamed.
+void syncFolder(const std::string& path) {
+  const int fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+std::string timestamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+  return text;
+}
+
+// Copies the file byte for byte under a name no earlier copy has; returns that name.
+std::string copyBeside(const std::string& path) {
+  const int source = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (source < 0)
+    throw win32::win32_error("can't read file");
+  const std::string base = path + ".bak-" + timestamp();
+  std::string target = base;
+  int copy = -1;
+  for (int attempt = 2; copy < 0; ++attempt) {
+    copy = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (copy < 0 && errno != EEXIST) {
+      const int code = errno;
+      ::close(source);
+      throw win32::win32_error("can't open file: " + target, code);
+    }
+    if (copy < 0)
+      target = base + "-" + std::to_string(attempt);
+  }
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(source, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0)
+      break;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::write(copy, buffer + done, static_cast<std::size_t>(got - done));
+      if (put < 0 && errno == EINTR)
+        continue;
+      if (put <= 0) {
+        const int code = put < 0 ? errno : ENOSPC;
+        ::close(source);
+        ::close(copy);
+        ::unlink(target.c_str());
+        throw win32::win32_error("can't write to file", code);
+      }
+      done += put;
+    }
+  }
+  ::fsync(copy);
+  ::close(copy);
+  ::close(source);
+  return target;
+}
+
+} // namespace
+
+Storage::Storage(std::string keyword) : keyword_(std::move(keyword)) {}
+
+// Handles go first, so documents no one else holds are destroyed before the file closes.
+Storage::~Storage() { entries_.clear(); }
+
+std::string Storage::create(const std::string& name) {
+  DocRef ref(makeDocument());
+  if (!name.empty())
+    ref->setName(name);
+  const std::string id = ref->id();
+  if (entries_.count(id))
+    throw std::logic_error(CreateFailure);
+  entries_.emplace(id, ref);
+  if (observer_)
+    observer_->inserted(ref);
+  return id;
+}
+
+DocRef Storage::lookup(const std::string& id) const {
+  const auto found = entries_.find(id);
+  return found == entries_.end() ? DocRef() : found->second;
+}
+
+void Storage::remove(const std::string& id) {
+  const auto found = entries_.find(id);
+  if (found == entries_.end())
+    return;
+  const DocRef ref = found->second;
+  if (OpenFrame* frame = ref->openFrame())
+    frame->destroyFrame();
+  if (observer_)
+    observer_->removed(ref);
+  entries_.erase(id);
+}
+
+void Storage::rename(const std::string& id, const std::string& newName) {
+  const auto found = entries_.find(id);
+  if (found == entries_.end())
+    return;
+  const DocRef ref = found->second;
+  ref->setName(newName);
+  if (observer_)
+    observer_->nameChanged(ref);
+}
+
+StorageObserver* Storage::setObserver(StorageObserver* observer) {
+  return std::exchange(observer_, observer);
+}
+
+bool Storage::readRecord(File& file, Document& document, std::string& line) const {
+  line.clear();
+  file.readLine(line);
+  if (line != keyword_)
+    return false;
+  line.clear();
+  file.readLine(line);
+  if (line.empty()) {
+    line = keyword_; // the keyword line was content that is now left behind
+    return false;
+  }
+  document.id_ = line;
+  line.clear();
+  file.readLine(line);
+  document.name_ = line.empty() ? keyword_ : line;
+  line.clear();
+  return document.read(file);
+}
+
+bool Storage::restIsBlank(File& file) const {
+  std::string line;
+  for (;;) {
+    line.clear();
+    const std::int64_t before = file.seek(0, File::Current);
+    file.readLine(line);
+    if (!line.empty())
+      return false;
+    if (file.seek(0, File::Current) == before)
+      return true;
+  }
+}
+
+bool Storage::readAll(File& file) {
+  std::string line;
+  for (;;) {
+    DocRef ref(makeDocument());
+    if (!readRecord(file, *ref.get(), line)) {
+      // Reading stops here; note whether anything but blank lines is left behind.
+      tailLost_ = !line.empty() || !restIsBlank(file);
+      return true;
+    }
+    if (entries_.count(ref->id())) {
+      duplicateFound_ = true;
+      throw std::logic_error(CreateFailure);
+    }
+    entries_.emplace(ref->id(), ref);
+    if (observer_)
+      observer_->inserted(ref);
+  }
+}
+
+bool Storage::writeAll(File& file) const {
+  for (const auto& [id, ref] : entries_) {
+    if (!ref)
+      continue;
+    file.writeText(keyword_);
+    file.writeText("\n");
+    ref->write(file);
+  }
+  return true;
+}
+
+void Storage::load(const std::string& path) {
+  path_ = path;
+  loaded_ = false;
+  dataLoss_.reset();
+  tailLost_ = duplicateFound_ = false;
+  int openError = 0;
+  try {
+    file_.open(path, File::Read | File::Write | File::OpenExisting);
+  } catch (const win32::win32_error& error) {
+    if (error.code() == ENOENT)
+      file_.open(path, File::Read | File::Write | File::OpenAlways);
+    else
+      openError = error.code();
+  }
+  if (!file_.isOpen())
+    throw win32::win32_error("can't read file", openError ? openError : EBADF);
+
+  const auto noteLoss = [this] {
+    int dropped = 0;
+    for (const auto& [id, ref] : entries_)
+      dropped += ref->droppedOnRead();
+    if (!tailLost_ && !duplicateFound_ && dropped == 0)
+      return;
+    // What was dropped would vanish at the next save: keep the file as it was.
+    dataLoss_ = DataLoss{path_, copyBeside(path_), dropped, tailLost_, duplicateFound_};
+  };
+  try {
+    readAll(file_);
+  } catch (const std::logic_error&) {
+    noteLoss();
+    loaded_ = true;
+    file_.seek(0, File::End);
+    throw;
+  }
+  noteLoss();
+  loaded_ = true;
+  // The old file is only held for its lock now; closing it must cut nothing.
+  file_.seek(0, File::End);
+}
+
+void Storage::save() {
+  // A library that could not be read is another copy's or unreadable: never replace it.
+  if (!loaded_)
+    return;
+  // Write beside the file and rename, so a failure never leaves half a library.
+  const std::string temporary = path_ + ".saving-" + std::to_string(::getpid());
+  File replacement;
+  replacement.open(temporary, File::Read | File::Write | File::CreateAlways);
+  try {
+    writeAll(replacement);
+    replacement.sync();
+    if (::rename(temporary.c_str(), path_.c_str()) != 0)
+      throw win32::win32_error("can't write to file");
+  } catch (...) {
+    replacement.close();
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  syncFolder(path_);
+  // The new file is already locked by us; the old one goes with its lock.
+  file_ = std::move(replacement);
+}
