@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QAbstractItemView;
+class GridTable;
+
+// The editable table of every document view. Cells are addressed (row, column)
+// from 0; with one fixed row and column, row 0 and column 0 are header cells
+// that stay in place while the data cells scroll, are drawn as headers and
+// never take part in editing or selection.
+//
+// Editing ends by Enter, Tab, an arrow or page key, a click elsewhere or
+// Escape (which keeps the text that was there); Tab, arrow and page keys then
+// move the focus cell and open its editor. Delete on an editable focus cell
+// empties it. Every edit is bracketed by beforeEdit and afterEdit, also one
+// that Escape cancelled.
+class GridCtrl : public QWidget {
+  Q_OBJECT
+
+public:
+  // Drawing flags of a cell's text: any Qt::Alignment combined with WordBreak
+  // or SingleLine. A word-break text is shown and measured line by line at its
+  // line feeds.
+  enum TextFormat : int {
+    WordBreak = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+    SingleLine = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+    VCenterSingleLine = SingleLine,
+    DefaultFormat = SingleLine,
+  };
+
+  // Cell state bits.
+  enum CellState : unsigned {
+    ReadOnly = 0x1, // refuses in-place editing
+    Fixed = 0x2,    // a data cell drawn with the raised edge of a header cell
+  };
+
+  explicit GridCtrl(QWidget* parent = nullptr);
+  ~GridCtrl() override;
+
+  // The size of the grid; new cells start empty, cells beyond the new size are gone.
+  void setRowCount(int rows);
+  void setColumnCount(int columns);
+  int rowCount() const;
+  int columnCount() const;
+  // 0 or 1 each: the header row and header column.
+  void setFixedRowCount(int rows);
+  void setFixedColumnCount(int columns);
+  int fixedRowCount() const;
+  int fixedColumnCount() const;
+
+  // Width of a column (column 0 included) until the next autoSize.
+  void setColumnWidth(int column, int pixels);
+  int columnWidth(int column) const;
+  int rowHeight(int row) const;
+
+  // One cell at once: text, drawing flags (TextFormat) and font.
+  void setItem(int row, int column, const QString& text, int format, const QFont& font);
+  // Plain text; a cell keeps its font and flags. Only that cell is redrawn.
+  void setText(int row, int column, const QString& text);
+  QString text(int row, int column) const;
+  int textFormat(int row, int column) const;
+  QFont font(int row, int column) const;
+
+  // An invalid colour gives the cell back the grid's default background.
+  void setBackground(int row, int column, const QColor& colour);
+  QColor background(int row, int column) const;
+
+  unsigned cellState(int row, int column) const;
+  void setCellState(int row, int column, unsigned state);
+  // Whether an in-place editor may open on the cell: neither fixed nor read-only.
+  bool isEditable(int row, int column) const;
+
+  // A cell that edits by choosing one of the texts; with listOnly nothing else can be typed.
+  void setDropDown(int row, int column, const QStringList& options, bool listOnly = true);
+  QStringList dropDownOptions(int row, int column) const;
+
+  // Appends a row with the header text in column 0; answers its row number.
+  int insertRow(const QString& header);
+  // Rows below move up by one; afterwards there is no focus cell.
+  void deleteRow(int row);
+
+  void redrawCell(int row, int column);
+  void redrawAll();
+
+  // Every column as wide and every row as high as its widest and highest text.
+  void autoSize();
+
+  // The kit's switches; all on by default.
+  void setListMode(bool on);               // a click selects whole rows
+  void setHeaderSelection(bool on);        // a click on a header cell selects its row or column
+  void setRowResize(bool on);              // rows resized with the mouse
+  void setColumnResize(bool on);           // columns resized with the mouse
+  void setSelectionEnabled(bool on);       // cell selection at all; the focus cell moves regardless
+  void clearSelection();
+
+  // The focus cell, (-1, -1) when there is none.
+  int focusRow() const;
+  int focusColumn() const;
+  void setFocusCell(int row, int column);
+
+  // Opens the in-place editor of the focus cell if it is editable; answers whether it opened.
+  bool editFocusCell();
+  bool isEditing() const;
+
+  // Where a cell is drawn, in this widget's coordinates (empty when hidden or scrolled away).
+  QRect cellRect(int row, int column) const;
+  // The Qt view underneath, for focus handling and for tests that click or type.
+  QAbstractItemView* view() const;
+
+signals:
+  // In-place editing of the cell is about to start (also for Delete).
+  void beforeEdit(int row, int column);
+  // In-place editing ended; the cell already holds the final text.
+  void afterEdit(int row, int column);
+  // A data cell was double-clicked.
+  void doubleClicked(int row, int column);
+  // The focus cell moved to (row, column).
+  void focusCellChanged(int row, int column);
+
+private:
+  friend class GridTable;
+  friend class GridDelegate;
+
+  GridTable* table_;
+};
