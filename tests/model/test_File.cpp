@@ -1,1 +1,152 @@
+#include "File.h"
+#include "ModelTestSupport.h"
+#include "win32_error.h"
+
 #include <gtest/gtest.h>
+
+namespace {
+
+constexpr unsigned ReadWriteExisting = File::Read | File::Write | File::OpenExisting;
+constexpr unsigned ReadWriteAlways = File::Read | File::Write | File::OpenAlways;
+
+std::string readAllLines(File& file, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    std::string line;
+    file.readLine(line);
+    out += "[" + line + "]";
+  }
+  return out;
+}
+
+} // namespace
+
+TEST(File, OpeningAMissingFileNamesThePathAndTheSystemReason) {
+  TempFolder folder;
+  File file;
+  const std::string path = folder.file("missing.storage");
+  try {
+    file.open(path, ReadWriteExisting);
+    FAIL() << "open succeeded";
+  } catch (const win32::win32_error& error) {
+    EXPECT_EQ(error.code(), ENOENT);
+    const std::string expected = "can't open file: " + path + ", because: No such file or directory\n";
+    EXPECT_EQ(error.what(), expected);
+    EXPECT_EQ(std::string(error.what()), expected) << "what() must stay the same when asked twice";
+    const win32::win32_error copy = error;
+    EXPECT_STREQ(copy.what(), expected.c_str());
+  }
+  EXPECT_FALSE(file.isOpen());
+}
+
+TEST(File, UnknownErrorCodeFallsBackToAFixedText) {
+  const win32::win32_error error("can't read file", 987654);
+  EXPECT_STREQ(error.what(), "can't read file, because: Unknown error\n");
+}
+
+TEST(File, SecondOpenerIsRefusedWhileTheFirstHoldsTheFile) {
+  TempFolder folder;
+  const std::string path = folder.file("held.storage");
+  File first;
+  first.open(path, ReadWriteAlways);
+  File second;
+  try {
+    second.open(path, ReadWriteExisting);
+    FAIL() << "second open succeeded";
+  } catch (const win32::win32_error& error) {
+    EXPECT_EQ(std::string(error.what()).rfind("can't open file: " + path + ", because: ", 0), 0u)
+        << error.what();
+  }
+  first.close();
+  EXPECT_NO_THROW(second.open(path, ReadWriteExisting));
+}
+
+TEST(File, ReadLineKeepsCarriageReturnsAndEndsQuietly) {
+  TempFolder folder;
+  const std::string path = folder.file("lines");
+  writeBytes(path, "norm\r\n\nlast without feed");
+  File file;
+  file.open(path, ReadWriteExisting);
+  EXPECT_EQ(readAllLines(file, 5), "[norm\r][][last without feed][][]");
+}
+
+TEST(File, LinesLongerThanTheBufferArriveWhole) {
+  TempFolder folder;
+  const std::string path = folder.file("long");
+  const std::string longLine(200000, 'x');
+  writeBytes(path, longLine + "\nnext\n");
+  File file;
+  file.open(path, ReadWriteExisting);
+  std::string line;
+  file.readLine(line);
+  EXPECT_EQ(line.size(), longLine.size());
+  line.clear();
+  file.readLine(line);
+  EXPECT_EQ(line, "next");
+}
+
+TEST(File, CloseCutsAtTheLogicalPositionDespiteReadAhead) {
+  TempFolder folder;
+  const std::string path = folder.file("cut");
+  writeBytes(path, "one\ntwo\nthree\n");
+  {
+    File file;
+    file.open(path, ReadWriteExisting);
+    std::string line;
+    file.readLine(line);
+  }
+  EXPECT_EQ(readBytes(path), "one\n");
+}
+
+TEST(File, RewriteFromTheStartEndsWhereTheLastWriteEnded) {
+  TempFolder folder;
+  const std::string path = folder.file("rewrite");
+  writeBytes(path, "a much longer old content\n");
+  File file;
+  file.open(path, ReadWriteExisting);
+  std::string line;
+  file.readLine(line);
+  file.seek(0, File::Begin);
+  file.writeText("new\n");
+  EXPECT_EQ(file.size(), 26);
+  // Opening again closes (and cuts) the old file first.
+  file.open(folder.file("other"), ReadWriteAlways);
+  EXPECT_EQ(readBytes(path), "new\n");
+}
+
+TEST(File, ReadAndSeekReportTheBytesAndPositions) {
+  TempFolder folder;
+  const std::string path = folder.file("data");
+  writeBytes(path, "0123456789");
+  File file;
+  file.open(path, ReadWriteExisting);
+  char buffer[4];
+  EXPECT_EQ(file.read(buffer, 4), 4u);
+  EXPECT_EQ(std::string(buffer, 4), "0123");
+  EXPECT_EQ(file.seek(2, File::Current), 6);
+  EXPECT_EQ(file.read(buffer, 4), 4u);
+  EXPECT_EQ(std::string(buffer, 4), "6789");
+  EXPECT_EQ(file.read(buffer, 4), 0u);
+  EXPECT_EQ(file.seek(-3, File::End), 7);
+  file.seek(0, File::End);
+}
+
+TEST(File, OperationsOnAClosedFileRaiseTheirMessages) {
+  File file;
+  char byte;
+  std::string line;
+  const auto message = [](auto&& call) {
+    try {
+      call();
+    } catch (const win32::win32_error& error) {
+      return std::string(error.what()).substr(0, std::string(error.what()).find(','));
+    }
+    return std::string("nothing raised");
+  };
+  EXPECT_EQ(message([&] { file.read(&byte, 1); }), "can't read file");
+  EXPECT_EQ(message([&] { file.readLine(line); }), "can't read file");
+  EXPECT_EQ(message([&] { file.writeText("x"); }), "can't write to file");
+  EXPECT_EQ(message([&] { file.seek(0, File::Begin); }), "can't seek file pointer");
+  EXPECT_EQ(message([&] { file.size(); }), "can't get file size");
+  EXPECT_NO_THROW(file.close());
+}

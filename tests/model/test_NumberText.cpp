@@ -1,1 +1,59 @@
+#include "NumberText.h"
+
+#include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <limits>
+#include <random>
+
+TEST(NumberText, FixedTextMatchesPrintf) {
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> spread(-1e6, 1e6);
+  std::vector<double> values = {0.0, -0.0, 0.00005, 0.00015, 2.5, -2.5, 99.99995, 1e15, 123.45675};
+  for (int i = 0; i < 2000; ++i)
+    values.push_back(spread(random));
+  for (const double x : values) {
+    char expected[400];
+    std::snprintf(expected, sizeof expected, "%0.4f", x);
+    EXPECT_EQ(fixed4(x), expected) << x;
+  }
+}
+
+TEST(NumberText, HugeValuesAreWrittenWhole) {
+  const std::string text = fixed4(1e300);
+  EXPECT_EQ(text.size(), 301u + 5u);
+  EXPECT_EQ(text.substr(text.size() - 5), ".0000");
+  EXPECT_EQ(fixed4(-std::numeric_limits<double>::max()).size(), 310u + 5u);
+}
+
+struct ParseCase {
+  const char* text;
+  double value;
+};
+
+class ParseNumber : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseNumber, TakesTheLongestDecimalPrefix) {
+  EXPECT_EQ(parseNumber(GetParam().text), GetParam().value) << '"' << GetParam().text << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ParseNumber,
+    ::testing::Values(ParseCase{"12.5000", 12.5}, ParseCase{"  \t-3.25 trailing", -3.25},
+                      ParseCase{"+7", 7}, ParseCase{"1e2", 100}, ParseCase{"1e", 1},
+                      ParseCase{"2.5e+1x", 25}, ParseCase{".5", 0.5}, ParseCase{"5.", 5},
+                      ParseCase{"", 0}, ParseCase{"abc", 0}, ParseCase{"-", 0}, ParseCase{".", 0},
+                      ParseCase{"0x10", 0}, ParseCase{"inf", 0}, ParseCase{"nan", 0},
+                      ParseCase{"infinity", 0}, ParseCase{"12,5", 12}, ParseCase{"3.5\r", 3.5},
+                      ParseCase{"1e400", HUGE_VAL}));
+
+TEST(NumberText, ScanFloatsReadsLikeTheFormattedInput) {
+  float values[3] = {-1, -1, -1};
+  EXPECT_EQ(scanFloats("10.0000 20.5000", values, 2), 2);
+  EXPECT_EQ(values[0], 10.0f);
+  EXPECT_EQ(values[1], 20.5f);
+  EXPECT_EQ(scanFloats("  1.5", values, 3), 1);
+  EXPECT_EQ(scanFloats("", values, 3), 0);
+  EXPECT_EQ(scanFloats("text 1", values, 3), 0);
+  EXPECT_EQ(scanFloats("1,5 2", values, 2), 1) << "a comma is no decimal separator here";
+}

@@ -1,1 +1,179 @@
+#include "ChangeFlags.h"
+#include "ModelTestSupport.h"
+#include "Storages.h"
+
+#include <cmath>
 #include <gtest/gtest.h>
+
+namespace {
+
+// Libraries without files, enough for receipts to find their materials and norm.
+struct ReceiptTest : ::testing::Test {
+  ReceiptTest() { receipt->addObserver(observer); }
+
+  MaterialRef newMaterial(std::initializer_list<double> passing, double price) {
+    MaterialRef material = materials.lookupTyped(materials.create(""));
+    int sieve = 0;
+    for (const double p : passing)
+      material->setPassing(sieve++, p);
+    material->setPrice(price);
+    return material;
+  }
+
+  MaterialStorage materials;
+  NormStorage norms;
+  ReceiptRef receipt{new Receipt};
+  RecordingObserver observer;
+};
+
+} // namespace
+
+TEST_F(ReceiptTest, NewReceiptDefaults) {
+  EXPECT_EQ(receipt->entryCount(), 0);
+  EXPECT_FALSE(receipt->norm);
+  for (int s = 0; s < SieveCount; ++s) {
+    EXPECT_EQ(receipt->envelopeUpper[s], 100);
+    EXPECT_EQ(receipt->envelopeLower[s], 0);
+    EXPECT_EQ(receipt->mixPassing[s], 0);
+  }
+  EXPECT_EQ(receipt->bitumen, 3.5);
+  EXPECT_EQ(receipt->skipVolume, 2000);
+  EXPECT_EQ(receipt->formFactor, 0.8);
+  EXPECT_EQ(receipt->mixPrice, 0);
+}
+
+TEST_F(ReceiptTest, MixGradingAndPriceFollowSharesAndMaterials) {
+  MaterialRef a = newMaterial({10}, 500);
+  MaterialRef b = newMaterial({60}, 200);
+  EXPECT_EQ(receipt->addMaterial(a->id()).get(), a.get());
+  receipt->addMaterial(b->id());
+  observer.heard.clear();
+  receipt->setShare(0, 60);
+  EXPECT_EQ(observer.changes(), (Changes{{ShareChanged, 0}, {CurveChanged, 0}, {PriceChanged, 0}}));
+  receipt->setShare(1, 40);
+  EXPECT_DOUBLE_EQ(receipt->mixPassing[0], 30);
+  EXPECT_DOUBLE_EQ(receipt->mixPrice, 38000 / 103.5);
+
+  observer.heard.clear();
+  a->setPrice(600);
+  EXPECT_EQ(observer.changes(), (Changes{{PriceChanged, 0}}));
+  observer.heard.clear();
+  b->setPassing(0, 70); // also raises sieves 1 to 10: each announcement recomputes
+  EXPECT_EQ(observer.changes(), Changes(SieveCount, {CurveChanged, 0}));
+  EXPECT_DOUBLE_EQ(receipt->mixPassing[0], 34);
+
+  observer.heard.clear();
+  receipt->setBitumen(5);
+  EXPECT_EQ(observer.changes(), (Changes{{BitumenChanged, 0}, {PriceChanged, 0}}));
+}
+
+TEST_F(ReceiptTest, SharesThatDoNotAddUpAreNotScaled) {
+  MaterialRef a = newMaterial({50}, 0);
+  receipt->addMaterial(a->id());
+  receipt->setShare(0, 80);
+  EXPECT_DOUBLE_EQ(receipt->mixPassing[0], 40);
+}
+
+TEST_F(ReceiptTest, UnknownMaterialAndOutOfRangeIndicesChangeNothing) {
+  EXPECT_FALSE(receipt->addMaterial("no-such-id"));
+  receipt->removeMaterial(0);
+  EXPECT_EQ(receipt->setShare(0, 5), 0);
+  EXPECT_EQ(receipt->setTestValue(5, 1), 0);
+  EXPECT_EQ(receipt->materialNameAt(0), "");
+  EXPECT_TRUE(observer.heard.empty());
+}
+
+TEST_F(ReceiptTest, SettersClampAndAnnounceOnlyChanges) {
+  EXPECT_EQ(receipt->setFormFactor(0.05), 0.1);
+  EXPECT_EQ(receipt->setSkipVolume(20000), 10000);
+  EXPECT_EQ(receipt->setBitumen(-1), 0);
+  EXPECT_EQ(receipt->setTestValue(4, -7.5), -7.5);
+  observer.heard.clear();
+  receipt->setFormFactor(0.1);
+  receipt->setBitumen(NAN);
+  EXPECT_TRUE(observer.heard.empty());
+}
+
+TEST_F(ReceiptTest, ShareLimitsPushEachOther) {
+  MaterialRef a = newMaterial({}, 0);
+  receipt->addMaterial(a->id());
+  receipt->setMinShare(0, 49.5);
+  observer.heard.clear();
+  EXPECT_EQ(receipt->setMaxShare(0, 50), 50);
+  EXPECT_EQ(receipt->minShareAt(0), 49);
+  EXPECT_EQ(observer.changes(), (Changes{{MaxShareChanged | MinShareChanged, 0}}));
+  EXPECT_EQ(receipt->setMinShare(0, 100), 100);
+  EXPECT_EQ(receipt->maxShareAt(0), 101);
+  receipt->setMaxShare(0, 0);
+  EXPECT_EQ(receipt->minShareAt(0), -1);
+}
+
+TEST_F(ReceiptTest, SameMaterialTwiceCountsAndHearsTwice) {
+  MaterialRef a = newMaterial({}, 0);
+  receipt->addMaterial(a->id());
+  receipt->addMaterial(a->id());
+  EXPECT_EQ(a->useCount(), 2);
+  observer.heard.clear();
+  materials.rename(a->id(), "renamed");
+  EXPECT_EQ(observer.changes(), (Changes{{MaterialNameChanged, 0},
+                                         {MaterialNameChanged, 1},
+                                         {MaterialNameChanged, 0},
+                                         {MaterialNameChanged, 1}}));
+}
+
+TEST_F(ReceiptTest, RemovingOneOfTwoEntriesOfAMaterialKeepsFollowingIt) {
+  MaterialRef a = newMaterial({20}, 100);
+  receipt->addMaterial(a->id());
+  receipt->addMaterial(a->id());
+  receipt->setShare(1, 50);
+  receipt->removeMaterial(0);
+  EXPECT_EQ(a->useCount(), 1);
+  a->setPassing(0, 40);
+  EXPECT_DOUBLE_EQ(receipt->mixPassing[0], 20) << "the remaining entry's grading went stale";
+  a->setPrice(207);
+  EXPECT_DOUBLE_EQ(receipt->mixPrice, 207 * 50 / 103.5);
+  receipt->removeMaterial(0);
+  EXPECT_EQ(a->useCount(), 0);
+  EXPECT_TRUE(a->observers().empty());
+}
+
+TEST_F(ReceiptTest, NormEnvelopeIsCopiedAndFollowed) {
+  NormRef norm = norms.lookupTyped(norms.create(""));
+  receipt->setNorm(norm->id());
+  EXPECT_EQ(norm->useCount(), 1);
+  EXPECT_EQ(observer.changes(), (Changes{{EnvelopeChanged, 0}}));
+  EXPECT_EQ(receipt->envelopeUpper[0], 0);
+
+  observer.heard.clear();
+  norm->setUpper(7, 80); // adjusts sieves 8 to 10 too: four copies
+  EXPECT_EQ(observer.changes(), Changes(4, {EnvelopeChanged, 0}));
+  EXPECT_EQ(receipt->envelopeUpper[10], 80);
+
+  observer.heard.clear();
+  receipt->setNorm(norm->id()); // the same norm again
+  EXPECT_EQ(norm->useCount(), 1);
+  EXPECT_EQ(norm->observers().size(), 1u);
+  EXPECT_EQ(observer.changes(), (Changes{{EnvelopeChanged, 0}}));
+
+  observer.heard.clear();
+  norms.rename(norm->id(), "other");
+  EXPECT_EQ(observer.changes(), (Changes{{NormNameChanged, 0}}));
+
+  receipt->setNorm("missing");
+  EXPECT_FALSE(receipt->norm);
+  EXPECT_EQ(norm->useCount(), 0);
+  EXPECT_EQ(receipt->envelopeUpper[10], 80) << "the envelope stays";
+  receipt->setNorm("");
+}
+
+TEST_F(ReceiptTest, DestructionUndoesCountsAndRegistrations) {
+  MaterialRef a = newMaterial({}, 0);
+  NormRef norm = norms.lookupTyped(norms.create(""));
+  receipt->addMaterial(a->id());
+  receipt->setNorm(norm->id());
+  receipt.reset();
+  EXPECT_EQ(a->useCount(), 0);
+  EXPECT_EQ(norm->useCount(), 0);
+  EXPECT_TRUE(a->observers().empty());
+  EXPECT_TRUE(norm->observers().empty());
+}

@@ -1,1 +1,291 @@
+#include "Cp1251.h"
+#include "ModelTestSupport.h"
+#include "Storages.h"
+#include "win32_error.h"
+
+#include <clocale>
+#include <filesystem>
+#include <set>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string MaterialA = "00000000-0000-4000-8000-00000000000a";
+const std::string MaterialB = "00000000-0000-4000-8000-00000000000b";
+const std::string NormN = "00000000-0000-4000-8000-0000000000n1";
+
+std::string materialRecord(const std::string& id, const std::string& name, double price) {
+  std::string r = "material\n" + id + "\n" + name + "\n";
+  for (int i = 0; i < SieveCount; ++i)
+    r += std::to_string(i * 10) + ".0000\n";
+  return r + std::to_string(static_cast<int>(price)) + ".0000\nregular\n2.6500\n1450.0000\n0.0000\n";
+}
+
+std::string normRecord(const std::string& id) {
+  std::string r = "norm\n" + id + "\n" + cp1251("ГОСТ 9128") + "\n";
+  for (int i = 0; i < SieveCount; ++i)
+    r += std::to_string(i * 5) + ".0000 " + std::to_string(40 + i * 6) + ".0000\n";
+  for (int i = 0; i < RequirementCount; ++i)
+    r += i == 4 ? cp1251("не менее 2,5") + "\n" : "\n";
+  return r;
+}
+
+std::string receiptRecord(const std::string& id, const std::string& normId,
+                          const std::vector<std::string>& materials) {
+  std::string r = "receipt\n" + id + "\n" + cp1251("Смесь А") + "\n" + normId +
+                  "\n3.5000\n2000.0000\n0.8000\nbegin_materials\n";
+  int k = 0;
+  for (const std::string& m : materials)
+    r += m + "\n" + std::to_string(10 * ++k) + ".0000 0.0000 100.0000\n";
+  return r + "end_materials\n1.0000\n2.0000\n3.0000\n4.0000\n5.0000\n";
+}
+
+std::vector<std::string> filesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct StorageTest : ::testing::Test {
+  TempFolder folder;
+  std::string materialsPath = folder.file(MaterialStorage::FileName);
+  std::string normsPath = folder.file(NormStorage::FileName);
+  std::string receiptsPath = folder.file(ReceiptStorage::FileName);
+};
+
+} // namespace
+
+TEST_F(StorageTest, LibraryTrioRoundTripsByteForByte) {
+  const std::string materialsText = materialRecord(MaterialA, cp1251("Щебень 5-20"), 650) +
+                                    materialRecord(MaterialB, cp1251("Песок"), 300);
+  const std::string normsText = normRecord(NormN);
+  const std::string receiptsText =
+      receiptRecord("10000000-0000-4000-8000-000000000001", NormN, {MaterialB, MaterialA, MaterialB});
+  writeBytes(materialsPath, materialsText);
+  writeBytes(normsPath, normsText);
+  writeBytes(receiptsPath, receiptsText);
+  {
+    MaterialStorage materials;
+    NormStorage norms;
+    ReceiptStorage receipts;
+    materials.load(materialsPath);
+    norms.load(normsPath);
+    receipts.load(receiptsPath);
+    ASSERT_EQ(receipts.count(), 1);
+    const ReceiptRef receipt = receipts.lookupTyped("10000000-0000-4000-8000-000000000001");
+    ASSERT_EQ(receipt->entryCount(), 3);
+    EXPECT_EQ(receipt->materialAt(0)->id(), MaterialB);
+    EXPECT_EQ(receipt->shareAt(2), 30);
+    EXPECT_EQ(receipt->testValues[4], 5);
+    EXPECT_EQ(materials.lookup(MaterialB)->useCount(), 2);
+    EXPECT_EQ(receipt->envelopeUpper[10], 100);
+    EXPECT_FALSE(materials.dataLoss() || norms.dataLoss() || receipts.dataLoss());
+    receipts.save();
+    materials.save();
+    norms.save();
+  }
+  EXPECT_EQ(readBytes(materialsPath), materialsText);
+  EXPECT_EQ(readBytes(normsPath), normsText);
+  EXPECT_EQ(readBytes(receiptsPath), receiptsText);
+  EXPECT_EQ(filesIn(folder.path()).size(), 3u) << "no temporary or backup files are left";
+}
+
+TEST_F(StorageTest, RecordsComeBackInAscendingIdOrder) {
+  writeBytes(materialsPath, materialRecord(MaterialB, "b", 1) + materialRecord(MaterialA, "a", 2));
+  {
+    MaterialStorage materials;
+    materials.load(materialsPath);
+    materials.save();
+  }
+  EXPECT_EQ(readBytes(materialsPath), materialRecord(MaterialA, "a", 2) + materialRecord(MaterialB, "b", 1));
+}
+
+TEST_F(StorageTest, MissingFileIsCreatedEmpty) {
+  MaterialStorage materials;
+  materials.load(materialsPath);
+  EXPECT_EQ(materials.count(), 0);
+  EXPECT_TRUE(fs::exists(materialsPath));
+  materials.save();
+  EXPECT_EQ(readBytes(materialsPath), "");
+}
+
+TEST_F(StorageTest, EmptyNameReadsAsTheKeyword) {
+  writeBytes(materialsPath, materialRecord(MaterialA, "", 1));
+  MaterialStorage materials;
+  materials.load(materialsPath);
+  EXPECT_EQ(materials.lookup(MaterialA)->name(), "material");
+}
+
+struct LossCase {
+  const char* name;
+  std::string content;
+  int documents;
+  bool lost;
+};
+
+class StorageLoss : public StorageTest, public ::testing::WithParamInterface<LossCase> {};
+
+// Whatever reading has to leave behind is kept in a copy of the file beside it.
+TEST_P(StorageLoss, KeepsACopyOnlyWhenSomethingWasLeftBehind) {
+  const LossCase& c = GetParam();
+  writeBytes(materialsPath, c.content);
+  MaterialStorage materials;
+  try {
+    materials.load(materialsPath);
+  } catch (const std::logic_error& error) {
+    EXPECT_STREQ(error.what(), "Internal application error: can't create new document");
+  }
+  EXPECT_EQ(materials.count(), c.documents);
+  ASSERT_EQ(materials.dataLoss().has_value(), c.lost);
+  if (c.lost) {
+    const std::string copy = materials.dataLoss()->backupPath;
+    EXPECT_EQ(copy.rfind(materialsPath + ".bak-", 0), 0u) << copy;
+    EXPECT_EQ(readBytes(copy), c.content);
+  }
+  EXPECT_EQ(filesIn(folder.path()).size(), c.lost ? 2u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, StorageLoss,
+    ::testing::Values(
+        LossCase{"BlankLinesAtTheEnd", materialRecord(MaterialA, "a", 1) + "\n\n\n", 1, false},
+        LossCase{"CrLf", "material\r\n" + MaterialA + "\r\nname\r\n", 0, true},
+        LossCase{"EmptyIdEndsReading",
+                 materialRecord(MaterialA, "a", 1) + "material\n\nx\n" + materialRecord(MaterialB, "b", 1),
+                 1, true},
+        LossCase{"TextAfterABlankLine", materialRecord(MaterialA, "a", 1) + "\n" + materialRecord(MaterialB, "b", 1),
+                 1, true},
+        LossCase{"DuplicateId", materialRecord(MaterialA, "a", 1) + materialRecord(MaterialA, "again", 1), 1, true}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(StorageTest, ReceiptNamingMissingDocumentsLoadsWhatExistsAndKeepsACopy) {
+  writeBytes(materialsPath, materialRecord(MaterialA, "a", 1) + materialRecord(MaterialB, "b", 1));
+  const std::string receipts =
+      receiptRecord("r1", "no-such-norm", {MaterialA, "no-such-material", MaterialB});
+  writeBytes(receiptsPath, receipts);
+  MaterialStorage materialStorage;
+  NormStorage normStorage;
+  ReceiptStorage receiptStorage;
+  materialStorage.load(materialsPath);
+  normStorage.load(normsPath);
+  receiptStorage.load(receiptsPath);
+  const ReceiptRef receipt = receiptStorage.lookupTyped("r1");
+  ASSERT_EQ(receipt->entryCount(), 2);
+  EXPECT_EQ(receipt->shareAt(0), 10);
+  EXPECT_EQ(receipt->shareAt(1), 30) << "B keeps its own numbers";
+  EXPECT_FALSE(receipt->norm);
+  ASSERT_TRUE(receiptStorage.dataLoss());
+  EXPECT_EQ(receiptStorage.dataLoss()->droppedReferences, 2);
+  EXPECT_EQ(readBytes(receiptStorage.dataLoss()->backupPath), receipts);
+}
+
+TEST_F(StorageTest, CopiesNeverOverwriteEarlierOnes) {
+  const std::string bad = "garbage\n";
+  writeBytes(materialsPath, bad);
+  std::set<std::string> copies;
+  for (int i = 0; i < 3; ++i) {
+    MaterialStorage materials;
+    materials.load(materialsPath);
+    copies.insert(materials.dataLoss()->backupPath);
+  }
+  EXPECT_EQ(copies.size(), 3u);
+}
+
+TEST_F(StorageTest, ALibraryHeldElsewhereIsNeitherReadNorSaved) {
+  writeBytes(materialsPath, materialRecord(MaterialA, "a", 1));
+  MaterialStorage first;
+  first.load(materialsPath);
+  first.remove(MaterialA);
+  {
+    MaterialStorage second;
+    try {
+      second.load(materialsPath);
+      FAIL() << "the held file was read";
+    } catch (const win32::win32_error& error) {
+      EXPECT_EQ(std::string(error.what()).rfind("can't read file, because: ", 0), 0u) << error.what();
+    }
+    EXPECT_FALSE(second.isLoaded());
+    second.save();
+  }
+  EXPECT_EQ(readBytes(materialsPath), materialRecord(MaterialA, "a", 1));
+}
+
+TEST_F(StorageTest, FailedSaveLeavesTheOldFileWhole) {
+  const std::string old = materialRecord(MaterialA, "a", 1);
+  writeBytes(materialsPath, old);
+  MaterialStorage materials;
+  materials.load(materialsPath);
+  materials.create("new");
+  // A folder where the replacement would go makes the save fail before the rename.
+  const std::string blocker = materialsPath + ".saving-" + std::to_string(getpid());
+  fs::create_directory(blocker);
+  EXPECT_THROW(materials.save(), win32::win32_error);
+  EXPECT_EQ(readBytes(materialsPath), old);
+  fs::remove(blocker);
+  materials.save();
+  EXPECT_NE(readBytes(materialsPath), old);
+}
+
+TEST_F(StorageTest, SavedLibraryStaysLockedUntilTheStorageGoes) {
+  MaterialStorage materials;
+  materials.load(materialsPath);
+  materials.save();
+  File other;
+  EXPECT_THROW(other.open(materialsPath, File::Read | File::Write | File::OpenExisting), win32::win32_error);
+}
+
+TEST_F(StorageTest, NumbersAreWrittenWithAPointUnderARussianLocale) {
+  const char* previous = std::setlocale(LC_ALL, nullptr);
+  const std::string saved = previous ? previous : "C";
+  if (!std::setlocale(LC_ALL, "ru_RU.UTF-8"))
+    GTEST_SKIP() << "ru_RU.UTF-8 is not installed";
+  writeBytes(materialsPath, materialRecord(MaterialA, "a", 1));
+  {
+    MaterialStorage materials;
+    materials.load(materialsPath);
+    materials.lookupTyped(MaterialA)->setPrice(12.5);
+    materials.save();
+  }
+  std::setlocale(LC_ALL, saved.c_str());
+  EXPECT_NE(readBytes(materialsPath).find("\n12.5000\n"), std::string::npos);
+}
+
+TEST_F(StorageTest, CreateLookupRemoveAndRenameTellTheObserver) {
+  struct Frame : OpenFrame {
+    void destroyFrame() override { log->push_back("frame closed"); }
+    std::vector<std::string>* log;
+  } frame;
+  RecordingStorageObserver tree;
+  MaterialStorage materials;
+  materials.setObserver(&tree);
+  frame.log = &tree.log;
+
+  const std::string id = materials.create("");
+  EXPECT_EQ(materials.lookup(id)->name(), cp1251("Безимянный материал"));
+  const DocRef kept = materials.lookup(id);
+  RecordingObserver watcher;
+  kept->addObserver(watcher);
+  struct Order : DocumentObserver {
+    void nameChanged(const std::string&) override { log->push_back("document told"); }
+    void changed(const std::string&, std::uint32_t, std::int32_t) override {}
+    std::vector<std::string>* log;
+  } order;
+  order.log = &tree.log;
+  kept->addObserver(order);
+  materials.rename(id, "renamed");
+  materials.rename("absent", "x");
+  kept->removeObserver(order);
+  kept->setOpenFrame(&frame);
+  materials.remove(id);
+  materials.remove(id);
+  EXPECT_EQ(tree.log, (std::vector<std::string>{"inserted " + id, "document told", "name " + id,
+                                                 "frame closed", "removed " + id}));
+  EXPECT_FALSE(materials.lookup(id));
+  EXPECT_EQ(kept->name(), "renamed");
+}
