@@ -72,7 +72,7 @@ public:
 
   unsigned cellState(int row, int column) const;
   void setCellState(int row, int column, unsigned state);
-  // Whether an in-place editor may open on the cell: neither fixed nor read-only.
+  // Whether an in-place editor may open on the cell: a data cell without ReadOnly.
   bool isEditable(int row, int column) const;
 
   // A cell that edits by choosing one of the texts; with listOnly nothing else can be typed.
@@ -91,11 +91,11 @@ public:
   void autoSize();
 
   // The kit's switches; all on by default.
-  void setListMode(bool on);               // a click selects whole rows
-  void setHeaderSelection(bool on);        // a click on a header cell selects its row or column
-  void setRowResize(bool on);              // rows resized with the mouse
-  void setColumnResize(bool on);           // columns resized with the mouse
-  void setSelectionEnabled(bool on);       // cell selection at all; the focus cell moves regardless
+  void setListMode(bool on);         // a click selects whole rows
+  void setHeaderSelection(bool on);  // a click on a header cell selects its row or column
+  void setRowResize(bool on);        // rows resized with the mouse
+  void setColumnResize(bool on);     // columns resized with the mouse
+  void setSelectionEnabled(bool on); // cell selection at all; the focus cell moves regardless
   void clearSelection();
 
   // The focus cell, (-1, -1) when there is none.
