@@ -1,0 +1,62 @@
+#include "AutomationError.h"
+
+#include "Cp1251.h"
+#include "Interaction.h"
+
+#include <cstdio>
+
+namespace {
+
+// This platform has no system texts for result codes, so the report carries
+// those of the codes it raises itself.
+struct KnownCode {
+  std::int32_t code;
+  const char* text;
+};
+constexpr KnownCode KnownCodes[] = {
+    {AutomationCode::InvalidPointer, "Invalid pointer"},
+    {AutomationCode::OutOfMemory, "Not enough memory resources are available to complete this operation."},
+    {AutomationCode::Exception, "Exception occurred."},
+    {AutomationCode::BadIndex, "Invalid index."},
+};
+
+std::string summary(std::int32_t code) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "Automation error %08x", static_cast<unsigned>(code));
+  return buffer;
+}
+
+} // namespace
+
+AutomationError::AutomationError(std::int32_t errorCode, std::optional<std::string> errorSource,
+                                 std::optional<std::string> errorDescription)
+    : std::runtime_error(summary(errorCode)), code(errorCode), meaning(codeMeaning(errorCode)),
+      source(std::move(errorSource)), description(std::move(errorDescription)) {}
+
+std::string codeMeaning(std::int32_t code) {
+  for (const KnownCode& known : KnownCodes)
+    if (known.code == code)
+      return known.text;
+  const auto value = static_cast<std::uint32_t>(code);
+  char buffer[64];
+  if (value >= 0x80040201u && value <= 0x8004FFFFu)
+    std::snprintf(buffer, sizeof buffer, "IDispatch error #%d", static_cast<int>(value - 0x80040200u));
+  else
+    std::snprintf(buffer, sizeof buffer, "Unknown error 0x%0X", static_cast<unsigned>(value));
+  return buffer;
+}
+
+std::string automationErrorText(const AutomationError& error) {
+  char code[16];
+  std::snprintf(code, sizeof code, "%08x", static_cast<unsigned>(error.code));
+  const auto orNull = [](const std::optional<std::string>& text) { return text ? *text : "(null)"; };
+  return "Oops - hit an error!\n\n"
+         "Code = " + std::string(code) + "\n"
+         "Code meaning = " + error.meaning + "\n"
+         "Source = " + orNull(error.source) + "\n"
+         "Description = " + orNull(error.description);
+}
+
+void reportAutomationError(const AutomationError& error, Interaction& interaction) {
+  interaction.showMessage(automationErrorText(error), cp1251("Ошибка!"), Interaction::Error);
+}

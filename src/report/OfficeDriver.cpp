@@ -1,0 +1,143 @@
+#include "OfficeDriver.h"
+
+#include "AutomationError.h"
+#include "OfficeConnection.h"
+
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/document/UpdateDocMode.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/sheet/XSpreadsheetView.hpp>
+#include <com/sun/star/sheet/XSpreadsheets.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
+#include <com/sun/star/util/XModifiable.hpp>
+#include <cppuhelper/exc_hlp.hxx>
+
+#include <iterator>
+#include <new>
+
+using namespace css;
+
+// Held in the order they are acquired, so they are released in the reverse.
+struct OfficeDriver::Impl {
+  uno::Reference<uno::XComponentContext> office;
+  uno::Reference<frame::XDesktop2> desktop;
+  uno::Reference<lang::XComponent> workbook;
+  uno::Reference<sheet::XSpreadsheets> sheets;
+  uno::Reference<sheet::XSpreadsheet> sheet;
+};
+
+namespace {
+
+// An office call that brought nothing back fails as the automation layer's invalid pointer.
+template <class T>
+uno::Reference<T> need(uno::Reference<T> reference) {
+  if (!reference.is())
+    throw AutomationError(AutomationCode::InvalidPointer);
+  return reference;
+}
+
+// Runs one step, turning whatever the office raises into AutomationError.
+template <class Step>
+void guarded(Step&& step) {
+  try {
+    step();
+  } catch (const AutomationError&) {
+    throw;
+  } catch (const uno::Exception& exception) {
+    const uno::Any caught = cppu::getCaughtException();
+    std::optional<std::string> description;
+    if (!exception.Message.isEmpty())
+      description = office::toCp1251(exception.Message);
+    throw AutomationError(AutomationCode::Exception, office::toCp1251(caught.getValueTypeName()),
+                          std::move(description));
+  } catch (const std::bad_alloc&) {
+    throw AutomationError(AutomationCode::OutOfMemory);
+  }
+}
+
+beans::PropertyValue property(const char* name, const uno::Any& value) {
+  beans::PropertyValue result;
+  result.Name = rtl::OUString::createFromAscii(name);
+  result.Value = value;
+  return result;
+}
+
+uno::Reference<table::XCell> cellAt(const uno::Reference<sheet::XSpreadsheet>& sheet, const std::string& address) {
+  return need(need(sheet)->getCellRangeByName(office::fromCp1251(address))->getCellByPosition(0, 0));
+}
+
+} // namespace
+
+OfficeDriver::OfficeDriver() : impl_(std::make_unique<Impl>()) {}
+OfficeDriver::~OfficeDriver() = default;
+
+void OfficeDriver::start() {
+  guarded([&] {
+    impl_->office = office::connect();
+    impl_->desktop = need(frame::Desktop::create(impl_->office));
+  });
+}
+
+void OfficeDriver::openWorkbook(const std::string& path) {
+  guarded([&] {
+    // As a template the workbook opens untitled and editable, so the user's
+    // "Save" asks for a new name and the template itself stays untouched.
+    const beans::PropertyValue properties[] = {
+        property("AsTemplate", uno::Any(true)),
+        property("PickListEntry", uno::Any(false)),
+        property("Hidden", uno::Any(false)),
+        property("MacroExecutionMode", uno::Any(document::MacroExecMode::NEVER_EXECUTE)),
+        property("UpdateDocMode", uno::Any(document::UpdateDocMode::NO_UPDATE)),
+    };
+    const uno::Sequence<beans::PropertyValue> arguments(properties, std::size(properties));
+    impl_->workbook =
+        need(need(impl_->desktop)->loadComponentFromURL(office::fileUrl(path), "_blank", 0, arguments));
+  });
+}
+
+void OfficeDriver::selectSheet(const std::string& name) {
+  guarded([&] {
+    const uno::Reference<sheet::XSpreadsheetDocument> document(need(impl_->workbook), uno::UNO_QUERY);
+    impl_->sheets = need(need(document)->getSheets());
+    const rtl::OUString sheetName = office::fromCp1251(name);
+    if (!impl_->sheets->hasByName(sheetName))
+      throw AutomationError(AutomationCode::BadIndex);
+    impl_->sheet.set(impl_->sheets->getByName(sheetName), uno::UNO_QUERY);
+    need(impl_->sheet);
+    // The user looks at the report, whatever sheet the template was saved on.
+    const uno::Reference<frame::XModel> model(document, uno::UNO_QUERY);
+    const uno::Reference<sheet::XSpreadsheetView> view(need(model)->getCurrentController(), uno::UNO_QUERY);
+    if (view.is())
+      view->setActiveSheet(impl_->sheet);
+  });
+}
+
+void OfficeDriver::setCell(const std::string& address, double value) {
+  guarded([&] { cellAt(impl_->sheet, address)->setValue(value); });
+}
+
+void OfficeDriver::setCell(const std::string& address, const std::string& text) {
+  // Through the cell's text, never setFormula: a leading "=" stays a character.
+  guarded([&] {
+    const uno::Reference<text::XTextRange> cellText(cellAt(impl_->sheet, address), uno::UNO_QUERY);
+    need(cellText)->setString(office::fromCp1251(text));
+  });
+}
+
+void OfficeDriver::setFormula(const std::string& address, const std::string& formula) {
+  guarded([&] { cellAt(impl_->sheet, address)->setFormula(office::fromCp1251(formula)); });
+}
+
+void OfficeDriver::markSaved() {
+  guarded([&] {
+    const uno::Reference<util::XModifiable> modifiable(need(impl_->workbook), uno::UNO_QUERY);
+    need(modifiable)->setModified(false);
+  });
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "DocRef.h"
+
+#include <string>
+
+class Interaction;
+class SpreadsheetDriver;
+
+// Writes a receipt, its materials, its norm and the values derived from them
+// into fixed cells of the template's sheet "Receipt".
+class ReceiptReport {
+public:
+  // The layout has rows for this many materials; more would overwrite the next table.
+  static constexpr int MaxEntries = 13;
+  // Shares up to this are left out of every table and sum.
+  static constexpr double MinShare = 0.001;
+
+  // Runs the report through the driver; the one message of a failure, or of a
+  // receipt the layout cannot hold, goes through the interaction. Always true.
+  bool run(const ReceiptRef& receipt, const std::string& templatePath, SpreadsheetDriver& driver,
+           Interaction& interaction);
+  // The same with the office driver, whose references go when the run ends.
+  bool run(const ReceiptRef& receipt, const std::string& templatePath, Interaction& interaction);
+};

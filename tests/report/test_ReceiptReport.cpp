@@ -1,0 +1,381 @@
+#include "AutomationError.h"
+#include "ReceiptReport.h"
+#include "RecordingDriver.h"
+#include "ReportTestSupport.h"
+
+#include <clocale>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+using Value = RecordingDriver::Value;
+using Formula = RecordingDriver::Formula;
+
+std::string show(const Value& value) {
+  std::ostringstream out;
+  out.precision(17);
+  if (const auto* number = std::get_if<double>(&value))
+    out << *number;
+  else if (const auto* text = std::get_if<std::string>(&value))
+    out << '"' << utf8FromCp1251(*text) << '"';
+  else if (const auto* formula = std::get_if<Formula>(&value))
+    out << "formula \"" << formula->text << '"';
+  else
+    out << "(none)";
+  return out.str();
+}
+
+// One expected cell write; numbers match to a relative 1e-12.
+struct Cell {
+  std::string address;
+  Value value;
+};
+
+void expectCells(const std::vector<RecordingDriver::Call>& written, const std::vector<Cell>& expected) {
+  const std::size_t n = std::min(written.size(), expected.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto& got = written[i];
+    const auto& want = expected[i];
+    const auto* gotNumber = std::get_if<double>(&got.value);
+    const auto* wantNumber = std::get_if<double>(&want.value);
+    const bool same = got.argument == want.address &&
+                      (gotNumber && wantNumber
+                           ? std::abs(*gotNumber - *wantNumber) <= 1e-12 * std::max(1.0, std::abs(*wantNumber))
+                           : got.value == want.value);
+    EXPECT_TRUE(same) << "write #" << i << ": got " << got.argument << " = " << show(got.value) << ", want "
+                      << want.address << " = " << show(want.value);
+    if (!same)
+      return; // the rest would only echo the first difference
+  }
+  EXPECT_EQ(written.size(), expected.size());
+}
+
+std::string text(const char* utf8) { return cp1251(utf8); }
+
+std::string at(char column, int row) { return column + std::to_string(row); }
+
+constexpr Grading Coarse{1, 2, 3, 4, 5, 6, 10, 60, 80, 95, 100};
+constexpr Grading Sand{5, 10, 20, 40, 60, 80, 95, 100, 100, 100, 100};
+constexpr Grading Dust{80, 90, 100, 100, 100, 100, 100, 100, 100, 100, 100};
+constexpr Grading Lower{4, 6, 10, 15, 20, 28, 40, 60, 75, 90, 100};
+constexpr Grading Upper{10, 14, 20, 28, 36, 46, 60, 80, 95, 100, 100};
+
+struct ReceiptReportTest : ::testing::Test {
+  // Two counted materials and a third at the threshold share, a norm, prices
+  // and test values that give every property.
+  ReceiptRef fullReceipt() {
+    ReceiptRef r = libs.receipt("Смесь А-1");
+    coarse = libs.material("Щебень 5-20", Coarse, 2.7, 1400, 50);
+    coarse->setPrice(500);
+    sand = libs.material("Песок", Sand, 2.65, 1500, 80);
+    sand->setPrice(300);
+    dust = libs.material("Пыль", Dust, 2.8, 1100, 999, true);
+    libs.add(r, coarse, 50);
+    libs.add(r, sand, 40);
+    libs.add(r, dust, 0.001);
+    norm = libs.norm("ГОСТ 9128", Lower, Upper);
+    r->setNorm(norm->id());
+    const double t[] = {250, 251, 140, 253, 12.5};
+    for (int i = 0; i < TestValueCount; ++i)
+      r->setTestValue(i, t[i]);
+    return r;
+  }
+
+  RecordingDriver runReport(const ReceiptRef& r) {
+    RecordingDriver driver;
+    EXPECT_TRUE(ReceiptReport().run(r, "/opt/korvell/korvell.xls", driver, interaction));
+    return driver;
+  }
+
+  ReportLibraries libs;
+  RecordingInteraction interaction;
+  MaterialRef coarse, sand, dust;
+  NormRef norm;
+};
+
+} // namespace
+
+TEST_F(ReceiptReportTest, WritesEveryCellInOrder) {
+  ReceiptRef r = fullReceipt();
+  const RecordingDriver driver = runReport(r);
+
+  ASSERT_GE(driver.calls().size(), 3u);
+  EXPECT_EQ(driver.calls()[0].operation, "start");
+  EXPECT_EQ(driver.calls()[1].operation, "openWorkbook");
+  EXPECT_EQ(driver.calls()[1].argument, "/opt/korvell/korvell.xls");
+  EXPECT_EQ(driver.calls()[2].operation, "selectSheet");
+  EXPECT_EQ(driver.calls()[2].argument, "Receipt");
+  EXPECT_EQ(driver.calls().back().operation, "markSaved");
+  EXPECT_EQ(driver.calls().size(), driver.cells().size() + 4);
+
+  const double b = 3.5;
+  std::vector<Cell> want{{"A10", text("Смесь А-1")}, {"B14", text("ГОСТ 9128")}};
+  // Partial residues, 40 mm first, then the pan.
+  const double coarseResidues[] = {0, 5, 15, 20, 50, 4, 1, 1, 1, 1, 1, 1};
+  const double sandResidues[] = {0, 0, 0, 0, 5, 15, 20, 20, 20, 10, 5, 5};
+  want.push_back({"A23", text("Щебень 5-20")});
+  for (int k = 0; k < 12; ++k)
+    want.push_back({at(static_cast<char>('E' + k), 23), coarseResidues[k]});
+  want.push_back({"A24", text("Песок")});
+  for (int k = 0; k < 12; ++k)
+    want.push_back({at(static_cast<char>('E' + k), 24), sandResidues[k]});
+  // Composition, then bitumen right below it.
+  want.insert(want.end(), {{"E36", 2.7}, {"G36", 1400.0}, {"A36", text("Щебень 5-20")}, {"I36", 50.0},
+                           {"K36", 50 * 100 / 103.5}, {"M36", 50 * 1000 / 103.5}});
+  want.insert(want.end(), {{"E37", 2.65}, {"G37", 1500.0}, {"A37", text("Песок")}, {"I37", 40.0},
+                           {"K37", 40 * 100 / 103.5}, {"M37", 40 * 1000 / 103.5}});
+  want.insert(want.end(), {{"A38", text("Битум")}, {"I38", b}, {"K38", 3.5 * 100 / 103.5}, {"M38", 3.5 * 1000 / 103.5}});
+  // Envelope column by column from 40 mm, then the mix.
+  for (int s = 10; s >= 0; --s) {
+    const char column = static_cast<char>('F' + 10 - s);
+    want.push_back({at(column, 50), Upper[s]});
+    want.push_back({at(column, 51), Lower[s]});
+  }
+  for (int s = 10; s >= 0; --s) {
+    const double mix = (Coarse[s] * 50 + Sand[s] * 40 + Dust[s] * 0.001) * 0.01;
+    want.push_back({at(static_cast<char>('F' + 10 - s), 52), mix});
+  }
+  // Fraction groups over the counted, non-powder materials.
+  const double k = 100 / 103.5;
+  const double d = (100 * 50 + 100 * 40 + 100 * 0.001) * 0.01 / k;
+  const double groups[] = {250 / d, 1750 / d, 2700 / d, 4300 / d, 0, b * k};
+  const char columns[] = {'E', 'G', 'I', 'K', 'M', 'O'};
+  for (int g = 0; g < 6; ++g)
+    want.push_back({at(columns[g], 59), groups[g]});
+  double total = 0;
+  for (int g = 0; g < 6; ++g) {
+    want.push_back({at(columns[g], 60), 2000 * groups[g] * 0.01});
+    total += 2000 * groups[g] * 0.01;
+  }
+  want.push_back({"E61", total});
+  for (int i = 0; i < 13; ++i)
+    want.push_back({at('M', 96 + i), cp1251("не менее ") + std::to_string(i + 1)});
+  // Properties from the test values.
+  const double rho = 250.0 / 111;
+  const double rhoTrue = 100 / (50 / 2.7 + 40 / 2.65);
+  const double rhoMix = 103.5 / (100 / rhoTrue + b);
+  want.insert(want.end(), {{"O96", (1 - rho * 100 / 103.5 / rhoTrue) * 100},
+                           {"O97", (1 - rho / rhoMix) * 100},
+                           {"O98", 300.0 / 111},
+                           {"O103", Formula{"= 12.500000 / O99"}},
+                           {"O105", rho},
+                           {"O106", 80.0},
+                           {"L111", (500 * 50 + 300 * 40) / 103.5}});
+  expectCells(driver.cells(), want);
+
+  // The Part's own worked figures.
+  EXPECT_NEAR(std::get<double>(*driver.cell("K36")), 48.3092, 5e-5);
+  EXPECT_NEAR(std::get<double>(*driver.cell("M36")), 483.092, 5e-4);
+  EXPECT_NEAR(std::get<double>(*driver.cell("K38")), 3.3816, 5e-5);
+  EXPECT_NEAR(std::get<double>(*driver.cell("M38")), 33.816, 5e-4);
+  EXPECT_NEAR(std::get<double>(*driver.cell("O105")), 2.2523, 5e-5);
+  EXPECT_NEAR(std::get<double>(*driver.cell("O98")), 2.7027, 5e-5);
+
+  EXPECT_EQ(interaction.waits, 1);
+  EXPECT_EQ(interaction.depth, 0);
+  EXPECT_TRUE(interaction.messages.empty());
+}
+
+TEST_F(ReceiptReportTest, ShareAboveThresholdCountsEverywhere) {
+  ReceiptRef r = libs.receipt("Порог");
+  libs.add(r, libs.material("Ровно порог", Coarse, 2.5, 0, 500), 0.001);
+  libs.add(r, libs.material("Чуть выше", Sand, 2.5, 0, 7, true), 0.0011);
+  r->setTestValue(1, 2);
+  r->setTestValue(3, 1);
+  const RecordingDriver driver = runReport(r);
+
+  EXPECT_EQ(driver.cell("A23"), Value(text("Чуть выше")));
+  EXPECT_EQ(driver.cell("A36"), Value(text("Чуть выше")));
+  EXPECT_EQ(driver.cell("I36"), Value(0.0011));
+  EXPECT_EQ(driver.cell("A37"), Value(text("Битум")));
+  EXPECT_FALSE(driver.cell("A24"));
+  EXPECT_FALSE(driver.cell("E37"));
+  // The powder at 0.0011 is the only powder; the one at 0.001 adds no activity.
+  const double d = (100 * 0.001 + 100 * 0.0011) * 0.01 / (100 / 103.5);
+  EXPECT_DOUBLE_EQ(std::get<double>(*driver.cell("M59")), 0.0011 / (d * 0.01));
+  EXPECT_EQ(driver.cell("O106"), Value(7.0));
+}
+
+TEST_F(ReceiptReportTest, ReceiptWithoutNormWritesEmptyNormTexts) {
+  ReceiptRef r = libs.receipt("Без ГОСТа");
+  libs.add(r, libs.material("Щебень", Coarse), 100);
+  const RecordingDriver driver = runReport(r);
+
+  EXPECT_EQ(driver.cell("B14"), Value(std::string()));
+  for (int row = 96; row <= 108; ++row)
+    EXPECT_EQ(driver.cell(at('M', row)), Value(std::string())) << "M" << row;
+  for (char column = 'F'; column <= 'P'; ++column) {
+    EXPECT_EQ(driver.cell(at(column, 50)), Value(100.0)) << column;
+    EXPECT_EQ(driver.cell(at(column, 51)), Value(0.0)) << column;
+  }
+}
+
+struct TestValueCase {
+  const char* what;
+  std::array<double, TestValueCount> t;
+  double bitumen;
+  bool written;
+};
+
+class TestValueCondition : public ReceiptReportTest, public ::testing::WithParamInterface<TestValueCase> {};
+
+TEST_P(TestValueCondition, PropertiesOnlyWhenDefined) {
+  const TestValueCase& c = GetParam();
+  ReceiptRef r = libs.receipt("Испытания");
+  libs.add(r, libs.material("Щебень", Coarse, 2.7), 100);
+  r->setBitumen(c.bitumen);
+  for (int i = 0; i < TestValueCount; ++i)
+    r->setTestValue(i, c.t[i]);
+  const RecordingDriver driver = runReport(r);
+
+  for (const char* cell : {"O96", "O97", "O98", "O103", "O105", "O106"})
+    EXPECT_EQ(driver.cell(cell).has_value(), c.written) << cell;
+  // The template's and the user's cells are never touched.
+  for (const char* cell : {"O99", "O100", "O101", "O102", "O104"})
+    EXPECT_FALSE(driver.cell(cell)) << cell;
+  EXPECT_EQ(driver.calls().back().operation, "markSaved");
+}
+
+INSTANTIATE_TEST_SUITE_P(, TestValueCondition,
+                         ::testing::Values(TestValueCase{"met", {250, 251, 140, 253, 12.5}, 3.5, true},
+                                           TestValueCase{"allZero", {0, 0, 0, 0, 0}, 3.5, false},
+                                           TestValueCase{"t1EqualsT2", {250, 140, 140, 253, 12.5}, 3.5, false},
+                                           TestValueCase{"t2EqualsT3", {250, 251, 140, 140, 12.5}, 3.5, false},
+                                           TestValueCase{"bitumen100", {250, 251, 140, 253, 12.5}, 100, false},
+                                           TestValueCase{"bitumen0", {250, 251, 140, 253, 12.5}, 0, true}),
+                         [](const auto& param) { return std::string(param.param.what); });
+
+TEST_F(ReceiptReportTest, FormulaTextIgnoresTheProcessLocale) {
+  ReceiptRef r = libs.receipt("Локаль");
+  libs.add(r, libs.material("Щебень", Coarse, 2.7), 100);
+  const double t[] = {250, 251, 140, 253, 1234.0625};
+  for (int i = 0; i < TestValueCount; ++i)
+    r->setTestValue(i, t[i]);
+  const std::string previous = std::setlocale(LC_ALL, nullptr);
+  const bool russian = std::setlocale(LC_ALL, "ru_RU.UTF-8") != nullptr;
+  const RecordingDriver driver = runReport(r);
+  std::setlocale(LC_ALL, previous.c_str());
+  EXPECT_EQ(driver.cell("O103"), Value(Formula{"= 1234.062500 / O99"})) << "Russian locale: " << russian;
+}
+
+TEST_F(ReceiptReportTest, UndefinedQuotientsLeaveTheirCellsEmpty) {
+  // Nothing passes 40 mm (a new material keeps everything on the top sieve),
+  // and no material has a true density.
+  ReceiptRef r = libs.receipt("Пусто");
+  libs.add(r, libs.material("Камень", Grading{}), 60);
+  libs.add(r, libs.material("Порошок", Grading{}, 0, 0, 0, true), 40);
+  const double t[] = {250, 251, 140, 253, 12.5};
+  for (int i = 0; i < TestValueCount; ++i)
+    r->setTestValue(i, t[i]);
+  const RecordingDriver driver = runReport(r);
+
+  for (const char* cell : {"E59", "G59", "I59", "K59", "M59", "E60", "G60", "I60", "K60", "M60", "E61", "O96", "O97"})
+    EXPECT_FALSE(driver.cell(cell)) << cell << " = " << show(driver.cell(cell).value_or(Value{}));
+  const double bitumenShare = 3.5 * (100 / 103.5);
+  EXPECT_EQ(driver.cell("O59"), Value(bitumenShare));
+  EXPECT_EQ(driver.cell("O60"), Value(2000 * bitumenShare * 0.01));
+  EXPECT_NEAR(std::get<double>(*driver.cell("O98")), 2.7027, 5e-5);
+  EXPECT_TRUE(driver.cell("O103"));
+  for (const auto& write : driver.cells()) {
+    const auto* number = std::get_if<double>(&write.value);
+    EXPECT_TRUE(!number || std::isfinite(*number)) << write.argument;
+  }
+}
+
+TEST_F(ReceiptReportTest, ThirteenEntriesFillTheLayout) {
+  ReceiptRef r = libs.receipt("Тринадцать");
+  for (int i = 0; i < 13; ++i)
+    libs.add(r, libs.material("М" + std::to_string(i + 1), Sand), 5);
+  libs.add(r, libs.material("Ноль", Sand), 0);
+  const RecordingDriver driver = runReport(r);
+
+  EXPECT_EQ(driver.cell("A35"), Value(text("М13")));
+  EXPECT_EQ(driver.cell("A48"), Value(text("М13")));
+  EXPECT_EQ(driver.cell("A49"), Value(text("Битум")));
+  EXPECT_TRUE(interaction.messages.empty());
+}
+
+TEST_F(ReceiptReportTest, FourteenEntriesAreRefusedBeforeAnythingStarts) {
+  ReceiptRef r = libs.receipt("Четырнадцать");
+  for (int i = 0; i < 14; ++i)
+    libs.add(r, libs.material("М" + std::to_string(i + 1), Sand), 5);
+  const RecordingDriver driver = runReport(r);
+
+  EXPECT_TRUE(driver.calls().empty());
+  EXPECT_EQ(interaction.waits, 0);
+  ASSERT_EQ(interaction.messages.size(), 1u);
+  EXPECT_EQ(interaction.messages[0].caption, text("Внимание!"));
+  EXPECT_EQ(interaction.messages[0].icon, Interaction::Exclamation);
+  EXPECT_NE(interaction.messages[0].text.find("14"), std::string::npos) << utf8FromCp1251(interaction.messages[0].text);
+}
+
+struct FailureCase {
+  const char* what;
+  int failingCall; // index among the driver's calls
+  std::int32_t code;
+  const char* text;
+};
+
+class ReportFailure : public ReceiptReportTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ReportFailure, EndsTheRunWithOneErrorMessage) {
+  const FailureCase& c = GetParam();
+  ReceiptRef r = fullReceipt();
+  RecordingDriver driver;
+  driver.failAt(c.failingCall, c.code);
+  EXPECT_TRUE(ReceiptReport().run(r, "korvell.xls", driver, interaction));
+
+  EXPECT_EQ(static_cast<int>(driver.calls().size()), c.failingCall);
+  for (const auto& call : driver.calls())
+    EXPECT_NE(call.operation, "markSaved");
+  ASSERT_EQ(interaction.messages.size(), 1u);
+  const auto& message = interaction.messages[0];
+  EXPECT_EQ(message.caption, text("Ошибка!"));
+  EXPECT_EQ(message.icon, Interaction::Error);
+  EXPECT_EQ(message.text, c.text);
+  EXPECT_FALSE(message.whileWaiting);
+  EXPECT_EQ(interaction.depth, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , ReportFailure,
+    ::testing::Values(FailureCase{"noOffice", 0, AutomationCode::InvalidPointer,
+                                  "Oops - hit an error!\n\nCode = 80004003\nCode meaning = Invalid pointer\n"
+                                  "Source = (null)\nDescription = (null)"},
+                      FailureCase{"noSheet", 2, AutomationCode::BadIndex,
+                                  "Oops - hit an error!\n\nCode = 8002000b\nCode meaning = Invalid index.\n"
+                                  "Source = (null)\nDescription = (null)"},
+                      FailureCase{"midway", 40, static_cast<std::int32_t>(0x80040201),
+                                  "Oops - hit an error!\n\nCode = 80040201\nCode meaning = IDispatch error #1\n"
+                                  "Source = (null)\nDescription = (null)"}),
+    [](const auto& param) { return std::string(param.param.what); });
+
+TEST(AutomationErrorTest, CodeMeanings) {
+  const std::pair<std::uint32_t, const char*> cases[] = {
+      {0x80004003, "Invalid pointer"},
+      {0x8002000B, "Invalid index."},
+      {0x80020009, "Exception occurred."},
+      {0x8007000E, "Not enough memory resources are available to complete this operation."},
+      {0x80040201, "IDispatch error #1"},
+      {0x8004FFFF, "IDispatch error #65023"},
+      {0x80040200, "Unknown error 0x80040200"},
+      {0x80050000, "Unknown error 0x80050000"},
+      {0x0000ABCD, "Unknown error 0xABCD"},
+  };
+  for (const auto& [code, meaning] : cases)
+    EXPECT_EQ(codeMeaning(static_cast<std::int32_t>(code)), meaning) << std::hex << code;
+}
+
+TEST(AutomationErrorTest, MessageCarriesTheOfficeTexts) {
+  const AutomationError error(AutomationCode::Exception, std::string("com.sun.star.lang.IllegalArgumentException"),
+                              cp1251("Файл не найден"));
+  RecordingInteraction interaction;
+  reportAutomationError(error, interaction);
+  ASSERT_EQ(interaction.messages.size(), 1u);
+  EXPECT_EQ(interaction.messages[0].text, "Oops - hit an error!\n\nCode = 80020009\nCode meaning = Exception occurred.\n"
+                                          "Source = com.sun.star.lang.IllegalArgumentException\nDescription = " +
+                                              cp1251("Файл не найден"));
+  EXPECT_EQ(interaction.messages[0].caption, cp1251("Ошибка!"));
+}
