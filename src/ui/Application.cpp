@@ -1,0 +1,268 @@
+#include "Application.h"
+
+#include "CChildFrame.h"
+#include "CMainFrame.h"
+#include "Commands.h"
+#include "FolderPanel.h"
+#include "MessageBox.h"
+#include "QtText.h"
+#include "Storage.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QMenu>
+#include <QTranslator>
+
+#if __has_include("AboutDialog.h")
+#include "AboutDialog.h"
+#endif
+#if __has_include("RenameDialog.h")
+#include "RenameDialog.h"
+#endif
+
+namespace {
+
+Application* theApplication = nullptr;
+
+const QString Attention = QStringLiteral("Внимание!");
+const QString Failure = QStringLiteral("Ошибка!");
+
+QString kindWord(DocumentKind kind) {
+  switch (kind) {
+  case KindReceipt:
+    return QStringLiteral("рецепт");
+  case KindMaterial:
+    return QStringLiteral("материал");
+  case KindNorm:
+    return QStringLiteral("ГОСТ");
+  case KindNone:
+    break;
+  }
+  return {};
+}
+
+} // namespace
+
+Application::Application(const QString& programFolder) : folderGiven_(programFolder) {
+  theApplication = this;
+  QCoreApplication::setOrganizationName(QString::fromLatin1(OrganisationName));
+  QCoreApplication::setApplicationName(QString::fromLatin1(ApplicationName));
+}
+
+Application::~Application() {
+  // A run that never reached the normal exit still releases in its order.
+  if (mainFrame_)
+    mainFrame_->destroyChildFrames();
+  closeLibraries();
+  mainFrame_.reset();
+  if (theApplication == this)
+    theApplication = nullptr;
+}
+
+Application* Application::instance() { return theApplication; }
+
+bool Application::installTranslations(QCoreApplication& qtApplication) {
+  auto* translator = new QTranslator(&qtApplication);
+  if (!translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                        QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return false;
+  }
+  QCoreApplication::installTranslator(translator);
+  return true;
+}
+
+void Application::start() {
+  mainFrame_ = std::make_unique<CMainFrame>(*this);
+  FolderPanel* panel = mainFrame_->folderPanel();
+  connect(panel, &FolderPanel::selectionChanged, this,
+          [this](DocumentKind kind, const QString& id) { setSelection(kind, id.toStdString()); });
+  connect(panel, &FolderPanel::openRequested, this, [this](DocumentKind kind, const QString& id) {
+    openDocument(kind, id.toStdString());
+  });
+  connect(mainFrame_.get(), &CMainFrame::closing, this, &Application::closeLibraries);
+  mainFrame_->show();
+  QMetaObject::invokeMethod(this, &Application::loadLibraries, Qt::QueuedConnection);
+}
+
+void Application::loadLibraries() {
+  if (!mainFrame_ || libraries_.exists())
+    return;
+  QString folder = folderGiven_.isEmpty() ? QCoreApplication::applicationDirPath() : folderGiven_;
+  // Without a folder there is nothing to read; the commands then do nothing.
+  if (folder.isEmpty())
+    return;
+  if (!folder.endsWith(QLatin1Char('/')))
+    folder += QLatin1Char('/');
+  programFolder_ = folder;
+  const QStringList errors = mainFrame_->folderPanel()->loadLibraries(folder, libraries_);
+  if (!errors.isEmpty())
+    MessageBox::error(mainFrame_.get(), Failure, errors.join(QStringLiteral("\n\n")));
+  const QStringList losses = libraries_.dataLossNotices();
+  if (!losses.isEmpty())
+    MessageBox::warning(mainFrame_.get(), Attention, losses.join(QStringLiteral("\n\n")));
+  mainFrame_->updateCommands();
+  emit librariesLoaded();
+}
+
+void Application::closeLibraries() {
+  if (!libraries_.exists())
+    return;
+  setSelection(KindNone, std::string());
+  if (mainFrame_)
+    mainFrame_->folderPanel()->unbindTrees();
+  const QStringList errors = libraries_.saveAndClose();
+  if (!errors.isEmpty())
+    MessageBox::error(mainFrame_.get(), Failure, errors.join(QStringLiteral("\n\n")));
+  emit librariesClosed();
+}
+
+void Application::requestExit() {
+  // A modal box or an open menu runs its own event loop; end it first and come
+  // back once it has unwound, so the exit runs from the main loop.
+  QWidget* blocking = QApplication::activePopupWidget();
+  if (!blocking)
+    blocking = QApplication::activeModalWidget();
+  if (blocking) {
+    if (auto* dialog = qobject_cast<QDialog*>(blocking))
+      dialog->reject();
+    else
+      blocking->close();
+    QMetaObject::invokeMethod(this, &Application::requestExit, Qt::QueuedConnection);
+    return;
+  }
+  if (mainFrame_)
+    mainFrame_->close();
+}
+
+void Application::setSelection(DocumentKind kind, const std::string& id) {
+  if (kind == selectedKind_ && id == selectedId_)
+    return;
+  selectedKind_ = kind;
+  selectedId_ = kind == KindNone ? std::string() : id;
+  if (mainFrame_)
+    mainFrame_->updateCommands();
+  emit selectionChanged();
+}
+
+void Application::openDocument(DocumentKind kind, const std::string& id) {
+  Storage* storage = this->storage(kind);
+  if (!storage || !mainFrame_)
+    return;
+  const DocRef document = id.empty() ? DocRef() : storage->lookup(id);
+  if (document && document->openFrame()) {
+    mainFrame_->activateChildFrame(dynamic_cast<CChildFrame*>(document->openFrame()));
+    return;
+  }
+  if (!id.empty() && !document)
+    return;
+  CChildFrame* frame = CChildFrame::create(kind);
+  try {
+    frame->attachDocument(*storage, id);
+  } catch (const std::exception& error) {
+    delete frame;
+    MessageBox::error(mainFrame_.get(), Failure, errorText(error));
+    return;
+  }
+  mainFrame_->addChildFrame(frame);
+}
+
+bool Application::handlesCommand(int id) {
+  switch (id) {
+  case IdNewReceipt:
+  case IdNewMaterial:
+  case IdNewNorm:
+  case IdOpenDocument:
+  case IdRenameDocument:
+  case IdDeleteDocument:
+  case IdAppAbout:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool Application::commandEnabled(int id) const {
+  switch (id) {
+  case IdOpenDocument:
+  case IdRenameDocument:
+  case IdDeleteDocument:
+    return hasSelection();
+  default:
+    return handlesCommand(id);
+  }
+}
+
+void Application::runCommand(int id) {
+  switch (id) {
+  case IdNewReceipt:
+    openDocument(KindReceipt, std::string());
+    break;
+  case IdNewMaterial:
+    openDocument(KindMaterial, std::string());
+    break;
+  case IdNewNorm:
+    openDocument(KindNorm, std::string());
+    break;
+  case IdOpenDocument:
+    if (hasSelection())
+      openDocument(selectedKind_, selectedId_);
+    break;
+  case IdRenameDocument:
+    renameSelected();
+    break;
+  case IdDeleteDocument:
+    deleteSelected();
+    break;
+  case IdAppAbout:
+    showAbout();
+    break;
+  default:
+    break;
+  }
+}
+
+void Application::renameSelected() {
+  if (!hasSelection())
+    return;
+  Storage* storage = this->storage(selectedKind_);
+  const DocRef document = storage ? storage->lookup(selectedId_) : DocRef();
+  if (!document)
+    return;
+#if __has_include("RenameDialog.h")
+  RenameDialog dialog(*storage, document, mainFrame_.get());
+  dialog.exec();
+#endif
+}
+
+void Application::deleteSelected() {
+  if (!hasSelection())
+    return;
+  const DocumentKind kind = selectedKind_;
+  Storage* storage = this->storage(kind);
+  const DocRef document = storage ? storage->lookup(selectedId_) : DocRef();
+  if (!document)
+    return;
+  const QString word = kindWord(kind);
+  const QString name = toQt(document->name());
+  if (document->useCount() != 0) {
+    MessageBox::error(mainFrame_.get(), Attention,
+                      QStringLiteral("Нельзя удалить, %1 <%2>, он используется!").arg(word, name));
+    return;
+  }
+  const auto answer = MessageBox::question(
+      mainFrame_.get(), Attention,
+      QStringLiteral("Вы действительно хотите удалить %1 <%2> ?").arg(word, name),
+      QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+  if (answer == QMessageBox::Yes)
+    storage->remove(document->id());
+}
+
+void Application::showAbout() {
+#if __has_include("AboutDialog.h")
+  AboutDialog dialog(mainFrame_.get());
+  dialog.exec();
+#endif
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "DocumentKind.h"
+#include "Libraries.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <string>
+
+class CMainFrame;
+class QCoreApplication;
+
+// The program itself over Qt's application object: the main window, the
+// libraries from the deferred load to the exit, the folder panel's selection
+// and the document commands.
+class Application : public QObject {
+  Q_OBJECT
+
+public:
+  // The libraries live in the executable's folder; tests give another one here.
+  explicit Application(const QString& programFolder = QString());
+  ~Application() override;
+
+  // The one that exists, or none.
+  static Application* instance();
+  // Qt's own texts (standard buttons and the like) in Russian; answers whether found.
+  static bool installTranslations(QCoreApplication& qtApplication);
+  // The settings store of the program.
+  static constexpr const char* OrganisationName = "Veltrane";
+  static constexpr const char* ApplicationName = "korvell_app";
+
+  // Creates and shows the main window; the libraries load on a queued call,
+  // so the window is up before they are read.
+  void start();
+  // Ends the program through its normal exit (a signal from the system, say),
+  // closing any box or menu that is open first.
+  void requestExit();
+
+  CMainFrame* mainFrame() const { return mainFrame_.get(); }
+  // With a trailing separator; empty until the libraries are loaded.
+  const QString& programFolder() const { return programFolder_; }
+  bool hasLibraries() const { return libraries_.exists(); }
+  Storage* storage(DocumentKind kind) const { return libraries_.storage(kind); }
+
+  DocumentKind selectedKind() const { return selectedKind_; }
+  const std::string& selectedId() const { return selectedId_; }
+  bool hasSelection() const { return selectedKind_ != KindNone && !selectedId_.empty(); }
+
+  // Brings the document's window forward or opens one; an empty id makes a new document.
+  void openDocument(DocumentKind kind, const std::string& id);
+
+  // The commands the application handles: new, open, rename, delete, About.
+  static bool handlesCommand(int id);
+  bool commandEnabled(int id) const;
+  void runCommand(int id);
+
+signals:
+  void selectionChanged();
+  void librariesLoaded();
+  void librariesClosed();
+
+private:
+  void loadLibraries();
+  void closeLibraries();
+  void setSelection(DocumentKind kind, const std::string& id);
+  void renameSelected();
+  void deleteSelected();
+  void showAbout();
+
+  QString folderGiven_;
+  QString programFolder_;
+  Libraries libraries_;
+  std::unique_ptr<CMainFrame> mainFrame_;
+  DocumentKind selectedKind_ = KindNone;
+  std::string selectedId_;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "DocRef.h"
+#include "DocumentKind.h"
+#include "DocumentObserver.h"
+
+#include <QMdiSubWindow>
+
+#include <string>
+
+class CChildView;
+class CGraphView;
+class QSplitter;
+class Storage;
+
+// The child window of one document: the grid view above, the grading graph
+// below. It observes its document, keeps its caption equal to the name,
+// hands every announcement to its view, and is the document's open frame.
+//
+// A kind supplies its view (createView), the view's initial height, and what
+// it shows in the graph (bindGraph). Frames are made by create(), which
+// builds the panes once the kind is fully constructed.
+class CChildFrame : public QMdiSubWindow, public DocumentObserver, public OpenFrame {
+  Q_OBJECT
+
+public:
+  // A frame of the kind with its panes, not yet attached to a document.
+  static CChildFrame* create(DocumentKind kind);
+  ~CChildFrame() override;
+
+  DocumentKind kind() const { return kind_; }
+  // Binds the document of id, or one the storage creates when id is empty.
+  virtual bool attachDocument(Storage& storage, const std::string& id);
+
+  const DocRef& shownDocument() const { return shownDocument_; }
+  CChildView* gridView() const { return gridView_; }
+  CGraphView* graphPane() const { return graphPane_; }
+  QSplitter* splitter() const { return splitter_; }
+
+  void nameChanged(const std::string& id) override;
+  void changed(const std::string& id, std::uint32_t flags, std::int32_t index) override;
+  // The storage removes the document: the window goes at once.
+  void destroyFrame() override;
+
+protected:
+  CChildFrame(DocumentKind kind, int viewHeight);
+  virtual CChildView* createView() = 0;
+  virtual void bindGraph() = 0;
+
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  void createPanes();
+  // Stops observing the document and gives up being its open frame.
+  void detach();
+
+  DocumentKind kind_;
+  int viewHeight_;
+  QSplitter* splitter_ = nullptr;
+  CChildView* gridView_ = nullptr;
+  CGraphView* graphPane_ = nullptr;
+  DocRef shownDocument_;
+  bool attached_ = false;
+};

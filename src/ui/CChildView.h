@@ -1,0 +1,74 @@
+#pragma once
+
+#include "DocRef.h"
+
+#include <QColor>
+#include <QFont>
+#include <QFrame>
+
+#include <cstdint>
+#include <string>
+
+class CChildFrame;
+class GridCtrl;
+
+// Base of the document views in the upper pane of a child window: one grid
+// that fills the view. A kind lays its document out in fillGrid, rewrites
+// cells in documentChanged and writes finished edits back in cellEdited; it
+// never re-reads the document after laying it out.
+//
+// A kind overrides fillGrid and documentChanged and calls the base versions
+// at the end of its own: the base fillGrid sizes rows and columns to their
+// texts, the base documentChanged repaints the graph on the bits it draws.
+class CChildView : public QFrame {
+  Q_OBJECT
+
+public:
+  enum class GridNotification { BeforeEdit, AfterEdit, DoubleClick, FocusCellChanged };
+
+  explicit CChildView(CChildFrame* ownerFrame);
+  ~CChildView() override;
+
+  CChildFrame* ownerFrame() const { return ownerFrame_; }
+  // The shown document, through the frame; the view holds no handle of its own.
+  const DocRef& document() const;
+  GridCtrl* grid() const { return grid_; }
+
+  // The view protocol.
+  virtual void fillGrid();
+  virtual void documentNameChanged(const std::string& id);
+  virtual void documentChanged(const std::string& id, std::uint32_t flags, std::int32_t index);
+  virtual void onGridNotify(GridNotification notification, int row, int col);
+  virtual void cellActivated(int row, int col);
+  virtual void cellEdited(int row, int col);
+  virtual void focusCellChanged(int row, int col);
+
+  // One cell's text, redrawing that cell only; the cell keeps its font and flags.
+  void setCellText(int row, int col, const QString& text);
+
+  // Commands reach the active window's view before the main window: a view
+  // that handles a command decides whether it is enabled and runs it.
+  virtual bool handlesCommand(int id) const;
+  virtual bool commandEnabled(int id) const;
+  virtual void runCommand(int id);
+
+  // The status-bar font, bold (weight 800) or normal (400).
+  static QFont cellFont(bool bold);
+
+  // Background tints, by what they mark.
+  static const QColor RedTint;     // material price, receipt norm name, norm MAX row
+  static const QColor BlueTint;    // material densities, activity, powder flag; receipt MIN/MAX share
+  static const QColor YellowTint;  // material residues; receipt bitumen, skip volume, form factor
+  static const QColor GreenTint;   // norm MIN row; receipt share column
+  static const QColor MagentaTint; // receipt test values
+  static const QColor CyanTint;    // norm requirement texts
+  static const QColor PanGrey;     // the material's computed pan residue
+
+signals:
+  // The enabling of a command this view handles may have changed (its focus cell moved, say).
+  void commandStateChanged();
+
+private:
+  CChildFrame* ownerFrame_;
+  GridCtrl* grid_;
+};

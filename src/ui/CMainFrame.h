@@ -1,0 +1,100 @@
+#pragma once
+
+#include "Commands.h"
+#include "DocumentKind.h"
+#include "QtInteraction.h"
+
+#include <QHash>
+#include <QList>
+#include <QMainWindow>
+#include <QSize>
+
+class Application;
+class CChildFrame;
+class FolderPanel;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QToolBar;
+
+// The main window "Корвелл": menus that follow the kind of the active child
+// window, toolbar, status bar, the docked folder panel and the child windows.
+// Commands travel to the active window's view first, then to this window,
+// then to the application.
+class CMainFrame : public QMainWindow {
+  Q_OBJECT
+
+public:
+  explicit CMainFrame(Application& application);
+  ~CMainFrame() override;
+
+  FolderPanel* folderPanel() const { return panel_; }
+  QMdiArea* mdiArea() const { return mdi_; }
+  QToolBar* toolBar() const { return toolBar_; }
+  // The idle text "Готов"; hidden while a prompt is shown.
+  QLabel* idleLabel() const { return idleLabel_; }
+  QAction* action(CommandId id) const { return actions_.value(id); }
+  QMenu* fileMenu() const { return fileMenu_; }
+  QMenu* editMenu() const { return editMenu_; }
+  QMenu* viewMenu() const { return viewMenu_; }
+  QMenu* windowsMenu() const { return windowsMenu_; }
+  QMenu* helpMenu() const { return helpMenu_; }
+  // The popups the menu bar shows now, in order.
+  QList<QMenu*> shownMenus() const;
+  Interaction& interaction() { return interaction_; }
+
+  CChildFrame* activeChildFrame() const;
+  QList<CChildFrame*> childFrames() const;
+  // Shows a new frame in the client area and makes it the active one.
+  void addChildFrame(CChildFrame* frame);
+  void activateChildFrame(CChildFrame* frame);
+  // Destroys every child window at once, each detaching from its document.
+  void destroyChildFrames();
+
+  void runCommand(int id);
+  // Re-reads every command's enabling and check mark and the menus to show.
+  void updateCommands();
+  // Lines the minimised child windows up along the bottom of the client area.
+  void arrangeIcons();
+
+  // The folder panel's sizes docked across (top, bottom), docked along (left,
+  // right) and floating.
+  QSize panelSizeHorz() const { return panelHorz_; }
+  QSize panelSizeVert() const { return panelVert_; }
+  QSize panelSizeFloat() const { return panelFloat_; }
+
+signals:
+  // The window is closing and its child windows are gone: time to save.
+  void closing();
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  void createActions();
+  void createMenus();
+  void createToolBar();
+  void rebuildWindowList();
+  void restoreLayout();
+  void saveLayout();
+  void notePanelSize();
+  void showMenusFor(DocumentKind kind);
+
+  Application& application_;
+  QtInteraction interaction_;
+  QMdiArea* mdi_;
+  QToolBar* toolBar_ = nullptr;
+  QLabel* idleLabel_ = nullptr;
+  FolderPanel* panel_ = nullptr;
+  QHash<int, QAction*> actions_;
+  QMenu* fileMenu_ = nullptr;
+  QMenu* editMenu_ = nullptr;
+  QMenu* viewMenu_ = nullptr;
+  QMenu* windowsMenu_ = nullptr;
+  QMenu* helpMenu_ = nullptr;
+  QList<QAction*> windowListActions_;
+  QSize panelHorz_;
+  QSize panelVert_;
+  QSize panelFloat_;
+  bool closed_ = false;
+};

@@ -1,0 +1,119 @@
+#include "FolderPanel.h"
+
+#include "DrawnIcons.h"
+#include "Libraries.h"
+#include "StorageTreeView.h"
+
+#include <QApplication>
+#include <QTabBar>
+#include <QTabWidget>
+
+FolderPanel::FolderPanel(QWidget* parent) : QDockWidget(QStringLiteral("Панель папок"), parent) {
+  // The name keys the panel's place in the saved window layout.
+  setObjectName(QStringLiteral("FolderPanel"));
+  setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+              QDockWidget::DockWidgetFloatable);
+
+  tabs_ = new QTabWidget(this);
+  tabs_->setDocumentMode(true);
+  QFont tabFont = QApplication::font("QStatusBar");
+  tabFont.setWeight(QFont::ExtraLight);
+  tabs_->tabBar()->setFont(tabFont);
+  tabs_->setIconSize(QSize(16, 16));
+
+  receipts_ = new StorageTreeView(KindReceipt, drawnIcon(DrawnIcon::Receipt), tabs_);
+  materials_ = new StorageTreeView(KindMaterial, drawnIcon(DrawnIcon::Material), tabs_);
+  norms_ = new StorageTreeView(KindNorm, drawnIcon(DrawnIcon::Norm), tabs_);
+  tabs_->addTab(receipts_, drawnIcon(DrawnIcon::Receipt), QStringLiteral("Рецепты"));
+  tabs_->addTab(materials_, drawnIcon(DrawnIcon::Material), QStringLiteral("Материалы"));
+  tabs_->addTab(norms_, drawnIcon(DrawnIcon::Norm), QStringLiteral("ГОСТ"));
+  setWidget(tabs_);
+
+  for (StorageTreeView* t : {receipts_, materials_, norms_})
+    watch(t);
+  connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+    if (auto* t = qobject_cast<StorageTreeView*>(tabs_->widget(index)))
+      showTree(t);
+  });
+  connect(this, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+    if (!visible)
+      clearSelection();
+  });
+  showTree(receipts_);
+}
+
+FolderPanel::~FolderPanel() { unbindTrees(); }
+
+void FolderPanel::watch(StorageTreeView* t) {
+  connect(t, &StorageTreeView::selectionMoved, this, [this, t] {
+    if (t == currentTree_)
+      refreshSelection();
+  });
+  connect(t, &StorageTreeView::focusGained, this, [this] {
+    if (currentTree_)
+      refreshSelection();
+  });
+  connect(t, &StorageTreeView::focusLost, this, &FolderPanel::clearSelection);
+  connect(t, &StorageTreeView::openRequested, this, &FolderPanel::openRequested);
+}
+
+QStringList FolderPanel::loadLibraries(const QString& folder, Libraries& libraries) {
+  for (StorageTreeView* t : {receipts_, materials_, norms_})
+    t->beginBulkInsert();
+  // Each tree binds itself through the observer the load hands the storage.
+  const QStringList errors = libraries.load(folder, {materials_, norms_, receipts_});
+  for (StorageTreeView* t : {receipts_, materials_, norms_}) {
+    t->endBulkInsert();
+    // A storage that could not be read is not the tree's to show or edit.
+    Storage* storage = libraries.storage(t->kind());
+    if (!storage)
+      t->clear();
+    t->bindStorage(storage);
+  }
+  return errors;
+}
+
+void FolderPanel::unbindTrees() {
+  for (StorageTreeView* t : {receipts_, materials_, norms_})
+    t->bindStorage(nullptr);
+}
+
+StorageTreeView* FolderPanel::tree(DocumentKind kind) const {
+  switch (kind) {
+  case KindReceipt:
+    return receipts_;
+  case KindMaterial:
+    return materials_;
+  case KindNorm:
+    return norms_;
+  case KindNone:
+    break;
+  }
+  return nullptr;
+}
+
+void FolderPanel::showTree(StorageTreeView* t) {
+  if (tabs_->currentWidget() != t)
+    tabs_->setCurrentWidget(t); // comes back here through currentChanged
+  currentTree_ = t;
+  t->setFocus(Qt::TabFocusReason);
+  refreshSelection();
+}
+
+void FolderPanel::focusInEvent(QFocusEvent* event) {
+  QDockWidget::focusInEvent(event);
+  if (currentTree_)
+    currentTree_->setFocus();
+}
+
+void FolderPanel::refreshSelection() {
+  DocumentKind kind = KindNone;
+  std::string id;
+  // Only a tree with the focus selects anything.
+  if (currentTree_ && currentTree_->hasFocus() && currentTree_->readSelection(kind, id))
+    emit selectionChanged(kind, QString::fromStdString(id));
+  else
+    clearSelection();
+}
+
+void FolderPanel::clearSelection() { emit selectionChanged(KindNone, QString()); }

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "DocumentKind.h"
+
+#include <QDockWidget>
+#include <QStringList>
+
+#include <string>
+
+class Libraries;
+class QTabWidget;
+class StorageTreeView;
+
+// The library browser docked in the main window: one tab and one tree per
+// library. The tree that has the focus defines the program's selection, which
+// the panel reports and clears as the focus comes and goes.
+class FolderPanel : public QDockWidget {
+  Q_OBJECT
+
+public:
+  explicit FolderPanel(QWidget* parent = nullptr);
+  ~FolderPanel() override;
+
+  // Creates and loads the libraries into `libraries`, each bound to its tree
+  // before it reads; answers the error texts of the loads.
+  QStringList loadLibraries(const QString& folder, Libraries& libraries);
+  // Every tree stops observing its storage; done before the storages go.
+  void unbindTrees();
+
+  void showTree(StorageTreeView* tree);
+  StorageTreeView* currentTree() const { return currentTree_; }
+  StorageTreeView* tree(DocumentKind kind) const;
+  QTabWidget* tabs() const { return tabs_; }
+
+signals:
+  void selectionChanged(DocumentKind kind, const QString& id);
+  void openRequested(DocumentKind kind, const QString& id);
+
+protected:
+  void focusInEvent(QFocusEvent* event) override;
+
+private:
+  void refreshSelection();
+  void clearSelection();
+  void watch(StorageTreeView* tree);
+
+  QTabWidget* tabs_;
+  StorageTreeView* receipts_;
+  StorageTreeView* materials_;
+  StorageTreeView* norms_;
+  StorageTreeView* currentTree_ = nullptr;
+};

@@ -1,0 +1,213 @@
+#include "StorageTreeView.h"
+
+#include "MessageBox.h"
+#include "QtText.h"
+
+#include <QCollator>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int IdRole = Qt::UserRole;
+
+const QCollator& nameCollator() {
+  static const QCollator collator = [] {
+    QCollator c{QLocale(QLocale::Russian, QLocale::Russia)};
+    c.setCaseSensitivity(Qt::CaseInsensitive);
+    c.setNumericMode(true);
+    return c;
+  }();
+  return collator;
+}
+
+// Label edits pass through the tree, which may refuse the name.
+class LabelDelegate : public QStyledItemDelegate {
+public:
+  explicit LabelDelegate(StorageTreeView* tree) : QStyledItemDelegate(tree), tree_(tree) {}
+
+  void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+    const auto* line = qobject_cast<QLineEdit*>(editor);
+    if (!line)
+      return;
+    QTreeWidgetItem* item = tree_->topLevelItem(index.row());
+    if (item && item->text(0) != line->text())
+      tree_->commitLabel(item, line->text());
+  }
+
+private:
+  StorageTreeView* tree_;
+};
+
+} // namespace
+
+StorageTreeView::StorageTreeView(DocumentKind kind, const QIcon& icon, QWidget* parent)
+    : QTreeWidget(parent), kind_(kind), icon_(icon) {
+  setColumnCount(1);
+  header()->hide();
+  setRootIsDecorated(false);
+  setItemsExpandable(false);
+  setUniformRowHeights(true);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+  setItemDelegate(new LabelDelegate(this));
+  setFrameShape(QFrame::StyledPanel);
+  connect(this, &QTreeWidget::itemSelectionChanged, this, &StorageTreeView::selectionMoved);
+  connect(this, &QTreeWidget::itemDoubleClicked, this, [this] { openSelected(); });
+}
+
+StorageTreeView::~StorageTreeView() {
+  bindStorage(nullptr);
+  qDeleteAll(pending_);
+}
+
+void StorageTreeView::bindStorage(Storage* storage) {
+  if (storage_) {
+    // Leave a storage alone that has been given another observer meanwhile.
+    StorageObserver* previous = storage_->setObserver(nullptr);
+    if (previous != this)
+      storage_->setObserver(previous);
+  }
+  storage_ = storage;
+  if (storage_)
+    storage_->setObserver(this);
+}
+
+void StorageTreeView::beginBulkInsert() { bulk_ = true; }
+
+void StorageTreeView::endBulkInsert() {
+  bulk_ = false;
+  if (pending_.empty())
+    return;
+  if (topLevelItemCount() == 0) {
+    // Sort keys make tens of thousands of locale-aware comparisons cheap.
+    struct Keyed {
+      QCollatorSortKey key;
+      QTreeWidgetItem* item;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(pending_.size());
+    for (QTreeWidgetItem* item : pending_)
+      keyed.push_back({nameCollator().sortKey(item->text(0)), item});
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const Keyed& a, const Keyed& b) { return a.key.compare(b.key) < 0; });
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(keyed.size()));
+    for (const Keyed& k : keyed)
+      items.append(k.item);
+    addTopLevelItems(items);
+  } else {
+    for (QTreeWidgetItem* item : pending_)
+      insertSorted(item);
+  }
+  pending_.clear();
+}
+
+QTreeWidgetItem* StorageTreeView::makeItem(const DocRef& ref) const {
+  auto* item = new QTreeWidgetItem(QStringList(toQt(ref->name())));
+  item->setData(0, IdRole, QString::fromLatin1(ref->id().data(), static_cast<qsizetype>(ref->id().size())));
+  item->setIcon(0, icon_);
+  item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
+  return item;
+}
+
+void StorageTreeView::insertSorted(QTreeWidgetItem* item) {
+  // Binary search over the items as they stand: renamed items may be out of
+  // order, which only shifts where a new one lands among them.
+  const QString name = item->text(0);
+  int low = 0;
+  int high = topLevelItemCount();
+  while (low < high) {
+    const int middle = (low + high) / 2;
+    if (nameCollator().compare(topLevelItem(middle)->text(0), name) <= 0)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  insertTopLevelItem(low, item);
+}
+
+void StorageTreeView::inserted(const DocRef& ref) {
+  if (!ref)
+    return;
+  QTreeWidgetItem* item = makeItem(ref);
+  if (bulk_)
+    pending_.push_back(item);
+  else
+    insertSorted(item);
+}
+
+void StorageTreeView::removed(const DocRef& ref) {
+  if (!ref)
+    return;
+  if (QTreeWidgetItem* item = itemById(ref->id()))
+    delete item;
+}
+
+void StorageTreeView::nameChanged(const DocRef& ref) {
+  if (!ref)
+    return;
+  if (QTreeWidgetItem* item = itemById(ref->id()))
+    item->setText(0, toQt(ref->name()));
+}
+
+QTreeWidgetItem* StorageTreeView::itemById(const std::string& id) const {
+  const QString key = QString::fromLatin1(id.data(), static_cast<qsizetype>(id.size()));
+  for (int i = 0, n = topLevelItemCount(); i < n; ++i) {
+    QTreeWidgetItem* item = topLevelItem(i);
+    if (item->data(0, IdRole).toString() == key)
+      return item;
+  }
+  return nullptr;
+}
+
+std::string StorageTreeView::itemId(const QTreeWidgetItem* item) {
+  return item ? item->data(0, IdRole).toString().toLatin1().toStdString() : std::string();
+}
+
+bool StorageTreeView::readSelection(DocumentKind& kind, std::string& id) const {
+  const QList<QTreeWidgetItem*> selected = selectedItems();
+  if (selected.isEmpty())
+    return false;
+  id = itemId(selected.first());
+  if (id.empty())
+    return false;
+  kind = kind_;
+  return true;
+}
+
+void StorageTreeView::openSelected() {
+  DocumentKind kind = KindNone;
+  std::string id;
+  if (readSelection(kind, id))
+    emit openRequested(kind, QString::fromStdString(id));
+}
+
+bool StorageTreeView::commitLabel(QTreeWidgetItem* item, const QString& text) {
+  const std::optional<std::string> name = documentNameFromQt(text);
+  if (!name) {
+    MessageBox::warning(window(), QStringLiteral("Внимание!"), nameRefusal(text));
+    return false;
+  }
+  item->setText(0, text);
+  if (storage_)
+    if (const DocRef document = storage_->lookup(itemId(item)))
+      document->setName(*name);
+  return true;
+}
+
+void StorageTreeView::focusInEvent(QFocusEvent* event) {
+  QTreeWidget::focusInEvent(event);
+  emit focusGained();
+}
+
+void StorageTreeView::focusOutEvent(QFocusEvent* event) {
+  QTreeWidget::focusOutEvent(event);
+  // An opening menu takes no focus of its own: the selection stays for its commands.
+  if (event->reason() != Qt::PopupFocusReason)
+    emit focusLost();
+}

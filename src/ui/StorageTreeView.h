@@ -1,0 +1,66 @@
+#pragma once
+
+#include "DocumentKind.h"
+#include "Storage.h"
+
+#include <QTreeWidget>
+
+#include <string>
+#include <vector>
+
+// One tab of the folder panel: the names of one library, kept in step with it
+// as its storage's observer. Items are sorted when they are inserted; a rename
+// leaves an item where it is until the next start.
+class StorageTreeView : public QTreeWidget, public StorageObserver {
+  Q_OBJECT
+
+public:
+  StorageTreeView(DocumentKind kind, const QIcon& icon, QWidget* parent = nullptr);
+  ~StorageTreeView() override;
+
+  DocumentKind kind() const { return kind_; }
+  Storage* storage() const { return storage_; }
+  // Becomes the storage's observer; none unbinds.
+  void bindStorage(Storage* storage);
+
+  // While a library loads, items are gathered and sorted once at the end:
+  // tens of thousands of single sorted insertions would dominate the start.
+  void beginBulkInsert();
+  void endBulkInsert();
+
+  void inserted(const DocRef& ref) override;
+  void removed(const DocRef& ref) override;
+  void nameChanged(const DocRef& ref) override;
+
+  // The selected item's id; false with nothing selected or an item without an id.
+  bool readSelection(DocumentKind& kind, std::string& id) const;
+  void openSelected();
+
+  // The item that carries id, or none.
+  QTreeWidgetItem* itemById(const std::string& id) const;
+  static std::string itemId(const QTreeWidgetItem* item);
+
+  // Takes a name typed into a label: refused with a message when the library
+  // cannot store it, else given to the document. Answers whether it was taken.
+  bool commitLabel(QTreeWidgetItem* item, const QString& text);
+
+signals:
+  void focusGained();
+  void focusLost();
+  void selectionMoved();
+  void openRequested(DocumentKind kind, const QString& id);
+
+protected:
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
+private:
+  QTreeWidgetItem* makeItem(const DocRef& ref) const;
+  void insertSorted(QTreeWidgetItem* item);
+
+  DocumentKind kind_;
+  QIcon icon_;
+  Storage* storage_ = nullptr;
+  bool bulk_ = false;
+  std::vector<QTreeWidgetItem*> pending_;
+};
