@@ -1,0 +1,46 @@
+#pragma once
+
+#include "ChangeFlags.h"
+#include "GraphPlot.h"
+
+#include <QFrame>
+
+#include <cstdint>
+
+class Material;
+class Norm;
+class Receipt;
+
+// The lower pane of a document window: the grading graph of its document.
+// It takes no input; the focus goes on to the window that holds it.
+class CGraphView : public QFrame {
+  Q_OBJECT
+
+public:
+  // The announcements that change what the graph shows.
+  static constexpr std::uint32_t RepaintFlags =
+      CurveChanged | EnvelopeChanged | PriceChanged | FormFactorChanged;
+
+  explicit CGraphView(QWidget* parent = nullptr);
+
+  GraphPlot& plot() { return plot_; }
+
+  // Bind the graph to what a window of the kind shows; done once, after the
+  // window has attached its document, which outlives the graph.
+  void showMaterial(const Material& material);
+  void showNorm(const Norm& norm);
+  void showReceipt(const Receipt& receipt);
+
+  // Called with every announcement of the document; repaints only on
+  // RepaintFlags and answers whether it did.
+  bool documentChanged(std::uint32_t flags);
+
+  QSize sizeHint() const override;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+
+private:
+  GraphPlot plot_;
+};

@@ -1,0 +1,179 @@
+#include "GraphPlot.h"
+
+#include "Corridor.h"
+#include "FormatValue.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygon>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QColor EnvelopeGreen(0, 192, 0);
+const QColor CorridorRed(255, 0, 0);
+
+// A damaged library value must not turn into an undefined pixel position.
+double drawable(double percent) {
+  if (!std::isfinite(percent))
+    return 0;
+  return std::clamp(percent, -1000.0, 1000.0);
+}
+
+// The envelope's outline: lower bounds from the finest sieve up, upper bounds back down.
+QPolygon outline(const std::array<int, SieveCount>& x, const GraphPlot::Area& plot,
+                 const Grading& lower, const Grading& upper) {
+  QPolygon points;
+  for (int i = 0; i < SieveCount; ++i)
+    points << QPoint(x[i], GraphPlot::valueY(plot, lower[i]));
+  for (int i = SieveCount - 1; i >= 0; --i)
+    points << QPoint(x[i], GraphPlot::valueY(plot, upper[i]));
+  points << points.front();
+  return points;
+}
+
+} // namespace
+
+GraphPlot::GraphPlot() : background_(QColor(255, 255, 255)), curveColour_(0, 0, 255) {}
+
+GraphPlot::~GraphPlot() = default;
+
+void GraphPlot::bindCurve(const Grading* values) {
+  curve_ = values;
+}
+
+void GraphPlot::bindEnvelope(const Grading* lower, const Grading* upper) {
+  lower_ = lower;
+  upper_ = upper;
+}
+
+void GraphPlot::bindCost(const double* value) {
+  cost_ = value;
+}
+
+void GraphPlot::bindFactor(const double* value) {
+  factor_ = value;
+}
+
+GraphPlot::Area GraphPlot::plotArea(const QRect& client) {
+  const int right = client.x() + client.width();
+  const int bottom = client.y() + client.height();
+  return Area{client.x() + 30, client.y() + 20, right - 20, bottom - 20};
+}
+
+std::array<int, SieveCount> GraphPlot::sieveX(const Area& plot) {
+  const double finest = SieveSeries.front();
+  const double coarsest = SieveSeries.back();
+  const double span = std::log2(coarsest / finest);
+  std::array<int, SieveCount> raw{};
+  for (int i = 0; i < SieveCount; ++i) {
+    const double t = std::log2(coarsest / SieveSeries[i]) / span;
+    raw[i] = static_cast<int>(plot.right - plot.width() * t);
+  }
+  // Mirrored so that the coarse sieves stand on the left.
+  std::array<int, SieveCount> x{};
+  for (int i = 0; i < SieveCount; ++i)
+    x[i] = raw[0] + raw[SieveCount - 1] - raw[i];
+  return x;
+}
+
+int GraphPlot::valueY(const Area& plot, double percent) {
+  return plot.bottom - static_cast<int>(plot.height() * drawable(percent) / 100);
+}
+
+int GraphPlot::gridY(const Area& plot, int k) {
+  return plot.top + plot.height() * k / 10;
+}
+
+void GraphPlot::paint(QPainter& painter, const QRect& client) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.fillRect(client, background_);
+  const Area plot = plotArea(client);
+  x_ = sieveX(plot);
+  drawLabels(painter, client, plot);
+  if (lower_ && upper_)
+    drawEnvelope(painter, plot);
+  if (curve_)
+    drawCurve(painter, plot);
+  drawGrid(painter, plot);
+  drawCost(painter, client);
+  painter.restore();
+}
+
+void GraphPlot::drawLabels(QPainter& painter, const QRect& client, const Area& plot) const {
+  const int bottom = client.y() + client.height();
+  for (int i = 0; i < count_; ++i)
+    painter.drawText(QRect(x_[i] - 20, plot.bottom, 40, bottom - plot.bottom),
+                     Qt::AlignCenter | Qt::TextSingleLine, QString::fromLatin1(SieveLabels[i]));
+  // "%u " keeps one blank between the number and the axis.
+  const int blank = painter.fontMetrics().horizontalAdvance(QLatin1Char(' '));
+  for (int k = 1; k <= 10; ++k) {
+    const int top = plot.bottom - plot.height() * k / 10;
+    painter.drawText(QRect(client.x(), top, plot.left - client.x() - blank, bottom - top),
+                     Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, QString::number(k * 10));
+  }
+}
+
+void GraphPlot::drawEnvelope(QPainter& painter, const Area& plot) const {
+  painter.save();
+  QPainterPath path;
+  path.addPolygon(outline(x_, plot, *lower_, *upper_));
+  path.closeSubpath();
+  painter.fillPath(path, QBrush(EnvelopeGreen, Qt::DiagCrossPattern));
+  painter.setPen(QPen(EnvelopeGreen, 1));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPath(path);
+  if (factor_) {
+    Grading narrowLower{};
+    Grading narrowUpper{};
+    for (int i = 0; i < SieveCount; ++i) {
+      const auto [lo, hi] = corridor(*factor_, (*lower_)[i], (*upper_)[i]);
+      narrowLower[i] = std::clamp(lo, 0.0, 100.0);
+      narrowUpper[i] = std::clamp(hi, 0.0, 100.0);
+    }
+    painter.setPen(QPen(CorridorRed, 1));
+    painter.drawPolyline(outline(x_, plot, narrowLower, narrowUpper));
+  }
+  painter.restore();
+}
+
+void GraphPlot::drawCurve(QPainter& painter, const Area& plot) const {
+  painter.save();
+  painter.setPen(QPen(curveColour_, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  const Grading& curve = *curve_;
+  QPoint at(x_[0], valueY(plot, curve[0]));
+  for (int i = 1; i < count_; ++i) {
+    const QPoint next(x_[i], valueY(plot, curve[i]));
+    // A segment that ends at nothing passing is left out; the pen only moves.
+    if (curve[i] > 0)
+      painter.drawLine(at, next);
+    at = next;
+    // Coarser sieves than the first one passing everything add nothing to see.
+    if (curve[i] >= 100)
+      break;
+  }
+  painter.restore();
+}
+
+void GraphPlot::drawGrid(QPainter& painter, const Area& plot) const {
+  painter.save();
+  painter.setPen(QPen(Qt::black, 1));
+  for (int i = 0; i < count_; ++i)
+    painter.drawLine(x_[i], plot.top, x_[i], plot.bottom);
+  for (int k = 0; k <= 10; ++k) {
+    const int y = gridY(plot, k);
+    painter.drawLine(plot.left, y, plot.right, y);
+  }
+  painter.restore();
+}
+
+void GraphPlot::drawCost(QPainter& painter, const QRect& client) const {
+  if (!cost_ || !(*cost_ > 0))
+    return;
+  const QString text =
+      QStringLiteral(" Стоимость ММ на тонну смеси (без битума): ") + formatValue(*cost_);
+  painter.drawText(client, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text);
+}

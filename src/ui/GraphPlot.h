@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Sieves.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QRect>
+
+#include <array>
+
+class QPainter;
+
+// The grading graph: cumulative percent passing against a logarithmic sieve
+// axis, coarse sieves on the left. It draws only what it is bound to and
+// holds views into the document's own arrays, never copies.
+class GraphPlot {
+public:
+  // The rectangle the curves live in, edges as a window rectangle has them:
+  // right and bottom are one past the last pixel of the client area.
+  struct Area {
+    int left, top, right, bottom;
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+  };
+
+  GraphPlot();
+  virtual ~GraphPlot();
+
+  void bindCurve(const Grading* values);
+  void bindEnvelope(const Grading* lower, const Grading* upper);
+  void bindCost(const double* value);
+  void bindFactor(const double* value);
+
+  // Draws the whole graph into client (its own white background included).
+  void paint(QPainter& painter, const QRect& client);
+
+  // The geometry of one paint, for the drawing and for whoever checks it.
+  static Area plotArea(const QRect& client);
+  static std::array<int, SieveCount> sieveX(const Area& plot);
+  static int valueY(const Area& plot, double percent);
+  // Where the horizontal grid line of k·10 % lies, k from 0 (top) to 10.
+  static int gridY(const Area& plot, int k);
+
+  int count() const { return count_; }
+  const std::array<int, SieveCount>& x() const { return x_; }
+  QColor curveColour() const { return curveColour_; }
+
+private:
+  void drawLabels(QPainter& painter, const QRect& client, const Area& plot) const;
+  void drawEnvelope(QPainter& painter, const Area& plot) const;
+  void drawCurve(QPainter& painter, const Area& plot) const;
+  void drawGrid(QPainter& painter, const Area& plot) const;
+  void drawCost(QPainter& painter, const QRect& client) const;
+
+  int count_ = SieveCount;
+  QBrush background_;
+  std::array<int, SieveCount> x_{};
+  const Grading* curve_ = nullptr;
+  const Grading* upper_ = nullptr;
+  const Grading* lower_ = nullptr;
+  QColor curveColour_;
+  const double* cost_ = nullptr;
+  const double* factor_ = nullptr;
+};

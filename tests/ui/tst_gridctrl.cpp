@@ -1,0 +1,311 @@
+#include "GridCtrl.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+// Drives the grid the way a user does, through keys and clicks, and checks
+// the cell texts together with the order of the notifications a view hears.
+class TestGridCtrl : public QObject {
+  Q_OBJECT
+
+private:
+  std::unique_ptr<QWidget> window;
+  GridCtrl* grid = nullptr;
+  QStringList log;
+
+  QWidget* focused() const { return QApplication::focusWidget(); }
+  QWidget* editor() const {
+    QWidget* w = focused();
+    return w && w != grid->view() && grid->view()->isAncestorOf(w) ? w : nullptr;
+  }
+  void type(const QString& text) {
+    for (QChar c : text)
+      QTest::keyClick(editor() ? editor() : grid->view(), c.toLatin1());
+  }
+  void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(editor() ? editor() : grid->view(), k, modifiers);
+  }
+  void click(int row, int column, bool twice = false) {
+    const QPoint at = grid->view()->viewport()->mapFrom(grid, grid->cellRect(row, column).center());
+    QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, at);
+    // A double-click is a click followed by the second press.
+    if (twice)
+      QTest::mouseDClick(grid->view()->viewport(), Qt::LeftButton, {}, at);
+  }
+  static QString cell(const char* what, int row, int column) {
+    return QStringLiteral("%1 %2 %3").arg(QLatin1String(what)).arg(row).arg(column);
+  }
+
+private slots:
+  void init() {
+    window = std::make_unique<QWidget>();
+    window->resize(600, 400);
+    auto* layout = new QVBoxLayout(window.get());
+    grid = new GridCtrl(window.get());
+    layout->addWidget(grid);
+    grid->setRowCount(5);
+    grid->setColumnCount(4);
+    grid->setFixedRowCount(1);
+    grid->setFixedColumnCount(1);
+    for (int c = 1; c < 4; ++c)
+      grid->setText(0, c, QStringLiteral("H%1").arg(c));
+    for (int r = 1; r < 5; ++r) {
+      grid->setText(r, 0, QStringLiteral("R%1").arg(r));
+      for (int c = 1; c < 4; ++c)
+        grid->setText(r, c, QStringLiteral("%1.%2").arg(r).arg(c));
+    }
+    grid->setCellState(3, 2, GridCtrl::ReadOnly);
+    grid->setDropDown(4, 3, {QStringLiteral("Да"), QStringLiteral("Нет")});
+    log.clear();
+    connect(grid, &GridCtrl::beforeEdit, this,
+            [this](int r, int c) { log << cell("before", r, c); });
+    connect(grid, &GridCtrl::afterEdit, this, [this](int r, int c) {
+      log << cell("after", r, c) + QLatin1Char('=') + grid->text(r, c);
+    });
+    connect(grid, &GridCtrl::focusCellChanged, this,
+            [this](int r, int c) { log << cell("focus", r, c); });
+    connect(grid, &GridCtrl::doubleClicked, this,
+            [this](int r, int c) { log << cell("double", r, c); });
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    grid->setFocus();
+  }
+
+  void cleanup() { window.reset(); }
+
+  void enterStoresTheTypedText() {
+    grid->setFocusCell(1, 1);
+    log.clear();
+    type(QStringLiteral("45"));
+    QVERIFY(grid->isEditing());
+    key(Qt::Key_Return);
+    QVERIFY(!grid->isEditing());
+    QCOMPARE(grid->text(1, 1), QStringLiteral("45"));
+    QCOMPARE(log, QStringList({cell("before", 1, 1), cell("after", 1, 1) + "=45"}));
+    QCOMPARE(grid->focusRow(), 1);
+    QCOMPARE(grid->focusColumn(), 1);
+  }
+
+  void escapeRestoresAndStillNotifies() {
+    grid->setFocusCell(2, 2);
+    log.clear();
+    type(QStringLiteral("99"));
+    key(Qt::Key_Escape);
+    QVERIFY(!grid->isEditing());
+    QCOMPARE(grid->text(2, 2), QStringLiteral("2.2"));
+    QCOMPARE(log, QStringList({cell("before", 2, 2), cell("after", 2, 2) + "=2.2"}));
+  }
+
+  void movingKeysEndTheEditAndOpenTheNext_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("keyCode");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("toRow");
+    QTest::addColumn<int>("toColumn");
+    QTest::addColumn<bool>("editing");
+    QTest::newRow("tab") << 1 << 1 << int(Qt::Key_Tab) << 0 << 1 << 2 << true;
+    QTest::newRow("shift tab") << 1 << 2 << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << 1 << 1
+                               << true;
+    QTest::newRow("tab at the row end wraps") << 1 << 3 << int(Qt::Key_Tab) << 0 << 2 << 1 << true;
+    QTest::newRow("down") << 1 << 1 << int(Qt::Key_Down) << 0 << 2 << 1 << true;
+    QTest::newRow("up") << 2 << 1 << int(Qt::Key_Up) << 0 << 1 << 1 << true;
+    QTest::newRow("right") << 2 << 1 << int(Qt::Key_Right) << 0 << 2 << 2 << true;
+    QTest::newRow("left") << 2 << 2 << int(Qt::Key_Left) << 0 << 2 << 1 << true;
+    QTest::newRow("page down") << 1 << 1 << int(Qt::Key_PageDown) << 0 << 4 << 1 << true;
+    QTest::newRow("onto a read-only cell") << 2 << 2 << int(Qt::Key_Down) << 0 << 3 << 2 << false;
+  }
+
+  void movingKeysEndTheEditAndOpenTheNext() {
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(int, keyCode);
+    QFETCH(int, modifiers);
+    QFETCH(int, toRow);
+    QFETCH(int, toColumn);
+    QFETCH(bool, editing);
+    grid->setFocusCell(row, column);
+    log.clear();
+    type(QStringLiteral("7"));
+    key(Qt::Key(keyCode), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(grid->text(row, column), QStringLiteral("7"));
+    QCOMPARE(grid->focusRow(), toRow);
+    QCOMPARE(grid->focusColumn(), toColumn);
+    QCOMPARE(grid->isEditing(), editing);
+    QStringList expected{cell("before", row, column), cell("after", row, column) + "=7",
+                         cell("focus", toRow, toColumn)};
+    if (editing) {
+      expected << cell("before", toRow, toColumn);
+      QVERIFY(qobject_cast<QLineEdit*>(editor()));
+      // The next editor starts from the cell's own text.
+      QCOMPARE(qobject_cast<QLineEdit*>(editor())->text(), grid->text(toRow, toColumn));
+    }
+    QCOMPARE(log, expected);
+  }
+
+  void arrowAtTheHeaderEndsTheEditInPlace() {
+    grid->setFocusCell(1, 2);
+    log.clear();
+    type(QStringLiteral("3"));
+    key(Qt::Key_Up);
+    QVERIFY(!grid->isEditing());
+    QCOMPARE(grid->focusRow(), 1);
+    QCOMPARE(log, QStringList({cell("before", 1, 2), cell("after", 1, 2) + "=3"}));
+  }
+
+  void clickElsewhereEndsTheEditBeforeTheFocusMoves() {
+    grid->setFocusCell(1, 1);
+    log.clear();
+    type(QStringLiteral("12,5"));
+    click(2, 3);
+    QVERIFY(!grid->isEditing());
+    QCOMPARE(grid->text(1, 1), QStringLiteral("12,5"));
+    QCOMPARE(log, QStringList(
+                      {cell("before", 1, 1), cell("after", 1, 1) + "=12,5", cell("focus", 2, 3)}));
+  }
+
+  void deleteEmptiesAnEditableCell_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("notified");
+    QTest::newRow("editable") << 2 << 1 << QString() << true;
+    QTest::newRow("read-only") << 3 << 2 << QStringLiteral("3.2") << false;
+    QTest::newRow("choice from a list") << 4 << 3 << QStringLiteral("4.3") << false;
+  }
+
+  void deleteEmptiesAnEditableCell() {
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QFETCH(bool, notified);
+    grid->setFocusCell(row, column);
+    log.clear();
+    key(Qt::Key_Delete);
+    QVERIFY(!grid->isEditing());
+    QCOMPARE(grid->text(row, column), text);
+    const QStringList expected =
+        notified ? QStringList{cell("before", row, column), cell("after", row, column) + "="}
+                 : QStringList{};
+    QCOMPARE(log, expected);
+  }
+
+  void doubleClickReportsAndEditsOnlyEditableCells() {
+    click(2, 1, true);
+    QVERIFY2(grid->isEditing(), qPrintable(log.join(", ")));
+    QCOMPARE(log.mid(log.indexOf(cell("double", 2, 1))),
+             QStringList({cell("double", 2, 1), cell("before", 2, 1)}));
+    key(Qt::Key_Escape);
+    log.clear();
+    click(3, 2, true);
+    QVERIFY(!grid->isEditing());
+    QVERIFY2(log.contains(cell("double", 3, 2)), qPrintable(log.join(", ")));
+    QVERIFY(!log.join(',').contains(QLatin1String("before")));
+  }
+
+  void dropDownCellEditsByChoosing() {
+    grid->setFocusCell(4, 3);
+    log.clear();
+    QVERIFY(grid->editFocusCell());
+    auto* combo = qobject_cast<QComboBox*>(editor());
+    QVERIFY(combo);
+    QVERIFY(!combo->isEditable());
+    QCOMPARE(combo->count(), 2);
+    QCOMPARE(combo->itemText(0), QStringLiteral("Да"));
+    combo->setCurrentIndex(1);
+    key(Qt::Key_Return);
+    QCOMPARE(grid->text(4, 3), QStringLiteral("Нет"));
+    QCOMPARE(log, QStringList({cell("before", 4, 3), cell("after", 4, 3) + "=Нет"}));
+  }
+
+  void headerCellsAreNeitherEditableNorFocusable() {
+    QCOMPARE(grid->text(0, 2), QStringLiteral("H2"));
+    QCOMPARE(grid->text(3, 0), QStringLiteral("R3"));
+    QVERIFY(!grid->isEditable(0, 2));
+    QVERIFY(!grid->isEditable(3, 0));
+    QVERIFY(grid->isEditable(3, 3));
+    grid->setFocusCell(1, 1);
+    grid->setFocusCell(0, 2);
+    QCOMPARE(grid->focusRow(), 1);
+    // The header sections stand where the grid says row 0 and column 0 are.
+    QVERIFY(grid->cellRect(0, 1).bottom() < grid->cellRect(1, 1).top());
+    QVERIFY(grid->cellRect(1, 0).right() < grid->cellRect(1, 1).left());
+  }
+
+  void setTextKeepsFontAndFlags() {
+    QFont bold = grid->font(2, 2);
+    bold.setWeight(QFont::ExtraBold);
+    grid->setItem(2, 2, QStringLiteral("a"), GridCtrl::WordBreak, bold);
+    grid->setText(2, 2, QStringLiteral("b"));
+    QCOMPARE(grid->text(2, 2), QStringLiteral("b"));
+    QCOMPARE(grid->font(2, 2).weight(), QFont::ExtraBold);
+    QCOMPARE(grid->textFormat(2, 2), int(GridCtrl::WordBreak));
+  }
+
+  void autoSizeFitsEveryText() {
+    const QString wide = QStringLiteral("Плотность истинная (г/см.куб.)");
+    grid->setItem(2, 0, wide, GridCtrl::SingleLine, grid->font(2, 0));
+    const QString twoLines = QStringLiteral("short\nthe longer line");
+    grid->setItem(1, 2, twoLines, GridCtrl::WordBreak, grid->font(1, 2));
+    grid->autoSize();
+    const QFontMetrics headerMetrics(grid->font(2, 0));
+    QVERIFY(grid->columnWidth(0) >= headerMetrics.horizontalAdvance(wide));
+    const QFontMetrics metrics(grid->font(1, 2));
+    QVERIFY(grid->columnWidth(2) >= metrics.horizontalAdvance(QStringLiteral("the longer line")));
+    QVERIFY(grid->columnWidth(2) < metrics.horizontalAdvance(twoLines));
+    QVERIFY(grid->rowHeight(1) >= 2 * metrics.lineSpacing());
+    QVERIFY(grid->rowHeight(2) < 2 * metrics.lineSpacing());
+    // What the grid reports is what it draws.
+    QCOMPARE(grid->cellRect(1, 0).width(), grid->columnWidth(0));
+    QCOMPARE(grid->cellRect(1, 2).width(), grid->columnWidth(2));
+    // A width set afterwards holds until the next sizing.
+    grid->setColumnWidth(1, 200);
+    QCOMPARE(grid->columnWidth(1), 200);
+  }
+
+  void rowsAppendAndDeleteMovesTheRestUp() {
+    const int row = grid->insertRow(QStringLiteral("Песок"));
+    QCOMPARE(row, 5);
+    QCOMPARE(grid->rowCount(), 6);
+    QCOMPARE(grid->text(5, 0), QStringLiteral("Песок"));
+    QCOMPARE(grid->text(5, 1), QString());
+    QVERIFY(grid->isEditable(5, 1));
+    grid->setFocusCell(2, 1);
+    log.clear();
+    grid->deleteRow(2);
+    QCOMPARE(grid->rowCount(), 5);
+    QCOMPARE(grid->text(2, 0), QStringLiteral("R3"));
+    QCOMPARE(grid->text(2, 2), QStringLiteral("3.2"));
+    QCOMPARE(grid->text(4, 0), QStringLiteral("Песок"));
+    // No focus cell is left, and the view hears nothing of the row going.
+    QCOMPARE(grid->focusRow(), -1);
+    QCOMPARE(log, QStringList());
+  }
+
+  void backgroundsAreDrawn() {
+    const QColor pink(255, 225, 225);
+    const QColor grey(192, 192, 192);
+    grid->setText(1, 1, QString());
+    grid->setBackground(1, 1, pink);
+    grid->setText(2, 2, QString());
+    grid->setBackground(2, 2, grey);
+    grid->setCellState(2, 2, GridCtrl::Fixed);
+    grid->setFocusCell(4, 1);
+    grid->clearSelection();
+    const QImage image = grid->grab().toImage();
+    QCOMPARE(QColor(image.pixel(grid->cellRect(1, 1).center())), pink);
+    QCOMPARE(QColor(image.pixel(grid->cellRect(2, 2).center())), grey);
+    QCOMPARE(grid->background(1, 1), pink);
+  }
+};
+
+QTEST_MAIN(TestGridCtrl)
+#include "tst_gridctrl.moc"
