@@ -1,0 +1,256 @@
+#include "CGraphView.h"
+#include "GraphPlot.h"
+#include "Material.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+const QColor White(255, 255, 255);
+const QColor Black(0, 0, 0);
+const QColor Blue(0, 0, 255);
+const QColor Green(0, 192, 0);
+const QColor Red(255, 0, 0);
+
+// A size whose plot height is not a multiple of ten, so the percent positions
+// and the grid lines round differently, as they do in most windows.
+const QRect Client(0, 0, 420, 273);
+
+QImage render(GraphPlot& plot) {
+  QImage image(Client.size(), QImage::Format_RGB32);
+  image.fill(Qt::magenta);
+  QPainter painter(&image);
+  plot.paint(painter, Client);
+  return image;
+}
+
+QColor pixel(const QImage& image, int x, int y) {
+  return QColor(image.pixel(x, y));
+}
+
+int countOf(const QImage& image, const QColor& colour, QRect box = Client) {
+  box &= image.rect();
+  int n = 0;
+  for (int y = box.top(); y <= box.bottom(); ++y)
+    for (int x = box.left(); x <= box.right(); ++x)
+      n += pixel(image, x, y) == colour;
+  return n;
+}
+
+// Within one pixel of (x, y): lines are drawn to the pixel, the test's midpoints need not be.
+bool near(const QImage& image, int x, int y, const QColor& colour) {
+  return countOf(image, colour, QRect(x - 1, y - 1, 3, 3)) > 0;
+}
+
+int notWhite(const QImage& image, QRect box) {
+  box &= image.rect();
+  int n = 0;
+  for (int y = box.top(); y <= box.bottom(); ++y)
+    for (int x = box.left(); x <= box.right(); ++x)
+      n += pixel(image, x, y) != White;
+  return n;
+}
+
+} // namespace
+
+// The graph is checked where its own geometry says each thing must be drawn.
+class TestGraphPlot : public QObject {
+  Q_OBJECT
+
+  GraphPlot::Area area = GraphPlot::plotArea(Client);
+  std::array<int, SieveCount> x = GraphPlot::sieveX(area);
+
+  int y(double percent) const { return GraphPlot::valueY(area, percent); }
+  bool onGridRow(int row) const {
+    for (int k = 0; k <= 10; ++k)
+      if (std::abs(GraphPlot::gridY(area, k) - row) <= 1)
+        return true;
+    return false;
+  }
+  int between(int i, int j) const { return (x[i] + x[j]) / 2; }
+
+private slots:
+  void geometry() {
+    QCOMPARE(area.left, 30);
+    QCOMPARE(area.top, 20);
+    QCOMPARE(area.right, 400);
+    QCOMPARE(area.bottom, 253);
+    // Coarse sieves on the left, the finest on the right edge, logarithmic between.
+    QCOMPARE(x[10], area.left);
+    QCOMPARE(x[0], area.right);
+    QCOMPARE(x[9], 30 + int(std::ceil(370 * std::log2(40 / 20.0) / std::log2(40 / 0.071))));
+    QVERIFY(std::is_sorted(x.rbegin(), x.rend()));
+    QCOMPARE(y(0), 253);
+    QCOMPARE(y(100), 20);
+    QCOMPARE(y(50), 253 - 116);
+    QCOMPARE(GraphPlot::gridY(area, 5), 20 + 116);
+  }
+
+  void emptyPlotHasLabelsAndGridOnly() {
+    GraphPlot plot;
+    const QImage image = render(plot);
+    QCOMPARE(countOf(image, Qt::magenta), 0);
+    for (int i = 0; i < SieveCount; ++i) {
+      QCOMPARE(pixel(image, x[i], (area.top + area.bottom) / 2), Black);
+      QVERIFY2(notWhite(image, QRect(x[i] - 20, area.bottom + 2, 40, 273 - area.bottom - 2)) > 0,
+               SieveLabels[i]);
+    }
+    for (int k = 0; k <= 10; ++k)
+      QCOMPARE(pixel(image, between(5, 6), GraphPlot::gridY(area, k)), Black);
+    // "10 " to "100 " hang below their lines, right of nothing but left of the plot; no "0".
+    for (int k = 1; k <= 10; ++k)
+      QVERIFY(notWhite(image, QRect(0, area.bottom - 233 * k / 10 + 1, area.left, 10)) > 0);
+    QCOMPARE(notWhite(image, QRect(0, area.bottom + 1, 12, 273 - area.bottom)), 0);
+    QCOMPARE(countOf(image, Blue) + countOf(image, Green) + countOf(image, Red), 0);
+  }
+
+  void materialCurve() {
+    Grading passing{5, 12, 20, 30, 45, 60, 80, 92, 97, 100, 100};
+    GraphPlot plot;
+    plot.bindCurve(&passing);
+    const QImage image = render(plot);
+    for (int i = 0; i + 1 < 9; ++i) {
+      const int mx = between(i, i + 1);
+      const int my = (y(passing[i]) + y(passing[i + 1])) / 2;
+      QVERIFY2(near(image, mx, my, Blue), qPrintable(QStringLiteral("segment %1").arg(i)));
+    }
+    // The curve ends at the first sieve passing everything: the 40 mm segment is not drawn.
+    QCOMPARE(pixel(image, between(9, 10), area.top + 1), White);
+    QCOMPARE(countOf(image, Green) + countOf(image, Red), 0);
+    // No cost line for a material.
+    QCOMPARE(notWhite(image, QRect(0, 0, 420, area.top - 3)), 0);
+    // The grid lies on top of the curve.
+    QCOMPARE(pixel(image, x[4], y(passing[4])), Black);
+  }
+
+  void materialCurveEdgeCases() {
+    Grading nothing{};
+    GraphPlot plot;
+    plot.bindCurve(&nothing);
+    QCOMPARE(countOf(render(plot), Blue), 0);
+
+    Grading fine{40, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
+    plot.bindCurve(&fine);
+    const QImage image = render(plot);
+    QVERIFY(near(image, between(0, 1), (y(40) + y(100)) / 2, Blue));
+    QCOMPARE(countOf(image, Blue, QRect(0, 0, x[1] - 2, 273)), 0);
+
+    // A point at 0 is only moved to: the segment into it is missing, the one out of it is drawn.
+    Grading gap{10, 20, 0, 40, 50, 60, 70, 80, 90, 95, 100};
+    plot.bindCurve(&gap);
+    const QImage gapped = render(plot);
+    QVERIFY(near(gapped, between(0, 1), (y(10) + y(20)) / 2, Blue));
+    QCOMPARE(countOf(gapped, Blue, QRect(x[2] + 3, y(0) - 40, x[1] - x[2] - 6, 30)), 0);
+    QVERIFY(near(gapped, between(2, 3), (y(0) + y(40)) / 2, Blue));
+  }
+
+  void normEnvelope() {
+    Grading lower{2, 4, 8, 12, 18, 26, 36, 50, 62, 75, 90};
+    Grading upper{10, 14, 20, 28, 38, 50, 64, 78, 88, 96, 100};
+    GraphPlot plot;
+    plot.bindEnvelope(&lower, &upper);
+    const QImage image = render(plot);
+    // Hatched inside: green lines with the background between them.
+    const int mx = between(5, 6);
+    const int my = (y(26) + y(50)) / 2;
+    const QRect inside(mx - 5, my - 5, 11, 11);
+    QVERIFY(countOf(image, Green, inside) > 5);
+    QVERIFY(countOf(image, White, inside) > 5);
+    // Outlined on both bounds.
+    QVERIFY(near(image, mx, (y(lower[5]) + y(lower[6])) / 2, Green));
+    QVERIFY(near(image, mx, (y(upper[5]) + y(upper[6])) / 2, Green));
+    // Nothing outside it.
+    QCOMPARE(countOf(image, Green, QRect(mx - 3, y(upper[6]) - 30, 7, 20)), 0);
+    // The grid on top, and neither corridor, curve nor cost for a norm.
+    QCOMPARE(pixel(image, x[5], my), Black);
+    QCOMPARE(countOf(image, Red) + countOf(image, Blue), 0);
+    QCOMPARE(notWhite(image, QRect(0, 0, 420, area.top - 3)), 0);
+  }
+
+  void receiptCorridorCurveAndCost_data() {
+    QTest::addColumn<double>("factor");
+    QTest::addColumn<double>("redLower");
+    QTest::addColumn<double>("redUpper");
+    QTest::newRow("narrowed to half") << 0.5 << 31.5 << 48.5;
+    QTest::newRow("factor 1 redraws the outline") << 1.0 << 23.0 << 57.0;
+  }
+
+  void receiptCorridorCurveAndCost() {
+    QFETCH(double, factor);
+    QFETCH(double, redLower);
+    QFETCH(double, redUpper);
+    Grading lower;
+    Grading upper;
+    lower.fill(23);
+    upper.fill(57);
+    Grading mix{15, 25, 33, 38, 42, 45, 50, 60, 80, 100, 100};
+    double cost = 1234.5;
+    GraphPlot plot;
+    plot.bindCurve(&mix);
+    plot.bindEnvelope(&lower, &upper);
+    plot.bindCost(&cost);
+    plot.bindFactor(&factor);
+    const QImage image = render(plot);
+    const int mx = between(8, 9) + 3;
+    for (double bound : {redLower, redUpper}) {
+      QVERIFY2(!onGridRow(y(bound)), "choose bounds off the grid lines");
+      QCOMPARE(pixel(image, mx, y(bound)), Red);
+    }
+    QVERIFY(countOf(image, Green) > 0);
+    // The curve goes over the envelope.
+    QVERIFY(near(image, between(1, 2), (y(25) + y(33)) / 2, Blue));
+    // The cost line stands centred at the top.
+    QVERIFY(notWhite(image, QRect(150, 0, 120, area.top - 3)) > 0);
+    QCOMPARE(notWhite(image, QRect(0, 0, 20, area.top - 3)), 0);
+
+    cost = 0;
+    QCOMPARE(notWhite(render(plot), QRect(0, 0, 420, area.top - 3)), 0);
+  }
+
+  void viewRepaintsOnTheGraphBitsOnly() {
+    Material material;
+    material.passing = {5, 12, 20, 30, 45, 60, 80, 92, 97, 100, 100};
+    CGraphView view;
+    view.resize(420, 200);
+    view.showMaterial(material);
+    // Bound, not copied: what the document holds now is what the next paint draws.
+    material.passing[0] = 50;
+    const QImage shown = view.grab().toImage();
+    QVERIFY(countOf(shown, Blue) > 0);
+
+    struct PaintCounter : QObject {
+      int paints = 0;
+      bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+      }
+    } counter;
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.installEventFilter(&counter);
+    QTest::qWait(20);
+    counter.paints = 0;
+    for (std::uint32_t flags :
+         {std::uint32_t(BitumenChanged), std::uint32_t(ShareChanged | MaterialNameChanged),
+          std::uint32_t(ResidueChanged)})
+      QVERIFY(!view.documentChanged(flags));
+    QTest::qWait(30);
+    QCOMPARE(counter.paints, 0);
+    for (std::uint32_t flags :
+         {std::uint32_t(CurveChanged), std::uint32_t(EnvelopeChanged),
+          std::uint32_t(PriceChanged | BitumenChanged), std::uint32_t(FormFactorChanged)}) {
+      counter.paints = 0;
+      QVERIFY(view.documentChanged(flags));
+      QTRY_VERIFY(counter.paints > 0);
+    }
+    QCOMPARE(view.focusPolicy(), Qt::NoFocus);
+  }
+};
+
+QTEST_MAIN(TestGraphPlot)
+#include "tst_graphplot.moc"
