@@ -46,11 +46,12 @@ protected:
   CChildFrame(DocumentKind kind, int viewHeight);
   virtual CChildView* createView() = 0;
   virtual void bindGraph() = 0;
+  // Builds the splitter, the graph and the view; once, right after construction.
+  void createPanes();
 
   void closeEvent(QCloseEvent* event) override;
 
 private:
-  void createPanes();
   // Stops observing the document and gives up being its open frame.
   void detach();
 

@@ -95,7 +95,14 @@ CMainFrame::CMainFrame(Application& application)
   updateCommands();
 }
 
-CMainFrame::~CMainFrame() { destroyChildFrames(); }
+CMainFrame::~CMainFrame() {
+  destroyChildFrames();
+  // The bars still report their hiding while the base class takes the window
+  // down, after this object's members are gone.
+  for (QObject* sender : {static_cast<QObject*>(panel_), static_cast<QObject*>(toolBar_),
+                          static_cast<QObject*>(mdi_)})
+    disconnect(sender, nullptr, this, nullptr);
+}
 
 void CMainFrame::createActions() {
   for (const CommandInfo& info : commandTable()) {

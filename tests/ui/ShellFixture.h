@@ -1,0 +1,105 @@
+#pragma once
+
+// What the shell tests share: a temporary program folder with libraries
+// written through the model, settings kept out of the user's, and a started
+// program whose message boxes never wait for anyone.
+
+#include "Application.h"
+#include "CMainFrame.h"
+#include "Cp1251.h"
+#include "FolderPanel.h"
+#include "MessageBox.h"
+#include "Storages.h"
+#include "StorageTreeView.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace shell {
+
+// Settings of the tests land in a folder of their own, empty at each start.
+inline void isolateSettings(const QString& folder) {
+  QStandardPaths::setTestModeEnabled(true);
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+  QCoreApplication::setOrganizationName(QString::fromLatin1(Application::OrganisationName));
+  QCoreApplication::setApplicationName(QString::fromLatin1(Application::ApplicationName));
+  QSettings().clear();
+}
+
+struct Libraries {
+  MaterialStorage& materials;
+  NormStorage& norms;
+  ReceiptStorage& receipts;
+};
+
+// Writes the three library files of folder through the model, as a program
+// run would leave them.
+inline void writeLibraries(const QString& folder, const std::function<void(Libraries&)>& fill) {
+  const std::string base = QDir(folder).filePath(QString()).toStdString() + "/";
+  auto materials = std::make_unique<MaterialStorage>();
+  materials->load(base + MaterialStorage::FileName);
+  auto norms = std::make_unique<NormStorage>();
+  norms->load(base + NormStorage::FileName);
+  auto receipts = std::make_unique<ReceiptStorage>();
+  receipts->load(base + ReceiptStorage::FileName);
+  Libraries libraries{*materials, *norms, *receipts};
+  fill(libraries);
+  receipts->save();
+  receipts.reset();
+  materials->save();
+  materials.reset();
+  norms->save();
+  norms.reset();
+}
+
+// A new document of the storage's kind with a name given in UTF-8; answers its id.
+inline std::string make(Storage& storage, const char* utf8Name) {
+  return storage.create(cp1251(utf8Name));
+}
+
+inline bool waitFor(const std::function<bool()>& condition, int milliseconds = 5000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!condition()) {
+    if (timer.elapsed() > milliseconds)
+      return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+// The program started on folder, its window active and its libraries read.
+inline std::unique_ptr<Application> startProgram(const QString& folder) {
+  MessageBox::setNonInteractive(true);
+  auto application = std::make_unique<Application>(folder);
+  application->start();
+  CMainFrame* frame = application->mainFrame();
+  frame->activateWindow();
+  if (!QTest::qWaitForWindowActive(frame) || !waitFor([&] { return application->hasLibraries(); }))
+    return nullptr;
+  return application;
+}
+
+inline QStringList itemTexts(const StorageTreeView* tree) {
+  QStringList texts;
+  for (int i = 0; i < tree->topLevelItemCount(); ++i)
+    texts << tree->topLevelItem(i)->text(0);
+  return texts;
+}
+
+inline QByteArray fileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace shell

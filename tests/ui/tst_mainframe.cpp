@@ -1,0 +1,430 @@
+#include "ShellFixture.h"
+
+#include "CChildFrame.h"
+#include "TerminationSignals.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+using namespace shell;
+
+// Start-up, the menus and bars, the settings and the exit of the program,
+// each on a program folder of its own.
+class TestMainFrame : public QObject {
+  Q_OBJECT
+
+private:
+  QTemporaryDir settingsDir;
+  std::unique_ptr<QTemporaryDir> folder;
+  std::unique_ptr<Application> app;
+
+  QString path(const char* name) const { return folder->filePath(QString::fromLatin1(name)); }
+  CMainFrame* frame() const { return app->mainFrame(); }
+  QStringList menuTitles() const {
+    QStringList titles;
+    for (QMenu* menu : frame()->shownMenus())
+      titles << menu->title();
+    return titles;
+  }
+  void restart() {
+    app.reset();
+    app = startProgram(folder->path());
+    QVERIFY(app);
+  }
+  void exitProgram() {
+    frame()->close();
+    app.reset();
+  }
+  // A material for the test folder's library, so a save shows in the file.
+  void fillSample() {
+    writeLibraries(folder->path(), [](shell::Libraries& l) {
+      make(l.materials, "Щебень 5-20");
+      make(l.materials, "Аглопорит");
+      make(l.materials, "Песок");
+      make(l.norms, "ГОСТ 9128-2013 тип А");
+      make(l.receipts, "Смесь А");
+    });
+  }
+
+private slots:
+  void initTestCase() {
+    QVERIFY(Application::installTranslations(*QCoreApplication::instance()));
+    isolateSettings(settingsDir.path());
+  }
+
+  void init() {
+    QSettings().clear();
+    MessageBox::clearShownMessages();
+    folder = std::make_unique<QTemporaryDir>();
+  }
+
+  void cleanup() { app.reset(); }
+
+  void qtTextsAreRussian() {
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Да"));
+  }
+
+  void windowIsUpBeforeTheLibrariesAreRead() {
+    fillSample();
+    MessageBox::setNonInteractive(true);
+    app = std::make_unique<Application>(folder->path());
+    app->start();
+    QVERIFY(frame()->isVisible());
+    QCOMPARE(frame()->windowTitle(), QStringLiteral("Корвелл"));
+    QVERIFY(!app->hasLibraries());
+    QVERIFY(app->programFolder().isEmpty());
+    QCOMPARE(frame()->folderPanel()->tree(KindMaterial)->topLevelItemCount(), 0);
+    QVERIFY(waitFor([this] { return app->hasLibraries(); }));
+    QCOMPARE(app->programFolder(), folder->path() + "/");
+    QVERIFY(MessageBox::shownMessages().isEmpty());
+  }
+
+  void startUpFillsTheTreesInNameOrder() {
+    fillSample();
+    app = startProgram(folder->path());
+    QVERIFY(app);
+    FolderPanel* panel = frame()->folderPanel();
+    QCOMPARE(itemTexts(panel->tree(KindMaterial)),
+             QStringList({"Аглопорит", "Песок", "Щебень 5-20"}));
+    QCOMPARE(itemTexts(panel->tree(KindNorm)), QStringList({"ГОСТ 9128-2013 тип А"}));
+    QCOMPARE(itemTexts(panel->tree(KindReceipt)), QStringList({"Смесь А"}));
+    // Every item carries the id of its document.
+    const StorageTreeView* materials = panel->tree(KindMaterial);
+    for (int i = 0; i < materials->topLevelItemCount(); ++i) {
+      const DocRef document =
+          app->storage(KindMaterial)->lookup(StorageTreeView::itemId(materials->topLevelItem(i)));
+      QVERIFY(document);
+      QCOMPARE(materials->topLevelItem(i)->text(0), QString::fromUtf8(utf8FromCp1251(document->name())));
+    }
+  }
+
+  void menusAndToolbarFollowTheActiveWindow() {
+    fillSample();
+    app = startProgram(folder->path());
+    QVERIFY(app);
+    const QStringList receiptOnly = {"AddMaterial", "Optimize", "Report"};
+    const auto check = [this](const QStringList& menus, bool receipt, bool windows) {
+      QCOMPARE(menuTitles(), menus);
+      for (CommandId id : {IdAddMaterial, IdOptimize, IdReport}) {
+        QCOMPARE(frame()->action(id)->isEnabled(), receipt);
+        QCOMPARE(frame()->toolBar()->widgetForAction(frame()->action(id))->isEnabled(), receipt);
+      }
+      // The placeholder receipt grid has no material row under its focus cell.
+      QVERIFY(!frame()->action(IdRemoveMaterial)->isEnabled());
+      for (CommandId id : {IdWindowCascade, IdWindowTile, IdWindowArrange, IdNextPane})
+        QCOMPARE(frame()->action(id)->isEnabled(), windows);
+      for (CommandId id : {IdNewReceipt, IdNewMaterial, IdNewNorm, IdAppAbout, IdAppExit})
+        QVERIFY(frame()->action(id)->isEnabled());
+      QCOMPARE(frame()->windowTitle(), QStringLiteral("Корвелл"));
+    };
+    const QStringList menus128 = {"&Файл", "&Вид", "&Помощь"};
+    const QStringList menus129 = {"&Файл", "П&равка", "&Вид", "&Окна", "&Помощь"};
+    const QStringList menus130 = {"&Файл", "&Вид", "&Окна", "&Помощь"};
+    check(menus128, false, false);
+
+    const auto firstId = [this](DocumentKind kind) {
+      return app->storage(kind)->entries().begin()->first;
+    };
+    app->openDocument(KindReceipt, firstId(KindReceipt));
+    CChildFrame* receipt = frame()->activeChildFrame();
+    QVERIFY(receipt);
+    QCOMPARE(receipt->kind(), KindReceipt);
+    check(menus129, true, true);
+    app->openDocument(KindNorm, firstId(KindNorm));
+    check(menus130, false, true);
+    app->openDocument(KindMaterial, firstId(KindMaterial));
+    check(menus130, false, true);
+    frame()->activateChildFrame(receipt);
+    check(menus129, true, true);
+
+    // Closing every window brings menu 128 back.
+    for (CChildFrame* child : frame()->childFrames())
+      child->close();
+    QVERIFY(waitFor([this] { return frame()->childFrames().isEmpty(); }));
+    QVERIFY(waitFor([&] { return menuTitles() == menus128; }));
+    check(menus128, false, false);
+  }
+
+  void windowsMenuListsAndSwitchesWindows() {
+    fillSample();
+    app = startProgram(folder->path());
+    QVERIFY(app);
+    for (const auto& [id, ref] : app->storage(KindMaterial)->entries())
+      app->openDocument(KindMaterial, id);
+    QCOMPARE(frame()->childFrames().size(), 3);
+    CChildFrame* last = frame()->activeChildFrame();
+    emit frame()->windowsMenu()->aboutToShow();
+    QStringList entries;
+    QAction* firstEntry = nullptr;
+    for (QAction* action : frame()->windowsMenu()->actions()) {
+      if (action->text().startsWith('&') && action->isCheckable()) {
+        entries << action->text();
+        if (!firstEntry)
+          firstEntry = action;
+        QCOMPARE(action->isChecked(), action->text().endsWith(last->windowTitle()));
+      }
+    }
+    QCOMPARE(entries.size(), 3);
+    QVERIFY(entries.first().startsWith("&1 "));
+    firstEntry->trigger();
+    QCOMPARE(frame()->activeChildFrame(), frame()->childFrames().first());
+
+    // F6 and Shift+F6 move between the windows.
+    CChildFrame* before = frame()->activeChildFrame();
+    QTest::keyClick(frame(), Qt::Key_F6);
+    QVERIFY(frame()->activeChildFrame() != before);
+    QTest::keyClick(frame(), Qt::Key_F6, Qt::ShiftModifier);
+    QCOMPARE(frame()->activeChildFrame(), before);
+
+    // Arranging lines minimised windows up from the bottom left, none over another.
+    for (CChildFrame* child : frame()->childFrames())
+      child->showMinimized();
+    frame()->action(IdWindowArrange)->trigger();
+    const QList<CChildFrame*> children = frame()->childFrames();
+    const QRect area(QPoint(0, 0), frame()->mdiArea()->viewport()->size());
+    QCOMPARE(children.first()->geometry().bottomLeft(), area.bottomLeft());
+    for (int i = 0; i < children.size(); ++i) {
+      QVERIFY(area.contains(children[i]->geometry()));
+      for (int j = i + 1; j < children.size(); ++j)
+        QVERIFY(!children[i]->geometry().intersects(children[j]->geometry()));
+    }
+  }
+
+  void statusBarShowsPromptsAndIsIdleOtherwise() {
+    app = startProgram(folder->path());
+    QVERIFY(app);
+    QLabel* idle = frame()->idleLabel();
+    QCOMPARE(idle->text(), QStringLiteral("Готов"));
+    QVERIFY(idle->isVisible());
+    QAction* remove = frame()->action(IdDeleteDocument);
+    QCOMPARE(remove->toolTip(), QStringLiteral("Удалить"));
+    QCOMPARE(frame()->action(IdNewMaterial)->text(), QStringLiteral("Новаый &материал"));
+    remove->showStatusText(frame());
+    QCOMPARE(frame()->statusBar()->currentMessage(), QStringLiteral("Удалить выбраный документ"));
+    QVERIFY(!idle->isVisible());
+    QStatusTipEvent leave{QString()};
+    QCoreApplication::sendEvent(frame(), &leave);
+    QVERIFY(frame()->statusBar()->currentMessage().isEmpty());
+    QVERIFY(idle->isVisible());
+  }
+
+  void toolbarHasItsButtonsInOrderEachWithItsOwnIcon() {
+    app = startProgram(folder->path());
+    QVERIFY(app);
+    QList<QAction*> shown;
+    QList<QImage> images;
+    for (QAction* action : frame()->toolBar()->actions()) {
+      shown << (action->isSeparator() ? nullptr : action);
+      if (action->isSeparator())
+        continue;
+      // Drawn, not blank, at a small and a large size alike.
+      for (int size : {16, 48}) {
+        const QImage image = action->icon().pixmap(size, size).toImage();
+        QCOMPARE(image.width(), size);
+        int painted = 0;
+        for (int y = 0; y < size; ++y)
+          for (int x = 0; x < size; ++x)
+            painted += qAlpha(image.pixel(x, y)) > 0;
+        QVERIFY2(painted > size * size / 10, qPrintable(action->toolTip()));
+        if (size == 16)
+          images << image;
+      }
+    }
+    QList<QAction*> expected;
+    for (int id : toolbarLayout())
+      expected << (id ? frame()->action(static_cast<CommandId>(id)) : nullptr);
+    QCOMPARE(shown, expected);
+    for (int i = 0; i < images.size(); ++i)
+      for (int j = i + 1; j < images.size(); ++j)
+        QVERIFY(images[i] != images[j]);
+  }
+
+  void firstRunGivesTheDefaultLayout() {
+    app = startProgram(folder->path());
+    QVERIFY(app);
+    FolderPanel* panel = frame()->folderPanel();
+    QCOMPARE(frame()->dockWidgetArea(panel), Qt::LeftDockWidgetArea);
+    QVERIFY(!panel->isFloating());
+    QVERIFY2(qAbs(panel->width() - 150) <= 4, qPrintable(QString::number(panel->width())));
+    QCOMPARE(frame()->toolBarArea(frame()->toolBar()), Qt::TopToolBarArea);
+    QVERIFY(panel->isVisible() && frame()->toolBar()->isVisible() && frame()->statusBar()->isVisible());
+    for (CommandId id : {IdViewToolbar, IdViewStatusBar, IdViewFolderPanel})
+      QVERIFY(frame()->action(id)->isChecked());
+    QCOMPARE(panel->tabs()->count(), 3);
+    QCOMPARE(panel->tabs()->tabText(0), QStringLiteral("Рецепты"));
+    QCOMPARE(panel->tabs()->tabText(1), QStringLiteral("Материалы"));
+    QCOMPARE(panel->tabs()->tabText(2), QStringLiteral("ГОСТ"));
+  }
+
+  void layoutSurvivesARestart() {
+    app = startProgram(folder->path());
+    QVERIFY(app);
+    frame()->action(IdViewFolderPanel)->trigger();
+    frame()->action(IdViewStatusBar)->trigger();
+    frame()->addToolBar(Qt::LeftToolBarArea, frame()->toolBar());
+    QVERIFY(!frame()->action(IdViewFolderPanel)->isChecked());
+    exitProgram();
+
+    restart();
+    QVERIFY(frame()->folderPanel()->isHidden());
+    QVERIFY(!frame()->action(IdViewFolderPanel)->isChecked());
+    QVERIFY(frame()->statusBar()->isHidden());
+    QVERIFY(!frame()->action(IdViewStatusBar)->isChecked());
+    QCOMPARE(frame()->toolBarArea(frame()->toolBar()), Qt::LeftToolBarArea);
+
+    // Shown again, moved to the right and widened: it comes back there.
+    frame()->action(IdViewFolderPanel)->trigger();
+    frame()->addDockWidget(Qt::RightDockWidgetArea, frame()->folderPanel());
+    frame()->resizeDocks({frame()->folderPanel()}, {260}, Qt::Horizontal);
+    QVERIFY(waitFor([this] { return frame()->folderPanel()->width() > 200; }));
+    const int width = frame()->folderPanel()->width();
+    exitProgram();
+
+    restart();
+    FolderPanel* panel = frame()->folderPanel();
+    QVERIFY(panel->isVisible());
+    QCOMPARE(frame()->dockWidgetArea(panel), Qt::RightDockWidgetArea);
+    QVERIFY(waitFor([&] { return qAbs(panel->width() - width) <= 4; }));
+    QCOMPARE(QSettings().value("view_state/-SCBar-123/sizeVertCX").toInt(), width);
+  }
+
+  void exitClosesTheWindowsThenSavesReceiptsMaterialsNorms() {
+    fillSample();
+    app = startProgram(folder->path());
+    QVERIFY(app);
+    for (DocumentKind kind : {KindReceipt, KindMaterial, KindNorm})
+      app->openDocument(kind, app->storage(kind)->entries().begin()->first);
+    const DocRef material = app->storage(KindMaterial)->entries().begin()->second;
+    QCOMPARE(frame()->childFrames().size(), 3);
+
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(inotify_add_watch(watch, QFile::encodeName(folder->path()).constData(), IN_MOVED_TO) >= 0);
+    int windowsWhenSaving = -1;
+    connect(frame(), &CMainFrame::closing, this,
+            [&] { windowsWhenSaving = static_cast<int>(frame()->childFrames().size()); });
+    QVERIFY(material->openFrame());
+    frame()->close();
+    QCOMPARE(windowsWhenSaving, 0);
+    QVERIFY(!material->openFrame());
+
+    QStringList saved;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+      for (char* p = buffer; p < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(p);
+        saved << QString::fromLatin1(event->name);
+        p += sizeof(inotify_event) + event->len;
+      }
+    ::close(watch);
+    QCOMPARE(saved, QStringList({"receipts.storage", "materials.storage", "norms.storage"}));
+    QVERIFY(!app->hasLibraries());
+  }
+
+  void oneLibraryFailingToSaveKeepsTheOthersSaving() {
+    fillSample();
+    app = startProgram(folder->path());
+    QVERIFY(app);
+    const QByteArray materialsBefore = fileBytes(path("materials.storage"));
+    make(*app->storage(KindMaterial), "Доломит");
+    make(*app->storage(KindNorm), "ГОСТ 31015");
+    make(*app->storage(KindReceipt), "Смесь Б");
+    // The saved materials would be written here first; a folder in the way fails it.
+    QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("materials.storage.saving-%1").arg(::getpid())));
+    exitProgram();
+
+    QCOMPARE(MessageBox::shownMessages().size(), 1);
+    const MessageBox::Record& box = MessageBox::shownMessages().first();
+    QCOMPARE(box.caption, QStringLiteral("Ошибка!"));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QVERIFY2(box.text.contains("can't"), qPrintable(box.text));
+    QCOMPARE(fileBytes(path("materials.storage")), materialsBefore);
+    QVERIFY(fileBytes(path("norms.storage")).contains(cp1251("ГОСТ 31015").c_str()));
+    QVERIFY(fileBytes(path("receipts.storage")).contains(cp1251("Смесь Б").c_str()));
+  }
+
+  void aLibraryHeldByAnotherCopyIsReportedAndNeverWritten() {
+    fillSample();
+    const QByteArray materialsBefore = fileBytes(path("materials.storage"));
+    const QByteArray receiptsBefore = fileBytes(path("receipts.storage"));
+    {
+      // What another running copy holds: the library locked, as the program locks its files.
+      const int other = ::open(QFile::encodeName(path("materials.storage")).constData(), O_RDWR);
+      QVERIFY(other >= 0 && ::flock(other, LOCK_EX | LOCK_NB) == 0);
+      const auto release = qScopeGuard([other] { ::close(other); });
+      app = startProgram(folder->path());
+      QVERIFY(app);
+      QCOMPARE(MessageBox::shownMessages().size(), 1);
+      const MessageBox::Record& box = MessageBox::shownMessages().first();
+      QCOMPARE(box.caption, QStringLiteral("Ошибка!"));
+      QVERIFY2(box.text.contains("другой запущенной копией"), qPrintable(box.text));
+      QVERIFY2(box.text.contains("Рецепты не загружены"), qPrintable(box.text));
+      QCOMPARE(frame()->folderPanel()->tree(KindMaterial)->topLevelItemCount(), 0);
+      QCOMPARE(frame()->folderPanel()->tree(KindNorm)->topLevelItemCount(), 1);
+      // Nothing can be made in a library that is not ours.
+      frame()->action(IdNewMaterial)->trigger();
+      QVERIFY(frame()->childFrames().isEmpty());
+      make(*app->storage(KindNorm), "ГОСТ 31015");
+      exitProgram();
+    }
+    QCOMPARE(fileBytes(path("materials.storage")), materialsBefore);
+    QCOMPARE(fileBytes(path("receipts.storage")), receiptsBefore);
+    QVERIFY(fileBytes(path("norms.storage")).contains(cp1251("ГОСТ 31015").c_str()));
+  }
+
+  void dataLossIsShownOnceWithTheKeptCopy() {
+    fillSample();
+    QFile file(path("materials.storage"));
+    QVERIFY(file.open(QIODevice::Append));
+    file.write("garbage\nmaterial\n");
+    file.close();
+    app = startProgram(folder->path());
+    QVERIFY(app);
+    QCOMPARE(MessageBox::shownMessages().size(), 1);
+    const MessageBox::Record& box = MessageBox::shownMessages().first();
+    QCOMPARE(box.caption, QStringLiteral("Внимание!"));
+    const QStringList copies = QDir(folder->path()).entryList({"materials.storage.bak-*"});
+    QCOMPARE(copies.size(), 1);
+    QVERIFY2(box.text.contains(copies.first()), qPrintable(box.text));
+    QCOMPARE(frame()->folderPanel()->tree(KindMaterial)->topLevelItemCount(), 3);
+  }
+
+  void terminationSignalsEndThroughTheNormalExit() {
+    fillSample();
+    app = startProgram(folder->path());
+    QVERIFY(app);
+    TerminationSignals termination;
+    QVERIFY(termination.installed());
+    connect(&termination, &TerminationSignals::received, app.get(), &Application::requestExit);
+    make(*app->storage(KindMaterial), "Доломит");
+    app->openDocument(KindMaterial, app->storage(KindMaterial)->entries().begin()->first);
+
+    // A modal box is open when the signal comes: it is closed first.
+    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+    QMessageBox box(QMessageBox::Question, "?", "?", QMessageBox::Yes | QMessageBox::No, frame());
+    box.exec();
+    QVERIFY(waitFor([this] { return !app->hasLibraries(); }));
+    QVERIFY(!frame()->isVisible());
+    QVERIFY(fileBytes(path("materials.storage")).contains(cp1251("Доломит").c_str()));
+  }
+};
+
+QTEST_MAIN(TestMainFrame)
+#include "tst_mainframe.moc"
