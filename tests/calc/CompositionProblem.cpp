@@ -1,0 +1,181 @@
+#include "CompositionProblem.h"
+
+#include "LinearModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// splitmix64: the same numbers on every platform and library, unlike <random>'s distributions.
+class Rng {
+public:
+  explicit Rng(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  double uniform() { return static_cast<double>(next() >> 11) * 0x1p-53; }
+  double range(double a, double b) { return a + (b - a) * uniform(); }
+  bool chance(double p) { return uniform() < p; }
+  unsigned below(unsigned k) { return static_cast<unsigned>(next() % k); }
+
+private:
+  std::uint64_t state_;
+};
+
+constexpr unsigned Sieves = 11;
+
+void gradeMaterial(Rng& rng, double* passing) {
+  if (rng.chance(0.15)) { // a mineral powder: mostly fines
+    const double base = rng.range(0.6, 0.95);
+    const double step = rng.range(0.05, 0.2);
+    for (unsigned s = 0; s < Sieves; ++s)
+      passing[s] = std::min(1.0, base + s * step);
+    return;
+  }
+  const double centre = rng.range(-1, 11);
+  const double steepness = rng.range(0.5, 2.5);
+  double previous = 0;
+  for (unsigned s = 0; s < Sieves; ++s) {
+    double p = 1 / (1 + std::exp(-(s - centre) * steepness));
+    if (p < 0.002)
+      p = 0;
+    if (p > 0.998)
+      p = 1;
+    previous = std::max(previous, p);
+    passing[s] = previous;
+  }
+}
+
+} // namespace
+
+CompositionProblem randomProblem(std::uint64_t seed, unsigned n) {
+  Rng rng(seed);
+  CompositionProblem p;
+  p.n = n;
+  p.m = Sieves;
+  p.passing.resize(n * Sieves);
+  p.price.resize(n);
+  for (unsigned k = 0; k < n; ++k) {
+    gradeMaterial(rng, &p.passing[k * Sieves]);
+    // Equal prices make ties in the choice of the entering column.
+    p.price[k] = (k > 0 && rng.chance(0.1)) ? p.price[rng.below(k)] : rng.range(50, 1000);
+  }
+
+  // A composition that the envelope is drawn around, sometimes of few materials.
+  std::vector<double> mix(n, 0.0);
+  const bool sparse = rng.chance(0.3);
+  double total = 0;
+  for (unsigned k = 0; k < n; ++k) {
+    if (sparse && k > 0 && rng.chance(0.7))
+      continue;
+    mix[k] = -std::log(1 - rng.uniform());
+    total += mix[k];
+  }
+  if (total == 0) {
+    mix[0] = 1;
+    total = 1;
+  }
+  for (double& w : mix)
+    w /= total;
+  std::vector<double> grading(Sieves, 0.0);
+  for (unsigned s = 0; s < Sieves; ++s)
+    for (unsigned k = 0; k < n; ++k)
+      grading[s] += mix[k] * p.passingAt(k, s);
+
+  const bool aroundMix = rng.chance(0.7);
+  const double shift = aroundMix ? 0.0 : rng.range(-0.3, 0.3);
+  const bool withFixed = rng.chance(0.3);
+  p.lower.resize(Sieves);
+  p.upper.resize(Sieves);
+  for (unsigned s = 0; s < Sieves; ++s) {
+    const double width = rng.range(0.01, 0.2);
+    const double centre = grading[s] + shift;
+    double lo = centre - rng.uniform() * width;
+    double hi = centre + rng.uniform() * width;
+    if (withFixed && rng.chance(0.15))
+      lo = hi = aroundMix ? grading[s] : rng.uniform();
+    if (rng.chance(0.1)) { // no limit at all here
+      lo = 0;
+      hi = 1;
+    }
+    p.lower[s] = std::clamp(lo, 0.0, 1.0);
+    p.upper[s] = std::clamp(hi, 0.0, 1.0);
+  }
+  // Every material passes the top sieve whole: a 1 to 1 bound there repeats the sum row.
+  if (grading[Sieves - 1] == 1 && rng.chance(0.3))
+    p.lower[Sieves - 1] = p.upper[Sieves - 1] = 1;
+  if (rng.chance(0.05))
+    p.upper[0] = 0;
+
+  p.minShare.assign(n, 0.0);
+  p.maxShare.assign(n, 1.0);
+  if (rng.chance(0.5)) {
+    for (unsigned k = 0; k < n; ++k) {
+      const double pick = rng.uniform();
+      if (pick < 0.3)
+        p.minShare[k] = mix[k] * rng.uniform();
+      else if (pick < 0.35)
+        p.minShare[k] = rng.range(0, 0.5);
+      const double top = rng.uniform();
+      if (top < 0.3)
+        p.maxShare[k] = mix[k] + rng.uniform() * (1 - mix[k]);
+      else if (top < 0.35)
+        p.maxShare[k] = p.minShare[k]; // limits that do not differ impose nothing
+      else if (top < 0.4)
+        p.maxShare[k] = 0;
+    }
+  }
+  return p;
+}
+
+SolveResult CompositionProblem::solve(std::vector<double>& shares) const {
+  shares.assign(n, -1.0);
+  return solveComposition(n, m, lower.data(), upper.data(), passing.data(), shares.data(),
+                          price.data(), minShare.data(), maxShare.data());
+}
+
+std::string CompositionProblem::describe() const {
+  std::string out;
+  char buffer[64];
+  const auto list = [&](const char* name, const std::vector<double>& values) {
+    out += name;
+    for (const double v : values) {
+      std::snprintf(buffer, sizeof buffer, " %.17g", v);
+      out += buffer;
+    }
+    out += '\n';
+  };
+  list("lower", lower);
+  list("upper", upper);
+  list("passing", passing);
+  list("price", price);
+  list("minShare", minShare);
+  list("maxShare", maxShare);
+  return out;
+}
+
+double worstViolation(const CompositionProblem& problem, const std::vector<double>& shares) {
+  double worst = 0;
+  for (const double x : shares)
+    worst = std::max(worst, -x);
+  for (const ModelRow& row : modelRows(problem)) {
+    const double value = row.value(problem, shares);
+    if (row.hasLower)
+      worst = std::max(worst, row.lower - value);
+    if (row.hasUpper)
+      worst = std::max(worst, value - row.upper);
+  }
+  return worst;
+}
+
+double cost(const CompositionProblem& problem, const std::vector<double>& shares) {
+  double sum = 0;
+  for (unsigned k = 0; k < problem.n; ++k)
+    sum += problem.price[k] * shares[k];
+  return sum;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "SimplexSolver.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The arrays of one call of solveComposition, in fractions.
+struct CompositionProblem {
+  unsigned n = 0;
+  unsigned m = 0;
+  std::vector<double> lower, upper;
+  std::vector<double> passing; // n rows of m values
+  std::vector<double> price, minShare, maxShare;
+
+  double passingAt(unsigned k, unsigned s) const { return passing[k * m + s]; }
+  SolveResult solve(std::vector<double>& shares) const;
+  std::string describe() const;
+};
+
+// Reproducible blend problems of n materials on 11 sieves, feasible and not:
+// graded materials and powders, envelopes around a mix of them or beside it,
+// fixed-grading sieves, bounds of exactly 0 and 1, share limits.
+CompositionProblem randomProblem(std::uint64_t seed, unsigned n);
+
+// The largest amount by which shares break a constraint of the model: the sum,
+// the grading rows the solver makes, the imposed share limits, non-negativity.
+double worstViolation(const CompositionProblem& problem, const std::vector<double>& shares);
+
+double cost(const CompositionProblem& problem, const std::vector<double>& shares);

@@ -1,0 +1,78 @@
+#include "CompositionProblem.h"
+#include "GlpkReference.h"
+#include "PlainSimplex.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+constexpr std::uint64_t Problems = 6000;
+
+unsigned materialsOf(std::uint64_t seed) { return 1 + static_cast<unsigned>(seed % 25); }
+
+} // namespace
+
+// Thousands of seeded random blend problems solved by both: the verdicts agree,
+// the costs agree, and every composition found keeps its limits.
+TEST(SolverAgainstGlpk, RandomBlendProblems) {
+  int solved = 0;
+  int infeasible = 0;
+  int failed = 0;
+  for (std::uint64_t seed = 1; seed <= Problems; ++seed) {
+    const CompositionProblem problem = randomProblem(seed, materialsOf(seed));
+    std::vector<double> shares;
+    const SolveResult result = problem.solve(shares);
+    const ReferenceAnswer reference = solveWithGlpk(problem);
+    ASSERT_NE(reference.verdict, ReferenceAnswer::Other) << "seed " << seed;
+    // The method gives up now and then (see NumericFailureOnFeasibleProblems); that
+    // is no verdict, so there is nothing to compare.
+    if (result == NumericFailure) {
+      ++failed;
+      continue;
+    }
+    ASSERT_EQ(result == Solved, reference.verdict == ReferenceAnswer::Optimal)
+        << "seed " << seed << "\n"
+        << problem.describe();
+    if (result != Solved) {
+      ++infeasible;
+      continue;
+    }
+    ++solved;
+    const double ours = cost(problem, shares);
+    EXPECT_LE(std::fabs(ours - reference.cost), 1e-9 * std::fabs(reference.cost))
+        << "seed " << seed << " ours " << ours << " glpk " << reference.cost;
+    EXPECT_LE(worstViolation(problem, shares), 1e-9) << "seed " << seed;
+  }
+  // Both outcomes must be well represented, or the comparison proves little.
+  EXPECT_GT(solved, 1500);
+  EXPECT_GT(infeasible, 1500);
+  EXPECT_LT(failed, static_cast<int>(Problems / 200)) << "more breakdowns than the method is known for";
+}
+
+// The solver skips work that cannot change a bit; the plain transcription of the
+// method does all of it. Results and every bit of every share must be the same,
+// also with cells just around the tolerance and with negative zeros.
+TEST(SolverAgainstPlainMethod, SameBitsOnRandomProblems) {
+  for (std::uint64_t seed = 1; seed <= Problems; ++seed) {
+    CompositionProblem p = randomProblem(seed, materialsOf(seed));
+    if (seed % 3 == 0) {
+      const double specks[] = {1e-11, 0.99e-10, 1e-10, 1.01e-10, -0.0, 3e-12};
+      for (std::size_t i = seed % 7; i < p.passing.size(); i += 5)
+        p.passing[i] = specks[i % 6];
+      p.minShare[0] = seed % 2 ? 1e-11 : p.minShare[0];
+    }
+    std::vector<double> fast, plain(p.n);
+    const SolveResult fastResult = p.solve(fast);
+    const SolveResult plainResult =
+        plainSolveComposition(p.n, p.m, p.lower.data(), p.upper.data(), p.passing.data(),
+                              plain.data(), p.price.data(), p.minShare.data(), p.maxShare.data());
+    ASSERT_EQ(fastResult, plainResult) << "seed " << seed;
+    for (unsigned k = 0; k < p.n; ++k)
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(fast[k]), std::bit_cast<std::uint64_t>(plain[k]))
+          << "seed " << seed << " share " << k << ": " << fast[k] << " vs " << plain[k];
+  }
+}
