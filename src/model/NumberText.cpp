@@ -3,14 +3,25 @@
 #include <cctype>
 #include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <locale.h>
 
 void appendFixed4(std::string& out, double x) {
+  // The reader takes no "inf" or "nan" text: keep the nearest number it reads back as itself.
+  if (std::isnan(x))
+    x = 0;
+  else if (std::isinf(x))
+    x = std::copysign(std::numeric_limits<double>::max(), x);
   // Big enough for the fixed text of any double: 309 digits, sign, point and four decimals.
   char buffer[340];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, 4);
-  out.append(buffer, result.ptr);
+  const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  // "-0.0000" reads back as a zero no setter stores over its 0, so the next save
+  // would write "0.0000": write that at once, and a library saves the same twice.
+  const bool negativeZero = text[0] == '-' && text.find_first_not_of("-0.") == std::string_view::npos;
+  out.append(negativeZero ? text.substr(1) : text);
 }
 
 std::string fixed4(double x) {
@@ -73,9 +84,14 @@ double parseNumber(std::string_view text) {
   double value = 0;
   const auto result = std::from_chars(text.data() + skip, text.data() + length, value);
   if (result.ec == std::errc::result_out_of_range) {
-    // Keep the C library's answer: a huge number becomes infinity, a tiny one zero.
+    // A number beyond the range of double reads as the nearest finite one, so
+    // that what is read can be written again and read back the same; a tiny
+    // one becomes what the C library makes of it (zero or subnormal).
     const std::string copy(text.substr(0, length));
-    return strtod_l(copy.c_str(), nullptr, cLocale());
+    const double near = strtod_l(copy.c_str(), nullptr, cLocale());
+    if (std::isinf(near))
+      return near > 0 ? std::numeric_limits<double>::max() : -std::numeric_limits<double>::max();
+    return near;
   }
   return value;
 }

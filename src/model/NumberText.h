@@ -5,13 +5,16 @@
 
 // Number texts of the library files, the same bytes whatever the process locale.
 
-// Appends x as "%0.4f" would print it in the C locale, at any magnitude.
+// Appends x as "%0.4f" would print it in the C locale, at any magnitude; but
+// never "-0.0000", "inf" or "nan", which parseNumber would not read back as x
+// (they become "0.0000", the largest finite number and "0.0000").
 void appendFixed4(std::string& out, double x);
 std::string fixed4(double x);
 
 // The longest decimal number (sign, digits, point, exponent) after leading
 // white space; 0 when the text starts with none. Hexadecimal, infinity and
-// NaN texts are not numbers here.
+// NaN texts are not numbers here, and a number beyond the range of double
+// reads as the largest finite one of its sign.
 double parseNumber(std::string_view text);
 
 // Reads up to count white-space separated numbers as "%f %f ..." does in the

@@ -9,7 +9,8 @@
 TEST(NumberText, FixedTextMatchesPrintf) {
   std::mt19937_64 random(7);
   std::uniform_real_distribution<double> spread(-1e6, 1e6);
-  std::vector<double> values = {0.0, -0.0, 0.00005, 0.00015, 2.5, -2.5, 99.99995, 1e15, 123.45675};
+  // Negative values that round to zero are the one exception, below.
+  std::vector<double> values = {0.0, 0.00005, 0.00015, 2.5, -2.5, 99.99995, 1e15, 123.45675};
   for (int i = 0; i < 2000; ++i)
     values.push_back(spread(random));
   for (const double x : values) {
@@ -19,11 +20,33 @@ TEST(NumberText, FixedTextMatchesPrintf) {
   }
 }
 
-TEST(NumberText, HugeValuesAreWrittenWhole) {
+TEST(NumberText, HugeValuesAreWrittenWholeAndReadBack) {
+  const double biggest = std::numeric_limits<double>::max();
+  EXPECT_EQ(parseNumber(fixed4(biggest)), biggest);
   const std::string text = fixed4(1e300);
   EXPECT_EQ(text.size(), 301u + 5u);
   EXPECT_EQ(text.substr(text.size() - 5), ".0000");
   EXPECT_EQ(fixed4(-std::numeric_limits<double>::max()).size(), 310u + 5u);
+}
+
+// Saving twice must write the same bytes, so every text written reads back as
+// a value that is written the same again. Found by fuzzing the library readers.
+TEST(NumberText, WrittenTextsReadBackAsThemselves) {
+  const double max = std::numeric_limits<double>::max();
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {{-0.0, "0.0000"}, {-0.00001, "0.0000"}, {-0.00004999, "0.0000"}, {-0.00005001, "-0.0001"},
+               {HUGE_VAL, nullptr}, {-HUGE_VAL, nullptr}, {std::nan(""), "0.0000"}};
+  for (const auto& c : cases) {
+    const std::string text = fixed4(c.value);
+    if (c.text) {
+      EXPECT_EQ(text, c.text) << c.value;
+    }
+    EXPECT_EQ(fixed4(parseNumber(text)), text) << c.value;
+  }
+  EXPECT_EQ(fixed4(HUGE_VAL), fixed4(max));
+  EXPECT_EQ(fixed4(-HUGE_VAL), fixed4(-max));
 }
 
 struct ParseCase {
@@ -45,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"", 0}, ParseCase{"abc", 0}, ParseCase{"-", 0}, ParseCase{".", 0},
                       ParseCase{"0x10", 0}, ParseCase{"inf", 0}, ParseCase{"nan", 0},
                       ParseCase{"infinity", 0}, ParseCase{"12,5", 12}, ParseCase{"3.5\r", 3.5},
-                      ParseCase{"1e400", HUGE_VAL}));
+                      ParseCase{"1e400", std::numeric_limits<double>::max()},
+                      ParseCase{"-1e400", -std::numeric_limits<double>::max()}));
 
 TEST(NumberText, ScanFloatsReadsLikeTheFormattedInput) {
   float values[3] = {-1, -1, -1};

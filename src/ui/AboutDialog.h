@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+
+// The program's name, version and what it is for.
+class AboutDialog : public QDialog {
+  Q_OBJECT
+
+public:
+  static constexpr int BuildNumber = 71;
+
+  explicit AboutDialog(QWidget* owner);
+
+  // The version line, "Корвелл асфальто-бетонной смеси, Версия 1.0 (сборка 71)".
+  static QString versionText();
+  static QString descriptionText();
+};

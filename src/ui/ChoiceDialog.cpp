@@ -1,0 +1,76 @@
+#include "ChoiceDialog.h"
+
+#include "QtText.h"
+#include "Receipt.h"
+#include "Storages.h"
+
+#include <QListWidget>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int IdRole = Qt::UserRole;
+
+} // namespace
+
+ChoiceDialog::ChoiceDialog(DocumentKind kind, const Receipt& receipt, QWidget* owner)
+    : ResizableDialog(DialogNumber, owner), list_(new QListWidget(this)),
+      ok_(new QPushButton(QStringLiteral("OK"), this)),
+      cancel_(new QPushButton(QStringLiteral("Cancel"), this)) {
+  setWindowTitle(QStringLiteral("Выбор"));
+  list_->setObjectName(QStringLiteral("list1001"));
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setSortingEnabled(true);
+  list_->setGeometry(dialogRect(7, 7, 186, 119));
+  // A button is never lower than the style draws one.
+  auto placeButton = [this](QPushButton* button, int x) {
+    QRect rect = dialogRect(x, 129, 50, 14);
+    rect.setHeight(std::max(rect.height(), button->sizeHint().height()));
+    button->setGeometry(rect);
+  };
+  placeButton(ok_, 143);
+  placeButton(cancel_, 85);
+  ok_->setDefault(true);
+  ok_->setEnabled(false);
+  addAnchor(list_, StretchRight | StretchDown);
+  addAnchor(ok_, MoveRight | MoveDown);
+  addAnchor(cancel_, MoveRight | MoveDown);
+  const QRect client = dialogRect(0, 0, 200, 150);
+  finishLayout(QSize(client.width(), std::max(client.height(), ok_->geometry().bottom() + 8)));
+
+  connect(list_, &QListWidget::itemSelectionChanged, this,
+          [this] { ok_->setEnabled(!list_->selectedItems().isEmpty()); });
+  connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+    list_->setCurrentItem(item);
+    accept();
+  });
+  connect(ok_, &QPushButton::clicked, this, &ChoiceDialog::accept);
+  connect(cancel_, &QPushButton::clicked, this, &ChoiceDialog::reject);
+  fill(kind, receipt);
+}
+
+void ChoiceDialog::fill(DocumentKind kind, const Receipt& receipt) {
+  Storage* storage = nullptr;
+  if (kind == KindMaterial)
+    storage = MaterialStorage::instance();
+  else if (kind == KindNorm)
+    storage = NormStorage::instance();
+  if (!storage)
+    return;
+  for (const auto& [id, document] : storage->entries()) {
+    if (kind == KindMaterial && receipt.findMaterial(id))
+      continue;
+    auto* item = new QListWidgetItem(toQt(document->name()));
+    item->setData(IdRole, QByteArray::fromStdString(id));
+    list_->addItem(item);
+  }
+}
+
+void ChoiceDialog::accept() {
+  const QList<QListWidgetItem*> selected = list_->selectedItems();
+  resultId_ = selected.isEmpty() ? std::string()
+                                 : selected.front()->data(IdRole).toByteArray().toStdString();
+  ResizableDialog::accept();
+}

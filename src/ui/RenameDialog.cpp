@@ -1,0 +1,54 @@
+#include "RenameDialog.h"
+
+#include "MessageBox.h"
+#include "QtText.h"
+#include "Storage.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+RenameDialog::RenameDialog(Storage& storage, const DocRef& document, QWidget* owner)
+    : QDialog(owner), storage_(storage), document_(document), oldName_(new QLineEdit(this)),
+      newName_(new QLineEdit(this)), ok_(new QPushButton(QStringLiteral("OK"), this)),
+      cancel_(new QPushButton(QStringLiteral("Cancel"), this)) {
+  setWindowTitle(QStringLiteral("Переименовать"));
+  oldName_->setObjectName(QStringLiteral("field1010"));
+  oldName_->setReadOnly(true);
+  oldName_->setText(document_ ? toQt(document_->name()) : QString());
+  oldName_->setCursorPosition(0);
+  newName_->setObjectName(QStringLiteral("field1011"));
+  ok_->setDefault(true);
+  ok_->setEnabled(false);
+
+  auto* layout = new QGridLayout(this);
+  layout->addWidget(new QLabel(QStringLiteral("Документ:"), this), 0, 0, 1, 3);
+  layout->addWidget(oldName_, 1, 0, 1, 3);
+  layout->addWidget(new QLabel(QStringLiteral("в"), this), 2, 0, 1, 3);
+  layout->addWidget(newName_, 3, 0, 1, 3);
+  layout->setRowMinimumHeight(4, 8);
+  layout->addWidget(cancel_, 5, 1);
+  layout->addWidget(ok_, 5, 2);
+  layout->setColumnStretch(0, 1);
+  setMinimumWidth(420);
+
+  connect(newName_, &QLineEdit::textChanged, this,
+          [this](const QString& text) { ok_->setEnabled(!text.isEmpty()); });
+  connect(ok_, &QPushButton::clicked, this, &RenameDialog::accept);
+  connect(cancel_, &QPushButton::clicked, this, &RenameDialog::reject);
+}
+
+void RenameDialog::accept() {
+  const QString text = newName_->text();
+  if (text.isEmpty())
+    return;
+  const std::optional<std::string> name = documentNameFromQt(text);
+  if (!name) {
+    MessageBox::warning(this, QStringLiteral("Внимание!"), nameRefusal(text));
+    return;
+  }
+  if (document_)
+    storage_.rename(document_->id(), *name);
+  QDialog::accept();
+}

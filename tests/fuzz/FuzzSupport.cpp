@@ -1,0 +1,274 @@
+#include "FuzzSupport.h"
+
+#include "Storages.h"
+#include "win32_error.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void fail(const std::string& property, const std::string& where) {
+  std::fprintf(stderr, "\nbroken property: %s (%s)\n", property.c_str(), where.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+void require(bool ok, const char* property, const std::string& where) {
+  if (!ok)
+    fail(property, where);
+}
+
+// One folder per process, on a memory file system when the caller points TMPDIR at one.
+class Folder {
+public:
+  Folder() {
+    std::string pattern = (fs::temp_directory_path() / "korvell-fuzz-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+      fail("a temporary folder can be made", pattern);
+    path_ = pattern;
+  }
+  ~Folder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  std::string file(const char* name) const { return (path_ / name).string(); }
+  void clear() const {
+    for (const auto& entry : fs::directory_iterator(path_))
+      fs::remove_all(entry.path());
+  }
+  int fileCount() const {
+    return static_cast<int>(std::distance(fs::directory_iterator(path_), fs::directory_iterator()));
+  }
+
+private:
+  fs::path path_;
+};
+
+const Folder& folder() {
+  static const Folder instance;
+  return instance;
+}
+
+std::string readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool inPercent(double x) { return x >= 0 && x <= 100; }
+
+void checkGrading(const Grading& grading, const char* property, const std::string& where) {
+  for (int i = 0; i < SieveCount; ++i) {
+    require(inPercent(grading[i]), property, where + " sieve " + std::to_string(i));
+    if (i > 0)
+      require(grading[i - 1] <= grading[i], property, where + " sieve " + std::to_string(i));
+  }
+}
+
+void checkHeader(const std::string& key, const DocRef& ref) {
+  require(static_cast<bool>(ref), "every entry holds a document", key);
+  require(ref->id() == key, "a document is kept under its id", key);
+  require(!key.empty() && key.find('\n') == std::string::npos, "an id is one non-empty line", key);
+  require(ref->name().find('\n') == std::string::npos, "a name is one line", key);
+}
+
+void checkMaterials(const MaterialStorage& materials) {
+  for (const auto& [id, ref] : materials.entries()) {
+    checkHeader(id, ref);
+    const Material& material = *MaterialRef(ref);
+    checkGrading(material.passing, "passing is within 0..100 and never decreases", "material " + id);
+    for (const double x : {material.pricePerTonne, material.trueDensity, material.bulkDensity,
+                           material.specificActivity})
+      require(!std::isnan(x), "no property of a material is NaN", "material " + id);
+  }
+}
+
+void checkNorms(const NormStorage& norms) {
+  for (const auto& [id, ref] : norms.entries()) {
+    checkHeader(id, ref);
+    const Norm& norm = *NormRef(ref);
+    checkGrading(norm.lower, "lower bounds are within 0..100 and never decrease", "norm " + id);
+    checkGrading(norm.upper, "upper bounds are within 0..100 and never decrease", "norm " + id);
+    for (int i = 0; i < SieveCount; ++i)
+      require(norm.lower[i] <= norm.upper[i], "lower bound is not above upper", "norm " + id);
+    for (const std::string& requirement : norm.requirements)
+      require(requirement.find('\n') == std::string::npos, "a requirement is one line", "norm " + id);
+  }
+}
+
+void checkReceipts(const MaterialStorage& materials, const NormStorage& norms,
+                   const ReceiptStorage& receipts) {
+  std::map<const Document*, int> uses;
+  for (const auto& [id, ref] : receipts.entries()) {
+    checkHeader(id, ref);
+    const Receipt& receipt = *ReceiptRef(ref);
+    const std::string where = "receipt " + id;
+    for (const MaterialEntry& entry : receipt.entries()) {
+      require(static_cast<bool>(entry.material), "an entry names a material", where);
+      require(materials.lookup(entry.material->id()).get() == entry.material.get(),
+              "an entry's material is the library's", where);
+      ++uses[entry.material.get()];
+      require(inPercent(entry.share), "a share is within 0..100", where);
+      // The setters leave the moved bound one away from the one set, unclamped.
+      require(entry.minShare >= -1 && entry.minShare <= 100, "minShare is within -1..100", where);
+      require(entry.maxShare >= 0 && entry.maxShare <= 101, "maxShare is within 0..101", where);
+      require(entry.minShare + 1 <= entry.maxShare || entry.maxShare - 1 >= entry.minShare,
+              "maxShare is at least minShare + 1", where);
+    }
+    require(receipt.bitumen >= 0 && receipt.bitumen <= 100, "bitumen is within 0..100", where);
+    require(receipt.skipVolume >= 100 && receipt.skipVolume <= 10000,
+            "skip volume is within 100..10000", where);
+    require(receipt.formFactor >= 0.1 && receipt.formFactor <= 1, "form factor is within 0.1..1",
+            where);
+    for (const double x : receipt.testValues)
+      require(!std::isnan(x), "no test value is NaN", where);
+    if (receipt.norm) {
+      require(norms.lookup(receipt.norm->id()).get() == receipt.norm.get(),
+              "a receipt's norm is the library's", where);
+      ++uses[receipt.norm.get()];
+      require(receipt.envelopeUpper == receipt.norm->upper && receipt.envelopeLower == receipt.norm->lower,
+              "the envelope is the norm's", where);
+    } else {
+      for (int i = 0; i < SieveCount; ++i)
+        require(receipt.envelopeUpper[i] == 100 && receipt.envelopeLower[i] == 0,
+                "without a norm the envelope is 0..100", where);
+    }
+  }
+  for (const Storage* storage : {static_cast<const Storage*>(&materials), static_cast<const Storage*>(&norms)})
+    for (const auto& [id, ref] : storage->entries())
+      require(ref->useCount() == uses[ref.get()], "use counts match the receipts' references", id);
+}
+
+// A duplicate id ends the load with a logic_error; what was read before stays and is saved.
+void load(Storage& storage, const std::string& path) {
+  try {
+    storage.load(path);
+  } catch (const win32::win32_error& error) {
+    fail(std::string("a library in a private folder loads: ") + error.what(), path);
+  } catch (const std::logic_error&) {
+    require(storage.dataLoss() && storage.dataLoss()->duplicateId, "a duplicate id is noted as a loss",
+            path);
+  }
+  require(storage.isLoaded(), "the library is loaded", path);
+}
+
+void checkBackup(const Storage& storage, const std::string& original) {
+  if (storage.dataLoss())
+    require(readBytes(storage.dataLoss()->backupPath) == original,
+            "the copy of a damaged library is byte-identical", storage.path());
+}
+
+// One run of the program over the folder: load, check, save at exit; answers the files saved.
+LibraryTexts loadCheckSave(const LibraryTexts* originals) {
+  const Folder& place = folder();
+  const std::string materialsPath = place.file(MaterialStorage::FileName);
+  const std::string normsPath = place.file(NormStorage::FileName);
+  const std::string receiptsPath = place.file(ReceiptStorage::FileName);
+  {
+    auto materials = std::make_unique<MaterialStorage>();
+    auto norms = std::make_unique<NormStorage>();
+    auto receipts = std::make_unique<ReceiptStorage>();
+    load(*materials, materialsPath);
+    load(*norms, normsPath);
+    load(*receipts, receiptsPath);
+    if (originals) {
+      checkBackup(*materials, originals->materials);
+      checkBackup(*norms, originals->norms);
+      checkBackup(*receipts, originals->receipts);
+    } else {
+      require(!materials->dataLoss() && !norms->dataLoss() && !receipts->dataLoss(),
+              "a saved library loads whole", receiptsPath);
+    }
+    checkMaterials(*materials);
+    checkNorms(*norms);
+    checkReceipts(*materials, *norms, *receipts);
+    // The order of the program's exit.
+    receipts->save();
+    receipts.reset();
+    materials->save();
+    materials.reset();
+    norms->save();
+    norms.reset();
+  }
+  return {readBytes(materialsPath), readBytes(normsPath), readBytes(receiptsPath)};
+}
+
+// Names the first line where the two saves part, so a report shows the value that drifted.
+void requireSame(const std::string& first, const std::string& second, const char* library) {
+  if (first == second)
+    return;
+  std::size_t at = 0;
+  while (at < first.size() && at < second.size() && first[at] == second[at])
+    ++at;
+  const std::size_t line = first.rfind('\n', at == 0 ? 0 : at - 1);
+  const std::size_t start = line == std::string::npos || at == 0 ? 0 : line + 1;
+  const auto lineAt = [start](const std::string& text) {
+    return text.substr(start, text.find('\n', start) - start);
+  };
+  fail("the second save repeats the first",
+       std::string(library) + ": first \"" + lineAt(first) + "\", then \"" + lineAt(second) + "\"");
+}
+
+} // namespace
+
+void checkLibraryCycle(const LibraryTexts& texts) {
+  const Folder& place = folder();
+  place.clear();
+  writeBytes(place.file(MaterialStorage::FileName), texts.materials);
+  writeBytes(place.file(NormStorage::FileName), texts.norms);
+  writeBytes(place.file(ReceiptStorage::FileName), texts.receipts);
+  const LibraryTexts first = loadCheckSave(&texts);
+  place.clear();
+  writeBytes(place.file(MaterialStorage::FileName), first.materials);
+  writeBytes(place.file(NormStorage::FileName), first.norms);
+  writeBytes(place.file(ReceiptStorage::FileName), first.receipts);
+  const LibraryTexts second = loadCheckSave(nullptr);
+  require(place.fileCount() == 3, "saving leaves no temporary file behind", "folder");
+  requireSame(first.materials, second.materials, "materials");
+  requireSame(first.norms, second.norms, "norms");
+  requireSame(first.receipts, second.receipts, "receipts");
+}
+
+namespace {
+
+std::string materialRecord(const char* id, const char* grading, const char* kind) {
+  return std::string("material\n") + id + "\n" + id + "\n" + grading + "650.0000\n" + kind +
+         "\n2.6500\n1450.0000\n0.0000\n";
+}
+
+std::string normRecord(const char* id) {
+  std::string text = std::string("norm\n") + id + "\n" + id + "\n";
+  for (int i = 0; i < SieveCount; ++i)
+    text += std::to_string(5 * i) + ".0000 " + std::to_string(40 + 6 * i) + ".0000\n";
+  for (int i = 0; i < 13; ++i)
+    text += "\n";
+  return text;
+}
+
+} // namespace
+
+const std::string& fixedMaterials() {
+  static const std::string text =
+      materialRecord("m1", "0.0000\n0.0000\n0.0000\n1.0000\n2.0000\n5.0000\n30.0000\n80.0000\n95.0000\n100.0000\n100.0000\n", "regular") +
+      materialRecord("m2", "10.0000\n20.0000\n30.0000\n40.0000\n50.0000\n60.0000\n70.0000\n80.0000\n90.0000\n100.0000\n100.0000\n", "regular") +
+      materialRecord("m3", "70.0000\n85.0000\n95.0000\n100.0000\n100.0000\n100.0000\n100.0000\n100.0000\n100.0000\n100.0000\n100.0000\n", "pouder");
+  return text;
+}
+
+const std::string& fixedNorms() {
+  static const std::string text = normRecord("n1") + normRecord("n2");
+  return text;
+}
