@@ -29,11 +29,17 @@ void writeNumber(File& file, double x) {
 const std::string PowderWord = "pouder";
 const std::string RegularWord = "regular";
 
+// Converted once: a library's load makes thousands of documents before naming them.
+const std::string& defaultName() {
+  static const std::string name = cp1251("Безимянный материал");
+  return name;
+}
+
 } // namespace
 
 const std::string Material::Keyword = "material";
 
-Material::Material() : Document(cp1251("Безимянный материал")) {}
+Material::Material() : Document(defaultName()) {}
 
 double Material::setPassing(int sieve, double x) {
   if (sieve < 0 || sieve >= SieveCount)

@@ -16,11 +16,17 @@ double clampPercent(double x) {
 // Bound lines this long or longer are skipped while reading.
 constexpr std::size_t LongLine = 127;
 
+// Converted once: a library's load makes thousands of documents before naming them.
+const std::string& defaultName() {
+  static const std::string name = cp1251("Безимянный ГОСТ");
+  return name;
+}
+
 } // namespace
 
 const std::string Norm::Keyword = "norm";
 
-Norm::Norm() : Document(cp1251("Безимянный ГОСТ")) {}
+Norm::Norm() : Document(defaultName()) {}
 
 void Norm::moveBounds(Grading& bounds, int sieve, double x, std::uint32_t flag) {
   // Keep one curve non-decreasing around the sieve being set to x.

@@ -28,11 +28,17 @@ const std::string EndMaterials = "end_materials";
 // Entry number lines this long or longer are skipped while reading.
 constexpr std::size_t LongLine = 127;
 
+// Converted once: a library's load makes thousands of documents before naming them.
+const std::string& defaultName() {
+  static const std::string name = cp1251("Безимянный рецепт");
+  return name;
+}
+
 } // namespace
 
 const std::string Receipt::Keyword = "receipt";
 
-Receipt::Receipt() : Document(cp1251("Безимянный рецепт")) {
+Receipt::Receipt() : Document(defaultName()) {
   envelopeUpper.fill(100);
   envelopeLower.fill(0);
 }
