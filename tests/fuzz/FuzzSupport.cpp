@@ -1,5 +1,6 @@
 #include "FuzzSupport.h"
 
+#include "ModelTestSupport.h"
 #include "Storages.h"
 #include "win32_error.h"
 
@@ -7,8 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -29,43 +28,26 @@ void require(bool ok, const char* property, const std::string& where) {
 }
 
 // One folder per process, on a memory file system when the caller points TMPDIR at one.
-class Folder {
-public:
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "korvell-fuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-      fail("a temporary folder can be made", pattern);
-    path_ = pattern;
-  }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  std::string file(const char* name) const { return (path_ / name).string(); }
-  void clear() const {
-    for (const auto& entry : fs::directory_iterator(path_))
-      fs::remove_all(entry.path());
-  }
-  int fileCount() const {
-    return static_cast<int>(std::distance(fs::directory_iterator(path_), fs::directory_iterator()));
-  }
-
-private:
-  fs::path path_;
-};
-
-const Folder& folder() {
-  static const Folder instance;
+const TempFolder& folder() {
+  static const TempFolder instance;
   return instance;
 }
 
-std::string readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+void clear(const TempFolder& place) {
+  for (const auto& entry : fs::directory_iterator(place.path()))
+    fs::remove_all(entry.path());
 }
 
-void writeBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+// An empty folder holding the three files.
+void writeLibrary(const TempFolder& place, const LibraryTexts& texts) {
+  clear(place);
+  writeBytes(place.file(MaterialStorage::FileName), texts.materials);
+  writeBytes(place.file(NormStorage::FileName), texts.norms);
+  writeBytes(place.file(ReceiptStorage::FileName), texts.receipts);
+}
+
+int fileCount(const TempFolder& place) {
+  return static_cast<int>(std::distance(fs::directory_iterator(place.path()), fs::directory_iterator()));
 }
 
 bool inPercent(double x) { return x >= 0 && x <= 100; }
@@ -173,7 +155,7 @@ void checkBackup(const Storage& storage, const std::string& original) {
 
 // One run of the program over the folder: load, check, save at exit; answers the files saved.
 LibraryTexts loadCheckSave(const LibraryTexts* originals) {
-  const Folder& place = folder();
+  const TempFolder& place = folder();
   const std::string materialsPath = place.file(MaterialStorage::FileName);
   const std::string normsPath = place.file(NormStorage::FileName);
   const std::string receiptsPath = place.file(ReceiptStorage::FileName);
@@ -225,18 +207,12 @@ void requireSame(const std::string& first, const std::string& second, const char
 } // namespace
 
 void checkLibraryCycle(const LibraryTexts& texts) {
-  const Folder& place = folder();
-  place.clear();
-  writeBytes(place.file(MaterialStorage::FileName), texts.materials);
-  writeBytes(place.file(NormStorage::FileName), texts.norms);
-  writeBytes(place.file(ReceiptStorage::FileName), texts.receipts);
+  const TempFolder& place = folder();
+  writeLibrary(place, texts);
   const LibraryTexts first = loadCheckSave(&texts);
-  place.clear();
-  writeBytes(place.file(MaterialStorage::FileName), first.materials);
-  writeBytes(place.file(NormStorage::FileName), first.norms);
-  writeBytes(place.file(ReceiptStorage::FileName), first.receipts);
+  writeLibrary(place, first);
   const LibraryTexts second = loadCheckSave(nullptr);
-  require(place.fileCount() == 3, "saving leaves no temporary file behind", "folder");
+  require(fileCount(place) == 3, "saving leaves no temporary file behind", "folder");
   requireSame(first.materials, second.materials, "materials");
   requireSame(first.norms, second.norms, "norms");
   requireSame(first.receipts, second.receipts, "receipts");
