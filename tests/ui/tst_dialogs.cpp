@@ -1,0 +1,242 @@
+#include "AboutDialog.h"
+#include "ChoiceDialog.h"
+#include "Cp1251.h"
+#include "MessageBox.h"
+#include "QtText.h"
+#include "RenameDialog.h"
+#include "Storages.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// The rename, choice and About dialogs, run modeless so the test can answer them.
+class TestDialogs : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir settingsDir;
+  std::unique_ptr<MaterialStorage> materials;
+  std::unique_ptr<NormStorage> norms;
+  std::string sand, gravel, powder;
+  std::string normA, normB;
+
+  static QSettings settings() {
+    return QSettings(QStringLiteral("Veltrane"), QStringLiteral("korvell_app"));
+  }
+
+  static QStringList texts(const QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+      out << list->item(i)->text();
+    return out;
+  }
+
+  static void showAndWait(QWidget& dialog) {
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+  }
+
+private slots:
+  void initTestCase() {
+    // The user's own settings stay untouched.
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    MessageBox::setNonInteractive(true);
+  }
+
+  void init() {
+    settings().clear();
+    MessageBox::clearShownMessages();
+    materials = std::make_unique<MaterialStorage>();
+    norms = std::make_unique<NormStorage>();
+    gravel = materials->create(cp1251("Щебень 5-20"));
+    sand = materials->create(cp1251("Песок"));
+    powder = materials->create(cp1251("Минпорошок"));
+    normA = norms->create(cp1251("ГОСТ 9128 тип Б"));
+    normB = norms->create(cp1251("ГОСТ 9128 тип А"));
+  }
+
+  void cleanup() {
+    norms.reset();
+    materials.reset();
+  }
+
+  void renameEnablesOkOnlyWithText() {
+    const DocRef document = materials->lookup(sand);
+    RenameDialog dialog(*materials, document, nullptr);
+    showAndWait(dialog);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Переименовать"));
+    QCOMPARE(dialog.oldNameField()->text(), QStringLiteral("Песок"));
+    QVERIFY(dialog.oldNameField()->isReadOnly());
+    QCOMPARE(dialog.newNameField()->text(), QString());
+    QVERIFY(!dialog.okButton()->isEnabled());
+    QTest::keyClick(dialog.newNameField(), 'x');
+    QVERIFY(dialog.okButton()->isEnabled());
+    QTest::keyClick(dialog.newNameField(), Qt::Key_Backspace);
+    QVERIFY(!dialog.okButton()->isEnabled());
+    dialog.newNameField()->insert(QStringLiteral("Песок речной"));
+    QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(toQt(document->name()), QStringLiteral("Песок речной"));
+  }
+
+  void renameAcceptsTheSameOrAnotherDocumentsName() {
+    const DocRef document = materials->lookup(sand);
+    RenameDialog dialog(*materials, document, nullptr);
+    showAndWait(dialog);
+    dialog.newNameField()->setText(QStringLiteral("Щебень 5-20"));
+    QTest::keyClick(dialog.newNameField(), Qt::Key_Return);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(toQt(document->name()), QStringLiteral("Щебень 5-20"));
+  }
+
+  void renameRefusesWhatTheLibraryCannotHold_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("outside code page 1251") << QStringLiteral("Песок ☃");
+    QTest::newRow("Chinese") << QStringLiteral("砂");
+    QTest::newRow("line feed") << QStringLiteral("Песок\nкрупный");
+    QTest::newRow("carriage return") << QStringLiteral("Песок\r");
+  }
+
+  void renameRefusesWhatTheLibraryCannotHold() {
+    QFETCH(QString, name);
+    const DocRef document = materials->lookup(sand);
+    RenameDialog dialog(*materials, document, nullptr);
+    showAndWait(dialog);
+    dialog.newNameField()->setText(name);
+    QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(toQt(document->name()), QStringLiteral("Песок"));
+    QCOMPARE(MessageBox::shownMessages().size(), 1);
+    QCOMPARE(MessageBox::shownMessages().front().text, nameRefusal(name));
+    QVERIFY(!nameRefusal(name).isEmpty());
+    QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(toQt(document->name()), QStringLiteral("Песок"));
+  }
+
+  void materialChoiceLeavesOutTheReceiptsMaterials() {
+    Receipt receipt;
+    receipt.addMaterial(gravel);
+    ChoiceDialog dialog(KindMaterial, receipt, nullptr);
+    showAndWait(dialog);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Выбор"));
+    QCOMPARE(texts(dialog.list()),
+             QStringList({QStringLiteral("Минпорошок"), QStringLiteral("Песок")}));
+    QVERIFY(!dialog.okButton()->isEnabled());
+    dialog.list()->setCurrentRow(1);
+    QVERIFY(dialog.okButton()->isEnabled());
+    QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+    QCOMPARE(dialog.resultId(), sand);
+  }
+
+  void doubleClickChoosesAndNormsAreAllOffered() {
+    Receipt receipt;
+    receipt.setNorm(normA);
+    ChoiceDialog dialog(KindNorm, receipt, nullptr);
+    showAndWait(dialog);
+    QCOMPARE(texts(dialog.list()),
+             QStringList({QStringLiteral("ГОСТ 9128 тип А"), QStringLiteral("ГОСТ 9128 тип Б")}));
+    QListWidgetItem* current = dialog.list()->item(1);
+    const QPoint at = dialog.list()->visualItemRect(current).center();
+    QTest::mouseClick(dialog.list()->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(dialog.list()->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.resultId(), normA);
+  }
+
+  void choiceOfNothingAnswersEmpty() {
+    Receipt receipt;
+    for (const std::string& id : {gravel, sand, powder})
+      receipt.addMaterial(id);
+    ChoiceDialog dialog(KindMaterial, receipt, nullptr);
+    showAndWait(dialog);
+    QCOMPARE(dialog.list()->count(), 0);
+    QVERIFY(!dialog.okButton()->isEnabled());
+    dialog.accept();
+    QCOMPARE(dialog.resultId(), std::string());
+
+    Receipt other;
+    ChoiceDialog cancelled(KindMaterial, other, nullptr);
+    showAndWait(cancelled);
+    cancelled.list()->setCurrentRow(0);
+    QTest::mouseClick(cancelled.cancelButton(), Qt::LeftButton);
+    QCOMPARE(cancelled.resultId(), std::string());
+  }
+
+  void choiceRemembersOnlyAResizedSize() {
+    Receipt receipt;
+    QSize created;
+    const QRect okAtCreation = ChoiceDialog(KindMaterial, receipt, nullptr).okButton()->geometry();
+    {
+      ChoiceDialog dialog(KindMaterial, receipt, nullptr);
+      showAndWait(dialog);
+      created = dialog.size();
+      QCOMPARE(dialog.minimumSize(), created);
+      dialog.reject();
+    }
+    QVERIFY(!settings().contains(QStringLiteral("8a/CX")));
+
+    QSize enlarged;
+    {
+      ChoiceDialog dialog(KindMaterial, receipt, nullptr);
+      showAndWait(dialog);
+      const QRect list = dialog.list()->geometry();
+      const QRect ok = dialog.okButton()->geometry();
+      const QRect cancel = dialog.cancelButton()->geometry();
+      dialog.resize(created + QSize(120, 90));
+      QTRY_COMPARE(dialog.size(), created + QSize(120, 90));
+      // The list stretches with the corner; both buttons move with it.
+      QCOMPARE(dialog.list()->geometry(), list.adjusted(0, 0, 120, 90));
+      QCOMPARE(dialog.okButton()->geometry(), ok.translated(120, 90));
+      QCOMPARE(dialog.cancelButton()->geometry(), cancel.translated(120, 90));
+      enlarged = dialog.size();
+      dialog.accept();
+    }
+    QCOMPARE(settings().value(QStringLiteral("8a/CX")).toInt(), enlarged.width());
+    QCOMPARE(settings().value(QStringLiteral("8a/CY")).toInt(), enlarged.height());
+
+    ChoiceDialog again(KindMaterial, receipt, nullptr);
+    showAndWait(again);
+    QCOMPARE(again.size(), enlarged);
+    // The least size is still the size at creation, and the controls stand for the larger one.
+    QCOMPARE(again.minimumSize(), created);
+    const QSize grown = enlarged - created;
+    QCOMPARE(again.okButton()->geometry(), okAtCreation.translated(grown.width(), grown.height()));
+    again.resize(created - QSize(50, 50));
+    QVERIFY(again.width() >= created.width() && again.height() >= created.height());
+  }
+
+  void aboutShowsVersionAndPurpose() {
+    AboutDialog dialog(nullptr);
+    showAndWait(dialog);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("О программе"));
+    auto* version = dialog.findChild<QLabel*>(QStringLiteral("text1007"));
+    QVERIFY(version);
+    QCOMPARE(version->text(),
+             QStringLiteral("Корвелл асфальто-бетонной смеси, Версия 1.0 (сборка 71)"));
+    QStringList labels;
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+      labels << label->text();
+    QVERIFY(labels.contains(
+        QStringLiteral("Программа предназначена для подбора состава минеральной части "
+                       "асфальто-бетонной смеси и её оптимизации по критерию минимальной "
+                       "стоимости.")));
+    auto* ok = dialog.findChild<QPushButton*>();
+    QVERIFY(ok && ok->text() == QStringLiteral("OK"));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+  }
+};
+
+QTEST_MAIN(TestDialogs)
+#include "tst_dialogs.moc"
