@@ -7,12 +7,19 @@
 #include <utility>
 #include <uuid/uuid.h>
 
-Document::Document(std::string defaultName) : name_(std::move(defaultName)), id_(newDocumentId()) {}
+Document::Document(std::string defaultName) : name_(std::move(defaultName)) {}
 
 Document::~Document() = default;
 
+const std::string& Document::id() const {
+  // A fresh id costs a system call; a library's load would make and drop one per record.
+  if (id_.empty())
+    id_ = newDocumentId();
+  return id_;
+}
+
 void Document::write(File& file) const {
-  file.writeText(id_);
+  file.writeText(id());
   file.writeText("\n");
   file.writeText(name_);
   file.writeText("\n");
@@ -24,7 +31,7 @@ void Document::setName(const std::string& name) {
   name_ = singleLine(name);
   // Observers are called by index: a callback may not remove observers, but it may add some.
   for (std::size_t i = 0; i < observers_.size(); ++i)
-    observers_[i]->nameChanged(id_);
+    observers_[i]->nameChanged(id());
 }
 
 void Document::addObserver(DocumentObserver& observer) { observers_.push_back(&observer); }
@@ -35,7 +42,7 @@ OpenFrame* Document::setOpenFrame(OpenFrame* frame) { return std::exchange(openF
 
 void Document::notifyChanged(std::uint32_t flags, std::int32_t index) {
   for (std::size_t i = 0; i < observers_.size(); ++i)
-    observers_[i]->changed(id_, flags, index);
+    observers_[i]->changed(id(), flags, index);
 }
 
 std::string singleLine(std::string text) {

@@ -22,7 +22,7 @@ public:
   virtual ~Document();
 
   const std::string& name() const { return name_; }
-  const std::string& id() const { return id_; }
+  const std::string& id() const;
   std::int32_t refCount() const { return refCount_; }
   std::int32_t useCount() const { return useCount_; }
 
@@ -54,7 +54,8 @@ private:
   std::string name_;
   std::int32_t refCount_ = 0;
   std::int32_t useCount_ = 0;
-  std::string id_;
+  // Made on first use: a document read from a file takes its id from there.
+  mutable std::string id_;
   OpenFrame* openFrame_ = nullptr;
   std::vector<DocumentObserver*> observers_;
 };
