@@ -1,11 +1,13 @@
 #include "Application.h"
 
+#include "AboutDialog.h"
 #include "CChildFrame.h"
 #include "CMainFrame.h"
 #include "Commands.h"
 #include "FolderPanel.h"
 #include "MessageBox.h"
 #include "QtText.h"
+#include "RenameDialog.h"
 #include "Storage.h"
 
 #include <QApplication>
@@ -15,12 +17,6 @@
 #include <QMenu>
 #include <QTranslator>
 
-#if __has_include("AboutDialog.h")
-#include "AboutDialog.h"
-#endif
-#if __has_include("RenameDialog.h")
-#include "RenameDialog.h"
-#endif
 
 namespace {
 
@@ -231,10 +227,8 @@ void Application::renameSelected() {
   const DocRef document = storage ? storage->lookup(selectedId_) : DocRef();
   if (!document)
     return;
-#if __has_include("RenameDialog.h")
   RenameDialog dialog(*storage, document, mainFrame_.get());
   dialog.exec();
-#endif
 }
 
 void Application::deleteSelected() {
@@ -261,8 +255,6 @@ void Application::deleteSelected() {
 }
 
 void Application::showAbout() {
-#if __has_include("AboutDialog.h")
   AboutDialog dialog(mainFrame_.get());
   dialog.exec();
-#endif
 }

@@ -1,0 +1,326 @@
+#include "ShellFixture.h"
+
+#include "CChildFrame.h"
+#include "RenameDialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCollator>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+using namespace shell;
+
+// The folder panel and the document commands, driven through the trees and
+// the commands as a user drives them.
+class TestFolderPanel : public QObject {
+  Q_OBJECT
+
+private:
+  QTemporaryDir settingsDir;
+  std::unique_ptr<QTemporaryDir> folder;
+  std::unique_ptr<Application> app;
+  std::string gravel, sand, norm, otherNorm, receipt;
+
+  CMainFrame* frame() const { return app->mainFrame(); }
+  StorageTreeView* tree(DocumentKind kind) const { return frame()->folderPanel()->tree(kind); }
+  QTreeWidgetItem* item(DocumentKind kind, const std::string& id) const {
+    return tree(kind)->itemById(id);
+  }
+  // A click on the item of a document, on its tab: the way a user selects it.
+  void click(DocumentKind kind, const std::string& id) {
+    // A dialog that just closed may have taken the activation with it.
+    frame()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame()));
+    frame()->folderPanel()->showTree(tree(kind));
+    QTreeWidgetItem* it = item(kind, id);
+    QVERIFY(it);
+    tree(kind)->clearSelection();
+    QTest::mouseClick(tree(kind)->viewport(), Qt::LeftButton, {},
+                      tree(kind)->visualItemRect(it).center());
+    QVERIFY(it->isSelected());
+  }
+  bool documentCommandsEnabled() const {
+    return frame()->action(IdRenameDocument)->isEnabled() &&
+           frame()->action(IdDeleteDocument)->isEnabled() &&
+           frame()->action(IdOpenDocument)->isEnabled();
+  }
+  bool documentCommandsDisabled() const {
+    return !frame()->action(IdRenameDocument)->isEnabled() &&
+           !frame()->action(IdDeleteDocument)->isEnabled() &&
+           !frame()->action(IdOpenDocument)->isEnabled();
+  }
+  // Runs a modal dialog's part from inside its own event loop.
+  template <class Dialog>
+  static void whenShown(std::function<void(Dialog&)> act) {
+    QTimer::singleShot(0, [act] {
+      auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+      QVERIFY(dialog);
+      act(*dialog);
+    });
+  }
+
+private slots:
+  void initTestCase() { isolateSettings(settingsDir.path()); }
+
+  void init() {
+    MessageBox::clearShownMessages();
+    folder = std::make_unique<QTemporaryDir>();
+    writeLibraries(folder->path(), [this](shell::Libraries& l) {
+      gravel = make(l.materials, "Щебень");
+      sand = make(l.materials, "Песок");
+      make(l.materials, "Известняк");
+      // Same name twice: two items, each with its own id.
+      make(l.materials, "Песок");
+      norm = make(l.norms, "ГОСТ 9128");
+      otherNorm = make(l.norms, "ГОСТ 31015");
+      receipt = make(l.receipts, "Смесь А");
+      const ReceiptRef mix = l.receipts.lookupTyped(receipt);
+      mix->addMaterial(gravel);
+      mix->setNorm(norm);
+    });
+    app = startProgram(folder->path());
+    QVERIFY(app);
+  }
+
+  void cleanup() { app.reset(); }
+
+  void newDocumentsTakeTheirSortedPlaceAndOpen_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("receipt") << int(IdNewReceipt) << int(KindReceipt);
+    QTest::newRow("material") << int(IdNewMaterial) << int(KindMaterial);
+    QTest::newRow("norm") << int(IdNewNorm) << int(KindNorm);
+  }
+  void newDocumentsTakeTheirSortedPlaceAndOpen() {
+    QFETCH(int, command);
+    QFETCH(int, kind);
+    const auto k = static_cast<DocumentKind>(kind);
+    const int before = tree(k)->topLevelItemCount();
+    frame()->action(static_cast<CommandId>(command))->trigger();
+    QCOMPARE(tree(k)->topLevelItemCount(), before + 1);
+    CChildFrame* child = frame()->activeChildFrame();
+    QVERIFY(child);
+    QCOMPARE(child->kind(), k);
+    const DocRef document = child->shownDocument();
+    QVERIFY(document);
+    QCOMPARE(document->openFrame(), static_cast<OpenFrame*>(child));
+    QTreeWidgetItem* created = item(k, document->id());
+    QVERIFY(created);
+    QCOMPARE(created->text(0), QString::fromUtf8(utf8FromCp1251(document->name())));
+    QCOMPARE(child->windowTitle(), created->text(0));
+    // Numbers in names sort by their value: ГОСТ 9128 before ГОСТ 31015.
+    QCollator collator{QLocale(QLocale::Russian)};
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    QStringList sorted = itemTexts(tree(k));
+    std::sort(sorted.begin(), sorted.end(),
+              [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    QCOMPARE(itemTexts(tree(k)), sorted);
+    // The focus went into the new window, so nothing is selected any more.
+    QCOMPARE(app->selectedKind(), KindNone);
+    QVERIFY(documentCommandsDisabled());
+  }
+
+  void selectionLivesOnlyWhileATreeHasTheFocus() {
+    QCOMPARE(app->selectedKind(), KindNone);
+    click(KindMaterial, sand);
+    QCOMPARE(app->selectedKind(), KindMaterial);
+    QCOMPARE(app->selectedId(), sand);
+    QVERIFY(documentCommandsEnabled());
+
+    // An opening menu takes no focus of its own.
+    QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
+    QCoreApplication::sendEvent(tree(KindMaterial), &popup);
+    QCOMPARE(app->selectedId(), sand);
+
+    // Clicking into a child window drops the selection.
+    app->openDocument(KindReceipt, receipt);
+    CChildFrame* child = frame()->activeChildFrame();
+    click(KindMaterial, gravel);
+    QCOMPARE(app->selectedId(), gravel);
+    frame()->activateChildFrame(child);
+    QCOMPARE(app->selectedKind(), KindNone);
+    QVERIFY(documentCommandsDisabled());
+
+    // Switching tabs selects the new tree's item at once.
+    tree(KindNorm)->setCurrentItem(item(KindNorm, otherNorm));
+    QCOMPARE(app->selectedKind(), KindNone);
+    frame()->folderPanel()->tabs()->setCurrentIndex(2);
+    QVERIFY(tree(KindNorm)->hasFocus());
+    QCOMPARE(app->selectedKind(), KindNorm);
+    QCOMPARE(app->selectedId(), otherNorm);
+
+    // Hiding the panel drops it too.
+    frame()->action(IdViewFolderPanel)->trigger();
+    QCOMPARE(app->selectedKind(), KindNone);
+    QVERIFY(documentCommandsDisabled());
+  }
+
+  void aSecondOpenOnlyActivatesTheWindow() {
+    frame()->folderPanel()->showTree(tree(KindMaterial));
+    const QRect at = tree(KindMaterial)->visualItemRect(item(KindMaterial, sand));
+    QTest::mouseClick(tree(KindMaterial)->viewport(), Qt::LeftButton, {}, at.center());
+    QTest::mouseDClick(tree(KindMaterial)->viewport(), Qt::LeftButton, {}, at.center());
+    QCOMPARE(frame()->childFrames().size(), 1);
+    CChildFrame* first = frame()->activeChildFrame();
+    QCOMPARE(first->shownDocument()->id(), sand);
+    QCOMPARE(app->selectedKind(), KindNone);
+
+    app->openDocument(KindMaterial, gravel);
+    QCOMPARE(frame()->childFrames().size(), 2);
+    click(KindMaterial, sand);
+    frame()->action(IdOpenDocument)->trigger();
+    QCOMPARE(frame()->childFrames().size(), 2);
+    QCOMPARE(frame()->activeChildFrame(), first);
+
+    // A closed window and a new open give a fresh window on the same document.
+    first->close();
+    QVERIFY(waitFor([this] { return frame()->childFrames().size() == 1; }));
+    app->openDocument(KindMaterial, sand);
+    QCOMPARE(frame()->childFrames().size(), 2);
+    QCOMPARE(frame()->activeChildFrame()->shownDocument()->id(), sand);
+  }
+
+  void labelEditRenamesInPlace() {
+    app->openDocument(KindMaterial, sand);
+    CChildFrame* child = frame()->activeChildFrame();
+    StorageTreeView* materials = tree(KindMaterial);
+    frame()->folderPanel()->showTree(materials);
+    QTreeWidgetItem* it = item(KindMaterial, sand);
+    const int row = materials->indexOfTopLevelItem(it);
+    materials->editItem(it);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(editor);
+
+    editor->selectAll();
+    editor->insert(QStringLiteral("Ячейка"));
+    QTest::keyClick(editor, Qt::Key_Return);
+
+    // The editor hands its text over on the next turn of the event loop.
+    QTRY_COMPARE(it->text(0), QStringLiteral("Ячейка"));
+    QCOMPARE(app->storage(KindMaterial)->lookup(sand)->name(), cp1251("Ячейка"));
+    QCOMPARE(child->windowTitle(), QStringLiteral("Ячейка"));
+    // It sorts last now, but stays where it was until the next start.
+    QCOMPARE(materials->indexOfTopLevelItem(it), row);
+    // The other document of the old name is untouched.
+    QCOMPARE(itemTexts(materials).count(QStringLiteral("Песок")), 1);
+    QVERIFY(MessageBox::shownMessages().isEmpty());
+  }
+
+  void namesTheLibraryCannotHoldAreRefused_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("outside code page 1251") << QStringLiteral("Щебень 日本");
+    QTest::newRow("line feed") << QStringLiteral("Щебень\nгранитный");
+  }
+  void namesTheLibraryCannotHoldAreRefused() {
+    QFETCH(QString, name);
+    app->openDocument(KindMaterial, gravel);
+    CChildFrame* child = frame()->activeChildFrame();
+    QTreeWidgetItem* it = item(KindMaterial, gravel);
+    QVERIFY(!tree(KindMaterial)->commitLabel(it, name));
+    QCOMPARE(MessageBox::shownMessages().size(), 1);
+    QCOMPARE(MessageBox::shownMessages().first().caption, QStringLiteral("Внимание!"));
+    QCOMPARE(it->text(0), QStringLiteral("Щебень"));
+    QCOMPARE(app->storage(KindMaterial)->lookup(gravel)->name(), cp1251("Щебень"));
+    QCOMPARE(child->windowTitle(), QStringLiteral("Щебень"));
+  }
+
+  void renameByDialogUpdatesTreeAndWindow() {
+    app->openDocument(KindNorm, norm);
+    CChildFrame* child = frame()->activeChildFrame();
+    click(KindNorm, norm);
+    whenShown<RenameDialog>([](RenameDialog& dialog) {
+      QCOMPARE(dialog.oldNameField()->text(), QStringLiteral("ГОСТ 9128"));
+      dialog.newNameField()->setText(QStringLiteral("ГОСТ 9128-2013"));
+      dialog.okButton()->click();
+    });
+    frame()->action(IdRenameDocument)->trigger();
+    QCOMPARE(item(KindNorm, norm)->text(0), QStringLiteral("ГОСТ 9128-2013"));
+    QCOMPARE(child->windowTitle(), QStringLiteral("ГОСТ 9128-2013"));
+    QCOMPARE(app->storage(KindNorm)->lookup(norm)->name(), cp1251("ГОСТ 9128-2013"));
+
+    // Cancel changes nothing.
+    click(KindNorm, norm);
+    whenShown<RenameDialog>([](RenameDialog& dialog) {
+      dialog.newNameField()->setText(QStringLiteral("другое"));
+      dialog.cancelButton()->click();
+    });
+    frame()->action(IdRenameDocument)->trigger();
+    QCOMPARE(child->windowTitle(), QStringLiteral("ГОСТ 9128-2013"));
+  }
+
+  void deleteIsRefusedWhileInUseAndAskedOtherwise() {
+    struct Case {
+      DocumentKind kind;
+      std::string id;
+      QString refusal;
+      QString question;
+      std::function<void(Receipt&)> release;
+    };
+    const Case cases[] = {
+        {KindMaterial, gravel, "Нельзя удалить, материал <Щебень>, он используется!",
+         "Вы действительно хотите удалить материал <Щебень> ?",
+         [](Receipt& r) { r.removeMaterial(0); }},
+        {KindNorm, norm, "Нельзя удалить, ГОСТ <ГОСТ 9128>, он используется!",
+         "Вы действительно хотите удалить ГОСТ <ГОСТ 9128> ?",
+         [this](Receipt& r) { r.setNorm(otherNorm); }},
+    };
+    for (const Case& c : cases) {
+      MessageBox::clearShownMessages();
+      click(c.kind, c.id);
+      frame()->action(IdDeleteDocument)->trigger();
+      QCOMPARE(MessageBox::shownMessages().size(), 1);
+      const MessageBox::Record refused = MessageBox::shownMessages().first();
+      QCOMPARE(refused.text, c.refusal);
+      QCOMPARE(refused.caption, QStringLiteral("Внимание!"));
+      QCOMPARE(refused.icon, QMessageBox::Critical);
+      QCOMPARE(refused.buttons, MessageBox::Buttons(QMessageBox::Ok));
+      QVERIFY(app->storage(c.kind)->lookup(c.id));
+      QVERIFY(item(c.kind, c.id));
+
+      const ReceiptRef mix(app->storage(KindReceipt)->lookup(receipt));
+      c.release(*mix);
+
+      // "No" keeps it.
+      app->openDocument(c.kind, c.id);
+      CChildFrame* child = frame()->activeChildFrame();
+      click(c.kind, c.id);
+      MessageBox::setNextAnswer(QMessageBox::No);
+      frame()->action(IdDeleteDocument)->trigger();
+      QCOMPARE(MessageBox::shownMessages().last().text, c.question);
+      QCOMPARE(MessageBox::shownMessages().last().icon, QMessageBox::Warning);
+      QVERIFY(item(c.kind, c.id));
+      QVERIFY(frame()->childFrames().contains(child));
+
+      // "Yes": the window goes first, then the item, then the document.
+      bool itemWhenWindowWent = false;
+      connect(child, &QObject::destroyed, this,
+              [&, c] { itemWhenWindowWent = item(c.kind, c.id) != nullptr; });
+      click(c.kind, c.id);
+      MessageBox::setNextAnswer(QMessageBox::Yes);
+      frame()->action(IdDeleteDocument)->trigger();
+      QVERIFY(itemWhenWindowWent);
+      QVERIFY(!frame()->childFrames().contains(child));
+      QVERIFY(!item(c.kind, c.id));
+      QVERIFY(!app->storage(c.kind)->lookup(c.id));
+    }
+  }
+
+  void storageRenameTouchesOnlyItsItem() {
+    StorageTreeView* materials = tree(KindMaterial);
+    QCOMPARE(itemTexts(materials), QStringList({"Известняк", "Песок", "Песок", "Щебень"}));
+    const int row = materials->indexOfTopLevelItem(item(KindMaterial, sand));
+    app->storage(KindMaterial)->rename(sand, cp1251("Ячейка"));
+    QCOMPARE(materials->indexOfTopLevelItem(item(KindMaterial, sand)), row);
+    QCOMPARE(item(KindMaterial, sand)->text(0), QStringLiteral("Ячейка"));
+    QCOMPARE(itemTexts(materials).count(QStringLiteral("Песок")), 1);
+  }
+};
+
+QTEST_MAIN(TestFolderPanel)
+#include "tst_folderpanel.moc"
