@@ -37,14 +37,16 @@ rtl::OUString programFolderUrl() {
 }
 
 // The in-process side of UNO is made once and kept: a fresh one per report
-// would be costly, and the office's own process is what comes and goes.
+// would be costly, and the office's own process is what comes and goes. It is
+// never destroyed, since tearing it down among the exit-time destructors of
+// the UNO libraries corrupts their heap.
 uno::Reference<uno::XComponentContext> localContext(const rtl::OUString& programUrl) {
-  static uno::Reference<uno::XComponentContext> context;
-  if (!context.is()) {
+  static auto* context = new uno::Reference<uno::XComponentContext>;
+  if (!context->is()) {
     rtl::Bootstrap::set("URE_BOOTSTRAP", rtl::Bootstrap::encode(programUrl + "fundamentalrc"));
-    context = cppu::defaultBootstrap_InitialComponentContext();
+    *context = cppu::defaultBootstrap_InitialComponentContext();
   }
-  return context;
+  return *context;
 }
 
 rtl::OUString uniquePipeName() {

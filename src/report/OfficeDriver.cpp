@@ -14,13 +14,20 @@
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
+#include <com/sun/star/document/XEmbeddedObjectSupplier.hpp>
 #include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XTableChartsSupplier.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
+#include <com/sun/star/task/XInteractionAbort.hpp>
+#include <com/sun/star/task/XInteractionHandler.hpp>
+#include <com/sun/star/task/XInteractionRequest.hpp>
 #include <cppuhelper/exc_hlp.hxx>
+#include <cppuhelper/implbase1.hxx>
 
 #include <iterator>
 #include <new>
+#include <regex>
 
 using namespace css;
 
@@ -43,6 +50,13 @@ uno::Reference<T> need(uno::Reference<T> reference) {
   return reference;
 }
 
+// The office appends where in its own sources an exception was raised
+// (" at ./framework/source/loadenv/loadenv.cxx:189"); that means nothing to the user.
+std::string withoutSourceLocation(std::string message) {
+  static const std::regex location(R"( at \./[^ ]+:[0-9]+$)");
+  return std::regex_replace(message, location, "");
+}
+
 // Runs one step, turning whatever the office raises into AutomationError.
 template <class Step>
 void guarded(Step&& step) {
@@ -54,13 +68,30 @@ void guarded(Step&& step) {
     const uno::Any caught = cppu::getCaughtException();
     std::optional<std::string> description;
     if (!exception.Message.isEmpty())
-      description = office::toCp1251(exception.Message);
+      description = withoutSourceLocation(office::toCp1251(exception.Message));
     throw AutomationError(AutomationCode::Exception, office::toCp1251(caught.getValueTypeName()),
                           std::move(description));
   } catch (const std::bad_alloc&) {
     throw AutomationError(AutomationCode::OutOfMemory);
   }
 }
+
+// Answers every question the office would ask while loading (a missing file,
+// a damaged one) with "abort", so the load fails with an exception instead of
+// waiting on a dialog in the middle of the report.
+class AbortingInteraction : public cppu::WeakImplHelper1<task::XInteractionHandler> {
+public:
+  void SAL_CALL handle(const uno::Reference<task::XInteractionRequest>& request) override {
+    const auto continuations = request->getContinuations();
+    for (sal_Int32 i = 0; i < continuations.getLength(); ++i) {
+      const uno::Reference<task::XInteractionAbort> abort(continuations[i], uno::UNO_QUERY);
+      if (abort.is()) {
+        abort->select();
+        return;
+      }
+    }
+  }
+};
 
 beans::PropertyValue property(const char* name, const uno::Any& value) {
   beans::PropertyValue result;
@@ -95,6 +126,8 @@ void OfficeDriver::openWorkbook(const std::string& path) {
         property("Hidden", uno::Any(false)),
         property("MacroExecutionMode", uno::Any(document::MacroExecMode::NEVER_EXECUTE)),
         property("UpdateDocMode", uno::Any(document::UpdateDocMode::NO_UPDATE)),
+        property("InteractionHandler",
+                 uno::Any(uno::Reference<task::XInteractionHandler>(new AbortingInteraction))),
     };
     const uno::Sequence<beans::PropertyValue> arguments(properties, std::size(properties));
     impl_->workbook =
@@ -137,6 +170,21 @@ void OfficeDriver::setFormula(const std::string& address, const std::string& for
 
 void OfficeDriver::markSaved() {
   guarded([&] {
+    // A workbook counts as modified while any of its charts does, and the
+    // template's chart has just taken in the written rows.
+    const auto sheetNames = need(impl_->sheets)->getElementNames();
+    for (const rtl::OUString& name : sheetNames) {
+      const uno::Reference<table::XTableChartsSupplier> supplier(impl_->sheets->getByName(name), uno::UNO_QUERY);
+      if (!supplier.is())
+        continue;
+      const auto charts = need(supplier->getCharts());
+      for (const rtl::OUString& chartName : charts->getElementNames()) {
+        const uno::Reference<document::XEmbeddedObjectSupplier> chart(charts->getByName(chartName), uno::UNO_QUERY);
+        const uno::Reference<util::XModifiable> chartModel(need(chart)->getEmbeddedObject(), uno::UNO_QUERY);
+        if (chartModel.is())
+          chartModel->setModified(false);
+      }
+    }
     const uno::Reference<util::XModifiable> modifiable(need(impl_->workbook), uno::UNO_QUERY);
     need(modifiable)->setModified(false);
   });

@@ -1,0 +1,234 @@
+#include "AutomationError.h"
+#include "OfficeConnection.h"
+#include "ReceiptReport.h"
+#include "RecordingDriver.h"
+#include "ReportTestSupport.h"
+
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/chart/XChartDataArray.hpp>
+#include <com/sun/star/chart/XChartDocument.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/document/XEmbeddedObjectSupplier.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/table/CellContentType.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XTableChart.hpp>
+#include <com/sun/star/table/XTableChartsSupplier.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XModifiable.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+using namespace css;
+
+namespace {
+
+const std::string TemplatePath = KORVELL_TEMPLATE_XLS;
+
+uno::Reference<frame::XDesktop2> desktop() { return frame::Desktop::create(office::connect()); }
+
+std::vector<uno::Reference<sheet::XSpreadsheetDocument>> openWorkbooks() {
+  std::vector<uno::Reference<sheet::XSpreadsheetDocument>> found;
+  const auto components = desktop()->getComponents()->createEnumeration();
+  while (components->hasMoreElements()) {
+    uno::Reference<sheet::XSpreadsheetDocument> document(components->nextElement(), uno::UNO_QUERY);
+    if (document.is())
+      found.push_back(document);
+  }
+  return found;
+}
+
+// The first report of the run starts the office; it is ended after the last test.
+class OfficeEnvironment : public ::testing::Environment {
+public:
+  void TearDown() override {
+    try {
+      desktop()->terminate();
+    } catch (const uno::Exception&) {
+      // The bridge goes down with the office; that is the point.
+    }
+  }
+};
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new OfficeEnvironment);
+
+std::string utf8(const rtl::OUString& text) {
+  const rtl::OString bytes = rtl::OUStringToOString(text, RTL_TEXTENCODING_UTF8);
+  return std::string(bytes.getStr(), bytes.getLength());
+}
+
+struct OfficeReportTest : ::testing::Test {
+  // Every test starts and ends without a workbook open.
+  void SetUp() override { closeWorkbooks(); }
+  void TearDown() override { closeWorkbooks(); }
+
+  static void closeWorkbooks() {
+    for (const auto& workbook : openWorkbooks())
+      uno::Reference<util::XCloseable>(workbook, uno::UNO_QUERY_THROW)->close(true);
+  }
+
+  static uno::Reference<sheet::XSpreadsheet> receiptSheet(const uno::Reference<sheet::XSpreadsheetDocument>& book) {
+    return uno::Reference<sheet::XSpreadsheet>(book->getSheets()->getByName("Receipt"), uno::UNO_QUERY_THROW);
+  }
+
+  static uno::Reference<table::XCell> cell(const uno::Reference<sheet::XSpreadsheet>& sheet, const std::string& a) {
+    return sheet->getCellRangeByName(rtl::OUString::createFromAscii(a.c_str()))->getCellByPosition(0, 0);
+  }
+
+  static std::string text(const uno::Reference<table::XCell>& c) {
+    return utf8(uno::Reference<text::XTextRange>(c, uno::UNO_QUERY_THROW)->getString());
+  }
+
+  ReportLibraries libs;
+  RecordingInteraction interaction;
+};
+
+} // namespace
+
+TEST_F(OfficeReportTest, FilledReportHoldsEveryWrittenCell) {
+  ReceiptRef receipt = libs.receipt("Смесь =А-1");
+  MaterialRef coarse = libs.material("Щебень 5-20", {1, 2, 3, 4, 5, 6, 10, 60, 80, 95, 100}, 2.7, 1400, 50);
+  coarse->setPrice(500);
+  // A name from a library file that looks like a formula must stay text.
+  MaterialRef sand = libs.material("=1+1", {5, 10, 20, 40, 60, 80, 95, 100, 100, 100, 100}, 2.65, 1500, 80);
+  sand->setPrice(300);
+  libs.add(receipt, coarse, 55);
+  libs.add(receipt, sand, 45);
+  NormRef norm = libs.norm("ГОСТ 9128", {4, 6, 10, 15, 20, 28, 40, 60, 75, 90, 100},
+                           {10, 14, 20, 28, 36, 46, 60, 80, 95, 100, 100});
+  receipt->setNorm(norm->id());
+  const double t[] = {250, 251, 140, 253, 12.5};
+  for (int i = 0; i < TestValueCount; ++i)
+    receipt->setTestValue(i, t[i]);
+
+  ReceiptReport().run(receipt, TemplatePath, interaction);
+  ASSERT_TRUE(interaction.messages.empty()) << utf8FromCp1251(interaction.messages[0].text);
+  EXPECT_EQ(interaction.waits, 1);
+
+  const auto workbooks = openWorkbooks();
+  ASSERT_EQ(workbooks.size(), 1u);
+  const auto& workbook = workbooks[0];
+  // Untitled, so "Save" asks for a new name; unmodified, so closing asks nothing.
+  EXPECT_FALSE(uno::Reference<frame::XStorable>(workbook, uno::UNO_QUERY_THROW)->hasLocation());
+  EXPECT_FALSE(uno::Reference<util::XModifiable>(workbook, uno::UNO_QUERY_THROW)->isModified());
+
+  // The cells the layout writes, as a recording run of the same receipt lists them.
+  RecordingDriver recording;
+  RecordingInteraction quiet;
+  ReceiptReport().run(receipt, TemplatePath, recording, quiet);
+  const auto sheet = receiptSheet(workbook);
+  int formulas = 0;
+  for (const auto& write : recording.cells()) {
+    const auto c = cell(sheet, write.argument);
+    if (const auto* number = std::get_if<double>(&write.value)) {
+      EXPECT_EQ(c->getType(), table::CellContentType_VALUE) << write.argument;
+      EXPECT_EQ(c->getValue(), *number) << write.argument;
+    } else if (const auto* string = std::get_if<std::string>(&write.value)) {
+      EXPECT_EQ(c->getType(), string->empty() ? table::CellContentType_EMPTY : table::CellContentType_TEXT)
+          << write.argument;
+      EXPECT_EQ(text(c), utf8FromCp1251(*string)) << write.argument;
+    } else {
+      ++formulas;
+      EXPECT_EQ(c->getType(), table::CellContentType_FORMULA) << write.argument;
+    }
+  }
+  EXPECT_EQ(formulas, 1);
+  EXPECT_EQ(text(cell(sheet, "A24")), "=1+1");
+  EXPECT_EQ(text(cell(sheet, "A10")), "Смесь =А-1");
+
+  // KORVELL_REPORT_PDF=<file> keeps the filled report as a PDF, to look at it as a user would.
+  if (const char* pdf = std::getenv("KORVELL_REPORT_PDF")) {
+    beans::PropertyValue filter;
+    filter.Name = "FilterName";
+    filter.Value <<= rtl::OUString("calc_pdf_Export");
+    uno::Reference<frame::XStorable>(workbook, uno::UNO_QUERY_THROW)
+        ->storeToURL(office::fileUrl(pdf), uno::Sequence<beans::PropertyValue>(&filter, 1));
+  }
+
+  // The user's cells are left alone, and the one formula divides t4 by what the user enters in O99.
+  for (const char* own : {"O99", "O100", "O101", "O102", "O104"})
+    EXPECT_EQ(cell(sheet, own)->getType(), table::CellContentType_EMPTY) << own;
+  cell(sheet, "O99")->setValue(4);
+  EXPECT_DOUBLE_EQ(cell(sheet, "O103")->getValue(), 3.125);
+
+  // The template's chart reads the mix row that was written.
+  const auto charts = uno::Reference<table::XTableChartsSupplier>(sheet, uno::UNO_QUERY_THROW)->getCharts();
+  const auto names = charts->getElementNames();
+  ASSERT_EQ(names.getLength(), 1);
+  const uno::Reference<document::XEmbeddedObjectSupplier> embedded(charts->getByName(names[0]), uno::UNO_QUERY_THROW);
+  const uno::Reference<chart::XChartDocument> chart(embedded->getEmbeddedObject(), uno::UNO_QUERY_THROW);
+  const auto data = uno::Reference<chart::XChartDataArray>(chart->getData(), uno::UNO_QUERY_THROW)->getData();
+  // One row of values per series, each followed by the sieve sizes it is drawn against.
+  ASSERT_EQ(data.getLength(), 6);
+  const Grading* series[] = {&receipt->envelopeUpper, &receipt->envelopeLower, &receipt->mixPassing};
+  for (int k = 0; k < 3; ++k) {
+    ASSERT_EQ(data[2 * k].getLength(), SieveCount);
+    ASSERT_EQ(data[2 * k + 1].getLength(), SieveCount);
+    for (int column = 0; column < SieveCount; ++column) {
+      const int sieve = SieveCount - 1 - column;
+      EXPECT_EQ(data[2 * k][column], (*series[k])[sieve]) << "series " << k << ", sieve " << sieve;
+      EXPECT_EQ(data[2 * k + 1][column], SieveSeries[sieve]) << "series " << k << ", sieve " << sieve;
+    }
+  }
+}
+
+TEST_F(OfficeReportTest, MissingTemplateShowsOneMessage) {
+  ReceiptRef receipt = libs.receipt("Смесь");
+  ReceiptReport().run(receipt, "/nonexistent/korvell.xls", interaction);
+
+  ASSERT_EQ(interaction.messages.size(), 1u);
+  EXPECT_EQ(interaction.messages[0].caption, cp1251("Ошибка!"));
+  // The description is the office's own text; it names the file.
+  const std::string& text = interaction.messages[0].text;
+  const std::string head = "Oops - hit an error!\n\nCode = 80020009\nCode meaning = Exception occurred.\n"
+                           "Source = com.sun.star.lang.IllegalArgumentException\nDescription = ";
+  EXPECT_EQ(text.substr(0, head.size()), head) << text;
+  EXPECT_NE(text.find("file:///nonexistent/korvell.xls", head.size()), std::string::npos) << text;
+  EXPECT_EQ(text.find(" at ./"), std::string::npos) << text;
+  EXPECT_TRUE(openWorkbooks().empty());
+}
+
+TEST_F(OfficeReportTest, TemplateWithoutTheSheetShowsOneMessage) {
+  const auto folder = std::filesystem::temp_directory_path() / ("korvell-sheet-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const auto path = folder / "other.fods";
+  std::ofstream(path) << R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" office:version="1.3"
+ office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+ <office:body><office:spreadsheet><table:table table:name="Sheet1"><table:table-row><table:table-cell/>
+ </table:table-row></table:table></office:spreadsheet></office:body></office:document>
+)";
+  ReceiptRef receipt = libs.receipt("Смесь");
+  ReceiptReport().run(receipt, path.string(), interaction);
+  std::filesystem::remove_all(folder);
+
+  ASSERT_EQ(interaction.messages.size(), 1u);
+  EXPECT_EQ(interaction.messages[0].caption, cp1251("Ошибка!"));
+  EXPECT_EQ(interaction.messages[0].text, "Oops - hit an error!\n\nCode = 8002000b\nCode meaning = Invalid index.\n"
+                                          "Source = (null)\nDescription = (null)");
+  // The workbook stays open for the user, with nothing written and not marked saved.
+  EXPECT_EQ(openWorkbooks().size(), 1u);
+}
+
+TEST(OfficeUnreachableTest, NoOfficeShowsInvalidPointer) {
+  const std::string previous = std::getenv("UNO_PATH") ? std::getenv("UNO_PATH") : "";
+  ::setenv("UNO_PATH", "/nonexistent/libreoffice/program", 1);
+  ReportLibraries libs;
+  RecordingInteraction interaction;
+  ReceiptReport().run(libs.receipt("Смесь"), TemplatePath, interaction);
+  ::setenv("UNO_PATH", previous.c_str(), 1);
+
+  ASSERT_EQ(interaction.messages.size(), 1u);
+  EXPECT_EQ(interaction.messages[0].text, "Oops - hit an error!\n\nCode = 80004003\nCode meaning = Invalid pointer\n"
+                                          "Source = (null)\nDescription = (null)");
+  EXPECT_EQ(interaction.messages[0].icon, Interaction::Error);
+}
