@@ -13,3 +13,8 @@ cmake --build build -j"$jobs"
 # the core once more under C.
 LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8 ctest --test-dir build --output-on-failure -j"$jobs"
 LC_ALL=C LANG=C ctest --test-dir build --output-on-failure -j"$jobs" -L core
+
+# The core under AddressSanitizer and UBSan (leaks too), then each fuzz target of
+# the library readers for 20 seconds; scripts/fuzz.sh alone is the longer run.
+scripts/sanitize.sh
+scripts/fuzz.sh 20
