@@ -94,6 +94,17 @@ private slots:
     QCOMPARE(grid->focusColumn(), 1);
   }
 
+  void enterOpensTheEditorOnTheCellsText() {
+    grid->setFocusCell(2, 1);
+    log.clear();
+    key(Qt::Key_Return);
+    auto* line = qobject_cast<QLineEdit*>(editor());
+    QVERIFY(line);
+    QCOMPARE(line->text(), QStringLiteral("2.1"));
+    key(Qt::Key_Return);
+    QCOMPARE(log, QStringList({cell("before", 2, 1), cell("after", 2, 1) + "=2.1"}));
+  }
+
   void escapeRestoresAndStillNotifies() {
     grid->setFocusCell(2, 2);
     log.clear();
