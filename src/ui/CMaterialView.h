@@ -2,13 +2,26 @@
 
 #include "CChildView.h"
 
-// The grid of a material. For now it lays out only the header corner; the
-// material's own rows and columns and its edits are still to come.
+class Material;
+
+// The grid of a material: partial residues on the sieves, largest first,
+// with the computed pan; below them the price, the mineral-powder flag, the
+// two densities and the specific activity.
 class CMaterialView : public CChildView {
   Q_OBJECT
 
 public:
+  static constexpr int RowCount = 7;
+  static constexpr int ColumnCount = 13;
+  static constexpr int PanColumn = 12;
+  enum Row { SieveRow = 0, ResidueRow, PriceRow, PowderRow, TrueDensityRow, BulkDensityRow, ActivityRow };
+
   explicit CMaterialView(CChildFrame* ownerFrame);
 
   void fillGrid() override;
+  void documentChanged(const std::string& id, std::uint32_t flags, std::int32_t index) override;
+  void cellEdited(int row, int col) override;
+
+private:
+  Material& material() const;
 };

@@ -20,6 +20,10 @@ FolderPanel::FolderPanel(QWidget* parent) : QDockWidget(QStringLiteral("Пане
   tabFont.setWeight(QFont::ExtraLight);
   tabs_->tabBar()->setFont(tabFont);
   tabs_->setIconSize(QSize(16, 16));
+  // At the panel's narrow default width the three tabs share it, their texts
+  // shortened, rather than hiding behind scroll arrows.
+  tabs_->setUsesScrollButtons(false);
+  tabs_->setElideMode(Qt::ElideRight);
 
   receipts_ = new StorageTreeView(KindReceipt, drawnIcon(DrawnIcon::Receipt), tabs_);
   materials_ = new StorageTreeView(KindMaterial, drawnIcon(DrawnIcon::Material), tabs_);
@@ -27,6 +31,8 @@ FolderPanel::FolderPanel(QWidget* parent) : QDockWidget(QStringLiteral("Пане
   tabs_->addTab(receipts_, drawnIcon(DrawnIcon::Receipt), QStringLiteral("Рецепты"));
   tabs_->addTab(materials_, drawnIcon(DrawnIcon::Material), QStringLiteral("Материалы"));
   tabs_->addTab(norms_, drawnIcon(DrawnIcon::Norm), QStringLiteral("ГОСТ"));
+  for (int i = 0; i < tabs_->count(); ++i)
+    tabs_->setTabToolTip(i, tabs_->tabText(i));
   setWidget(tabs_);
 
   for (StorageTreeView* t : {receipts_, materials_, norms_})

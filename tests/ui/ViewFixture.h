@@ -1,0 +1,113 @@
+#pragma once
+
+// What the view tests share: the program started on an empty folder, a
+// document opened in its window, and a user's hands on the grid: typing
+// into a cell, choosing from a drop-down list, double-clicking.
+
+#include "ShellFixture.h"
+
+#include "CChildFrame.h"
+#include "CChildView.h"
+#include "DocumentObserver.h"
+#include "GridCtrl.h"
+#include "QtText.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QMdiArea>
+
+#include <utility>
+#include <vector>
+
+namespace views {
+
+// The in-place editor of the grid, when one is open.
+inline QWidget* editorOf(GridCtrl* grid) {
+  QWidget* focused = QApplication::focusWidget();
+  QAbstractItemView* view = grid->view();
+  return focused && focused != view && view->isAncestorOf(focused) ? focused : nullptr;
+}
+
+inline Qt::Key keyOf(QChar c) {
+  switch (c.unicode()) {
+  case ' ':
+    return Qt::Key_Space;
+  default:
+    return Qt::Key(c.toUpper().unicode());
+  }
+}
+
+// Types text into the cell the way a user does: the first key opens the
+// editor, Enter ends the edit. Answers whether an editor took the text.
+[[nodiscard]] inline bool typeInto(GridCtrl* grid, int row, int col, const QString& text) {
+  grid->setFocus();
+  grid->setFocusCell(row, col);
+  bool edited = false;
+  for (QChar c : text) {
+    QWidget* editor = editorOf(grid);
+    QTest::sendKeyEvent(QTest::Click, editor ? editor : grid->view(), keyOf(c), QString(c),
+                        Qt::NoModifier);
+    edited = edited || editorOf(grid) != nullptr;
+  }
+  if (QWidget* editor = editorOf(grid))
+    QTest::keyClick(editor, Qt::Key_Return);
+  return edited && !grid->isEditing();
+}
+
+// Opens the drop-down cell's list and chooses option from it.
+[[nodiscard]] inline bool choose(GridCtrl* grid, int row, int col, const QString& option) {
+  grid->setFocus();
+  grid->setFocusCell(row, col);
+  if (!grid->editFocusCell())
+    return false;
+  auto* combo = qobject_cast<QComboBox*>(editorOf(grid));
+  if (!combo || combo->findText(option) < 0)
+    return false;
+  combo->setCurrentIndex(combo->findText(option));
+  QTest::keyClick(combo, Qt::Key_Return);
+  return !grid->isEditing();
+}
+
+inline void doubleClick(GridCtrl* grid, int row, int col) {
+  QWidget* viewport = grid->view()->viewport();
+  const QPoint at = viewport->mapFrom(grid, grid->cellRect(row, col).center());
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+  QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+}
+
+inline QStringList rowTexts(const GridCtrl* grid, int row, int firstCol, int lastCol) {
+  QStringList texts;
+  for (int c = firstCol; c <= lastCol; ++c)
+    texts << grid->text(row, c);
+  return texts;
+}
+
+// Every announcement of one document, in order.
+class AnnouncementLog : public DocumentObserver {
+public:
+  explicit AnnouncementLog(Document& document) : document_(document) { document_.addObserver(*this); }
+  ~AnnouncementLog() override { document_.removeObserver(*this); }
+  AnnouncementLog(const AnnouncementLog&) = delete;
+  AnnouncementLog& operator=(const AnnouncementLog&) = delete;
+
+  void nameChanged(const std::string&) override {}
+  void changed(const std::string&, std::uint32_t flags, std::int32_t index) override {
+    calls.emplace_back(flags, index);
+  }
+
+  std::vector<std::pair<std::uint32_t, std::int32_t>> calls;
+
+private:
+  Document& document_;
+};
+
+// The view of the document's window, opened (or brought forward) as a double-click in the panel does.
+template <class View>
+View* openView(Application& app, DocumentKind kind, const std::string& id) {
+  app.openDocument(kind, id);
+  CChildFrame* frame = app.mainFrame()->activeChildFrame();
+  return frame ? qobject_cast<View*>(frame->gridView()) : nullptr;
+}
+
+} // namespace views

@@ -1,0 +1,193 @@
+#include "CChildFrame.h"
+#include "CChildView.h"
+#include "CGraphView.h"
+#include "ChangeFlags.h"
+#include "Cp1251.h"
+#include "GridCtrl.h"
+#include "Storages.h"
+
+#include <QPointer>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// A view that writes down every call of the view protocol it receives.
+class RecordingView : public CChildView {
+public:
+  using CChildView::CChildView;
+  QStringList calls;
+
+  void fillGrid() override {
+    calls << "fillGrid";
+    CChildView::fillGrid();
+  }
+  void documentNameChanged(const std::string&) override { calls << "documentNameChanged"; }
+  void documentChanged(const std::string&, std::uint32_t flags, std::int32_t index) override {
+    calls << QStringLiteral("documentChanged %1 %2").arg(flags, 0, 16).arg(index);
+  }
+  void cellActivated(int row, int col) override { calls << QStringLiteral("cellActivated %1 %2").arg(row).arg(col); }
+  void cellEdited(int row, int col) override { calls << QStringLiteral("cellEdited %1 %2").arg(row).arg(col); }
+  void focusCellChanged(int row, int col) override {
+    calls << QStringLiteral("focusCellChanged %1 %2").arg(row).arg(col);
+  }
+};
+
+// A material window with the recording view in its upper pane.
+class RecordingFrame : public CChildFrame {
+public:
+  static RecordingFrame* make() {
+    auto* frame = new RecordingFrame;
+    frame->createPanes();
+    return frame;
+  }
+  RecordingView* view() const { return static_cast<RecordingView*>(gridView()); }
+
+protected:
+  RecordingFrame() : CChildFrame(KindMaterial, 100) {}
+  CChildView* createView() override { return new RecordingView(this); }
+  void bindGraph() override { graphPane()->showMaterial(*static_cast<Material*>(shownDocument().get())); }
+};
+
+} // namespace
+
+// What every child window does for its document, whatever its kind.
+class TestChildFrame : public QObject {
+  Q_OBJECT
+
+private:
+  std::unique_ptr<QTemporaryDir> folder;
+  std::unique_ptr<MaterialStorage> materials;
+  std::unique_ptr<NormStorage> norms;
+  std::unique_ptr<ReceiptStorage> receipts;
+
+  std::string pathOf(const char* name) const { return folder->filePath(name).toStdString(); }
+
+private slots:
+  void init() {
+    folder = std::make_unique<QTemporaryDir>();
+    materials = std::make_unique<MaterialStorage>();
+    materials->load(pathOf(MaterialStorage::FileName));
+    norms = std::make_unique<NormStorage>();
+    norms->load(pathOf(NormStorage::FileName));
+    receipts = std::make_unique<ReceiptStorage>();
+    receipts->load(pathOf(ReceiptStorage::FileName));
+  }
+
+  void cleanup() {
+    receipts.reset();
+    materials.reset();
+    norms.reset();
+  }
+
+  void attachingObservesTheDocumentAndFollowsItsName() {
+    const std::string id = materials->create(cp1251("Щебень"));
+    std::unique_ptr<RecordingFrame> frame(RecordingFrame::make());
+    QVERIFY(frame->attachDocument(*materials, id));
+    const DocRef document = materials->lookup(id);
+    QCOMPARE(frame->shownDocument().get(), document.get());
+    QCOMPARE(document->openFrame(), static_cast<OpenFrame*>(frame.get()));
+    QCOMPARE(std::count(document->observers().begin(), document->observers().end(),
+                        static_cast<DocumentObserver*>(frame.get())),
+             1);
+    QCOMPARE(frame->windowTitle(), QStringLiteral("Щебень"));
+    QCOMPARE(frame->view()->calls, QStringList({"documentNameChanged", "fillGrid"}));
+
+    frame->view()->calls.clear();
+    materials->rename(id, cp1251("Гравий"));
+    QCOMPARE(frame->windowTitle(), QStringLiteral("Гравий"));
+    document->setName(std::string());
+    QCOMPARE(frame->windowTitle(), QString());
+    QCOMPARE(frame->view()->calls, QStringList({"documentNameChanged", "documentNameChanged"}));
+
+    // Each announcement goes on to the view with its bits and index.
+    frame->view()->calls.clear();
+    static_cast<Material*>(document.get())->setPrice(1250);
+    QCOMPARE(frame->view()->calls.size(), 1);
+    QVERIFY2(frame->view()->calls.first().startsWith(
+                 QStringLiteral("documentChanged %1 ").arg(PriceChanged, 0, 16)),
+             qPrintable(frame->view()->calls.first()));
+  }
+
+  void anEmptyIdMakesANewDocument() {
+    std::unique_ptr<RecordingFrame> frame(RecordingFrame::make());
+    frame->attachDocument(*materials, std::string());
+    QCOMPARE(materials->count(), 1);
+    const DocRef document = materials->entries().begin()->second;
+    QCOMPARE(frame->shownDocument().get(), document.get());
+    QCOMPARE(frame->windowTitle(), QString::fromUtf8(utf8FromCp1251(document->name())));
+    QVERIFY(!frame->windowTitle().isEmpty());
+  }
+
+  void gridNotificationsReachTheProtocol() {
+    std::unique_ptr<RecordingFrame> frame(RecordingFrame::make());
+    frame->attachDocument(*materials, std::string());
+    GridCtrl* grid = frame->view()->grid();
+    frame->view()->calls.clear();
+    emit grid->beforeEdit(1, 2);
+    emit grid->afterEdit(1, 2);
+    emit grid->doubleClicked(3, 4);
+    emit grid->focusCellChanged(5, 6);
+    QCOMPARE(frame->view()->calls, QStringList({"cellActivated 1 2", "cellEdited 1 2",
+                                                "cellActivated 3 4", "focusCellChanged 5 6"}));
+  }
+
+  void closingDetachesAndKeepsTheDocument() {
+    const std::string id = materials->create(std::string());
+    QPointer<RecordingFrame> frame(RecordingFrame::make());
+    frame->attachDocument(*materials, id);
+    const DocRef document = materials->lookup(id);
+    frame->show();
+    frame->close();
+    QVERIFY(!document->openFrame());
+    QVERIFY(document->observers().empty());
+    QTRY_VERIFY(frame.isNull());
+    QVERIFY(materials->lookup(id));
+  }
+
+  void removingTheDocumentTakesTheWindowAtOnce() {
+    const std::string id = materials->create(std::string());
+    QPointer<RecordingFrame> frame(RecordingFrame::make());
+    frame->attachDocument(*materials, id);
+    frame->show();
+    materials->remove(id);
+    QVERIFY(frame.isNull());
+    QCOMPARE(materials->count(), 0);
+  }
+
+  void paneHeights_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("viewHeight");
+    QTest::newRow("material") << int(KindMaterial) << 100;
+    QTest::newRow("norm") << int(KindNorm) << 100;
+    QTest::newRow("receipt") << int(KindReceipt) << 150;
+  }
+  void paneHeights() {
+    QFETCH(int, kind);
+    QFETCH(int, viewHeight);
+    const auto k = static_cast<DocumentKind>(kind);
+    Storage& storage = k == KindMaterial ? static_cast<Storage&>(*materials)
+                       : k == KindNorm   ? static_cast<Storage&>(*norms)
+                                         : static_cast<Storage&>(*receipts);
+    std::unique_ptr<CChildFrame> frame(CChildFrame::create(k));
+    QCOMPARE(frame->kind(), k);
+    frame->attachDocument(storage, std::string());
+    frame->resize(600, 500);
+    frame->show();
+    QSplitter* splitter = frame->splitter();
+    QCOMPARE(splitter->widget(0), static_cast<QWidget*>(frame->gridView()));
+    QCOMPARE(splitter->widget(1), static_cast<QWidget*>(frame->graphPane()));
+    // The view keeps its height; the graph, last, takes the rest of the window.
+    QCOMPARE(splitter->sizes().at(0), viewHeight);
+    QCOMPARE(splitter->sizes().at(1), splitter->height() - viewHeight - splitter->handleWidth());
+    frame->resize(600, 700);
+    QCOMPARE(splitter->sizes().at(0), viewHeight);
+  }
+};
+
+QTEST_MAIN(TestChildFrame)
+#include "tst_childframe.moc"
