@@ -88,7 +88,10 @@ std::string copyBeside(const std::string& path) {
 Storage::Storage(std::string keyword) : keyword_(std::move(keyword)) {}
 
 // Handles go first, so documents no one else holds are destroyed before the file closes.
-Storage::~Storage() { entries_.clear(); }
+Storage::~Storage() {
+  index_.clear();
+  entries_.clear();
+}
 
 std::string Storage::create(const std::string& name) {
   DocRef ref(makeDocument());
@@ -98,14 +101,14 @@ std::string Storage::create(const std::string& name) {
   if (entries_.count(id))
     throw std::logic_error(CreateFailure);
   entries_.emplace(id, ref);
+  index_.insert(ref.get());
   if (observer_)
     observer_->inserted(ref);
   return id;
 }
 
 DocRef Storage::lookup(const std::string& id) const {
-  const auto found = entries_.find(id);
-  return found == entries_.end() ? DocRef() : found->second;
+  return DocRef(index_.find(id));
 }
 
 void Storage::remove(const std::string& id) {
@@ -117,6 +120,7 @@ void Storage::remove(const std::string& id) {
     frame->destroyFrame();
   if (observer_)
     observer_->removed(ref);
+  index_.erase(id);
   entries_.erase(id);
 }
 
@@ -175,11 +179,12 @@ bool Storage::readAll(File& file) {
       tailLost_ = !line.empty() || !restIsBlank(file);
       return true;
     }
-    if (entries_.count(ref->id())) {
+    if (!index_.insert(ref.get())) {
       duplicateFound_ = true;
       throw std::logic_error(CreateFailure);
     }
-    entries_.emplace(ref->id(), ref);
+    // Files are written in id order, so a record read normally goes last.
+    entries_.emplace_hint(entries_.end(), ref->id(), ref);
     if (observer_)
       observer_->inserted(ref);
   }

@@ -2,6 +2,7 @@
 
 #include "DocRef.h"
 #include "File.h"
+#include "IdIndex.h"
 
 #include <map>
 #include <optional>
@@ -69,6 +70,7 @@ private:
   std::string path_;
   StorageObserver* observer_ = nullptr;
   Entries entries_;
+  IdIndex index_; // the same documents, for lookup by id
   bool loaded_ = false;
   std::optional<DataLoss> dataLoss_;
   bool tailLost_ = false;

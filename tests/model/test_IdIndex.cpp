@@ -1,0 +1,48 @@
+#include "ModelTestSupport.h"
+#include "Storages.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace {
+
+std::string record(const std::string& id) {
+  std::string r = "material\n" + id + "\nm\n";
+  for (int i = 0; i < SieveCount; ++i)
+    r += "0.0000\n";
+  return r + "0.0000\nregular\n0.0000\n0.0000\n0.0000\n";
+}
+
+// Lookups go through a flat table with linear probing; removing from it must
+// never cut the probe of an id stored past the removed one.
+TEST(IdIndex, EveryIdStaysFoundWhileOthersAreRemovedInAnyOrder) {
+  TempFolder folder;
+  const std::string path = folder.file(MaterialStorage::FileName);
+  std::mt19937 random(7);
+  // Many small libraries as full as the table gets, so runs are long and wrap around.
+  for (int round = 0; round < 40; ++round) {
+    std::vector<std::string> ids;
+    std::string text;
+    for (int i = 0; i < 32; ++i) {
+      ids.push_back("id-" + std::to_string(round) + "-" + std::to_string(i));
+      text += record(ids.back());
+    }
+    writeBytes(path, text);
+    MaterialStorage materials;
+    materials.load(path);
+    std::shuffle(ids.begin(), ids.end(), random);
+    for (std::size_t removed = 0; removed < ids.size(); ++removed) {
+      materials.remove(ids[removed]);
+      for (std::size_t k = 0; k < ids.size(); ++k)
+        ASSERT_EQ(static_cast<bool>(materials.lookup(ids[k])), k > removed)
+            << "round " << round << ", " << ids[k] << " after removing " << removed + 1;
+    }
+    // The emptied table takes new documents again.
+    const std::string fresh = materials.create("x");
+    EXPECT_EQ(materials.lookup(fresh)->id(), fresh);
+    EXPECT_FALSE(materials.lookup(ids[0]));
+  }
+}
+
+} // namespace
