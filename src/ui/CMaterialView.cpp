@@ -3,6 +3,7 @@
 #include "ChangeFlags.h"
 #include "FormatValue.h"
 #include "GridCtrl.h"
+#include "GridShape.h"
 #include "Material.h"
 #include "TypedNumber.h"
 
@@ -25,11 +26,7 @@ void CMaterialView::fillGrid() {
   const QFont bold = cellFont(true);
   const QFont normal = cellFont(false);
 
-  g.setRowCount(RowCount);
-  g.setColumnCount(ColumnCount);
-  g.setFixedRowCount(1);
-  g.setFixedColumnCount(1);
-  g.setColumnWidth(0, 110);
+  setGridShape(g, RowCount, ColumnCount, 110);
 
   for (int c = 1; c <= SieveCount; ++c)
     g.setItem(SieveRow, c, QString::fromLatin1(SieveLabels[SieveCount - c]), GridCtrl::WordBreak, bold);
