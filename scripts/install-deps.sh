@@ -9,7 +9,7 @@ packages=(
   libreoffice-dev libreoffice-calc
   libglpk-dev
   clang libclang-rt-14-dev
-  locales xvfb xauth imagemagick poppler-utils
+  locales xvfb xauth x11-utils imagemagick poppler-utils
 )
 
 sudo_if_needed() {

@@ -14,6 +14,9 @@ cmake --build build -j"$jobs"
 LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8 ctest --test-dir build --output-on-failure -j"$jobs"
 LC_ALL=C LANG=C ctest --test-dir build --output-on-failure -j"$jobs" -L core
 
+# Two copies of the program on one folder: the second must leave the libraries alone.
+scripts/two_copies.sh build/src/app/korvell
+
 # The core under AddressSanitizer and UBSan (leaks too), then each fuzz target of
 # the library readers for 20 seconds; scripts/fuzz.sh alone is the longer run.
 scripts/sanitize.sh

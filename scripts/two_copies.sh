@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Two copies of the real program on one program folder: the second is refused
+# the libraries in one message box, and when it exits the first copy's files
+# are unchanged; the first then exits normally and saves them whole.
+#
+#   scripts/two_copies.sh [korvell executable]   (default build/src/app/korvell)
+#
+# The copies run under Xvfb so their windows can be listed; without Xvfb and
+# xwininfo they run offscreen and the message box is not looked for.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+program=${1:-build/src/app/korvell}
+[ -x "$program" ] || { echo "two copies: no program at $program" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/korvell-two-copies.XXXXXX")
+folder="$work/program"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "two copies: FAILED: $*" >&2; exit 1; }
+
+# The program reads its libraries from the folder of its executable.
+mkdir -p "$folder" "$work/home" "$work/runtime"
+chmod 700 "$work/runtime"
+cp "$program" "$folder/korvell"
+
+# Libraries as the program writes them, so its own save at exit changes no byte.
+{
+  printf 'material\nm1\n\xd9\xe5\xe1\xe5\xed\xfc 5-20\n'   # "Щебень 5-20" in code page 1251
+  for x in 0 1.5 3 8 12.5 20 35 60 85 97 100; do printf '%.4f\n' "$x"; done
+  printf '650.0000\nregular\n2.6500\n1450.0000\n0.0000\n'
+} >"$folder/materials.storage"
+{
+  printf 'norm\nn1\nN\n'
+  for i in 0 1 2 3 4 5 6 7 8 9 10; do printf '%d.0000 %d.0000\n' $((5 * i)) $((40 + 6 * i)); done
+  for i in $(seq 13); do printf '\n'; done
+} >"$folder/norms.storage"
+printf 'receipt\nr1\nR\nn1\n3.5000\n2000.0000\n0.8000\nbegin_materials\nm1\n100.0000 0.0000 100.0000\nend_materials\n0.0000\n0.0000\n0.0000\n0.0000\n0.0000\n' \
+  >"$folder/receipts.storage"
+libraries=("$folder/materials.storage" "$folder/norms.storage" "$folder/receipts.storage")
+original=$(cat "${libraries[@]}" | sha256sum)
+
+windows=false
+if command -v Xvfb >/dev/null && command -v xwininfo >/dev/null && command -v xprop >/dev/null; then
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+  pids+=($!)
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || fail "Xvfb did not start"
+  export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
+  windows=true
+else
+  export QT_QPA_PLATFORM=offscreen
+fi
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime"
+
+wait_for() { # seconds, description, command...
+  local tries=$(($1 * 10)) what=$2
+  shift 2
+  for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
+  fail "$what"
+}
+held() { ! flock -n "$folder/materials.storage" true; }
+gone() { ! kill -0 "$1" 2>/dev/null; }
+# The error boxes ("Ошибка!") of one process.
+error_boxes() {
+  local count=0 id
+  for id in $(xwininfo -root -tree | grep -F '"Ошибка!"' | awk '{print $1}'); do
+    xprop -id "$id" _NET_WM_PID | grep -q "= $1\$" && count=$((count + 1))
+  done
+  echo "$count"
+}
+one_error_box() { [ "$(error_boxes "$1")" -eq 1 ]; }
+
+"$folder/korvell" >"$work/first.log" 2>&1 &
+first=$!
+pids+=("$first")
+wait_for 30 "the first copy did not take the libraries" held
+
+"$folder/korvell" >"$work/second.log" 2>&1 &
+second=$!
+pids+=("$second")
+if $windows; then
+  wait_for 30 "the second copy showed no error box" one_error_box "$second"
+  sleep 1
+  [ "$(error_boxes "$second")" -eq 1 ] || fail "the second copy showed more than one error box"
+  [ "$(error_boxes "$first")" -eq 0 ] || fail "the first copy showed an error box"
+else
+  sleep 3
+fi
+
+# Ending a copy the way a logout does: it leaves through its normal exit.
+kill -TERM "$second"
+wait_for 30 "the second copy did not exit" gone "$second"
+wait "$second" || fail "the second copy exited with status $?"
+[ "$(cat "${libraries[@]}" | sha256sum)" = "$original" ] || fail "the second copy changed the libraries"
+[ "$(ls "$folder" | wc -l)" -eq 4 ] || fail "files were left in the program folder: $(ls "$folder")"
+held || fail "the first copy lost its hold on the libraries"
+
+kill -TERM "$first"
+wait_for 30 "the first copy did not exit" gone "$first"
+wait "$first" || fail "the first copy exited with status $?"
+[ "$(cat "${libraries[@]}" | sha256sum)" = "$original" ] || fail "the first copy's save changed the libraries"
+[ "$(ls "$folder" | wc -l)" -eq 4 ] || fail "files were left in the program folder: $(ls "$folder")"
+echo "two copies: the second was refused$($windows && echo ' in one error box'), the libraries are unchanged"
