@@ -2,10 +2,25 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <utility>
 #include <vector>
 
 namespace {
+
+// Rows are laid out in blocks of cells on aligned boundaries, so the elimination runs
+// on whole vectors; each element is rounded exactly as the scalar operation rounds it.
+constexpr std::size_t Block = 4;
+
+double* alignedBlock(double* p) {
+  const auto address = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t bytes = Block * sizeof(double);
+  return reinterpret_cast<double*>((address + bytes - 1) / bytes * bytes);
+}
 
 bool isNegligible(double& cell) {
   if (std::fabs(cell) < ZeroTolerance) {
@@ -38,18 +53,26 @@ public:
 
 private:
   double* row(std::size_t i) const { return rows_[i]; }
+  double* reducedCost() { return alignedBlock(reduced_.data()); }
   double& rhs(std::size_t i) const { return rows_[i][columns_ - 1]; }
   void swapRows(std::size_t a, std::size_t b);
   void swapColumns(std::size_t a, std::size_t b);
   void removeRow(std::size_t i);
   bool findPivot(std::size_t k);
   static void reduceCells(double* a, const double* b, double f, std::size_t from, std::size_t to);
+  static void reduceBlocks(double* __restrict a, const double* __restrict b, double f,
+                           std::size_t begin, std::size_t end);
+  static void divideBlocks(double* __restrict a, double pivot, std::size_t begin,
+                           std::size_t end);
+  static void subtractBlocks(double* __restrict d, const double* __restrict r, double c,
+                             std::size_t begin, std::size_t end);
   static bool hasCoefficient(const double* r, std::size_t from, std::size_t to);
   void reducedCosts();
   bool exchange(std::size_t leave, std::size_t e);
 
   unsigned n_;
   std::size_t columns_ = 0;
+  std::size_t stride_ = 0; // columns_ rounded up to whole blocks; the spare cells stay 0
   std::vector<double> cells_;
   std::vector<double*> rows_;
   // A row whose every cell is settled and which holds a non-zero coefficient
@@ -122,12 +145,14 @@ Tableau::Tableau(unsigned n, unsigned m, const double* lower, const double* uppe
     slacks += p.slack;
   const std::size_t rowCount = plan.size();
   columns_ = slacks + n + 1;
-  cells_.assign(rowCount * columns_, 0.0);
+  stride_ = (columns_ + Block - 1) / Block * Block;
+  cells_.assign(rowCount * stride_ + Block, 0.0);
+  double* const first = alignedBlock(cells_.data());
   rows_.resize(rowCount);
   settled_.assign(rowCount, 0);
-  reduced_.assign(columns_, 0.0);
+  reduced_.assign(stride_ + Block, 0.0);
   columnIds_.resize(columns_);
-  columnCosts_.assign(columns_, 0.0);
+  columnCosts_.assign(stride_, 0.0); // the spare cells cost 0
   for (std::size_t j = 0; j < slacks; ++j)
     columnIds_[j] = static_cast<unsigned>(n + j);
   for (unsigned k = 0; k < n; ++k) {
@@ -136,34 +161,45 @@ Tableau::Tableau(unsigned n, unsigned m, const double* lower, const double* uppe
   }
   columnIds_[columns_ - 1] = static_cast<unsigned>(columns_);
 
+  // A zero coefficient goes in as +0 (the sign of a zero coefficient is never read),
+  // so that rows without cells near the tolerance start out settled.
   std::size_t slack = 0;
   for (std::size_t i = 0; i < rowCount; ++i) {
     const RowPlan& p = plan[i];
-    double* cells = rows_[i] = cells_.data() + i * columns_;
+    double* cells = rows_[i] = first + i * stride_;
     double* shareCells = cells + slacks;
+    bool clean = settledCell(p.rhs);
+    bool coefficient = p.slack;
+    const auto setShare = [&](unsigned k, double value) {
+      shareCells[k] = value + 0.0;
+      clean = clean && settledCell(shareCells[k]);
+      coefficient = coefficient || shareCells[k] != 0;
+    };
     switch (p.coefs) {
     case Coefs::MinusPassing:
       for (unsigned k = 0; k < n; ++k)
-        shareCells[k] = -passing[std::size_t(k) * m + p.index];
+        setShare(k, -passing[std::size_t(k) * m + p.index]);
       break;
     case Coefs::Passing:
       for (unsigned k = 0; k < n; ++k)
-        shareCells[k] = passing[std::size_t(k) * m + p.index];
+        setShare(k, passing[std::size_t(k) * m + p.index]);
       break;
     case Coefs::MinusOne:
-      shareCells[p.index] = -1.0;
+      setShare(p.index, -1.0);
       break;
     case Coefs::PlusOne:
-      shareCells[p.index] = 1.0;
+      setShare(p.index, 1.0);
       break;
     case Coefs::Sum:
       for (unsigned k = 0; k < n; ++k)
-        shareCells[k] = 1.0;
+        setShare(k, 1.0);
       break;
     }
     if (p.slack)
       cells[slack++] = 1.0;
     cells[columns_ - 1] = p.rhs;
+    // A row without a coefficient must meet the check of its first reduction.
+    settled_[i] = clean && coefficient;
   }
   // Ends any cycle of pivots that keep the cost the same.
   pivotLimit_ = 50 * (rowCount + columns_);
@@ -219,6 +255,47 @@ void Tableau::reduceCells(double* a, const double* b, double f, std::size_t from
   }
 }
 
+// The same over whole aligned blocks, begin and end being multiples of Block.
+void Tableau::reduceBlocks(double* __restrict a, const double* __restrict b, double f,
+                           std::size_t begin, std::size_t end) {
+#if defined(__SSE2__)
+  const __m128d factor = _mm_set1_pd(f);
+  const __m128d tolerance = _mm_set1_pd(ZeroTolerance);
+  const __m128d sign = _mm_set1_pd(-0.0);
+  for (std::size_t j = begin; j < end; j += 2) {
+    const __m128d x = _mm_sub_pd(_mm_load_pd(a + j), _mm_mul_pd(factor, _mm_load_pd(b + j)));
+    const __m128d negligible = _mm_cmplt_pd(_mm_andnot_pd(sign, x), tolerance);
+    _mm_store_pd(a + j, _mm_andnot_pd(negligible, x));
+  }
+#else
+  reduceCells(a, b, f, begin, end);
+#endif
+}
+
+void Tableau::divideBlocks(double* __restrict a, double pivot, std::size_t begin,
+                           std::size_t end) {
+#if defined(__SSE2__)
+  const __m128d p = _mm_set1_pd(pivot);
+  for (std::size_t j = begin; j < end; j += 2)
+    _mm_store_pd(a + j, _mm_div_pd(_mm_load_pd(a + j), p));
+#else
+  for (std::size_t j = begin; j < end; ++j)
+    a[j] = a[j] / pivot;
+#endif
+}
+
+void Tableau::subtractBlocks(double* __restrict d, const double* __restrict r, double c,
+                             std::size_t begin, std::size_t end) {
+#if defined(__SSE2__)
+  const __m128d factor = _mm_set1_pd(c);
+  for (std::size_t j = begin; j < end; j += 2)
+    _mm_store_pd(d + j, _mm_sub_pd(_mm_load_pd(d + j), _mm_mul_pd(factor, _mm_load_pd(r + j))));
+#else
+  for (std::size_t j = begin; j < end; ++j)
+    d[j] = d[j] - c * r[j];
+#endif
+}
+
 bool Tableau::hasCoefficient(const double* r, std::size_t from, std::size_t to) {
   for (std::size_t j = from; j < to; ++j)
     if (r[j] != 0)
@@ -235,17 +312,31 @@ bool Tableau::pivotColumns(std::size_t from, std::size_t to) {
       return false;
     double* pivotRow = row(k);
     const double pivot = pivotRow[k];
-    bool clean = true;
-    for (std::size_t j = 0; j < columns_; ++j) {
-      pivotRow[j] = pivotRow[j] / pivot;
-      clean = clean && settledCell(pivotRow[j]);
-    }
-    settled_[k] = clean;
-    // Where the pivot row holds a zero, a settled row keeps its cell as it is, so only
-    // column k and the span from the pivot row's first other non-zero need the work.
-    std::size_t first = 0;
-    while (first < columns_ && (first == k || pivotRow[first] == 0))
-      ++first;
+    // Only column k and the blocks from the pivot row's first other non-zero onwards take
+    // part: elsewhere the pivot row holds zeros, which leave a settled row's cells as
+    // they are, and whose own sign after the division nothing ever reads. Found when
+    // first needed: a pass over a slack's own column often has nothing to reduce.
+    std::size_t begin = stride_;
+    bool prepared = false;
+    const auto prepare = [&] {
+      prepared = true;
+      std::size_t first = 0;
+      while (first < columns_ && (first == k || pivotRow[first] == 0))
+        ++first;
+      begin = first / Block * Block;
+      if (pivot == 1.0)
+        return; // the division would change no bit
+      divideBlocks(pivotRow, pivot, begin, stride_);
+      bool clean = settled_[k] != 0;
+      if (k < begin) {
+        pivotRow[k] = pivotRow[k] / pivot;
+        clean = clean && settledCell(pivotRow[k]);
+      }
+      for (std::size_t j = begin; j < columns_; ++j)
+        clean = clean && settledCell(pivotRow[j]);
+      settled_[k] = clean;
+    };
+
     for (std::size_t i = 0; i < rows_.size();) {
       if (i == k) {
         ++i;
@@ -254,17 +345,21 @@ bool Tableau::pivotColumns(std::size_t from, std::size_t to) {
       double* r = row(i);
       const double f = r[k];
       bool coefficients;
+      if (settled_[i] && f == 0) {
+        ++i;
+        continue;
+      }
+      if (!prepared)
+        prepare();
       if (settled_[i]) {
-        if (f == 0) {
-          ++i;
-          continue;
-        }
-        reduceCells(r, pivotRow, f, first, columns_);
-        if (first > k)
+        reduceBlocks(r, pivotRow, f, begin, stride_);
+        if (k < begin)
           reduceCells(r, pivotRow, f, k, k + 1);
-        coefficients = hasCoefficient(r, first, last) || hasCoefficient(r, 0, last);
+        // In canonical form a row's own column holds its 1, outside the span.
+        coefficients = (i < last && r[i] != 0) || hasCoefficient(r, 0, last);
       } else {
-        reduceCells(r, pivotRow, f, 0, columns_);
+        // Not known to be settled: every cell, as the method has it.
+        reduceBlocks(r, pivotRow, f, 0, stride_);
         coefficients = hasCoefficient(r, 0, last);
       }
       if (coefficients) {
@@ -277,6 +372,8 @@ bool Tableau::pivotColumns(std::size_t from, std::size_t to) {
       removeRow(i);
       --to;
     }
+    if (!prepared)
+      prepare(); // the pivot row itself is divided whether or not any row needed it
   }
   return true;
 }
@@ -338,34 +435,36 @@ SolveResult Tableau::findFeasibleBasis() {
   }
 }
 
-// Only the non-basic columns and the cost are formed: the basic ones are 0 and unused.
+// Only the non-basic columns (from the block that holds position R) and the cost are
+// formed: the basic ones are 0 and unused.
 void Tableau::reducedCosts() {
   const std::size_t last = columns_ - 1;
   const std::size_t rowCount = rows_.size();
-  double* d = reduced_.data();
-  for (std::size_t j = rowCount; j < last; ++j)
+  const std::size_t begin = rowCount / Block * Block;
+  double* d = reducedCost();
+  for (std::size_t j = begin; j < stride_; ++j)
     d[j] = columnCosts_[j];
-  d[last] = 0.0;
+  double cost = 0.0;
   // A basic variable of cost 0 only subtracts zeros; its row is passed over.
   for (std::size_t i = 0; i < rowCount; ++i) {
     const double c = columnCosts_[i];
     if (c == 0)
       continue;
     const double* r = row(i);
-    for (std::size_t j = rowCount; j < last; ++j)
-      d[j] = d[j] - c * r[j];
-    d[last] = d[last] + c * r[last];
+    subtractBlocks(d, r, c, begin, stride_);
+    cost = cost + c * r[last];
   }
+  d[last] = cost;
 }
 
 // Phase 2: the primal simplex method with the most negative reduced cost.
 SolveResult Tableau::minimizeCost() {
   const std::size_t last = columns_ - 1;
   reducedCosts();
-  double z = reduced_[last];
+  double z = reducedCost()[last];
   for (;;) {
     const std::size_t rowCount = rows_.size();
-    const double* d = reduced_.data();
+    const double* d = reducedCost();
     std::size_t e = last;
     for (std::size_t j = rowCount; j < last; ++j)
       if (d[j] < 0 &&
@@ -395,7 +494,7 @@ SolveResult Tableau::minimizeCost() {
     if (!exchange(leave, e))
       return NumericFailure;
     reducedCosts();
-    const double next = reduced_[last];
+    const double next = reducedCost()[last];
     if (next > z)
       return NumericFailure;
     z = next;
