@@ -3,11 +3,14 @@
 #include "AutomationError.h"
 #include "OfficeConnection.h"
 
+#include <com/sun/star/awt/XTopWindow.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
@@ -132,6 +135,13 @@ void OfficeDriver::openWorkbook(const std::string& path) {
     const uno::Sequence<beans::PropertyValue> arguments(properties, std::size(properties));
     impl_->workbook =
         need(need(impl_->desktop)->loadComponentFromURL(office::fileUrl(path), "_blank", 0, arguments));
+    // An office that was already running may keep its other windows on top.
+    const uno::Reference<frame::XModel> model(impl_->workbook, uno::UNO_QUERY);
+    const auto controller = model.is() ? model->getCurrentController() : nullptr;
+    const auto frame = controller.is() ? controller->getFrame() : nullptr;
+    const uno::Reference<awt::XTopWindow> window(frame.is() ? frame->getContainerWindow() : nullptr, uno::UNO_QUERY);
+    if (window.is())
+      window->toFront();
   });
 }
 
