@@ -12,13 +12,17 @@ namespace {
 const QString Yes = QStringLiteral("Да");
 const QString No = QStringLiteral("Нет");
 
-QString powderText(bool isMineralPowder) { return isMineralPowder ? Yes : No; }
+QString powderText(bool isMineralPowder) {
+  return isMineralPowder ? Yes : No;
+}
 
 } // namespace
 
 CMaterialView::CMaterialView(CChildFrame* ownerFrame) : CChildView(ownerFrame) {}
 
-Material& CMaterialView::material() const { return *static_cast<Material*>(document().get()); }
+Material& CMaterialView::material() const {
+  return *static_cast<Material*>(document().get());
+}
 
 void CMaterialView::fillGrid() {
   GridCtrl& g = *grid();
@@ -29,20 +33,24 @@ void CMaterialView::fillGrid() {
   setGridShape(g, RowCount, ColumnCount, 110);
 
   for (int c = 1; c <= SieveCount; ++c)
-    g.setItem(SieveRow, c, QString::fromLatin1(SieveLabels[SieveCount - c]), GridCtrl::WordBreak, bold);
-  g.setItem(SieveRow, PanColumn, QLatin1String("<") + QLatin1String(SieveLabels[0]), GridCtrl::WordBreak,
-            bold);
+    g.setItem(SieveRow, c, QString::fromLatin1(SieveLabels[SieveCount - c]), GridCtrl::WordBreak,
+              bold);
+  g.setItem(SieveRow, PanColumn, QLatin1String("<") + QLatin1String(SieveLabels[0]),
+            GridCtrl::WordBreak, bold);
 
   g.setItem(PriceRow, 0, QStringLiteral("Цена за тонну"), GridCtrl::SingleLine, bold);
   g.setItem(PriceRow, 1, formatValue(m.pricePerTonne), GridCtrl::WordBreak, bold);
   g.setBackground(PriceRow, 1, RedTint);
 
   g.setItem(PowderRow, 0, QStringLiteral("Мин.порошок"), GridCtrl::SingleLine, bold);
-  g.setItem(TrueDensityRow, 0, QStringLiteral("Плотность истинная (г/см.куб.)"), GridCtrl::SingleLine, bold);
+  g.setItem(TrueDensityRow, 0, QStringLiteral("Плотность истинная (г/см.куб.)"),
+            GridCtrl::SingleLine, bold);
   g.setBackground(TrueDensityRow, 1, BlueTint);
-  g.setItem(BulkDensityRow, 0, QStringLiteral("Плотность насыпная (кг/м.куб.)"), GridCtrl::SingleLine, bold);
+  g.setItem(BulkDensityRow, 0, QStringLiteral("Плотность насыпная (кг/м.куб.)"),
+            GridCtrl::SingleLine, bold);
   g.setBackground(BulkDensityRow, 1, BlueTint);
-  g.setItem(ActivityRow, 0, QStringLiteral("Уд.эф. активность (Бк/кг)"), GridCtrl::SingleLine, bold);
+  g.setItem(ActivityRow, 0, QStringLiteral("Уд.эф. активность (Бк/кг)"), GridCtrl::SingleLine,
+            bold);
 
   // The flag is chosen from a list, never typed; the raised edge sets it apart.
   g.setText(PowderRow, 1, powderText(m.isMineralPowder));
@@ -62,7 +70,8 @@ void CMaterialView::fillGrid() {
     g.setBackground(ResidueRow, c, YellowTint);
   }
   // The pan is whatever passes the finest sieve: computed, never typed.
-  g.setItem(ResidueRow, PanColumn, formatValue(m.residue(ResidueCount - 1)), GridCtrl::WordBreak, bold);
+  g.setItem(ResidueRow, PanColumn, formatValue(m.residue(ResidueCount - 1)), GridCtrl::WordBreak,
+            bold);
   g.setBackground(ResidueRow, PanColumn, PanGrey);
   g.setCellState(ResidueRow, PanColumn, GridCtrl::ReadOnly);
 
@@ -106,7 +115,8 @@ void CMaterialView::cellEdited(int row, int col) {
   }
 }
 
-void CMaterialView::documentChanged(const std::string& id, std::uint32_t flags, std::int32_t index) {
+void CMaterialView::documentChanged(const std::string& id, std::uint32_t flags,
+                                    std::int32_t index) {
   const Material& m = material();
   if ((flags & ResidueChanged) && index >= 0 && index < ResidueCount)
     setCellText(ResidueRow, index + 1, formatValue(m.residue(index)));

@@ -14,7 +14,15 @@ public:
   static constexpr int RowCount = 7;
   static constexpr int ColumnCount = 13;
   static constexpr int PanColumn = 12;
-  enum Row { SieveRow = 0, ResidueRow, PriceRow, PowderRow, TrueDensityRow, BulkDensityRow, ActivityRow };
+  enum Row {
+    SieveRow = 0,
+    ResidueRow,
+    PriceRow,
+    PowderRow,
+    TrueDensityRow,
+    BulkDensityRow,
+    ActivityRow
+  };
 
   explicit CMaterialView(CChildFrame* ownerFrame);
 

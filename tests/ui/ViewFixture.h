@@ -86,7 +86,9 @@ inline QStringList rowTexts(const GridCtrl* grid, int row, int firstCol, int las
 // Every announcement of one document, in order.
 class AnnouncementLog : public DocumentObserver {
 public:
-  explicit AnnouncementLog(Document& document) : document_(document) { document_.addObserver(*this); }
+  explicit AnnouncementLog(Document& document) : document_(document) {
+    document_.addObserver(*this);
+  }
   ~AnnouncementLog() override { document_.removeObserver(*this); }
   AnnouncementLog(const AnnouncementLog&) = delete;
   AnnouncementLog& operator=(const AnnouncementLog&) = delete;
@@ -102,9 +104,9 @@ private:
   Document& document_;
 };
 
-// The view of the document's window, opened (or brought forward) as a double-click in the panel does.
-template <class View>
-View* openView(Application& app, DocumentKind kind, const std::string& id) {
+// The view of the document's window, opened (or brought forward) as a double-click in the panel
+// does.
+template <class View> View* openView(Application& app, DocumentKind kind, const std::string& id) {
   app.openDocument(kind, id);
   CChildFrame* frame = app.mainFrame()->activeChildFrame();
   return frame ? qobject_cast<View*>(frame->gridView()) : nullptr;

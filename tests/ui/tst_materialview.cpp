@@ -62,12 +62,11 @@ private slots:
     QCOMPARE(g->fixedRowCount(), 1);
     QCOMPARE(g->fixedColumnCount(), 1);
 
-    QCOMPARE(rowTexts(g, 0, 1, 12),
-             QStringList({"40", "20", "15", "10", "5", "2.5", "1.25", "0.63", "0.315", "0.14", "0.071",
-                          "<0.071"}));
+    QCOMPARE(rowTexts(g, 0, 1, 12), QStringList({"40", "20", "15", "10", "5", "2.5", "1.25", "0.63",
+                                                 "0.315", "0.14", "0.071", "<0.071"}));
     QCOMPARE(rowTexts(g, 1, 0, 12),
-             QStringList({"Рассев", "100.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00",
-                          "0.00", "0.00", "0.00", "0.00"}));
+             QStringList({"Рассев", "100.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00",
+                          "0.00", "0.00", "0.00", "0.00", "0.00"}));
     QStringList column0, column1;
     for (int r = 2; r < 7; ++r) {
       column0 << g->text(r, 0);
@@ -77,7 +76,8 @@ private slots:
                                    "Плотность насыпная (кг/м.куб.)", "Уд.эф. активность (Бк/кг)"}));
     QCOMPARE(column1, QStringList({"0.00", "Нет", "0.00", "0.00", "0.00"}));
 
-    // What the colours and states mark: the typed residues, the computed pan, the price, the properties.
+    // What the colours and states mark: the typed residues, the computed pan, the price, the
+    // properties.
     for (int c = 1; c <= 11; ++c) {
       QCOMPARE(g->background(1, c), QColor(255, 255, 225));
       QVERIFY(g->isEditable(1, c));
@@ -102,8 +102,9 @@ private slots:
     CMaterialView* view = open(filledMaterial());
     QVERIFY(view);
     GridCtrl* g = view->grid();
-    QCOMPARE(rowTexts(g, 1, 1, 12), QStringList({"0.00", "10.00", "10.00", "10.00", "10.00", "10.00",
-                                                  "10.00", "10.00", "10.00", "10.00", "5.00", "5.00"}));
+    QCOMPARE(rowTexts(g, 1, 1, 12),
+             QStringList({"0.00", "10.00", "10.00", "10.00", "10.00", "10.00", "10.00", "10.00",
+                          "10.00", "10.00", "5.00", "5.00"}));
     QCOMPARE(g->text(2, 1), QStringLiteral("1250.50"));
     QCOMPARE(g->text(3, 1), QStringLiteral("Да"));
     QCOMPARE(g->text(4, 1), QStringLiteral("2.65"));
@@ -119,19 +120,25 @@ private slots:
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QList<int>>("rewritten");
     QTest::addColumn<QStringList>("texts");
-    // Passing 5, 10, ... 90, 100: residues 0, then 10 on nine sieves, 5 on the finest and 5 in the pan.
-    QTest::newRow("pan follows the finest sieve") << 11 << "8" << "8.00" << QList<int>{12}
-                                                  << QStringList{"2.00"};
-    QTest::newRow("coarser sieves emptied") << 2 << "50" << "50.00" << QList<int>{3, 4, 5, 6}
-                                            << QStringList{"0.00", "0.00", "0.00", "0.00"};
+    // Passing 5, 10, ... 90, 100: residues 0, then 10 on nine sieves, 5 on the finest and 5 in the
+    // pan.
+    QTest::newRow("pan follows the finest sieve")
+        << 11 << "8"
+        << "8.00" << QList<int>{12} << QStringList{"2.00"};
+    QTest::newRow("coarser sieves emptied")
+        << 2 << "50"
+        << "50.00" << QList<int>{3, 4, 5, 6} << QStringList{"0.00", "0.00", "0.00", "0.00"};
     QTest::newRow("more than passes the sieve above")
-        << 3 << "250" << "90.00" << QList<int>{4, 5, 6, 7, 8, 9, 10, 11, 12}
+        << 3 << "250"
+        << "90.00" << QList<int>{4, 5, 6, 7, 8, 9, 10, 11, 12}
         << QStringList{"0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00"};
     QTest::newRow("negative lifts the sieve above")
-        << 5 << "-7" << "0.00" << QList<int>{4, 6} << QStringList{"3.00", "27.00"};
-    QTest::newRow("unchanged, still shown as accepted") << 4 << "10" << "10.00" << QList<int>{}
-                                                        << QStringList{};
-    QTest::newRow("decimal comma") << 11 << "2,5" << "2.50" << QList<int>{12} << QStringList{"7.50"};
+        << 5 << "-7"
+        << "0.00" << QList<int>{4, 6} << QStringList{"3.00", "27.00"};
+    QTest::newRow("unchanged, still shown as accepted") << 4 << "10"
+                                                        << "10.00" << QList<int>{} << QStringList{};
+    QTest::newRow("decimal comma") << 11 << "2,5"
+                                   << "2.50" << QList<int>{12} << QStringList{"7.50"};
   }
 
   void residueEditRewritesExactlyTheChangedCells() {
@@ -163,14 +170,22 @@ private slots:
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<double>("stored");
-    QTest::newRow("price negative") << 2 << "-5" << "-5.00" << -5.0;
-    QTest::newRow("price large") << 2 << "1e6" << "1000000.00" << 1e6;
-    QTest::newRow("price comma") << 2 << "12,5" << "12.50" << 12.5;
-    QTest::newRow("price leading blanks") << 2 << "  7.25 т" << "7.25" << 7.25;
-    QTest::newRow("price no number") << 2 << "abc" << "0.00" << 0.0;
-    QTest::newRow("true density") << 4 << "2,71" << "2.71" << 2.71;
-    QTest::newRow("bulk density") << 5 << "1500" << "1500.00" << 1500.0;
-    QTest::newRow("activity") << 6 << "41.5" << "41.50" << 41.5;
+    QTest::newRow("price negative") << 2 << "-5"
+                                    << "-5.00" << -5.0;
+    QTest::newRow("price large") << 2 << "1e6"
+                                 << "1000000.00" << 1e6;
+    QTest::newRow("price comma") << 2 << "12,5"
+                                 << "12.50" << 12.5;
+    QTest::newRow("price leading blanks") << 2 << "  7.25 т"
+                                          << "7.25" << 7.25;
+    QTest::newRow("price no number") << 2 << "abc"
+                                     << "0.00" << 0.0;
+    QTest::newRow("true density") << 4 << "2,71"
+                                  << "2.71" << 2.71;
+    QTest::newRow("bulk density") << 5 << "1500"
+                                  << "1500.00" << 1500.0;
+    QTest::newRow("activity") << 6 << "41.5"
+                              << "41.50" << 41.5;
   }
 
   void valueEdits() {
