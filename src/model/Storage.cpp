@@ -227,18 +227,31 @@ void Storage::load(const std::string& path) {
     // What was dropped would vanish at the next save: keep the file as it was.
     dataLoss_ = DataLoss{path_, copyBeside(path_), dropped, tailLost_, duplicateFound_};
   };
+  // However reading ends, the old file is only held for its lock now: closing
+  // it cuts at the position, so the position goes to the end before anything
+  // else can fail (a read error, or no room for the copy of a damaged file).
+  const auto holdWhole = [this] {
+    try {
+      file_.seek(0, File::End);
+    } catch (const win32::win32_error&) {
+      // Nothing read can be kept then either; the storage stays unloaded.
+    }
+  };
   try {
     readAll(file_);
+  } catch (const win32::win32_error&) {
+    // The file could not be read to its end: never loaded, so never saved over.
+    holdWhole();
+    throw;
   } catch (const std::logic_error&) {
+    holdWhole();
     noteLoss();
     loaded_ = true;
-    file_.seek(0, File::End);
     throw;
   }
+  holdWhole();
   noteLoss();
   loaded_ = true;
-  // The old file is only held for its lock now; closing it must cut nothing.
-  file_.seek(0, File::End);
 }
 
 void Storage::save() {

@@ -160,6 +160,58 @@ TEST_F(SaveFaults, FileSizeLimitKeepsTheOldLibrary) {
   EXPECT_EQ(readBytes(path), library(100, std::string(400, 'n')));
 }
 
+// A damaged library is copied aside before anything can be lost; when the copy
+// cannot be written, the load fails and the file must stay whole, its unread
+// tail included, although the storage closes it at the point reading stopped.
+TEST_F(SaveFaults, DamagedLibraryWhoseCopyCannotBeWrittenIsKeptWhole) {
+  const std::string damaged = library(40, "a") + "garbage\n" + library(40, "b");
+  std::string disk = folder.path().string();
+  std::unique_ptr<Mount> tmpfs;
+  if (::geteuid() == 0) {
+    disk = folder.file("disk");
+    fs::create_directory(disk);
+    tmpfs = std::make_unique<Mount>("tmpfs", disk, "tmpfs", 0, "size=64k");
+    if (!tmpfs->ok())
+      GTEST_SKIP() << "cannot mount a 64 KiB tmpfs: " << tmpfs->failure();
+  }
+  const std::string file = disk + "/" + MaterialStorage::FileName;
+  writeBytes(file, damaged);
+  if (tmpfs) {
+    // Fill the disk to the last byte.
+    File filler;
+    filler.open(disk + "/filler", File::Write | File::CreateAlways);
+    const std::string block(4096, 'x');
+    try {
+      for (;;) {
+        filler.write(block.data(), block.size());
+        filler.flush();
+      }
+    } catch (const win32::win32_error&) {
+    }
+  } else {
+    fs::permissions(disk, fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  {
+    MaterialStorage materials;
+    try {
+      materials.load(file);
+      ADD_FAILURE() << "the load succeeded without its copy";
+    } catch (const win32::win32_error& error) {
+      const std::string text = error.what();
+      if (tmpfs)
+        EXPECT_EQ(text, "can't write to file" + reason(ENOSPC));
+      else
+        EXPECT_EQ(text.rfind("can't open file: " + file + ".bak-", 0), 0u) << text;
+    }
+    EXPECT_FALSE(materials.isLoaded());
+    materials.save();
+  }
+  fs::permissions(disk, fs::perms::owner_all);
+  const std::string after = readBytes(file);
+  EXPECT_EQ(after.size(), damaged.size());
+  EXPECT_TRUE(after == damaged) << "the library changed on disk";
+}
+
 TEST_F(SaveFaults, KilledInTheMiddleOfASaveLeavesTheOldOrTheNewLibrary) {
   const int count = 4000;
   const std::string old = library(count, "a");
