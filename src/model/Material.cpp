@@ -19,11 +19,9 @@ double readNumber(File& file) {
   return parseNumber(line);
 }
 
-void writeNumber(File& file, double x) {
-  std::string text;
+void appendLine(std::string& text, double x) {
   appendFixed4(text, x);
   text += '\n';
-  file.writeText(text);
 }
 
 const std::string PowderWord = "pouder";
@@ -119,13 +117,18 @@ double Material::setSpecificActivity(double x) {
 
 void Material::write(File& file) const {
   Document::write(file);
+  // The record's lines in one text and one write: a library holds a hundred thousand.
+  std::string text;
+  text.reserve(256);
   for (const double value : passing)
-    writeNumber(file, value);
-  writeNumber(file, pricePerTonne);
-  file.writeText(isMineralPowder ? PowderWord + '\n' : RegularWord + '\n');
-  writeNumber(file, trueDensity);
-  writeNumber(file, bulkDensity);
-  writeNumber(file, specificActivity);
+    appendLine(text, value);
+  appendLine(text, pricePerTonne);
+  text += isMineralPowder ? PowderWord : RegularWord;
+  text += '\n';
+  appendLine(text, trueDensity);
+  appendLine(text, bulkDensity);
+  appendLine(text, specificActivity);
+  file.writeText(text);
 }
 
 bool Material::read(File& file) {

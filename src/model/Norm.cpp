@@ -85,19 +85,20 @@ void Norm::setRequirement(int index, const std::string& text) {
 
 void Norm::write(File& file) const {
   Document::write(file);
+  // The record's lines in one text and one write.
   std::string text;
+  text.reserve(512);
   for (int i = 0; i < SieveCount; ++i) {
-    text.clear();
     appendFixed4(text, lower[i]);
     text += ' ';
     appendFixed4(text, upper[i]);
     text += '\n';
-    file.writeText(text);
   }
   for (const std::string& requirement : requirements) {
-    file.writeText(requirement);
-    file.writeText("\n");
+    text += requirement;
+    text += '\n';
   }
+  file.writeText(text);
 }
 
 bool Norm::read(File& file) {

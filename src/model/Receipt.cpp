@@ -244,7 +244,14 @@ void Receipt::changed(const std::string&, std::uint32_t flags, std::int32_t) {
 
 void Receipt::write(File& file) const {
   Document::write(file);
+  // Each entry's material is a cache miss away: fetch all their ids first, so
+  // the misses overlap instead of waiting one by one between the numbers.
+  std::vector<const std::string*> materialIds;
+  materialIds.reserve(entries_.size());
+  for (const MaterialEntry& entry : entries_)
+    materialIds.push_back(&entry.material->id());
   std::string text;
+  text.reserve(256 + 96 * entries_.size());
   if (norm)
     text += norm->id();
   text += '\n';
@@ -254,8 +261,9 @@ void Receipt::write(File& file) const {
   }
   text += BeginMaterials;
   text += '\n';
-  for (const MaterialEntry& entry : entries_) {
-    text += entry.material->id();
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const MaterialEntry& entry = entries_[i];
+    text += *materialIds[i];
     text += '\n';
     appendFixed4(text, entry.share);
     text += ' ';
