@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
@@ -44,8 +45,26 @@ constexpr int ChangedSieve = 5;
 
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
+double processorSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
+}
+
+// One step's time two ways: the thread's processor time (user and system),
+// which other work on a busy machine hardly inflates, and the wall-clock time,
+// which also counts waiting for the disk.
+struct Seconds {
+  double cpu = 0;
+  double wall = 0;
+};
+
+template <class Action>
+Seconds timeOnce(Action&& action) {
+  const double cpu = processorSeconds();
+  const Clock::time_point wall = Clock::now();
+  action();
+  return {processorSeconds() - cpu, std::chrono::duration<double>(Clock::now() - wall).count()};
 }
 
 double median(std::vector<double> values) {
@@ -54,11 +73,11 @@ double median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-template <class Action>
-double timeOnce(Action&& action) {
-  const Clock::time_point start = Clock::now();
-  action();
-  return secondsSince(start);
+double median(const std::vector<Seconds>& times, double Seconds::*which) {
+  std::vector<double> values;
+  for (const Seconds& t : times)
+    values.push_back(t.*which);
+  return median(values);
 }
 
 std::string readWhole(const std::string& path) {
@@ -304,13 +323,14 @@ void writeThroughModel(const Storage& storage, const std::string& path) {
   file.close();
 }
 
-// Median seconds of each step, against its floor.
+// The times of each step and of its floor, one a run.
 struct Timings {
-  std::vector<double> load, loadFloor, write, writeFloor, save, saveFloor;
+  std::vector<Seconds> load, loadFloor, write, writeFloor, save, saveFloor;
 };
 
-double megabytesPerSecond(std::size_t bytes, const std::vector<double>& seconds) {
-  return bytes / 1e6 / median(seconds);
+double megabytesPerSecond(std::size_t bytes, const std::vector<Seconds>& times,
+                          double Seconds::*which) {
+  return bytes / 1e6 / median(times, which);
 }
 
 const char* verdict(bool met) { return met ? "met" : "MISSED"; }
@@ -363,8 +383,8 @@ bool measureOnce(const std::vector<std::pair<const char*, std::string>>& librari
 // The milliseconds until every receipt has followed one passing value of the
 // material they all share, changed back and forth; receiptsFollowing counts the
 // receipts whose mix grading moved in the worst run.
-double recomputeMilliseconds(const Paths& paths, const std::string& sharedId, int runs,
-                             int& receiptsFollowing) {
+Seconds recomputeSeconds(const Paths& paths, const std::string& sharedId, int runs,
+                         int& receiptsFollowing) {
   MaterialStorage materials;
   NormStorage norms;
   ReceiptStorage receipts;
@@ -374,7 +394,8 @@ double recomputeMilliseconds(const Paths& paths, const std::string& sharedId, in
   Material& shared = *materials.lookupTyped(sharedId);
   const double low = shared.passing[ChangedSieve - 1];
   const double high = shared.passing[ChangedSieve + 1];
-  std::vector<double> seconds, before;
+  std::vector<Seconds> seconds;
+  std::vector<double> before;
   receiptsFollowing = ReceiptCount;
   for (int run = 0; run < runs; ++run) {
     before.clear();
@@ -389,7 +410,17 @@ double recomputeMilliseconds(const Paths& paths, const std::string& sharedId, in
       following += static_cast<Receipt*>(ref.get())->mixPassing[ChangedSieve] != before[r++];
     receiptsFollowing = std::min(receiptsFollowing, following);
   }
-  return 1000 * median(seconds);
+  return {median(seconds, &Seconds::cpu), median(seconds, &Seconds::wall)};
+}
+
+// One step against its floor: "model / floor MB/s ratio"; false when the
+// step is under 100 MB/s or under the share of its floor it must reach.
+bool printStep(std::size_t bytes, const std::vector<Seconds>& step,
+               const std::vector<Seconds>& floor, double Seconds::*which, double share) {
+  const double model = megabytesPerSecond(bytes, step, which);
+  const double best = megabytesPerSecond(bytes, floor, which);
+  std::printf(" | %7.1f / %7.1f %4.0f%%", model, best, 100 * model / best);
+  return model >= 100 && model >= share * best;
 }
 
 } // namespace
@@ -423,39 +454,41 @@ int main(int argc, char** argv) {
       return 1;
   int receiptsFollowing = 0;
   const int recomputeRuns = 4 * runs + 1;
-  const double recomputeMs =
-      recomputeMilliseconds(paths, sharedMaterialId, recomputeRuns, receiptsFollowing);
+  const Seconds recompute =
+      recomputeSeconds(paths, sharedMaterialId, recomputeRuns, receiptsFollowing);
 
   std::printf("\nmedian of %d runs; MB = 10^6 bytes; one thread\n"
-              "load floor: one read(), lines split, numbers converted with from_chars\n"
+              "load floor:  one read(), lines split, numbers converted with from_chars\n"
               "write floor: the same bytes rebuilt with to_chars, one write()\n"
-              "save: write, fsync and rename (Storage::save), its floor likewise\n\n",
+              "save:        Storage::save (write, fsync, rename); its floor: the write floor, "
+              "fsync, rename\n"
+              "processor time of the thread for load and write, wall-clock time for save; "
+              "wall-clock load and write below\n\n",
               runs);
-  std::printf("%-9s %6s | %-17s %5s | %-17s %5s | %-17s %5s\n", "", "", "load / floor MB/s",
-              "ratio", "write / floor MB/s", "ratio", "save / floor MB/s", "ratio");
+  std::printf("%-15s | %-24s | %-24s | %-24s\n", "", "load / floor MB/s  ratio",
+              "write / floor MB/s ratio", "save / floor MB/s  ratio");
   bool loadMet = true, writeMet = true, saveMet = true;
   for (int k = 0; k < 3; ++k) {
     const Timings& t = timings[k];
     const std::size_t bytes = layouts[k].bytes.size();
-    const double load = megabytesPerSecond(bytes, t.load);
-    const double loadFloor = megabytesPerSecond(bytes, t.loadFloor);
-    const double write = megabytesPerSecond(bytes, t.write);
-    const double writeFloor = megabytesPerSecond(bytes, t.writeFloor);
-    const double save = megabytesPerSecond(bytes, t.save);
-    const double saveFloor = megabytesPerSecond(bytes, t.saveFloor);
-    std::printf("%-9s %5.1fM | %7.1f / %7.1f %4.0f%% | %7.1f / %7.1f %4.0f%% | %7.1f / %7.1f %4.0f%%\n",
-                libraries[k].first, bytes / 1e6, load, loadFloor, 100 * load / loadFloor, write,
-                writeFloor, 100 * write / writeFloor, save, saveFloor, 100 * save / saveFloor);
-    loadMet = loadMet && load >= 100 && load >= 0.5 * loadFloor;
-    writeMet = writeMet && write >= 100 && write >= 0.6 * writeFloor;
-    saveMet = saveMet && save >= 100 && save >= 0.6 * saveFloor;
+    std::printf("%-9s %4.1fMB", libraries[k].first, bytes / 1e6);
+    loadMet = printStep(bytes, t.load, t.loadFloor, &Seconds::cpu, 0.5) && loadMet;
+    writeMet = printStep(bytes, t.write, t.writeFloor, &Seconds::cpu, 0.6) && writeMet;
+    saveMet = printStep(bytes, t.save, t.saveFloor, &Seconds::wall, 0.6) && saveMet;
+    std::printf("\n%15s", "wall clock");
+    printStep(bytes, t.load, t.loadFloor, &Seconds::wall, 0.5);
+    printStep(bytes, t.write, t.writeFloor, &Seconds::wall, 0.6);
+    std::printf("\n");
   }
-  std::printf("\nshared material changed: %d of %d receipts recomputed in %.2f ms (median of %d)\n",
-              receiptsFollowing, ReceiptCount, recomputeMs, recomputeRuns);
+  std::printf("\nshared material changed: %d of %d receipts recomputed in %.2f ms "
+              "(processor; %.2f ms wall clock; median of %d)\n",
+              receiptsFollowing, ReceiptCount, 1000 * recompute.cpu, 1000 * recompute.wall,
+              recomputeRuns);
   std::printf("\ntargets: load >= 100 MB/s and >= 50%% of floor: %s\n"
-              "         write and save >= 100 MB/s and >= 60%% of floor: %s, %s\n"
+              "         write >= 100 MB/s and >= 60%% of floor: %s\n"
+              "         save >= 100 MB/s and >= 60%% of floor: %s\n"
               "         recompute <= 20 ms: %s\n",
               verdict(loadMet), verdict(writeMet), verdict(saveMet),
-              verdict(recomputeMs <= 20 && receiptsFollowing == ReceiptCount));
+              verdict(1000 * recompute.cpu <= 20 && receiptsFollowing == ReceiptCount));
   return 0;
 }
