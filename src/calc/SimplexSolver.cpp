@@ -47,6 +47,7 @@ public:
           const double* price, const double* minShare, const double* maxShare);
 
   bool pivotColumns(std::size_t from, std::size_t to);
+  bool makeCanonical();
   SolveResult findFeasibleBasis();
   SolveResult minimizeCost();
   void readShares(double* shares) const;
@@ -64,6 +65,7 @@ private:
                            std::size_t begin, std::size_t end);
   static void divideBlocks(double* __restrict a, double pivot, std::size_t begin,
                            std::size_t end);
+  static bool settledBlocks(const double* a, std::size_t begin, std::size_t end);
   static void subtractBlocks(double* __restrict d, const double* __restrict r, double c,
                              std::size_t begin, std::size_t end);
   static bool hasCoefficient(const double* r, std::size_t from, std::size_t to);
@@ -83,6 +85,10 @@ private:
   std::vector<double> reduced_;
   std::size_t pivots_ = 0;
   std::size_t pivotLimit_ = 0;
+  std::size_t identityRows_ = 0; // leading rows that hold their own slack at their own position
+  // Every row i has its unit column at position i, so a pivot row is zero at the other
+  // basic positions. Lost for good once a pivot search swaps anything.
+  bool canonical_ = false;
 };
 
 Tableau::Tableau(unsigned n, unsigned m, const double* lower, const double* upper,
@@ -143,6 +149,8 @@ Tableau::Tableau(unsigned n, unsigned m, const double* lower, const double* uppe
   std::size_t slacks = 0;
   for (const RowPlan& p : plan)
     slacks += p.slack;
+  while (identityRows_ < plan.size() && plan[identityRows_].slack)
+    ++identityRows_;
   const std::size_t rowCount = plan.size();
   columns_ = slacks + n + 1;
   stride_ = (columns_ + Block - 1) / Block * Block;
@@ -239,6 +247,7 @@ bool Tableau::findPivot(std::size_t k) {
         }
     if (!found)
       return false;
+    canonical_ = false;
     if (fj == k)
       swapRows(fi, k);
     else
@@ -284,6 +293,33 @@ void Tableau::divideBlocks(double* __restrict a, double pivot, std::size_t begin
 #endif
 }
 
+// Whether every cell of the whole blocks is settled.
+bool Tableau::settledBlocks(const double* a, std::size_t begin, std::size_t end) {
+#if defined(__SSE2__)
+  const __m128d tolerance = _mm_set1_pd(ZeroTolerance);
+  const __m128d infinity = _mm_set1_pd(HUGE_VAL);
+  const __m128d sign = _mm_set1_pd(-0.0);
+  const __m128d zero = _mm_setzero_pd();
+  __m128d unsettled = zero;
+  for (std::size_t j = begin; j < end; j += 2) {
+    const __m128d x = _mm_load_pd(a + j);
+    const __m128d magnitude = _mm_andnot_pd(sign, x);
+    const __m128d ordinary =
+        _mm_and_pd(_mm_cmpge_pd(magnitude, tolerance), _mm_cmplt_pd(magnitude, infinity));
+    const __m128d isZero = _mm_cmpeq_pd(x, zero);
+    // Unsettled: neither ordinary nor a zero, or a zero with its sign bit set.
+    unsettled = _mm_or_pd(unsettled, _mm_andnot_pd(_mm_or_pd(ordinary, isZero), sign));
+    unsettled = _mm_or_pd(unsettled, _mm_and_pd(isZero, x));
+  }
+  return _mm_movemask_pd(unsettled) == 0;
+#else
+  for (std::size_t j = begin; j < end; ++j)
+    if (!settledCell(a[j]))
+      return false;
+  return true;
+#endif
+}
+
 void Tableau::subtractBlocks(double* __restrict d, const double* __restrict r, double c,
                              std::size_t begin, std::size_t end) {
 #if defined(__SSE2__)
@@ -320,20 +356,20 @@ bool Tableau::pivotColumns(std::size_t from, std::size_t to) {
     bool prepared = false;
     const auto prepare = [&] {
       prepared = true;
-      std::size_t first = 0;
+      std::size_t first = canonical_ ? rows_.size() : 0;
       while (first < columns_ && (first == k || pivotRow[first] == 0))
         ++first;
       begin = first / Block * Block;
       if (pivot == 1.0)
         return; // the division would change no bit
       divideBlocks(pivotRow, pivot, begin, stride_);
-      bool clean = settled_[k] != 0;
+      for (std::size_t j = columns_; j < stride_; ++j)
+        pivotRow[j] = 0.0; // the spare cells stay +0
+      bool clean = settled_[k] != 0 && settledBlocks(pivotRow, begin, stride_);
       if (k < begin) {
         pivotRow[k] = pivotRow[k] / pivot;
         clean = clean && settledCell(pivotRow[k]);
       }
-      for (std::size_t j = begin; j < columns_; ++j)
-        clean = clean && settledCell(pivotRow[j]);
       settled_[k] = clean;
     };
 
@@ -375,6 +411,18 @@ bool Tableau::pivotColumns(std::size_t from, std::size_t to) {
     if (!prepared)
       prepare(); // the pivot row itself is divided whether or not any row needed it
   }
+  return true;
+}
+
+// The initial elimination. While every row is settled, the leading rows' own slack
+// columns are already unit columns and their passes would change nothing.
+bool Tableau::makeCanonical() {
+  bool allSettled = true;
+  for (const char settled : settled_)
+    allSettled = allSettled && settled;
+  if (!pivotColumns(allSettled ? identityRows_ : 0, 0))
+    return false;
+  canonical_ = true;
   return true;
 }
 
@@ -523,7 +571,7 @@ SolveResult solveComposition(unsigned n, unsigned m, const double* lower, const 
     return NoSolution; // nothing to mix; the method needs at least one share column
   Tableau tableau(n, m, lower, upper, passing, price, minShare, maxShare);
   // Equality rows that contradict each other leave no composition at all.
-  SolveResult result = tableau.pivotColumns(0, 0) ? tableau.findFeasibleBasis() : NoSolution;
+  SolveResult result = tableau.makeCanonical() ? tableau.findFeasibleBasis() : NoSolution;
   if (result == Solved)
     result = tableau.minimizeCost();
   tableau.readShares(shares);
