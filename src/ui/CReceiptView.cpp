@@ -1,16 +1,208 @@
 #include "CReceiptView.h"
 
+#include "Application.h"
+#include "CMainFrame.h"
+#include "ChangeFlags.h"
+#include "ChoiceDialog.h"
 #include "Commands.h"
+#include "FormatValue.h"
 #include "GridCtrl.h"
+#include "GridShape.h"
+#include "Material.h"
+#include "Norm.h"
+#include "OptimizeComposition.h"
+#include "QtInteraction.h"
+#include "QtText.h"
+#include "Receipt.h"
+#include "ReceiptReport.h"
+#include "TypedNumber.h"
+
+#include <QFile>
+
+#include <array>
+
+namespace {
+
+CReceiptView::ChoiceRunner choiceRunner;
+SpreadsheetDriver* reportDriver = nullptr;
+
+const std::array<const char*, TestValueCount> TestValueNames = {
+    "Вес на возд.",
+    "Вес на возд. (30 мин. см.)",
+    "Вес в воде. (30 мин. см.)",
+    "Вес на возд. (после вак.)",
+    "R при 20 °С (нас.)",
+};
+
+constexpr std::uint32_t EntryFlags =
+    MaterialAdded | ShareChanged | MaxShareChanged | MinShareChanged;
+
+QString normName(const Receipt& r) {
+  return r.norm ? toQt(r.norm->name()) : QString();
+}
+
+} // namespace
 
 CReceiptView::CReceiptView(CChildFrame* ownerFrame) : CChildView(ownerFrame) {}
 
+Receipt& CReceiptView::receipt() const {
+  return *static_cast<Receipt*>(document().get());
+}
+
+void CReceiptView::setChoiceRunner(ChoiceRunner runner) {
+  choiceRunner = std::move(runner);
+}
+
+void CReceiptView::setReportDriver(SpreadsheetDriver* driver) {
+  reportDriver = driver;
+}
+
 void CReceiptView::fillGrid() {
-  grid()->setRowCount(1);
-  grid()->setColumnCount(1);
-  grid()->setFixedRowCount(1);
-  grid()->setFixedColumnCount(1);
+  GridCtrl& g = *grid();
+  const Receipt& r = receipt();
+  const QFont bold = cellFont(true);
+
+  setGridShape(g, FirstEntryRow, ColumnCount, 200);
+  g.clearSelection();
+  g.setSelectionEnabled(false);
+  g.setColumnWidth(1, 180);
+
+  // The norm is chosen from a list on a double-click, never typed.
+  g.setCellState(NormRow, 1, GridCtrl::ReadOnly);
+
+  const auto header = [&](int row, int col, const QString& text) {
+    g.setItem(row, col, text, GridCtrl::VCenterSingleLine, bold);
+  };
+  header(0, MinShareColumn, QStringLiteral("MIN"));
+  header(0, MaxShareColumn, QStringLiteral("MAX"));
+  header(NormRow, 0, QStringLiteral("ГОСТ"));
+  header(BitumenRow, 0, QStringLiteral("Битум (свыше 100%)"));
+  header(SkipVolumeRow, 0, QStringLiteral("Объём СКИПа"));
+  header(FormFactorRow, 0, QStringLiteral("Формфактор"));
+  for (int i = 0; i < TestValueCount; ++i)
+    header(FirstTestValueRow + i, 0, QString::fromUtf8(TestValueNames[static_cast<size_t>(i)]));
+  header(NormRow, 1, normName(r));
+  g.setBackground(NormRow, 1, RedTint);
+
+  header(BitumenRow, 1, formatValue(r.bitumen));
+  header(SkipVolumeRow, 1, formatValue(r.skipVolume));
+  header(FormFactorRow, 1, formatValue(r.formFactor));
+  for (int row : {BitumenRow, SkipVolumeRow, FormFactorRow})
+    g.setBackground(row, 1, YellowTint);
+  for (int i = 0; i < TestValueCount; ++i)
+    g.setBackground(FirstTestValueRow + i, 1, MagentaTint);
+
+  // Entry rows come from the code that answers additions, so both lay a row out alike.
+  for (int i = 0; i < r.entryCount(); ++i)
+    documentChanged(r.id(), EntryFlags, i);
+  for (int i = 0; i < TestValueCount; ++i)
+    documentChanged(r.id(), TestValueChanged, i);
+
   CChildView::fillGrid();
+  g.setColumnWidth(1, 200);
+}
+
+void CReceiptView::documentChanged(const std::string& id, std::uint32_t flags, std::int32_t index) {
+  GridCtrl& g = *grid();
+  const Receipt& r = receipt();
+  const int entryRow = FirstEntryRow + index;
+
+  if (flags & MaterialRemoved) {
+    g.deleteRow(entryRow);
+    g.redrawAll();
+  }
+  if ((flags & EnvelopeChanged) && r.norm)
+    setCellText(NormRow, 1, normName(r));
+  if (flags & BitumenChanged)
+    setCellText(BitumenRow, 1, formatValue(r.bitumen));
+  if (flags & SkipVolumeChanged)
+    setCellText(SkipVolumeRow, 1, formatValue(r.skipVolume));
+  if (flags & FormFactorChanged)
+    setCellText(FormFactorRow, 1, formatValue(r.formFactor));
+  if (flags & MaterialAdded) {
+    const int row = g.insertRow(toQt(r.materialNameAt(index)));
+    g.setBackground(row, ShareColumn, GreenTint);
+    g.setBackground(row, MinShareColumn, BlueTint);
+    g.setBackground(row, MaxShareColumn, BlueTint);
+    g.redrawAll();
+    flags |= ShareChanged | MaxShareChanged | MinShareChanged;
+  }
+  if (flags & ShareChanged)
+    setCellText(entryRow, ShareColumn, formatValue(r.shareAt(index)));
+  if (flags & MinShareChanged)
+    setCellText(entryRow, MinShareColumn, formatValue(r.minShareAt(index)));
+  if (flags & MaxShareChanged)
+    setCellText(entryRow, MaxShareColumn, formatValue(r.maxShareAt(index)));
+  if (flags & MaterialNameChanged)
+    setCellText(entryRow, 0, toQt(r.materialNameAt(index)));
+  if (flags & NormNameChanged)
+    setCellText(NormRow, 1, normName(r));
+  if (flags & TestValueChanged) {
+    const bool known = index >= 0 && index < TestValueCount;
+    setCellText(FirstTestValueRow + index, 1,
+                formatValue(known ? r.testValues[static_cast<size_t>(index)] : 0.0));
+  }
+  CChildView::documentChanged(id, flags, index);
+}
+
+void CReceiptView::cellEdited(int row, int col) {
+  if (col < 1 || col > MaxShareColumn)
+    return;
+  Receipt& r = receipt();
+  const double x = typedNumber(grid()->text(row, col));
+  if (row >= FirstEntryRow) {
+    const int entry = row - FirstEntryRow;
+    if (col == ShareColumn)
+      r.setShare(entry, x);
+    else if (col == MinShareColumn)
+      r.setMinShare(entry, x);
+    else
+      r.setMaxShare(entry, x);
+    return;
+  }
+  // The other columns of the fixed rows take typing, but nothing reads them.
+  if (col != 1)
+    return;
+  if (row == BitumenRow)
+    r.setBitumen(x);
+  else if (row == SkipVolumeRow)
+    r.setSkipVolume(x);
+  else if (row == FormFactorRow)
+    r.setFormFactor(x);
+  else if (row >= FirstTestValueRow && row < FirstTestValueRow + TestValueCount)
+    r.setTestValue(row - FirstTestValueRow, x);
+}
+
+void CReceiptView::cellActivated(int row, int col) {
+  if (row != NormRow || col != 1)
+    return;
+  const std::string id = choose(KindNorm);
+  if (!id.empty())
+    receipt().setNorm(id);
+}
+
+void CReceiptView::focusCellChanged(int row, int) {
+  selectedEntry_ = row < FirstEntryRow ? -1 : row - FirstEntryRow;
+  emit commandStateChanged();
+}
+
+std::string CReceiptView::choose(int kind) const {
+  ChoiceDialog dialog(static_cast<DocumentKind>(kind), receipt(), const_cast<CReceiptView*>(this));
+  if (choiceRunner)
+    choiceRunner(dialog);
+  else
+    dialog.exec();
+  return dialog.resultId();
+}
+
+Interaction& CReceiptView::interaction() const {
+  // The main window owns the program's busy cursor and boxes; a view shown
+  // without one still gets both.
+  const Application* application = Application::instance();
+  if (CMainFrame* main = application ? application->mainFrame() : nullptr)
+    return main->interaction();
+  static QtInteraction ownerless(nullptr);
+  return ownerless;
 }
 
 bool CReceiptView::handlesCommand(int id) const {
@@ -18,8 +210,44 @@ bool CReceiptView::handlesCommand(int id) const {
 }
 
 bool CReceiptView::commandEnabled(int id) const {
-  // Removing needs a material row under the focus cell, and there are none yet.
-  return id != IdRemoveMaterial;
+  return id != IdRemoveMaterial || selectedEntry_ != -1;
 }
 
-void CReceiptView::runCommand(int) {}
+void CReceiptView::runCommand(int id) {
+  switch (id) {
+  case IdAddMaterial:
+    addMaterial();
+    break;
+  case IdRemoveMaterial:
+    // The entry that moved into a removed row's place is the next one removed.
+    if (selectedEntry_ != -1)
+      receipt().removeMaterial(selectedEntry_);
+    break;
+  case IdOptimize:
+    optimizeComposition(receipt(), interaction());
+    break;
+  case IdReport:
+    writeReport();
+    break;
+  default:
+    break;
+  }
+}
+
+void CReceiptView::addMaterial() {
+  const std::string id = choose(KindMaterial);
+  if (!id.empty())
+    receipt().addMaterial(id);
+}
+
+void CReceiptView::writeReport() {
+  const Application* application = Application::instance();
+  const QString folder = application ? application->programFolder() : QString();
+  const std::string path = QFile::encodeName(folder + QStringLiteral("korvell.xls")).toStdString();
+  const ReceiptRef shown(document());
+  ReceiptReport report;
+  if (reportDriver)
+    report.run(shown, path, *reportDriver, interaction());
+  else
+    report.run(shown, path, interaction());
+}

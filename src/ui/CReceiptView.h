@@ -2,18 +2,61 @@
 
 #include "CChildView.h"
 
-// The grid of a receipt. For now it lays out only the header corner and
-// claims the receipt commands, which do nothing yet; the rows, the edits and
-// the commands' work are still to come.
+#include <functional>
+
+class ChoiceDialog;
+class Interaction;
+class Receipt;
+class SpreadsheetDriver;
+
+// The grid of a receipt: its norm, bitumen, skip volume, form factor and
+// five test values in fixed rows, then one row per material with its share
+// and the share's MIN and MAX. It is the only view with commands: add and
+// remove a material, optimise the composition, write the report.
 class CReceiptView : public CChildView {
   Q_OBJECT
 
 public:
+  static constexpr int ColumnCount = 4;
+  enum Row {
+    NormRow = 1,
+    BitumenRow,
+    SkipVolumeRow,
+    FormFactorRow,
+    FirstTestValueRow,
+    FirstEntryRow = 10,
+  };
+  enum Column { ShareColumn = 1, MinShareColumn, MaxShareColumn };
+
   explicit CReceiptView(CChildFrame* ownerFrame);
 
   void fillGrid() override;
+  void documentChanged(const std::string& id, std::uint32_t flags, std::int32_t index) override;
+  void cellActivated(int row, int col) override;
+  void cellEdited(int row, int col) override;
+  void focusCellChanged(int row, int col) override;
 
   bool handlesCommand(int id) const override;
   bool commandEnabled(int id) const override;
   void runCommand(int id) override;
+
+  // The entry whose row holds the focus cell, or -1; kept after its row is deleted.
+  int selectedEntry() const { return selectedEntry_; }
+
+  // Test seams. How a chooser is run: by default modally; a test answers it
+  // on the real dialog instead. None restores the default.
+  using ChoiceRunner = std::function<void(ChoiceDialog&)>;
+  static void setChoiceRunner(ChoiceRunner runner);
+  // The spreadsheet the report writes to; none means the office.
+  static void setReportDriver(SpreadsheetDriver* driver);
+
+private:
+  Receipt& receipt() const;
+  Interaction& interaction() const;
+  // The chosen document's id after the chooser of kind ran; empty for nothing chosen.
+  std::string choose(int kind) const;
+  void addMaterial();
+  void writeReport();
+
+  int selectedEntry_ = -1;
 };

@@ -17,6 +17,8 @@
 #include <QComboBox>
 #include <QMdiArea>
 
+#include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -96,12 +98,38 @@ public:
   void nameChanged(const std::string&) override {}
   void changed(const std::string&, std::uint32_t flags, std::int32_t index) override {
     calls.emplace_back(flags, index);
+    if (onChange)
+      onChange(flags, index);
   }
 
   std::vector<std::pair<std::uint32_t, std::int32_t>> calls;
+  // Called with each announcement, as it arrives.
+  std::function<void(std::uint32_t, std::int32_t)> onChange;
 
 private:
   Document& document_;
+};
+
+// A program on a fresh folder for every test function, with settings of its own.
+struct ProgramUnderTest {
+  QTemporaryDir settingsDir;
+  std::unique_ptr<QTemporaryDir> folder;
+  std::unique_ptr<Application> app;
+
+  void isolate() const { shell::isolateSettings(settingsDir.path()); }
+  [[nodiscard]] bool start() {
+    folder = std::make_unique<QTemporaryDir>();
+    app = shell::startProgram(folder->path());
+    MessageBox::clearShownMessages();
+    return app != nullptr;
+  }
+  // Ends the run as the user does, so the libraries are written.
+  void exit() {
+    if (app && app->mainFrame())
+      app->mainFrame()->close();
+    app.reset();
+  }
+  QString path(const char* name) const { return folder->filePath(QString::fromLatin1(name)); }
 };
 
 // The view of the document's window, opened (or brought forward) as a double-click in the panel

@@ -17,9 +17,7 @@ class TestMaterialView : public QObject {
   Q_OBJECT
 
 private:
-  QTemporaryDir settingsDir;
-  std::unique_ptr<QTemporaryDir> folder;
-  std::unique_ptr<Application> app;
+  ProgramUnderTest program;
 
   MaterialStorage& materials() const { return *MaterialStorage::instance(); }
   Material& material(const std::string& id) const { return *materials().lookupTyped(id); }
@@ -38,23 +36,16 @@ private:
     return id;
   }
   CMaterialView* open(const std::string& id) const {
-    return openView<CMaterialView>(*app, KindMaterial, id);
+    return openView<CMaterialView>(*program.app, KindMaterial, id);
   }
 
 private slots:
-  void initTestCase() { isolateSettings(settingsDir.path()); }
-
-  void init() {
-    folder = std::make_unique<QTemporaryDir>();
-    app = startProgram(folder->path());
-    QVERIFY(app);
-    MessageBox::clearShownMessages();
-  }
-
-  void cleanup() { app.reset(); }
+  void initTestCase() { program.isolate(); }
+  void init() { QVERIFY(program.start()); }
+  void cleanup() { program.exit(); }
 
   void newMaterialLayout() {
-    CMaterialView* view = openView<CMaterialView>(*app, KindMaterial, std::string());
+    CMaterialView* view = openView<CMaterialView>(*program.app, KindMaterial, std::string());
     QVERIFY(view);
     GridCtrl* g = view->grid();
     QCOMPARE(g->rowCount(), 7);

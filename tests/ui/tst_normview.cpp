@@ -13,26 +13,19 @@ class TestNormView : public QObject {
   Q_OBJECT
 
 private:
-  QTemporaryDir settingsDir;
-  std::unique_ptr<QTemporaryDir> folder;
-  std::unique_ptr<Application> app;
+  ProgramUnderTest program;
 
   NormStorage& norms() const { return *NormStorage::instance(); }
   Norm& norm(const std::string& id) const { return *norms().lookupTyped(id); }
-  CNormView* open(const std::string& id) const { return openView<CNormView>(*app, KindNorm, id); }
+  CNormView* open(const std::string& id) const {
+    return openView<CNormView>(*program.app, KindNorm, id);
+  }
   static QStringList allCells(const QString& text) { return QStringList(11, text); }
 
 private slots:
-  void initTestCase() { isolateSettings(settingsDir.path()); }
-
-  void init() {
-    folder = std::make_unique<QTemporaryDir>();
-    app = startProgram(folder->path());
-    QVERIFY(app);
-    MessageBox::clearShownMessages();
-  }
-
-  void cleanup() { app.reset(); }
+  void initTestCase() { program.isolate(); }
+  void init() { QVERIFY(program.start()); }
+  void cleanup() { program.exit(); }
 
   void newNormLayout() {
     CNormView* view = open(std::string());
@@ -176,15 +169,13 @@ private slots:
     QCOMPARE(g->text(row, column), typed);
     QCOMPARE(g->text(row, 1), column == 1 ? typed : QStringLiteral("прежнее"));
 
-    app->mainFrame()->activeChildFrame()->close();
+    program.app->mainFrame()->activeChildFrame()->close();
     view = open(id);
     QVERIFY(view);
     QCOMPARE(view->grid()->text(row, 1), typed);
 
-    app->mainFrame()->close();
-    app.reset();
-    QVERIFY(fileBytes(folder->filePath(QStringLiteral("norms.storage")))
-                .contains(fromQt(typed)->c_str()));
+    program.exit();
+    QVERIFY(fileBytes(program.path("norms.storage")).contains(fromQt(typed)->c_str()));
   }
 
   void requirementOutsideTheCodePageIsRefused() {

@@ -1,0 +1,395 @@
+#include "ViewFixture.h"
+
+#include "CReceiptView.h"
+#include "ChangeFlags.h"
+#include "ChoiceDialog.h"
+#include "Commands.h"
+#include "Material.h"
+#include "Norm.h"
+#include "Receipt.h"
+#include "RecordingDriver.h"
+
+#include <QAction>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolBar>
+
+using namespace shell;
+using namespace views;
+
+// The receipt window's grid and its four commands, driven through the menu
+// actions and the choosers as a user would.
+class TestReceiptView : public QObject {
+  Q_OBJECT
+
+private:
+  ProgramUnderTest program;
+  // What each chooser offered, and the name to pick next (empty: Cancel).
+  QList<QStringList> offered;
+  QStringList picks;
+
+  MaterialStorage& materials() const { return *MaterialStorage::instance(); }
+  NormStorage& norms() const { return *NormStorage::instance(); }
+  ReceiptStorage& receipts() const { return *ReceiptStorage::instance(); }
+  Receipt& receipt(const std::string& id) const { return *receipts().lookupTyped(id); }
+  CReceiptView* open(const std::string& id) const {
+    return openView<CReceiptView>(*program.app, KindReceipt, id);
+  }
+  QAction* action(CommandId id) const { return program.app->mainFrame()->action(id); }
+  bool enabledEverywhere(CommandId id) const {
+    QWidget* button = program.app->mainFrame()->toolBar()->widgetForAction(action(id));
+    return action(id)->isEnabled() && button && button->isEnabled();
+  }
+  bool disabledEverywhere(CommandId id) const {
+    QWidget* button = program.app->mainFrame()->toolBar()->widgetForAction(action(id));
+    return !action(id)->isEnabled() && button && !button->isEnabled();
+  }
+
+  std::string material(const char* name, double passing, double price) const {
+    const std::string id = make(materials(), name);
+    Material& m = *materials().lookupTyped(id);
+    for (int s = 0; s < SieveCount; ++s)
+      m.setPassing(s, passing);
+    m.setPrice(price);
+    return id;
+  }
+  std::string norm(const char* name, double lower, double upper) const {
+    const std::string id = make(norms(), name);
+    Norm& n = *norms().lookupTyped(id);
+    for (int s = 0; s < SieveCount; ++s) {
+      n.setUpper(s, upper);
+      n.setLower(s, lower);
+    }
+    return id;
+  }
+
+private slots:
+  void initTestCase() {
+    program.isolate();
+    // The choosers run on the real dialog, answered without a modal loop.
+    CReceiptView::setChoiceRunner([this](ChoiceDialog& dialog) {
+      QStringList texts;
+      for (int i = 0; i < dialog.list()->count(); ++i)
+        texts << dialog.list()->item(i)->text();
+      offered << texts;
+      const QString pick = picks.isEmpty() ? QString() : picks.takeFirst();
+      const QList<QListWidgetItem*> found = dialog.list()->findItems(pick, Qt::MatchExactly);
+      if (pick.isEmpty() || found.isEmpty()) {
+        dialog.cancelButton()->click();
+        return;
+      }
+      found.front()->setSelected(true);
+      dialog.okButton()->click();
+    });
+  }
+
+  void init() {
+    QVERIFY(program.start());
+    offered.clear();
+    picks.clear();
+  }
+
+  void cleanup() {
+    CReceiptView::setReportDriver(nullptr);
+    program.exit();
+  }
+
+  void newReceiptLayout() {
+    CReceiptView* view = open(std::string());
+    QVERIFY(view);
+    GridCtrl* g = view->grid();
+    QCOMPARE(g->rowCount(), 10);
+    QCOMPARE(g->columnCount(), 4);
+    QCOMPARE(rowTexts(g, 0, 0, 3), QStringList({"", "", "MIN", "MAX"}));
+    QStringList names, values;
+    for (int r = 1; r < 10; ++r) {
+      names << g->text(r, 0);
+      values << g->text(r, 1);
+    }
+    QCOMPARE(names,
+             QStringList({"ГОСТ", "Битум (свыше 100%)", "Объём СКИПа", "Формфактор", "Вес на возд.",
+                          "Вес на возд. (30 мин. см.)", "Вес в воде. (30 мин. см.)",
+                          "Вес на возд. (после вак.)", "R при 20 °С (нас.)"}));
+    QCOMPARE(values,
+             QStringList({"", "3.50", "2000.00", "0.80", "0.00", "0.00", "0.00", "0.00", "0.00"}));
+    QVERIFY(!g->isEditable(1, 1));
+    QVERIFY(g->isEditable(2, 1));
+    QCOMPARE(g->background(1, 1), QColor(255, 225, 225));
+    for (int r = 2; r <= 4; ++r)
+      QCOMPARE(g->background(r, 1), QColor(255, 255, 225));
+    for (int r = 5; r <= 9; ++r)
+      QCOMPARE(g->background(r, 1), QColor(255, 225, 255));
+    QCOMPARE(g->font(2, 1).weight(), QFont::ExtraBold);
+    QCOMPARE(g->columnWidth(1), 200);
+    QCOMPARE(view->selectedEntry(), -1);
+  }
+
+  void filledReceiptLayout() {
+    const std::string sand = material("Песок", 60, 300);
+    const std::string stone = material("Щебень", 20, 900);
+    const std::string gost = norm("ГОСТ 9128", 30, 70);
+    const std::string id = make(receipts(), "Смесь А");
+    Receipt& r = receipt(id);
+    r.setNorm(gost);
+    r.addMaterial(sand);
+    r.addMaterial(stone);
+    r.setShare(0, 40);
+    r.setMaxShare(0, 55);
+    r.setMinShare(1, 20.5);
+    r.setBitumen(5.2);
+    r.setTestValue(4, 3.25);
+    CReceiptView* view = open(id);
+    QVERIFY(view);
+    GridCtrl* g = view->grid();
+    QCOMPARE(g->rowCount(), 12);
+    QCOMPARE(g->text(1, 1), QStringLiteral("ГОСТ 9128"));
+    QCOMPARE(g->text(2, 1), QStringLiteral("5.20"));
+    QCOMPARE(g->text(9, 1), QStringLiteral("3.25"));
+    QCOMPARE(rowTexts(g, 10, 0, 3), QStringList({"Песок", "40.00", "0.00", "55.00"}));
+    QCOMPARE(rowTexts(g, 11, 0, 3), QStringList({"Щебень", "0.00", "20.50", "100.00"}));
+    QCOMPARE(g->background(11, 1), QColor(225, 255, 225));
+    QCOMPARE(g->background(11, 2), QColor(225, 225, 255));
+    QCOMPARE(g->background(11, 3), QColor(225, 225, 255));
+    QCOMPARE(g->background(11, 0), QColor());
+  }
+
+  void edits_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("rowAfter");
+    QTest::newRow("bitumen above 100")
+        << 2 << 1 << "150" << QStringList{"Битум (свыше 100%)", "100.00", "", ""};
+    QTest::newRow("bitumen comma")
+        << 2 << 1 << "4,75" << QStringList{"Битум (свыше 100%)", "4.75", "", ""};
+    QTest::newRow("skip volume below 100")
+        << 3 << 1 << "50" << QStringList{"Объём СКИПа", "100.00", "", ""};
+    QTest::newRow("form factor below 0.1")
+        << 4 << 1 << "0.05" << QStringList{"Формфактор", "0.10", "", ""};
+    QTest::newRow("test value") << 7 << 1 << "12,5"
+                                << QStringList{"Вес в воде. (30 мин. см.)", "12.50", "", ""};
+    QTest::newRow("share above 100")
+        << 10 << 1 << "120" << QStringList{"Песок", "100.00", "0.00", "50.00"};
+    QTest::newRow("MIN above MAX raises MAX")
+        << 10 << 2 << "60" << QStringList{"Песок", "0.00", "60.00", "61.00"};
+    QTest::newRow("MAX below MIN lowers MIN")
+        << 10 << 3 << "0,5" << QStringList{"Песок", "0.00", "-0.50", "0.50"};
+    QTest::newRow("a cell nothing reads")
+        << 2 << 2 << "77" << QStringList{"Битум (свыше 100%)", "3.50", "77", ""};
+  }
+
+  void edits() {
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, rowAfter);
+    const std::string id = make(receipts(), "Смесь");
+    receipt(id).addMaterial(material("Песок", 60, 300));
+    receipt(id).setMaxShare(0, 50);
+    CReceiptView* view = open(id);
+    QVERIFY(view);
+    QVERIFY(typeInto(view->grid(), row, column, typed));
+    QCOMPARE(rowTexts(view->grid(), row, 0, 3), rowAfter);
+  }
+
+  // The chooser opens from the norm cell alone; any other double-click edits or does nothing.
+  void normChooserOnlyFromTheNormCell() {
+    norm("ГОСТ Б", 30, 70);
+    const std::string a = norm("ГОСТ А", 20, 80);
+    const std::string id = make(receipts(), "Смесь");
+    CReceiptView* view = open(id);
+    QVERIFY(view);
+    GridCtrl* g = view->grid();
+
+    doubleClick(g, 2, 1);
+    QVERIFY(g->isEditing());
+    QTest::keyClick(editorOf(g), Qt::Key_Escape);
+    doubleClick(g, 9, 1);
+    QTest::keyClick(editorOf(g), Qt::Key_Escape);
+    QVERIFY(offered.isEmpty());
+
+    doubleClick(g, 1, 1); // cancelled
+    QCOMPARE(offered.size(), 1);
+    QCOMPARE(offered.front(), QStringList({"ГОСТ А", "ГОСТ Б"}));
+    QVERIFY(!receipt(id).norm);
+    QCOMPARE(g->text(1, 1), QString());
+
+    picks << QStringLiteral("ГОСТ А");
+    doubleClick(g, 1, 1);
+    QVERIFY(!g->isEditing());
+    QCOMPARE(receipt(id).norm.get(), norms().lookupTyped(a).get());
+    QCOMPARE(g->text(1, 1), QStringLiteral("ГОСТ А"));
+    QCOMPARE(receipt(id).envelopeUpper[3], 80.0);
+  }
+
+  void addMaterialThroughTheChooser() {
+    material("Щебень", 20, 900);
+    material("Песок", 60, 300);
+    const std::string id = make(receipts(), "Смесь");
+    CReceiptView* view = open(id);
+    QVERIFY(view);
+    GridCtrl* g = view->grid();
+    QVERIFY(enabledEverywhere(IdAddMaterial));
+
+    action(IdAddMaterial)->trigger(); // cancelled
+    QCOMPARE(g->rowCount(), 10);
+    picks << QStringLiteral("Песок");
+    action(IdAddMaterial)->trigger();
+    QCOMPARE(g->rowCount(), 11);
+    QCOMPARE(rowTexts(g, 10, 0, 3), QStringList({"Песок", "0.00", "0.00", "100.00"}));
+    picks << QStringLiteral("Щебень");
+    action(IdAddMaterial)->trigger();
+    QCOMPARE(rowTexts(g, 11, 0, 3), QStringList({"Щебень", "0.00", "0.00", "100.00"}));
+    action(IdAddMaterial)->trigger();
+    QCOMPARE(offered,
+             QList<QStringList>({{"Песок", "Щебень"}, {"Песок", "Щебень"}, {"Щебень"}, {}}));
+    QCOMPARE(receipt(id).entryCount(), 2);
+  }
+
+  // The remove command follows the focus cell; after a removal it acts on the
+  // entry that moved into the place, and does nothing once none is left there.
+  void removeFollowsTheFocusAndRepeats() {
+    const std::string id = make(receipts(), "Смесь");
+    for (const char* name : {"Первый", "Второй", "Третий"})
+      receipt(id).addMaterial(material(name, 50, 100));
+    CReceiptView* view = open(id);
+    QVERIFY(view);
+    GridCtrl* g = view->grid();
+    QVERIFY(disabledEverywhere(IdRemoveMaterial));
+
+    g->setFocusCell(11, 2);
+    QCOMPARE(view->selectedEntry(), 1);
+    QVERIFY(enabledEverywhere(IdRemoveMaterial));
+    g->setFocusCell(4, 1);
+    QCOMPARE(view->selectedEntry(), -1);
+    QVERIFY(disabledEverywhere(IdRemoveMaterial));
+    g->setFocusCell(11, 0 + 1);
+
+    action(IdRemoveMaterial)->trigger();
+    QCOMPARE(g->rowCount(), 12);
+    QCOMPARE(g->text(11, 0), QStringLiteral("Третий"));
+    QVERIFY(enabledEverywhere(IdRemoveMaterial));
+
+    action(IdRemoveMaterial)->trigger();
+    QCOMPARE(g->rowCount(), 11);
+    QCOMPARE(receipt(id).materialNameAt(0), cp1251("Первый"));
+
+    action(IdRemoveMaterial)->trigger();
+    QCOMPARE(g->rowCount(), 11);
+    QCOMPARE(receipt(id).entryCount(), 1);
+    QCOMPARE(g->text(10, 0), QStringLiteral("Первый"));
+  }
+
+  void renamingRewritesTheRowsAtOnce() {
+    const std::string sand = material("Песок", 60, 300);
+    const std::string stone = material("Щебень", 20, 900);
+    const std::string gost = norm("ГОСТ", 30, 70);
+    const std::string id = make(receipts(), "Смесь");
+    receipt(id).setNorm(gost);
+    receipt(id).addMaterial(sand);
+    receipt(id).addMaterial(stone);
+    CReceiptView* view = open(id);
+    QVERIFY(view);
+    materials().rename(stone, cp1251("Щебень 5-20"));
+    norms().rename(gost, cp1251("ГОСТ 9128-2013"));
+    QCOMPARE(view->grid()->text(11, 0), QStringLiteral("Щебень 5-20"));
+    QCOMPARE(view->grid()->text(10, 0), QStringLiteral("Песок"));
+    QCOMPARE(view->grid()->text(1, 1), QStringLiteral("ГОСТ 9128-2013"));
+  }
+
+  void optimisation_data() {
+    QTest::addColumn<double>("sandPassing");
+    QTest::addColumn<double>("stonePassing");
+    QTest::addColumn<bool>("withNorm");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QStringList>("shares");
+    // Sand costs 50 and stone 100; the norm asks 50 to 70 % passing at every
+    // sieve, narrowed to 52 to 68 % by the form factor 0.8.
+    QTest::newRow("solved") << 40.0 << 80.0 << true << QString() << QString()
+                            << QStringList{"70.00", "30.00"};
+    QTest::newRow("only in a wider corridor") << 69.5 << 69.5 << true << "Невыполнимый формфактор."
+                                              << "Внимание!" << QStringList{"100.00", "0.00"};
+    QTest::newRow("no solution") << 40.0 << 30.0 << true << "Система не имеет решений."
+                                 << "Внимание!" << QStringList{"25.00", "75.00"};
+    QTest::newRow("no norm") << 40.0 << 80.0 << false << "Для рецепта не выбран ГОСТ."
+                             << "Внимание!" << QStringList{"25.00", "75.00"};
+  }
+
+  // Each outcome through the command: at most one message, shown before any share changes.
+  void optimisation() {
+    QFETCH(double, sandPassing);
+    QFETCH(double, stonePassing);
+    QFETCH(bool, withNorm);
+    QFETCH(QString, message);
+    QFETCH(QString, caption);
+    QFETCH(QStringList, shares);
+    const std::string id = make(receipts(), "Смесь");
+    Receipt& r = receipt(id);
+    r.addMaterial(material("Песок", sandPassing, 50));
+    r.addMaterial(material("Щебень", stonePassing, 100));
+    r.setShare(0, 25);
+    r.setShare(1, 75);
+    if (withNorm)
+      r.setNorm(norm("ГОСТ", 50, 70));
+    CReceiptView* view = open(id);
+    QVERIFY(view);
+    AnnouncementLog log(r);
+    qsizetype messagesAtFirstShare = -1;
+    log.onChange = [&](std::uint32_t flags, std::int32_t) {
+      if ((flags & ShareChanged) && messagesAtFirstShare < 0)
+        messagesAtFirstShare = MessageBox::shownMessages().size();
+    };
+    MessageBox::clearShownMessages();
+
+    action(IdOptimize)->trigger();
+
+    const QList<MessageBox::Record>& shown = MessageBox::shownMessages();
+    QCOMPARE(shown.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty()) {
+      QCOMPARE(shown.front().text, message);
+      QCOMPARE(shown.front().caption, caption);
+      QCOMPARE(shown.front().buttons, MessageBox::Buttons(QMessageBox::Ok));
+    }
+    if (messagesAtFirstShare >= 0)
+      QCOMPARE(messagesAtFirstShare, shown.size());
+    QCOMPARE(QStringList({view->grid()->text(10, 1), view->grid()->text(11, 1)}), shares);
+    QCOMPARE(r.formFactor, 0.8);
+  }
+
+  void reportGoesToTheTemplateInTheProgramFolder() {
+    RecordingDriver driver;
+    CReceiptView::setReportDriver(&driver);
+    const std::string id = make(receipts(), "Смесь А");
+    receipt(id).setNorm(norm("ГОСТ", 30, 70));
+    receipt(id).addMaterial(material("Песок", 60, 300));
+    receipt(id).setShare(0, 100);
+    QVERIFY(open(id));
+    QVERIFY(enabledEverywhere(IdReport));
+
+    action(IdReport)->trigger();
+
+    QVERIFY(driver.calls().size() > 3);
+    QCOMPARE(driver.calls().at(1).operation, std::string("openWorkbook"));
+    QCOMPARE(QString::fromStdString(driver.calls().at(1).argument), program.path("korvell.xls"));
+    bool nameWritten = false;
+    for (const RecordingDriver::Call& call : driver.cells())
+      nameWritten = nameWritten || call.value == RecordingDriver::Value(cp1251("Смесь А"));
+    QVERIFY(nameWritten);
+    QVERIFY(MessageBox::shownMessages().isEmpty());
+  }
+
+  void reportFailureIsOneMessage() {
+    RecordingDriver driver;
+    driver.failAt(1, static_cast<std::int32_t>(0x80004003));
+    CReceiptView::setReportDriver(&driver);
+    const std::string id = make(receipts(), "Смесь");
+    QVERIFY(open(id));
+    action(IdReport)->trigger();
+    QCOMPARE(MessageBox::shownMessages().size(), 1);
+    QCOMPARE(driver.calls().size(), size_t(1));
+  }
+};
+
+QTEST_MAIN(TestReceiptView)
+#include "tst_receiptview.moc"
