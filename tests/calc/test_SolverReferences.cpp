@@ -1,6 +1,7 @@
 #include "CompositionProblem.h"
 #include "GlpkReference.h"
 #include "PlainSimplex.h"
+#include "SimplexMethod.h"
 
 #include <gtest/gtest.h>
 
@@ -54,9 +55,18 @@ TEST(SolverAgainstGlpk, RandomBlendProblems) {
 }
 
 // The solver skips work that cannot change a bit; the plain transcription of the
-// method does all of it. Results and every bit of every share must be the same,
-// also with cells just around the tolerance and with negative zeros.
+// method does all of it. Results and every bit of every share must be the same, for
+// each build of the method, also with cells around the tolerance and negative zeros.
 TEST(SolverAgainstPlainMethod, SameBitsOnRandomProblems) {
+  struct Variant {
+    const char* name;
+    SolveResult (*solve)(KORVELL_SIMPLEX_SOLVE_ARGS);
+  };
+  std::vector<Variant> variants{{"baseline", simplex_baseline::solve}};
+#if defined(KORVELL_SIMPLEX_AVX)
+  if (simplexAvxUsable())
+    variants.push_back({"AVX", simplex_avx::solve});
+#endif
   for (std::uint64_t seed = 1; seed <= Problems; ++seed) {
     CompositionProblem p = randomProblem(seed, materialsOf(seed));
     if (seed % 3 == 0) {
@@ -65,14 +75,20 @@ TEST(SolverAgainstPlainMethod, SameBitsOnRandomProblems) {
         p.passing[i] = specks[i % 6];
       p.minShare[0] = seed % 2 ? 1e-11 : p.minShare[0];
     }
-    std::vector<double> fast, plain(p.n);
-    const SolveResult fastResult = p.solve(fast);
+    std::vector<double> plain(p.n);
     const SolveResult plainResult =
         plainSolveComposition(p.n, p.m, p.lower.data(), p.upper.data(), p.passing.data(),
                               plain.data(), p.price.data(), p.minShare.data(), p.maxShare.data());
-    ASSERT_EQ(fastResult, plainResult) << "seed " << seed;
-    for (unsigned k = 0; k < p.n; ++k)
-      ASSERT_EQ(std::bit_cast<std::uint64_t>(fast[k]), std::bit_cast<std::uint64_t>(plain[k]))
-          << "seed " << seed << " share " << k << ": " << fast[k] << " vs " << plain[k];
+    for (const Variant& v : variants) {
+      std::vector<double> fast(p.n, -1.0);
+      const SolveResult fastResult =
+          v.solve(p.n, p.m, p.lower.data(), p.upper.data(), p.passing.data(), fast.data(),
+                  p.price.data(), p.minShare.data(), p.maxShare.data());
+      ASSERT_EQ(fastResult, plainResult) << v.name << " seed " << seed;
+      for (unsigned k = 0; k < p.n; ++k)
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(fast[k]), std::bit_cast<std::uint64_t>(plain[k]))
+            << v.name << " seed " << seed << " share " << k << ": " << fast[k] << " vs "
+            << plain[k];
+    }
   }
 }

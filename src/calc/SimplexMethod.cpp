@@ -1,0 +1,605 @@
+// The method behind solveComposition. This file is compiled once for the baseline
+// instruction set and once more with AVX, into the namespace KORVELL_SIMPLEX_VARIANT;
+// both give the same bits, as every vector element is rounded like the scalar operation.
+#include "SimplexMethod.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+#ifndef KORVELL_SIMPLEX_VARIANT
+#define KORVELL_SIMPLEX_VARIANT simplex_baseline
+#endif
+#include <utility>
+#include <vector>
+
+namespace KORVELL_SIMPLEX_VARIANT {
+namespace {
+
+// Rows are laid out in blocks of cells on aligned boundaries, so the elimination runs
+// on whole vectors; each element is rounded exactly as the scalar operation rounds it.
+constexpr std::size_t Block = 4;
+
+double* alignedBlock(double* p) {
+  const auto address = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t bytes = Block * sizeof(double);
+  return reinterpret_cast<double*>((address + bytes - 1) / bytes * bytes);
+}
+
+bool isNegligible(double& cell) {
+  if (std::fabs(cell) < ZeroTolerance) {
+    cell = 0.0;
+    return true;
+  }
+  return false;
+}
+
+bool differ(double a, double b) { return std::fabs(a - b) > ZeroTolerance; }
+
+// A cell that a reduction by a zero multiple would leave exactly as it is:
+// a +0, or a finite number at or above the tolerance.
+bool settledCell(double x) {
+  return x == 0.0 ? !std::signbit(x) : (std::fabs(x) >= ZeroTolerance && std::isfinite(x));
+}
+
+// The dense tableau in equality form, its basic columns in the leading
+// positions. Rows are pointers into one block, so swapping or removing a row
+// moves no numbers.
+class Tableau {
+public:
+  Tableau(unsigned n, unsigned m, const double* lower, const double* upper, const double* passing,
+          const double* price, const double* minShare, const double* maxShare);
+
+  bool pivotColumns(std::size_t from, std::size_t to);
+  bool makeCanonical();
+  SolveResult findFeasibleBasis();
+  SolveResult minimizeCost();
+  void readShares(double* shares) const;
+
+private:
+  double* row(std::size_t i) const { return rows_[i]; }
+  double* reducedCost() { return alignedBlock(reduced_.data()); }
+  double& rhs(std::size_t i) const { return rows_[i][columns_ - 1]; }
+  void swapRows(std::size_t a, std::size_t b);
+  void swapColumns(std::size_t a, std::size_t b);
+  void removeRow(std::size_t i);
+  bool findPivot(std::size_t k);
+  static void reduceCells(double* a, const double* b, double f, std::size_t from, std::size_t to);
+  static void reduceBlocks(double* __restrict a, const double* __restrict b, double f,
+                           std::size_t begin, std::size_t end);
+  static void divideBlocks(double* __restrict a, double pivot, std::size_t begin,
+                           std::size_t end);
+  static bool settledBlocks(const double* a, std::size_t begin, std::size_t end);
+  static void subtractBlocks(double* __restrict d, const double* __restrict r, double c,
+                             std::size_t begin, std::size_t end);
+  static bool hasCoefficient(const double* r, std::size_t from, std::size_t to);
+  void reducedCosts();
+  bool exchange(std::size_t leave, std::size_t e);
+
+  unsigned n_;
+  std::size_t columns_ = 0;
+  std::size_t stride_ = 0; // columns_ rounded up to whole blocks; the spare cells stay 0
+  std::vector<double> cells_;
+  std::vector<double*> rows_;
+  // A row whose every cell is settled and which holds a non-zero coefficient
+  // is left untouched by a reduction with a zero factor, so that is skipped.
+  std::vector<char> settled_;
+  std::vector<unsigned> columnIds_;
+  std::vector<double> columnCosts_;
+  std::vector<double> reduced_;
+  std::size_t pivots_ = 0;
+  std::size_t pivotLimit_ = 0;
+  std::size_t identityRows_ = 0; // leading rows that hold their own slack at their own position
+  // Every row i has its unit column at position i, so a pivot row is zero at the other
+  // basic positions. Lost for good once a pivot search swaps anything.
+  bool canonical_ = false;
+};
+
+Tableau::Tableau(unsigned n, unsigned m, const double* lower, const double* upper,
+                 const double* passing, const double* price, const double* minShare,
+                 const double* maxShare)
+    : n_(n) {
+  const int sieves = static_cast<int>(m);
+  int firstSieve = 0;
+  for (int s = 0; s < sieves; ++s)
+    if (upper[s] == 0)
+      firstSieve = s;
+  int lastSieve = sieves - 1;
+  for (int s = 0; s < sieves; ++s)
+    if (lower[s] == 1) {
+      lastSieve = s;
+      break;
+    }
+  std::vector<char> sieveUsed(m, 0);
+  for (unsigned s = 0; s < m; ++s)
+    for (unsigned k = 0; k < n; ++k)
+      if (passing[std::size_t(k) * m + s] > ZeroTolerance)
+        sieveUsed[s] = 1;
+
+  // One row of the tableau before it exists: which coefficients, which RHS, a slack or not.
+  enum class Coefs { MinusPassing, Passing, MinusOne, PlusOne, Sum };
+  struct RowPlan {
+    Coefs coefs;
+    unsigned index; // sieve or material
+    double rhs;
+    bool slack;
+  };
+  std::vector<RowPlan> plan;
+  plan.reserve(2 * m + 2 * n + 1);
+  const auto sieveRows = [&](auto&& add) {
+    for (int s = firstSieve; s <= lastSieve; ++s)
+      add(static_cast<unsigned>(s));
+  };
+  sieveRows([&](unsigned s) {
+    if (differ(lower[s], upper[s]) && lower[s] > 0 && sieveUsed[s])
+      plan.push_back({Coefs::MinusPassing, s, -lower[s], true});
+  });
+  for (unsigned k = 0; k < n; ++k)
+    if (differ(maxShare[k], minShare[k]) && minShare[k] > 0 && minShare[k] < 1)
+      plan.push_back({Coefs::MinusOne, k, -minShare[k], true});
+  sieveRows([&](unsigned s) {
+    if (differ(lower[s], upper[s]) && upper[s] < 1 && sieveUsed[s])
+      plan.push_back({Coefs::Passing, s, upper[s], true});
+  });
+  sieveRows([&](unsigned s) {
+    if (!differ(lower[s], upper[s]))
+      plan.push_back({Coefs::Passing, s, upper[s], false});
+  });
+  for (unsigned k = 0; k < n; ++k)
+    if (differ(maxShare[k], minShare[k]) && maxShare[k] > 0 && maxShare[k] < 1)
+      plan.push_back({Coefs::PlusOne, k, maxShare[k], true});
+  plan.push_back({Coefs::Sum, 0, 1.0, false});
+
+  std::size_t slacks = 0;
+  for (const RowPlan& p : plan)
+    slacks += p.slack;
+  while (identityRows_ < plan.size() && plan[identityRows_].slack)
+    ++identityRows_;
+  const std::size_t rowCount = plan.size();
+  columns_ = slacks + n + 1;
+  stride_ = (columns_ + Block - 1) / Block * Block;
+  cells_.assign(rowCount * stride_ + Block, 0.0);
+  double* const first = alignedBlock(cells_.data());
+  rows_.resize(rowCount);
+  settled_.assign(rowCount, 0);
+  reduced_.assign(stride_ + Block, 0.0);
+  columnIds_.resize(columns_);
+  columnCosts_.assign(stride_, 0.0); // the spare cells cost 0
+  for (std::size_t j = 0; j < slacks; ++j)
+    columnIds_[j] = static_cast<unsigned>(n + j);
+  for (unsigned k = 0; k < n; ++k) {
+    columnIds_[slacks + k] = k;
+    columnCosts_[slacks + k] = price[k];
+  }
+  columnIds_[columns_ - 1] = static_cast<unsigned>(columns_);
+
+  // A zero coefficient goes in as +0 (the sign of a zero coefficient is never read),
+  // so that rows without cells near the tolerance start out settled.
+  std::size_t slack = 0;
+  for (std::size_t i = 0; i < rowCount; ++i) {
+    const RowPlan& p = plan[i];
+    double* cells = rows_[i] = first + i * stride_;
+    double* shareCells = cells + slacks;
+    bool clean = settledCell(p.rhs);
+    bool coefficient = p.slack;
+    const auto setShare = [&](unsigned k, double value) {
+      shareCells[k] = value + 0.0;
+      clean = clean && settledCell(shareCells[k]);
+      coefficient = coefficient || shareCells[k] != 0;
+    };
+    switch (p.coefs) {
+    case Coefs::MinusPassing:
+      for (unsigned k = 0; k < n; ++k)
+        setShare(k, -passing[std::size_t(k) * m + p.index]);
+      break;
+    case Coefs::Passing:
+      for (unsigned k = 0; k < n; ++k)
+        setShare(k, passing[std::size_t(k) * m + p.index]);
+      break;
+    case Coefs::MinusOne:
+      setShare(p.index, -1.0);
+      break;
+    case Coefs::PlusOne:
+      setShare(p.index, 1.0);
+      break;
+    case Coefs::Sum:
+      for (unsigned k = 0; k < n; ++k)
+        setShare(k, 1.0);
+      break;
+    }
+    if (p.slack)
+      cells[slack++] = 1.0;
+    cells[columns_ - 1] = p.rhs;
+    // A row without a coefficient must meet the check of its first reduction.
+    settled_[i] = clean && coefficient;
+  }
+  // Ends any cycle of pivots that keep the cost the same.
+  pivotLimit_ = 50 * (rowCount + columns_);
+}
+
+void Tableau::swapRows(std::size_t a, std::size_t b) {
+  std::swap(rows_[a], rows_[b]);
+  std::swap(settled_[a], settled_[b]);
+}
+
+void Tableau::swapColumns(std::size_t a, std::size_t b) {
+  for (double* r : rows_)
+    std::swap(r[a], r[b]);
+  std::swap(columnIds_[a], columnIds_[b]);
+  std::swap(columnCosts_[a], columnCosts_[b]);
+}
+
+void Tableau::removeRow(std::size_t i) {
+  rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(i));
+  settled_.erase(settled_.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+// Brings a usable cell to T[k][k] by swapping rows or columns; false if none is left.
+bool Tableau::findPivot(std::size_t k) {
+  const std::size_t rowCount = rows_.size();
+  while (isNegligible(row(k)[k])) {
+    bool found = false;
+    std::size_t fi = k;
+    std::size_t fj = k;
+    for (std::size_t j = k; j + 1 < columns_ && !found; ++j)
+      for (std::size_t i = k; i < rowCount; ++i)
+        if (!isNegligible(row(i)[j])) {
+          found = true;
+          fi = i;
+          fj = j;
+          break;
+        }
+    if (!found)
+      return false;
+    canonical_ = false;
+    if (fj == k)
+      swapRows(fi, k);
+    else
+      swapColumns(fj, k);
+  }
+  return true;
+}
+
+void Tableau::reduceCells(double* a, const double* b, double f, std::size_t from,
+                          std::size_t to) {
+  for (std::size_t j = from; j < to; ++j) {
+    const double x = a[j] - f * b[j];
+    a[j] = std::fabs(x) < ZeroTolerance ? 0.0 : x;
+  }
+}
+
+// The same over whole aligned blocks, begin and end being multiples of Block.
+void Tableau::reduceBlocks(double* __restrict a, const double* __restrict b, double f,
+                           std::size_t begin, std::size_t end) {
+#if defined(__AVX__)
+  const __m256d factor = _mm256_set1_pd(f);
+  const __m256d tolerance = _mm256_set1_pd(ZeroTolerance);
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  for (std::size_t j = begin; j < end; j += 4) {
+    const __m256d x =
+        _mm256_sub_pd(_mm256_load_pd(a + j), _mm256_mul_pd(factor, _mm256_load_pd(b + j)));
+    const __m256d negligible =
+        _mm256_cmp_pd(_mm256_andnot_pd(sign, x), tolerance, _CMP_LT_OQ);
+    _mm256_store_pd(a + j, _mm256_andnot_pd(negligible, x));
+  }
+#elif defined(__SSE2__)
+  const __m128d factor = _mm_set1_pd(f);
+  const __m128d tolerance = _mm_set1_pd(ZeroTolerance);
+  const __m128d sign = _mm_set1_pd(-0.0);
+  for (std::size_t j = begin; j < end; j += 4) {
+    const __m128d x = _mm_sub_pd(_mm_load_pd(a + j), _mm_mul_pd(factor, _mm_load_pd(b + j)));
+    const __m128d y =
+        _mm_sub_pd(_mm_load_pd(a + j + 2), _mm_mul_pd(factor, _mm_load_pd(b + j + 2)));
+    _mm_store_pd(a + j, _mm_andnot_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, x), tolerance), x));
+    _mm_store_pd(a + j + 2, _mm_andnot_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, y), tolerance), y));
+  }
+#else
+  reduceCells(a, b, f, begin, end);
+#endif
+}
+
+void Tableau::divideBlocks(double* __restrict a, double pivot, std::size_t begin,
+                           std::size_t end) {
+#if defined(__AVX__)
+  const __m256d p = _mm256_set1_pd(pivot);
+  for (std::size_t j = begin; j < end; j += 4)
+    _mm256_store_pd(a + j, _mm256_div_pd(_mm256_load_pd(a + j), p));
+#elif defined(__SSE2__)
+  const __m128d p = _mm_set1_pd(pivot);
+  for (std::size_t j = begin; j < end; j += 2)
+    _mm_store_pd(a + j, _mm_div_pd(_mm_load_pd(a + j), p));
+#else
+  for (std::size_t j = begin; j < end; ++j)
+    a[j] = a[j] / pivot;
+#endif
+}
+
+// Whether every cell of the whole blocks is settled.
+bool Tableau::settledBlocks(const double* a, std::size_t begin, std::size_t end) {
+#if defined(__SSE2__)
+  const __m128d tolerance = _mm_set1_pd(ZeroTolerance);
+  const __m128d infinity = _mm_set1_pd(HUGE_VAL);
+  const __m128d sign = _mm_set1_pd(-0.0);
+  const __m128d zero = _mm_setzero_pd();
+  __m128d unsettled = zero;
+  for (std::size_t j = begin; j < end; j += 2) {
+    const __m128d x = _mm_load_pd(a + j);
+    const __m128d magnitude = _mm_andnot_pd(sign, x);
+    const __m128d ordinary =
+        _mm_and_pd(_mm_cmpge_pd(magnitude, tolerance), _mm_cmplt_pd(magnitude, infinity));
+    const __m128d isZero = _mm_cmpeq_pd(x, zero);
+    // Unsettled: neither ordinary nor a zero, or a zero with its sign bit set.
+    unsettled = _mm_or_pd(unsettled, _mm_andnot_pd(_mm_or_pd(ordinary, isZero), sign));
+    unsettled = _mm_or_pd(unsettled, _mm_and_pd(isZero, x));
+  }
+  return _mm_movemask_pd(unsettled) == 0;
+#else
+  for (std::size_t j = begin; j < end; ++j)
+    if (!settledCell(a[j]))
+      return false;
+  return true;
+#endif
+}
+
+void Tableau::subtractBlocks(double* __restrict d, const double* __restrict r, double c,
+                             std::size_t begin, std::size_t end) {
+#if defined(__AVX__)
+  const __m256d factor = _mm256_set1_pd(c);
+  for (std::size_t j = begin; j < end; j += 4)
+    _mm256_store_pd(d + j,
+                    _mm256_sub_pd(_mm256_load_pd(d + j), _mm256_mul_pd(factor, _mm256_load_pd(r + j))));
+#elif defined(__SSE2__)
+  const __m128d factor = _mm_set1_pd(c);
+  for (std::size_t j = begin; j < end; j += 2)
+    _mm_store_pd(d + j, _mm_sub_pd(_mm_load_pd(d + j), _mm_mul_pd(factor, _mm_load_pd(r + j))));
+#else
+  for (std::size_t j = begin; j < end; ++j)
+    d[j] = d[j] - c * r[j];
+#endif
+}
+
+bool Tableau::hasCoefficient(const double* r, std::size_t from, std::size_t to) {
+  for (std::size_t j = from; j < to; ++j)
+    if (r[j] != 0)
+      return true;
+  return false;
+}
+
+bool Tableau::pivotColumns(std::size_t from, std::size_t to) {
+  const std::size_t last = columns_ - 1;
+  if (to == 0)
+    to = rows_.size();
+  for (std::size_t k = from; k < to; ++k) {
+    if (!findPivot(k))
+      return false;
+    double* pivotRow = row(k);
+    const double pivot = pivotRow[k];
+    // Only column k and the blocks from the pivot row's first other non-zero onwards take
+    // part: elsewhere the pivot row holds zeros, which leave a settled row's cells as
+    // they are, and whose own sign after the division nothing ever reads. Found when
+    // first needed: a pass over a slack's own column often has nothing to reduce.
+    std::size_t begin = stride_;
+    bool prepared = false;
+    const auto prepare = [&] {
+      prepared = true;
+      std::size_t first = canonical_ ? rows_.size() : 0;
+      while (first < columns_ && (first == k || pivotRow[first] == 0))
+        ++first;
+      begin = first / Block * Block;
+      if (pivot == 1.0)
+        return; // the division would change no bit
+      divideBlocks(pivotRow, pivot, begin, stride_);
+      for (std::size_t j = columns_; j < stride_; ++j)
+        pivotRow[j] = 0.0; // the spare cells stay +0
+      bool clean = settled_[k] != 0 && settledBlocks(pivotRow, begin, stride_);
+      if (k < begin) {
+        pivotRow[k] = pivotRow[k] / pivot;
+        clean = clean && settledCell(pivotRow[k]);
+      }
+      settled_[k] = clean;
+    };
+
+    for (std::size_t i = 0; i < rows_.size();) {
+      if (i == k) {
+        ++i;
+        continue;
+      }
+      double* r = row(i);
+      const double f = r[k];
+      bool coefficients;
+      if (settled_[i] && f == 0) {
+        ++i;
+        continue;
+      }
+      if (!prepared)
+        prepare();
+      if (settled_[i]) {
+        reduceBlocks(r, pivotRow, f, begin, stride_);
+        if (k < begin)
+          reduceCells(r, pivotRow, f, k, k + 1);
+        // In canonical form a row's own column holds its 1, outside the span.
+        coefficients = (i < last && r[i] != 0) || hasCoefficient(r, 0, last);
+      } else {
+        // Not known to be settled: every cell, as the method has it.
+        reduceBlocks(r, pivotRow, f, 0, stride_);
+        coefficients = hasCoefficient(r, 0, last);
+      }
+      if (coefficients) {
+        settled_[i] = 1;
+        ++i;
+        continue;
+      }
+      if (r[last] != 0)
+        return false; // the rows contradict each other
+      removeRow(i);
+      --to;
+    }
+    if (!prepared)
+      prepare(); // the pivot row itself is divided whether or not any row needed it
+  }
+  return true;
+}
+
+// The initial elimination. While every row is settled, the leading rows' own slack
+// columns are already unit columns and their passes would change nothing.
+bool Tableau::makeCanonical() {
+  bool allSettled = true;
+  for (const char settled : settled_)
+    allSettled = allSettled && settled;
+  if (!pivotColumns(allSettled ? identityRows_ : 0, 0))
+    return false;
+  canonical_ = true;
+  return true;
+}
+
+// Brings the column at position e into the basis in row leave; false when the
+// elimination fails or the pivots run past the bound that ends any cycle.
+bool Tableau::exchange(std::size_t leave, std::size_t e) {
+  if (++pivots_ > pivotLimit_)
+    return false;
+  swapColumns(leave, e);
+  return pivotColumns(leave, leave + 1);
+}
+
+// Phase 1: pivots on a negative cell of the first row with a negative RHS
+// until every RHS is non-negative.
+SolveResult Tableau::findFeasibleBasis() {
+  const std::size_t last = columns_ - 1;
+  bool havePrevious = false;
+  std::size_t previousColumn = 0;
+  std::size_t previousRow = 0;
+  for (;;) {
+    const std::size_t rowCount = rows_.size();
+    std::size_t r = 0;
+    while (r < rowCount && !(rhs(r) < 0))
+      ++r;
+    if (r == rowCount)
+      return Solved;
+
+    std::size_t e = rowCount;
+    while (e < last && !(row(r)[e] < 0))
+      ++e;
+    if (e == last)
+      return NoSolution;
+
+    bool found = false;
+    std::size_t leave = 0;
+    double best = 0;
+    for (std::size_t i = 0; i < rowCount; ++i) {
+      const double cell = row(i)[e];
+      if (cell == 0)
+        continue;
+      const double q = row(i)[last] / cell;
+      if (q > 0 && (!found || q <= best)) {
+        found = true;
+        best = q;
+        leave = i;
+      }
+    }
+    if (!found)
+      return NoSolution;
+
+    if (havePrevious && previousColumn == e && previousRow == leave)
+      return NumericFailure;
+    havePrevious = true;
+    previousColumn = e;
+    previousRow = leave;
+    if (!exchange(leave, e))
+      return NumericFailure;
+  }
+}
+
+// Only the non-basic columns (from the block that holds position R) and the cost are
+// formed: the basic ones are 0 and unused.
+void Tableau::reducedCosts() {
+  const std::size_t last = columns_ - 1;
+  const std::size_t rowCount = rows_.size();
+  const std::size_t begin = rowCount / Block * Block;
+  double* d = reducedCost();
+  for (std::size_t j = begin; j < stride_; ++j)
+    d[j] = columnCosts_[j];
+  double cost = 0.0;
+  // A basic variable of cost 0 only subtracts zeros; its row is passed over.
+  for (std::size_t i = 0; i < rowCount; ++i) {
+    const double c = columnCosts_[i];
+    if (c == 0)
+      continue;
+    const double* r = row(i);
+    subtractBlocks(d, r, c, begin, stride_);
+    cost = cost + c * r[last];
+  }
+  d[last] = cost;
+}
+
+// Phase 2: the primal simplex method with the most negative reduced cost.
+SolveResult Tableau::minimizeCost() {
+  const std::size_t last = columns_ - 1;
+  reducedCosts();
+  double z = reducedCost()[last];
+  for (;;) {
+    const std::size_t rowCount = rows_.size();
+    const double* d = reducedCost();
+    std::size_t e = last;
+    for (std::size_t j = rowCount; j < last; ++j)
+      if (d[j] < 0 &&
+          (e == last || d[j] < d[e] || (d[j] == d[e] && columnIds_[j] < columnIds_[e])))
+        e = j;
+    if (e == last)
+      return Solved;
+
+    bool found = false;
+    std::size_t leave = 0;
+    double best = 0;
+    for (std::size_t i = 0; i < rowCount; ++i) {
+      const double cell = row(i)[e];
+      if (!(cell > 0))
+        continue;
+      const double q = row(i)[last] / cell;
+      if (!(q >= 0))
+        continue;
+      if (!found || q < best || (q == best && columnIds_[i] > columnIds_[leave])) {
+        found = true;
+        best = q;
+        leave = i;
+      }
+    }
+    if (!found)
+      return Solved;
+    if (!exchange(leave, e))
+      return NumericFailure;
+    reducedCosts();
+    const double next = reducedCost()[last];
+    if (next > z)
+      return NumericFailure;
+    z = next;
+  }
+}
+
+void Tableau::readShares(double* shares) const {
+  const std::size_t rowCount = rows_.size();
+  for (std::size_t p = 0; p + 1 < columns_; ++p)
+    if (columnIds_[p] < n_)
+      shares[columnIds_[p]] = p < rowCount ? rhs(p) : 0.0;
+}
+
+} // namespace
+
+SolveResult solve(unsigned n, unsigned m, const double* lower, const double* upper,
+                  const double* passing, double* shares, const double* price,
+                  const double* minShare, const double* maxShare) {
+  if (n == 0)
+    return NoSolution; // nothing to mix; the method needs at least one share column
+  Tableau tableau(n, m, lower, upper, passing, price, minShare, maxShare);
+  // Equality rows that contradict each other leave no composition at all.
+  SolveResult result = tableau.makeCanonical() ? tableau.findFeasibleBasis() : NoSolution;
+  if (result == Solved)
+    result = tableau.minimizeCost();
+  tableau.readShares(shares);
+  return result;
+}
+
+} // namespace KORVELL_SIMPLEX_VARIANT
