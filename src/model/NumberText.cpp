@@ -36,32 +36,13 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-// Length of the longest decimal number at the start of text, 0 when there is none.
-std::size_t decimalPrefix(std::string_view text) {
-  std::size_t i = 0;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-    ++i;
-  std::size_t digits = 0;
-  while (i < text.size() && isDigit(text[i]))
-    ++i, ++digits;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    while (i < text.size() && isDigit(text[i]))
-      ++i, ++digits;
-  }
-  if (digits == 0)
-    return 0;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    std::size_t j = i + 1;
-    if (j < text.size() && (text[j] == '+' || text[j] == '-'))
-      ++j;
-    if (j < text.size() && isDigit(text[j])) {
-      while (j < text.size() && isDigit(text[j]))
-        ++j;
-      i = j;
-    }
-  }
-  return i;
+// Whether text starts with a decimal number: a sign at most, then a digit or
+// a point and a digit. Infinity and NaN texts do not.
+bool startsDecimal(std::string_view text) {
+  const std::size_t i = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  if (i < text.size() && isDigit(text[i]))
+    return true;
+  return i + 1 < text.size() && text[i] == '.' && isDigit(text[i + 1]);
 }
 
 locale_t cLocale() {
@@ -76,13 +57,15 @@ double parseNumber(std::string_view text) {
   while (start < text.size() && isBlank(text[start]))
     ++start;
   text.remove_prefix(start);
-  const std::size_t length = decimalPrefix(text);
-  if (length == 0)
+  if (!startsDecimal(text))
     return 0;
-  // from_chars takes no leading plus.
-  std::size_t skip = text[0] == '+' ? 1 : 0;
+  // Started so, the text's longest decimal prefix is what from_chars reads by
+  // itself (a library reads millions of numbers: no second pass to measure it).
+  // It takes no leading plus.
+  const std::size_t skip = text[0] == '+' ? 1 : 0;
   double value = 0;
-  const auto result = std::from_chars(text.data() + skip, text.data() + length, value);
+  const auto result = std::from_chars(text.data() + skip, text.data() + text.size(), value);
+  const auto length = static_cast<std::size_t>(result.ptr - text.data());
   if (result.ec == std::errc::result_out_of_range) {
     // A number beyond the range of double reads as the nearest finite one, so
     // that what is read can be written again and read back the same; a tiny
