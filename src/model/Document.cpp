@@ -40,7 +40,7 @@ void Document::removeObserver(DocumentObserver& observer) { std::erase(observers
 
 OpenFrame* Document::setOpenFrame(OpenFrame* frame) { return std::exchange(openFrame_, frame); }
 
-void Document::notifyChanged(std::uint32_t flags, std::int32_t index) {
+void Document::notifyObservers(std::uint32_t flags, std::int32_t index) {
   for (std::size_t i = 0; i < observers_.size(); ++i)
     observers_[i]->changed(id(), flags, index);
 }

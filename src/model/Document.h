@@ -45,11 +45,18 @@ public:
 
 protected:
   explicit Document(std::string defaultName);
-  void notifyChanged(std::uint32_t flags, std::int32_t index);
+  // Inline for the usual case of nobody listening: reading one material raises
+  // its later sieves one at a time, some sixty announcements a record.
+  void notifyChanged(std::uint32_t flags, std::int32_t index) {
+    if (!observers_.empty())
+      notifyObservers(flags, index);
+  }
 
 private:
   friend class DocRef;
   friend class Storage;
+
+  void notifyObservers(std::uint32_t flags, std::int32_t index);
 
   std::string name_;
   std::int32_t refCount_ = 0;
