@@ -20,9 +20,8 @@ FolderPanel::FolderPanel(QWidget* parent) : QDockWidget(QStringLiteral("Пане
   tabFont.setWeight(QFont::ExtraLight);
   tabs_->tabBar()->setFont(tabFont);
   tabs_->setIconSize(QSize(16, 16));
-  // At the panel's narrow default width the three tabs share it, their texts
-  // shortened, rather than hiding behind scroll arrows.
-  tabs_->setUsesScrollButtons(false);
+  // At the panel's narrow default width the tab texts are shortened first;
+  // the tooltips keep them whole.
   tabs_->setElideMode(Qt::ElideRight);
 
   receipts_ = new StorageTreeView(KindReceipt, drawnIcon(DrawnIcon::Receipt), tabs_);

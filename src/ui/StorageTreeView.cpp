@@ -5,6 +5,7 @@
 
 #include <QCollator>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
@@ -210,4 +211,14 @@ void StorageTreeView::focusOutEvent(QFocusEvent* event) {
   // An opening menu takes no focus of its own: the selection stays for its commands.
   if (event->reason() != Qt::PopupFocusReason)
     emit focusLost();
+}
+
+void StorageTreeView::keyPressEvent(QKeyEvent* event) {
+  // Enter opens the selected document, as a double-click does, for the keyboard's sake.
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != EditingState &&
+      !selectedItems().isEmpty()) {
+    openSelected();
+    return;
+  }
+  QTreeWidget::keyPressEvent(event);
 }

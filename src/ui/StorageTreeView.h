@@ -53,6 +53,7 @@ signals:
 protected:
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
 private:
   QTreeWidgetItem* makeItem(const DocRef& ref) const;

@@ -1,0 +1,87 @@
+// Writes a small Russian sample library (a few materials, a norm and a
+// receipt) into a folder, for screenshots and for trying the program out.
+#include "Cp1251.h"
+#include "Storages.h"
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+
+namespace {
+
+// Sieves from the finest, 0.071 mm, to 40 mm.
+using Sieve = std::array<double, SieveCount>;
+
+std::string material(MaterialStorage& storage, const char* name, const Sieve& passing, double price,
+                     double trueDensity, double bulkDensity, bool powder = false) {
+  const std::string id = storage.create(cp1251(name));
+  auto& m = *storage.lookupTyped(id);
+  for (int i = 0; i < SieveCount; ++i)
+    m.setPassing(i, passing[i]);
+  m.setPrice(price);
+  m.setMineralPowder(powder);
+  m.setTrueDensity(trueDensity);
+  m.setBulkDensity(bulkDensity);
+  return id;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: korvell_sample <folder>\n");
+    return 2;
+  }
+  const std::string folder = std::string(argv[1]) + "/";
+  try {
+    auto materials = std::make_unique<MaterialStorage>();
+    materials->load(folder + MaterialStorage::FileName);
+    auto norms = std::make_unique<NormStorage>();
+    norms->load(folder + NormStorage::FileName);
+    auto receipts = std::make_unique<ReceiptStorage>();
+    receipts->load(folder + ReceiptStorage::FileName);
+
+    const std::string gravel = material(*materials, "Щебень гранитный фр. 5-20",
+                                        {1, 1.5, 2, 2.5, 3, 4, 9, 48, 76, 96, 100}, 1450, 2.65, 1.38);
+    material(*materials, "Щебень гранитный фр. 20-40", {0.5, 0.8, 1, 1.2, 1.5, 2, 3, 5, 12, 35, 98},
+             1320, 2.64, 1.36);
+    const std::string screenings = material(*materials, "Песок из отсевов дробления",
+                                            {8, 12, 20, 32, 45, 62, 90, 100, 100, 100, 100}, 650, 2.62, 1.45);
+    material(*materials, "Песок природный", {2, 5, 18, 45, 70, 85, 96, 100, 100, 100, 100}, 480, 2.60,
+             1.50);
+    const std::string powder = material(*materials, "Минеральный порошок МП-1",
+                                        {75, 85, 95, 100, 100, 100, 100, 100, 100, 100, 100}, 2200, 2.70,
+                                        1.10, true);
+
+    const std::string normId = norms->create(cp1251("ГОСТ 9128-2013, тип А, плотная"));
+    auto& norm = *norms->lookupTyped(normId);
+    const Sieve lower = {4, 6, 10, 14, 20, 28, 40, 62, 75, 90, 100};
+    const Sieve upper = {10, 12, 16, 20, 28, 38, 50, 100, 100, 100, 100};
+    for (int i = 0; i < SieveCount; ++i) {
+      norm.setUpper(i, upper[i]);
+      norm.setLower(i, lower[i]);
+    }
+
+    const std::string receiptId = receipts->create(cp1251("Смесь А-20 на гранитном щебне"));
+    auto& receipt = *receipts->lookupTyped(receiptId);
+    receipt.setNorm(normId);
+    const std::pair<const std::string*, double> shares[] = {{&gravel, 55}, {&screenings, 37}, {&powder, 8}};
+    for (const auto& [id, share] : shares) {
+      receipt.addMaterial(*id);
+      receipt.setShare(receipt.entryCount() - 1, share);
+    }
+    receipt.setBitumen(5.2);
+
+    receipts->save();
+    receipts.reset();
+    materials->save();
+    materials.reset();
+    norms->save();
+    norms.reset();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "can't write the sample: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}

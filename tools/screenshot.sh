@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Starts the program under Xvfb on a small Russian sample library, opens one
+# window of each kind (receipt, material, norm) as a user would, tiles them
+# and saves a PNG of the screen.
+#   tools/screenshot.sh [output.png] [build folder]
+# Needs Xvfb, xdotool and imagemagick's import.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+output="$(realpath -m "${1:-korvell-screenshot.png}")"
+build="${2:-build}"
+
+cmake --build "$build" --target korvell korvell_sample >/dev/null
+
+work="$(mktemp -d)"
+display=":$((90 + RANDOM % 100))"
+cleanup() {
+  [ -n "${program:-}" ] && kill "$program" 2>/dev/null || true
+  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The program reads its libraries beside its executable: give it a folder of its own.
+cp "$build/src/app/korvell" "$work/"
+"$build/src/app/korvell_sample" "$work"
+mkdir "$work/home"
+
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY="$display"
+for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+
+(cd "$work" && HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" exec ./korvell) >/dev/null 2>&1 &
+program=$!
+window=""
+for _ in $(seq 100); do
+  window="$(xdotool search --name '^Корвелл$' 2>/dev/null | head -1 || true)"
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || { echo "the program's window did not appear" >&2; exit 1; }
+sleep 1 # the libraries load right after the window shows
+xdotool windowmove "$window" 0 0 windowsize "$window" 1280 1024
+sleep 0.5
+
+# Without a window manager the main window sits at the top left, so the panel's
+# places are fixed: an empty spot of the tree, and its first item.
+open_first_of_next_tab() {
+  xdotool mousemove 70 600 click 1
+  sleep 0.3
+  xdotool key ctrl+Tab
+  sleep 0.4
+  xdotool mousemove 60 106 click --repeat 2 --delay 60 1
+  sleep 0.7
+}
+open_first_of_next_tab # materials
+open_first_of_next_tab # norms
+open_first_of_next_tab # receipts
+
+# "&Окна" (fourth in the receipt's menu bar) then "&Мозаика".
+xdotool mousemove 172 8 click 1
+sleep 0.4
+xdotool mousemove 200 49 click 1
+sleep 0.7
+xdotool mousemove 1279 1023
+sleep 0.3
+import -window root "$output"
+echo "$output"
