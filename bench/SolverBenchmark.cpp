@@ -22,8 +22,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Seconds per call of f, the best of several batches of about a millisecond each.
-template <class F>
-double secondsPerCall(F&& f) {
+template <class F> double secondsPerCall(F&& f) {
   int calls = 1;
   for (;;) {
     const auto start = Clock::now();

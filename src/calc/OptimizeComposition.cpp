@@ -31,8 +31,8 @@ void optimizeComposition(Receipt& receipt, Interaction& interaction) {
   }
 
   const auto count = static_cast<std::size_t>(n);
-  std::vector<double> passing(count * SieveCount), price(count), minShare(count),
-      maxShare(count), shares(count);
+  std::vector<double> passing(count * SieveCount), price(count), minShare(count), maxShare(count),
+      shares(count);
   for (std::size_t k = 0; k < count; ++k) {
     const MaterialEntry& entry = receipt.entries()[k];
     const Material& material = *entry.material;

@@ -38,7 +38,9 @@ bool isNegligible(double& cell) {
   return false;
 }
 
-bool differ(double a, double b) { return std::fabs(a - b) > ZeroTolerance; }
+bool differ(double a, double b) {
+  return std::fabs(a - b) > ZeroTolerance;
+}
 
 // A cell that a reduction by a zero multiple would leave exactly as it is:
 // a +0, or a finite number at or above the tolerance.
@@ -71,8 +73,7 @@ private:
   static void reduceCells(double* a, const double* b, double f, std::size_t from, std::size_t to);
   static void reduceBlocks(double* __restrict a, const double* __restrict b, double f,
                            std::size_t begin, std::size_t end);
-  static void divideBlocks(double* __restrict a, double pivot, std::size_t begin,
-                           std::size_t end);
+  static void divideBlocks(double* __restrict a, double pivot, std::size_t begin, std::size_t end);
   static bool settledBlocks(const double* a, std::size_t begin, std::size_t end);
   static void subtractBlocks(double* __restrict d, const double* __restrict r, double c,
                              std::size_t begin, std::size_t end);
@@ -264,8 +265,7 @@ bool Tableau::findPivot(std::size_t k) {
   return true;
 }
 
-void Tableau::reduceCells(double* a, const double* b, double f, std::size_t from,
-                          std::size_t to) {
+void Tableau::reduceCells(double* a, const double* b, double f, std::size_t from, std::size_t to) {
   for (std::size_t j = from; j < to; ++j) {
     const double x = a[j] - f * b[j];
     a[j] = std::fabs(x) < ZeroTolerance ? 0.0 : x;
@@ -282,8 +282,7 @@ void Tableau::reduceBlocks(double* __restrict a, const double* __restrict b, dou
   for (std::size_t j = begin; j < end; j += 4) {
     const __m256d x =
         _mm256_sub_pd(_mm256_load_pd(a + j), _mm256_mul_pd(factor, _mm256_load_pd(b + j)));
-    const __m256d negligible =
-        _mm256_cmp_pd(_mm256_andnot_pd(sign, x), tolerance, _CMP_LT_OQ);
+    const __m256d negligible = _mm256_cmp_pd(_mm256_andnot_pd(sign, x), tolerance, _CMP_LT_OQ);
     _mm256_store_pd(a + j, _mm256_andnot_pd(negligible, x));
   }
 #elif defined(__SSE2__)
@@ -302,8 +301,7 @@ void Tableau::reduceBlocks(double* __restrict a, const double* __restrict b, dou
 #endif
 }
 
-void Tableau::divideBlocks(double* __restrict a, double pivot, std::size_t begin,
-                           std::size_t end) {
+void Tableau::divideBlocks(double* __restrict a, double pivot, std::size_t begin, std::size_t end) {
 #if defined(__AVX__)
   const __m256d p = _mm256_set1_pd(pivot);
   for (std::size_t j = begin; j < end; j += 4)
@@ -350,8 +348,8 @@ void Tableau::subtractBlocks(double* __restrict d, const double* __restrict r, d
 #if defined(__AVX__)
   const __m256d factor = _mm256_set1_pd(c);
   for (std::size_t j = begin; j < end; j += 4)
-    _mm256_store_pd(d + j,
-                    _mm256_sub_pd(_mm256_load_pd(d + j), _mm256_mul_pd(factor, _mm256_load_pd(r + j))));
+    _mm256_store_pd(
+        d + j, _mm256_sub_pd(_mm256_load_pd(d + j), _mm256_mul_pd(factor, _mm256_load_pd(r + j))));
 #elif defined(__SSE2__)
   const __m128d factor = _mm_set1_pd(c);
   for (std::size_t j = begin; j < end; j += 2)
@@ -545,8 +543,7 @@ SolveResult Tableau::minimizeCost() {
     const double* d = reducedCost();
     std::size_t e = last;
     for (std::size_t j = rowCount; j < last; ++j)
-      if (d[j] < 0 &&
-          (e == last || d[j] < d[e] || (d[j] == d[e] && columnIds_[j] < columnIds_[e])))
+      if (d[j] < 0 && (e == last || d[j] < d[e] || (d[j] == d[e] && columnIds_[j] < columnIds_[e])))
         e = j;
     if (e == last)
       return Solved;

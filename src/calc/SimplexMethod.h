@@ -4,8 +4,8 @@
 
 // The solver's method, built for the baseline instruction set and, on x86-64, once
 // more for AVX; solveComposition picks one when it runs. Both give the same bits.
-#define KORVELL_SIMPLEX_SOLVE_ARGS                                                         \
-  unsigned n, unsigned m, const double *lower, const double *upper, const double *passing, \
+#define KORVELL_SIMPLEX_SOLVE_ARGS                                                                 \
+  unsigned n, unsigned m, const double *lower, const double *upper, const double *passing,         \
       double *shares, const double *price, const double *minShare, const double *maxShare
 
 namespace simplex_baseline {

@@ -13,7 +13,9 @@ namespace {
 
 constexpr std::uint64_t Problems = 6000;
 
-unsigned materialsOf(std::uint64_t seed) { return 1 + static_cast<unsigned>(seed % 25); }
+unsigned materialsOf(std::uint64_t seed) {
+  return 1 + static_cast<unsigned>(seed % 25);
+}
 
 } // namespace
 
@@ -51,7 +53,8 @@ TEST(SolverAgainstGlpk, RandomBlendProblems) {
   // Both outcomes must be well represented, or the comparison proves little.
   EXPECT_GT(solved, 1500);
   EXPECT_GT(infeasible, 1500);
-  EXPECT_LT(failed, static_cast<int>(Problems / 200)) << "more breakdowns than the method is known for";
+  EXPECT_LT(failed, static_cast<int>(Problems / 200))
+      << "more breakdowns than the method is known for";
 }
 
 // The solver skips work that cannot change a bit; the plain transcription of the
