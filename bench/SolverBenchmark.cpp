@@ -7,6 +7,7 @@
 
 #include "CompositionProblem.h"
 #include "GlpkReference.h"
+#include "SimplexMethod.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,7 +58,8 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[i], "--problems=", 11) == 0)
       problems = std::max(1, std::atoi(argv[i] + 11));
 
-  std::printf("median time per solve over %d seeded problems per size\n\n", problems);
+  std::printf("median time per solve over %d seeded problems per size; solver build: %s\n\n",
+              problems, simplexAvxUsable() ? "AVX" : "baseline");
   std::printf("%10s %12s %12s %8s %8s\n", "materials", "ours, us", "GLPK, us", "ratio", "solved");
   for (const unsigned n : {2u, 5u, 10u, 25u, 50u}) {
     std::vector<double> ours, glpk;
