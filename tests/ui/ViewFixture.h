@@ -43,6 +43,12 @@ inline Qt::Key keyOf(QChar c) {
 // Types text into the cell the way a user does: the first key opens the
 // editor, Enter ends the edit. Answers whether an editor took the text.
 [[nodiscard]] inline bool typeInto(GridCtrl* grid, int row, int col, const QString& text) {
+  // Keys go where the focus is; a dialog that just closed may have taken the activation.
+  if (!grid->window()->isActiveWindow()) {
+    grid->window()->activateWindow();
+    if (!QTest::qWaitForWindowActive(grid->window()))
+      return false;
+  }
   grid->setFocus();
   grid->setFocusCell(row, col);
   bool edited = false;
@@ -119,6 +125,10 @@ struct ProgramUnderTest {
   void isolate() const { shell::isolateSettings(settingsDir.path()); }
   [[nodiscard]] bool start() {
     folder = std::make_unique<QTemporaryDir>();
+    return restart();
+  }
+  // Starts again on the same folder, as the user does the next day.
+  [[nodiscard]] bool restart() {
     app = shell::startProgram(folder->path());
     MessageBox::clearShownMessages();
     return app != nullptr;
