@@ -179,6 +179,8 @@ double Receipt::setTestValue(int i, double x) {
 }
 
 void Receipt::recomputeGrading() {
+  if (gradingDeferred_)
+    return;
   for (int s = 0; s < SieveCount; ++s) {
     double sum = 0;
     for (const MaterialEntry& entry : entries_)
@@ -283,6 +285,11 @@ void Receipt::write(File& file) const {
 
 bool Receipt::read(File& file) {
   droppedOnRead_ = 0;
+  struct Deferral {
+    bool& flag;
+    ~Deferral() { flag = false; }
+  } deferral{gradingDeferred_};
+  gradingDeferred_ = observers().empty();
   const std::string normId = readLine(file);
   setNorm(normId);
   if (!normId.empty() && !norm)
@@ -314,6 +321,7 @@ bool Receipt::read(File& file) {
   }
   for (int i = 0; i < TestValueCount; ++i)
     setTestValue(i, parseNumber(readLine(file)));
+  gradingDeferred_ = false;
   recomputeGrading();
   return true;
 }

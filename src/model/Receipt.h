@@ -67,4 +67,7 @@ private:
 
   std::vector<MaterialEntry> entries_;
   int droppedOnRead_ = 0;
+  // Set while read() fills a receipt nobody observes: each entry and share it
+  // sets would recompute the whole grading, and only the last one is seen.
+  bool gradingDeferred_ = false;
 };
