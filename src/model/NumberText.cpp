@@ -45,6 +45,12 @@ bool startsDecimal(std::string_view text) {
   return i + 1 < text.size() && text[i] == '.' && isDigit(text[i + 1]);
 }
 
+// Whether text starts as strtof's hexadecimal numbers do: a sign at most, then "0x".
+bool startsHexadecimal(std::string_view text) {
+  const std::size_t i = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  return i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X');
+}
+
 locale_t cLocale() {
   static const locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
   return locale;
@@ -81,13 +87,30 @@ double parseNumber(std::string_view text) {
 
 int scanFloats(const std::string& text, float* values, int count) {
   const char* position = text.c_str();
+  const char* const end = position + text.size();
   for (int i = 0; i < count; ++i) {
-    char* end = nullptr;
-    const float value = strtof_l(position, &end, cLocale());
-    if (end == position)
+    while (position < end && isBlank(*position))
+      ++position;
+    // A plain decimal number goes to from_chars, which rounds to the same float
+    // as strtof at a fraction of its cost; hexadecimal, infinity, NaN and
+    // out-of-range texts are left to strtof itself.
+    const std::string_view rest(position, static_cast<std::size_t>(end - position));
+    if (startsDecimal(rest) && !startsHexadecimal(rest)) {
+      const std::size_t skip = rest[0] == '+' ? 1 : 0;
+      float value = 0;
+      const auto result = std::from_chars(position + skip, end, value);
+      if (result.ec == std::errc()) {
+        values[i] = value;
+        position = result.ptr;
+        continue;
+      }
+    }
+    char* stop = nullptr;
+    const float value = strtof_l(position, &stop, cLocale());
+    if (stop == position)
       return i;
     values[i] = value;
-    position = end;
+    position = stop;
   }
   return count;
 }
