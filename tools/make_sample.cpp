@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -62,6 +63,11 @@ int main(int argc, char** argv) {
       norm.setUpper(i, upper[i]);
       norm.setLower(i, lower[i]);
     }
+    const char* requirements[] = {"2,5-5,0",       "не более 5,0",  "2,0-5,0",
+                                  "не менее 1,0",  "не менее 2,5",  "не более 11,0",
+                                  "не более 0,18", "не менее 0,90", "не менее 0,85"};
+    for (int i = 0; i < static_cast<int>(std::size(requirements)); ++i)
+      norm.setRequirement(i, cp1251(requirements[i]));
 
     const std::string receiptId = receipts->create(cp1251("Смесь А-20 на гранитном щебне"));
     auto& receipt = *receipts->lookupTyped(receiptId);
@@ -72,6 +78,9 @@ int main(int argc, char** argv) {
       receipt.setShare(receipt.entryCount() - 1, share);
     }
     receipt.setBitumen(5.2);
+    const double tests[] = {118.4, 118.9, 68.2, 119.6, 3.1};
+    for (int i = 0; i < TestValueCount; ++i)
+      receipt.setTestValue(i, tests[i]);
 
     receipts->save();
     receipts.reset();
