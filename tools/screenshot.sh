@@ -63,8 +63,8 @@ sleep 0.4
 xdotool mousemove 200 49 click 1
 sleep 0.7
 
-# The tiled windows open with short grids; drag each split bar down so every
-# row of the filled views shows. Bar places follow from the fixed tiling.
+# The tiled windows open with short grids; drag each split bar down so each
+# filled view shows its rows. Bar places follow from the fixed tiling.
 drag_split_bar() { # x y-from y-to
   xdotool mousemove "$1" "$2" mousedown 1
   sleep 0.1

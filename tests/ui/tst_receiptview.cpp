@@ -355,6 +355,7 @@ private slots:
       QCOMPARE(messagesAtFirstShare, shown.size());
     QCOMPARE(QStringList({view->grid()->text(10, 1), view->grid()->text(11, 1)}), shares);
     QCOMPARE(r.formFactor, 0.8);
+    QVERIFY(!QApplication::overrideCursor());
   }
 
   void reportGoesToTheTemplateInTheProgramFolder() {
