@@ -311,6 +311,19 @@ private slots:
     }
   }
 
+  void namesSortByAlphabetWithNumbersByValue() {
+    const QStringList expected = {"Еда", "Ёлка", "Жёлоб", "смесь 9", "Смесь 10", "Смесь А"};
+    for (const char* name : {"Смесь 10", "смесь 9", "Ёлка", "Жёлоб", "Еда"})
+      make(*app->storage(KindReceipt), name);
+    QCOMPARE(itemTexts(tree(KindReceipt)), expected);
+    // Read back at the next start, they come in the same order.
+    frame()->close();
+    app.reset();
+    app = startProgram(folder->path());
+    QVERIFY(app);
+    QCOMPARE(itemTexts(tree(KindReceipt)), expected);
+  }
+
   void storageRenameTouchesOnlyItsItem() {
     StorageTreeView* materials = tree(KindMaterial);
     QCOMPARE(itemTexts(materials), QStringList({"Известняк", "Песок", "Песок", "Щебень"}));
