@@ -12,6 +12,7 @@
 #include "CMainFrame.h"
 #include "Cp1251.h"
 #include "FolderPanel.h"
+#include "Libraries.h"
 #include "MessageBox.h"
 #include "Storages.h"
 #include "StorageTreeView.h"
@@ -40,12 +41,11 @@ constexpr int EntriesPerReceipt = 10;
 void writeLarge(const std::string& folder) {
   std::mt19937 random(71);
   std::uniform_real_distribution<double> share(1, 30);
-  auto materials = std::make_unique<MaterialStorage>();
-  materials->load(folder + MaterialStorage::FileName);
-  auto norms = std::make_unique<NormStorage>();
-  norms->load(folder + NormStorage::FileName);
-  auto receipts = std::make_unique<ReceiptStorage>();
-  receipts->load(folder + ReceiptStorage::FileName);
+  Libraries libraries;
+  libraries.load(QString::fromStdString(folder), {nullptr, nullptr, nullptr});
+  MaterialStorage* materials = MaterialStorage::instance();
+  NormStorage* norms = NormStorage::instance();
+  ReceiptStorage* receipts = ReceiptStorage::instance();
 
   std::vector<std::string> materialIds;
   for (int i = 0; i < Materials; ++i) {
@@ -76,12 +76,7 @@ void writeLarge(const std::string& folder) {
       r.setShare(e, 10);
     }
   }
-  receipts->save();
-  receipts.reset();
-  materials->save();
-  materials.reset();
-  norms->save();
-  norms.reset();
+  libraries.saveAndClose();
 }
 
 int runChild(int argc, char** argv, const char* folder, int reportFd) {

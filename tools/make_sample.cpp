@@ -1,12 +1,12 @@
 // Writes a small Russian sample library (a few materials, a norm and a
 // receipt) into a folder, for screenshots and for trying the program out.
 #include "Cp1251.h"
+#include "Libraries.h"
 #include "Storages.h"
 
 #include <cstdio>
 #include <exception>
 #include <iterator>
-#include <memory>
 #include <string>
 
 namespace {
@@ -36,12 +36,15 @@ int main(int argc, char** argv) {
   }
   const std::string folder = std::string(argv[1]) + "/";
   try {
-    auto materials = std::make_unique<MaterialStorage>();
-    materials->load(folder + MaterialStorage::FileName);
-    auto norms = std::make_unique<NormStorage>();
-    norms->load(folder + NormStorage::FileName);
-    auto receipts = std::make_unique<ReceiptStorage>();
-    receipts->load(folder + ReceiptStorage::FileName);
+    Libraries libraries;
+    const QStringList errors = libraries.load(QString::fromLocal8Bit(folder.c_str()), {nullptr, nullptr, nullptr});
+    if (!errors.isEmpty()) {
+      std::fprintf(stderr, "%s\n", qPrintable(errors.join('\n')));
+      return 1;
+    }
+    MaterialStorage* materials = MaterialStorage::instance();
+    NormStorage* norms = NormStorage::instance();
+    ReceiptStorage* receipts = ReceiptStorage::instance();
 
     const std::string gravel = material(*materials, "Щебень гранитный фр. 5-20",
                                         {1, 1.5, 2, 2.5, 3, 4, 9, 48, 76, 96, 100}, 1450, 2.65, 1.38);
@@ -82,12 +85,11 @@ int main(int argc, char** argv) {
     for (int i = 0; i < TestValueCount; ++i)
       receipt.setTestValue(i, tests[i]);
 
-    receipts->save();
-    receipts.reset();
-    materials->save();
-    materials.reset();
-    norms->save();
-    norms.reset();
+    const QStringList saveErrors = libraries.saveAndClose();
+    if (!saveErrors.isEmpty()) {
+      std::fprintf(stderr, "%s\n", qPrintable(saveErrors.join('\n')));
+      return 1;
+    }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "can't write the sample: %s\n", error.what());
     return 1;

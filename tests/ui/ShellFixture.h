@@ -8,6 +8,7 @@
 #include "CMainFrame.h"
 #include "Cp1251.h"
 #include "FolderPanel.h"
+#include "Libraries.h"
 #include "MessageBox.h"
 #include "Storages.h"
 #include "StorageTreeView.h"
@@ -36,30 +37,20 @@ inline void isolateSettings(const QString& folder) {
   QSettings().clear();
 }
 
-struct Libraries {
+struct Storages {
   MaterialStorage& materials;
   NormStorage& norms;
   ReceiptStorage& receipts;
 };
 
-// Writes the three library files of folder through the model, as a program
-// run would leave them.
-inline void writeLibraries(const QString& folder, const std::function<void(Libraries&)>& fill) {
-  const std::string base = QDir(folder).filePath(QString()).toStdString() + "/";
-  auto materials = std::make_unique<MaterialStorage>();
-  materials->load(base + MaterialStorage::FileName);
-  auto norms = std::make_unique<NormStorage>();
-  norms->load(base + NormStorage::FileName);
-  auto receipts = std::make_unique<ReceiptStorage>();
-  receipts->load(base + ReceiptStorage::FileName);
-  Libraries libraries{*materials, *norms, *receipts};
-  fill(libraries);
-  receipts->save();
-  receipts.reset();
-  materials->save();
-  materials.reset();
-  norms->save();
-  norms.reset();
+// Writes the three library files of folder through the program's own load and
+// save, as a run of the program would leave them.
+inline void writeLibraries(const QString& folder, const std::function<void(Storages&)>& fill) {
+  ::Libraries libraries;
+  libraries.load(folder + "/", {nullptr, nullptr, nullptr});
+  Storages storages{*MaterialStorage::instance(), *NormStorage::instance(), *ReceiptStorage::instance()};
+  fill(storages);
+  libraries.saveAndClose();
 }
 
 // A new document of the storage's kind with a name given in UTF-8; answers its id.

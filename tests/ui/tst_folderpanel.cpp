@@ -70,7 +70,7 @@ private slots:
   void init() {
     MessageBox::clearShownMessages();
     folder = std::make_unique<QTemporaryDir>();
-    writeLibraries(folder->path(), [this](shell::Libraries& l) {
+    writeLibraries(folder->path(), [this](Storages& l) {
       gravel = make(l.materials, "Щебень");
       sand = make(l.materials, "Песок");
       make(l.materials, "Известняк");

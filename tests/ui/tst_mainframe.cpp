@@ -54,7 +54,7 @@ private:
   }
   // A material for the test folder's library, so a save shows in the file.
   void fillSample() {
-    writeLibraries(folder->path(), [](shell::Libraries& l) {
+    writeLibraries(folder->path(), [](Storages& l) {
       make(l.materials, "Щебень 5-20");
       make(l.materials, "Аглопорит");
       make(l.materials, "Песок");
