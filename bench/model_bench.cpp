@@ -297,7 +297,8 @@ std::size_t rebuild(const Layout& layout, char* out, Format format) {
 }
 
 // The save floor: the same bytes formatted with to_chars and written in one
-// call; durable, it is also synced and renamed over the file as Storage::save does.
+// call; durable, it is also synced and renamed over the file, and the folder
+// synced so that the rename lasts, as Storage::save does.
 void saveFloor(const Layout& layout, const std::string& path, bool durable, std::string* rebuilt) {
   // Room for the file plus the longest number text a last line could take.
   std::unique_ptr<char[]> out(new char[layout.bytes.size() + 400]);
@@ -308,8 +309,14 @@ void saveFloor(const Layout& layout, const std::string& path, bool durable, std:
       (durable && ::fsync(fd) != 0))
     throw std::runtime_error("can't write " + target);
   ::close(fd);
-  if (durable && ::rename(target.c_str(), path.c_str()) != 0)
-    throw std::runtime_error("can't rename " + target);
+  if (durable) {
+    if (::rename(target.c_str(), path.c_str()) != 0)
+      throw std::runtime_error("can't rename " + target);
+    const int folder = ::open(fs::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0 || ::fsync(folder) != 0)
+      throw std::runtime_error("can't sync the folder of " + path);
+    ::close(folder);
+  }
   if (rebuilt)
     rebuilt->assign(out.get(), size);
 }
@@ -460,8 +467,8 @@ int main(int argc, char** argv) {
   std::printf("\nmedian of %d runs; MB = 10^6 bytes; one thread\n"
               "load floor:  one read(), lines split, numbers converted with from_chars\n"
               "write floor: the same bytes rebuilt with to_chars, one write()\n"
-              "save:        Storage::save (write, fsync, rename); its floor: the write floor, "
-              "fsync, rename\n"
+              "save:        Storage::save (write, fsync, rename, fsync of the folder); its floor: "
+              "the write floor and the same\n"
               "processor time of the thread for load and write, wall-clock time for save; "
               "wall-clock load and write below\n\n",
               runs);
