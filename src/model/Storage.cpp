@@ -185,6 +185,7 @@ bool Storage::readAll(File& file) {
     }
     // Files are written in id order, so a record read normally goes last.
     entries_.emplace_hint(entries_.end(), ref->id(), ref);
+    droppedWhileReading_ += ref->droppedOnRead();
     if (observer_)
       observer_->inserted(ref);
   }
@@ -218,10 +219,15 @@ void Storage::load(const std::string& path) {
   if (!file_.isOpen())
     throw win32::win32_error("can't read file", openError ? openError : EBADF);
 
-  const auto noteLoss = [this] {
-    int dropped = 0;
-    for (const auto& [id, ref] : entries_)
-      dropped += ref->droppedOnRead();
+  // What the records read drop is counted as each goes in, while it is still
+  // in the cache: a second walk over a large library cost a tenth of its load.
+  // Documents held from before this load, if any, count as well.
+  int droppedBefore = 0;
+  for (const auto& [id, ref] : entries_)
+    droppedBefore += ref->droppedOnRead();
+  droppedWhileReading_ = 0;
+  const auto noteLoss = [this, droppedBefore] {
+    const int dropped = droppedBefore + droppedWhileReading_;
     if (!tailLost_ && !duplicateFound_ && dropped == 0)
       return;
     // What was dropped would vanish at the next save: keep the file as it was.

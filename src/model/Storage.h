@@ -73,6 +73,7 @@ private:
   IdIndex index_; // the same documents, for lookup by id
   bool loaded_ = false;
   std::optional<DataLoss> dataLoss_;
+  int droppedWhileReading_ = 0; // by the records readAll put in
   bool tailLost_ = false;
   bool duplicateFound_ = false;
 };
