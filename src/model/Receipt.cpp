@@ -246,12 +246,17 @@ void Receipt::changed(const std::string&, std::uint32_t flags, std::int32_t) {
 
 void Receipt::write(File& file) const {
   Document::write(file);
-  // Each entry's material is a cache miss away: fetch all their ids first, so
-  // the misses overlap instead of waiting one by one between the numbers.
-  std::vector<const std::string*> materialIds;
-  materialIds.reserve(entries_.size());
-  for (const MaterialEntry& entry : entries_)
-    materialIds.push_back(&entry.material->id());
+  // Each entry's material, and the text of its id, is a cache miss away: copy
+  // all the ids first, so the misses overlap instead of waiting one by one
+  // between the numbers.
+  std::string materialIds;
+  std::vector<std::size_t> idEnds;
+  materialIds.reserve(40 * entries_.size());
+  idEnds.reserve(entries_.size());
+  for (const MaterialEntry& entry : entries_) {
+    materialIds += entry.material->id();
+    idEnds.push_back(materialIds.size());
+  }
   std::string text;
   text.reserve(256 + 96 * entries_.size());
   if (norm)
@@ -265,7 +270,8 @@ void Receipt::write(File& file) const {
   text += '\n';
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     const MaterialEntry& entry = entries_[i];
-    text += *materialIds[i];
+    const std::size_t idStart = i == 0 ? 0 : idEnds[i - 1];
+    text.append(materialIds, idStart, idEnds[i] - idStart);
     text += '\n';
     appendFixed4(text, entry.share);
     text += ' ';
