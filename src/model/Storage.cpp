@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -17,7 +18,7 @@ const char* const CreateFailure = "Internal application error: can't create new 
 
 std::string folderOf(const std::string& path) {
   const auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
 
 // Makes a rename in the folder durable; a failure here loses nothing already renamed.
@@ -81,6 +82,24 @@ std::string copyBeside(const std::string& path) {
   ::close(copy);
   ::close(source);
   return target;
+}
+
+// A save killed before its rename leaves "<file>.saving-<pid>" behind. Whoever
+// holds the library's lock is the only one who can be saving it, so once the
+// lock is ours every such file is litter.
+void removeAbandonedReplacements(const std::string& path) {
+  const auto slash = path.rfind('/');
+  const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".saving-";
+  DIR* folder = ::opendir(folderOf(path).c_str());
+  if (!folder)
+    return;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+        name.find_first_not_of("0123456789", prefix.size()) == std::string::npos)
+      ::unlink((folderOf(path) + name).c_str());
+  }
+  ::closedir(folder);
 }
 
 } // namespace
@@ -218,6 +237,7 @@ void Storage::load(const std::string& path) {
   }
   if (!file_.isOpen())
     throw win32::win32_error("can't read file", openError ? openError : EBADF);
+  removeAbandonedReplacements(path);
 
   // What the records read drop is counted as each goes in, while it is still
   // in the cache: a second walk over a large library cost a tenth of its load.

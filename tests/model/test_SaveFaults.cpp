@@ -268,10 +268,12 @@ TEST_F(SaveFaults, KilledInTheMiddleOfASaveLeavesTheOldOrTheNewLibrary) {
       ++oldSeen;
     else if (after == whole)
       ++newSeen;
-    else
+    else {
       FAIL() << "run " << run << ": the library is neither old nor new, " << after.size() << " bytes";
-    if (!WIFSIGNALED(status))
+    }
+    if (!WIFSIGNALED(status)) {
       EXPECT_EQ(after, whole) << "a save that finished leaves the new library";
+    }
     // A killed save cannot remove its replacement; it is litter, never the library.
     for (const std::string& name : leftovers(folder.path(), MaterialStorage::FileName))
       fs::remove(folder.path() / name);

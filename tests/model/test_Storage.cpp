@@ -289,3 +289,15 @@ TEST_F(StorageTest, CreateLookupRemoveAndRenameTellTheObserver) {
   EXPECT_FALSE(materials.lookup(id));
   EXPECT_EQ(kept->name(), "renamed");
 }
+
+TEST_F(StorageTest, LoadClearsAwayWhatAKilledSaveLeftBehind) {
+  writeBytes(materialsPath, materialRecord(MaterialA, "a", 1));
+  writeBytes(materialsPath + ".saving-4242", "half a library");
+  writeBytes(materialsPath + ".saving-notes", "not ours");
+  writeBytes(normsPath + ".saving-4242", "another library's");
+  MaterialStorage materials;
+  materials.load(materialsPath);
+  EXPECT_EQ(filesIn(folder.path()),
+            (std::vector<std::string>{"materials.storage", "materials.storage.saving-notes",
+                                      "norms.storage.saving-4242"}));
+}
