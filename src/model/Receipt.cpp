@@ -16,8 +16,10 @@ double clampTo(double x, double low, double high) {
   return x > high ? high : x;
 }
 
-std::string readLine(File& file) {
-  std::string line;
+// The next line, read into a buffer the caller reuses: a receipt has some
+// thirty lines, most too long for a string's own small buffer.
+const std::string& readLine(File& file, std::string& line) {
+  line.clear();
   file.readLine(line);
   return line;
 }
@@ -296,18 +298,20 @@ bool Receipt::read(File& file) {
     ~Deferral() { flag = false; }
   } deferral{gradingDeferred_};
   gradingDeferred_ = observers().empty();
-  const std::string normId = readLine(file);
+  std::string line;
+  const std::string& normId = readLine(file, line);
   setNorm(normId);
   if (!normId.empty() && !norm)
     ++droppedOnRead_;
-  setBitumen(parseNumber(readLine(file)));
-  setSkipVolume(parseNumber(readLine(file)));
-  setFormFactor(parseNumber(readLine(file)));
-  if (readLine(file) == BeginMaterials) {
-    std::string id = readLine(file);
+  setBitumen(parseNumber(readLine(file, line)));
+  setSkipVolume(parseNumber(readLine(file, line)));
+  setFormFactor(parseNumber(readLine(file, line)));
+  if (readLine(file, line) == BeginMaterials) {
+    std::string id;
+    readLine(file, id);
     while (id != EndMaterials && !id.empty()) {
       const bool found = static_cast<bool>(addMaterial(id));
-      const std::string numbers = readLine(file);
+      const std::string& numbers = readLine(file, line);
       if (!found || numbers.size() >= LongLine) {
         ++droppedOnRead_;
       } else {
@@ -322,11 +326,11 @@ bool Receipt::read(File& file) {
         if (count > 2)
           setMaxShare(last, values[2]);
       }
-      id = readLine(file);
+      readLine(file, id);
     }
   }
   for (int i = 0; i < TestValueCount; ++i)
-    setTestValue(i, parseNumber(readLine(file)));
+    setTestValue(i, parseNumber(readLine(file, line)));
   gradingDeferred_ = false;
   recomputeGrading();
   return true;
