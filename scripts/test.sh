@@ -9,11 +9,6 @@ jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELL_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 
-# Everything under a Russian locale, where a stray locale-dependent conversion shows;
-# the core once more under C.
-LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8 ctest --test-dir build --output-on-failure -j"$jobs"
-LC_ALL=C LANG=C ctest --test-dir build --output-on-failure -j"$jobs" -L core
-
 # Two copies of the program on one folder: the second must leave the libraries alone.
 scripts/two_copies.sh build/src/app/korvell
 
@@ -21,3 +16,8 @@ scripts/two_copies.sh build/src/app/korvell
 # the library readers for 20 seconds; scripts/fuzz.sh alone is the longer run.
 scripts/sanitize.sh
 scripts/fuzz.sh 20
+
+# The core under C, then everything under a Russian locale, where a stray
+# locale-dependent conversion shows.
+LC_ALL=C LANG=C ctest --test-dir build --output-on-failure -j"$jobs" -L core
+LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8 ctest --test-dir build --output-on-failure -j"$jobs"
