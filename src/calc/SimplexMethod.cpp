@@ -3,6 +3,7 @@
 // both give the same bits, as every vector element is rounded like the scalar operation.
 #include "SimplexMethod.h"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #ifndef KORVELL_SIMPLEX_VARIANT
 #define KORVELL_SIMPLEX_VARIANT simplex_baseline
 #endif
+#include <memory_resource>
 #include <utility>
 #include <vector>
 
@@ -53,8 +55,9 @@ bool settledCell(double x) {
 // moves no numbers.
 class Tableau {
 public:
-  Tableau(unsigned n, unsigned m, const double* lower, const double* upper, const double* passing,
-          const double* price, const double* minShare, const double* maxShare);
+  Tableau(std::pmr::memory_resource* arena, unsigned n, unsigned m, const double* lower,
+          const double* upper, const double* passing, const double* price, const double* minShare,
+          const double* maxShare);
 
   bool pivotColumns(std::size_t from, std::size_t to);
   bool makeCanonical();
@@ -70,6 +73,8 @@ private:
   void swapColumns(std::size_t a, std::size_t b);
   void removeRow(std::size_t i);
   bool findPivot(std::size_t k);
+  std::size_t dividePivotRow(std::size_t k);
+  void pivotCanonical(std::size_t k, std::size_t spanCount, std::size_t wholeCount);
   static void reduceCells(double* a, const double* b, double f, std::size_t from, std::size_t to);
   static void reduceBlocks(double* __restrict a, const double* __restrict b, double f,
                            std::size_t begin, std::size_t end);
@@ -84,14 +89,18 @@ private:
   unsigned n_;
   std::size_t columns_ = 0;
   std::size_t stride_ = 0; // columns_ rounded up to whole blocks; the spare cells stay 0
-  std::vector<double> cells_;
-  std::vector<double*> rows_;
+  std::pmr::vector<double> cells_;
+  std::pmr::vector<double*> rows_;
   // A row whose every cell is settled and which holds a non-zero coefficient
   // is left untouched by a reduction with a zero factor, so that is skipped.
-  std::vector<char> settled_;
-  std::vector<unsigned> columnIds_;
-  std::vector<double> columnCosts_;
-  std::vector<double> reduced_;
+  std::pmr::vector<char> settled_;
+  // The rows that the canonical pass of an exchange reduces: settled ones over the span
+  // of the pivot row, the others whole.
+  std::pmr::vector<double*> spanRows_;
+  std::pmr::vector<std::size_t> wholeRows_;
+  std::pmr::vector<unsigned> columnIds_;
+  std::pmr::vector<double> columnCosts_;
+  std::pmr::vector<double> reduced_;
   std::size_t pivots_ = 0;
   std::size_t pivotLimit_ = 0;
   std::size_t identityRows_ = 0; // leading rows that hold their own slack at their own position
@@ -100,10 +109,11 @@ private:
   bool canonical_ = false;
 };
 
-Tableau::Tableau(unsigned n, unsigned m, const double* lower, const double* upper,
-                 const double* passing, const double* price, const double* minShare,
-                 const double* maxShare)
-    : n_(n) {
+Tableau::Tableau(std::pmr::memory_resource* arena, unsigned n, unsigned m, const double* lower,
+                 const double* upper, const double* passing, const double* price,
+                 const double* minShare, const double* maxShare)
+    : n_(n), cells_(arena), rows_(arena), settled_(arena), spanRows_(arena), wholeRows_(arena),
+      columnIds_(arena), columnCosts_(arena), reduced_(arena) {
   const int sieves = static_cast<int>(m);
   int firstSieve = 0;
   for (int s = 0; s < sieves; ++s)
@@ -115,7 +125,7 @@ Tableau::Tableau(unsigned n, unsigned m, const double* lower, const double* uppe
       lastSieve = s;
       break;
     }
-  std::vector<char> sieveUsed(m, 0);
+  std::pmr::vector<char> sieveUsed(m, 0, arena);
   for (unsigned s = 0; s < m; ++s)
     for (unsigned k = 0; k < n; ++k)
       if (passing[std::size_t(k) * m + s] > ZeroTolerance)
@@ -129,7 +139,7 @@ Tableau::Tableau(unsigned n, unsigned m, const double* lower, const double* uppe
     double rhs;
     bool slack;
   };
-  std::vector<RowPlan> plan;
+  std::pmr::vector<RowPlan> plan(arena);
   plan.reserve(2 * m + 2 * n + 1);
   const auto sieveRows = [&](auto&& add) {
     for (int s = firstSieve; s <= lastSieve; ++s)
@@ -167,6 +177,8 @@ Tableau::Tableau(unsigned n, unsigned m, const double* lower, const double* uppe
   double* const first = alignedBlock(cells_.data());
   rows_.resize(rowCount);
   settled_.assign(rowCount, 0);
+  spanRows_.resize(rowCount);
+  wholeRows_.resize(rowCount);
   reduced_.assign(stride_ + Block, 0.0);
   columnIds_.resize(columns_);
   columnCosts_.assign(stride_, 0.0); // the spare cells cost 0
@@ -367,6 +379,104 @@ bool Tableau::hasCoefficient(const double* r, std::size_t from, std::size_t to) 
   return false;
 }
 
+// Divides the pivot row k and answers the first column of the span that the reduction
+// covers. Only column k and the blocks from the pivot row's first other non-zero onwards
+// take part: elsewhere the pivot row holds zeros, which leave a settled row's cells as
+// they are, and whose own sign after the division nothing ever reads.
+std::size_t Tableau::dividePivotRow(std::size_t k) {
+  double* pivotRow = row(k);
+  const double pivot = pivotRow[k];
+  std::size_t first = canonical_ ? rows_.size() : 0;
+  while (first < columns_ && (first == k || pivotRow[first] == 0))
+    ++first;
+  const std::size_t begin = first / Block * Block;
+  if (pivot == 1.0)
+    return begin; // the division would change no bit
+  divideBlocks(pivotRow, pivot, begin, stride_);
+  for (std::size_t j = columns_; j < stride_; ++j)
+    pivotRow[j] = 0.0; // the spare cells stay +0
+  bool clean = settled_[k] != 0 && settledBlocks(pivotRow, begin, stride_);
+  if (k < begin) {
+    pivotRow[k] = pivotRow[k] / pivot;
+    clean = clean && settledCell(pivotRow[k]);
+  }
+  settled_[k] = clean;
+  return begin;
+}
+
+#if defined(__AVX__)
+// A canonical pass over settled rows with the pivot row's span of Blocks blocks held in
+// registers; the same operations on the same cells as reduceBlocks.
+template <std::size_t Blocks>
+void reduceSpans(double* const* rows, std::size_t count, const double* pivotRow, std::size_t k,
+                 std::size_t begin) {
+  __m256d b[Blocks];
+  for (std::size_t t = 0; t < Blocks; ++t)
+    b[t] = _mm256_load_pd(pivotRow + begin + 4 * t);
+  const __m256d tolerance = _mm256_set1_pd(ZeroTolerance);
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  for (std::size_t c = 0; c < count; ++c) {
+    double* const r = rows[c];
+    const __m256d factor = _mm256_set1_pd(r[k]);
+    double* const a = r + begin;
+    for (std::size_t t = 0; t < Blocks; ++t) {
+      const __m256d x = _mm256_sub_pd(_mm256_load_pd(a + 4 * t), _mm256_mul_pd(factor, b[t]));
+      const __m256d negligible = _mm256_cmp_pd(_mm256_andnot_pd(sign, x), tolerance, _CMP_LT_OQ);
+      _mm256_store_pd(a + 4 * t, _mm256_andnot_pd(negligible, x));
+    }
+  }
+}
+
+using SpanKernel = void (*)(double* const*, std::size_t, const double*, std::size_t, std::size_t);
+template <std::size_t... B>
+constexpr std::array<SpanKernel, sizeof...(B)> spanKernels(std::index_sequence<B...>) {
+  return {&reduceSpans<B + 1>...};
+}
+// Up to 10 blocks leave enough registers for the rest of the loop.
+constexpr auto SpanKernels = spanKernels(std::make_index_sequence<10>());
+#endif
+
+// The canonical pass of an exchange on the column now at position k, over the rows that
+// exchange sorted out. Every other row keeps the 1 at its own position (the pivot row
+// holds a zero there), so no row can empty out or contradict, and the rows may be
+// reduced in any order.
+void Tableau::pivotCanonical(std::size_t k, std::size_t spanCount, std::size_t wholeCount) {
+  const std::size_t begin = dividePivotRow(k);
+  const double* pivotRow = row(k);
+  double* const* spans = spanRows_.data();
+  // The pivot cell divided by itself is exactly 1, so a settled (finite) row's factor f
+  // leaves f - f * 1 = +0 in column k: written at once where it lies outside the span.
+  const bool unitPivot = pivotRow[k] == 1.0;
+  std::size_t done = 0;
+#if defined(__AVX__)
+  const std::size_t blocks = (stride_ - begin) / Block;
+  if (unitPivot && blocks >= 1 && blocks <= SpanKernels.size()) {
+    SpanKernels[blocks - 1](spans, spanCount, pivotRow, k, begin);
+    if (k < begin)
+      for (std::size_t c = 0; c < spanCount; ++c)
+        spans[c][k] = 0.0;
+    done = spanCount;
+  }
+#endif
+  for (std::size_t c = done; c < spanCount; ++c) {
+    double* r = spans[c];
+    const double f = r[k];
+    reduceBlocks(r, pivotRow, f, begin, stride_);
+    if (k < begin) {
+      if (unitPivot)
+        r[k] = 0.0;
+      else
+        reduceCells(r, pivotRow, f, k, k + 1);
+    }
+  }
+  for (std::size_t c = 0; c < wholeCount; ++c) {
+    const std::size_t i = wholeRows_[c];
+    double* r = row(i);
+    reduceBlocks(r, pivotRow, r[k], 0, stride_); // every cell, as the method has it
+    settled_[i] = 1;
+  }
+}
+
 bool Tableau::pivotColumns(std::size_t from, std::size_t to) {
   const std::size_t last = columns_ - 1;
   if (to == 0)
@@ -375,30 +485,13 @@ bool Tableau::pivotColumns(std::size_t from, std::size_t to) {
     if (!findPivot(k))
       return false;
     double* pivotRow = row(k);
-    const double pivot = pivotRow[k];
-    // Only column k and the blocks from the pivot row's first other non-zero onwards take
-    // part: elsewhere the pivot row holds zeros, which leave a settled row's cells as
-    // they are, and whose own sign after the division nothing ever reads. Found when
-    // first needed: a pass over a slack's own column often has nothing to reduce.
+    // The pivot row is divided when first needed: a pass over a slack's own column
+    // often has nothing to reduce.
     std::size_t begin = stride_;
     bool prepared = false;
     const auto prepare = [&] {
       prepared = true;
-      std::size_t first = canonical_ ? rows_.size() : 0;
-      while (first < columns_ && (first == k || pivotRow[first] == 0))
-        ++first;
-      begin = first / Block * Block;
-      if (pivot == 1.0)
-        return; // the division would change no bit
-      divideBlocks(pivotRow, pivot, begin, stride_);
-      for (std::size_t j = columns_; j < stride_; ++j)
-        pivotRow[j] = 0.0; // the spare cells stay +0
-      bool clean = settled_[k] != 0 && settledBlocks(pivotRow, begin, stride_);
-      if (k < begin) {
-        pivotRow[k] = pivotRow[k] / pivot;
-        clean = clean && settledCell(pivotRow[k]);
-      }
-      settled_[k] = clean;
+      begin = dividePivotRow(k);
     };
 
     for (std::size_t i = 0; i < rows_.size();) {
@@ -419,7 +512,7 @@ bool Tableau::pivotColumns(std::size_t from, std::size_t to) {
         reduceBlocks(r, pivotRow, f, begin, stride_);
         if (k < begin)
           reduceCells(r, pivotRow, f, k, k + 1);
-        // In canonical form a row's own column holds its 1, outside the span.
+        // A row that holds its own 1 at its own position has a coefficient for sure.
         coefficients = (i < last && r[i] != 0) || hasCoefficient(r, 0, last);
       } else {
         // Not known to be settled: every cell, as the method has it.
@@ -459,8 +552,38 @@ bool Tableau::makeCanonical() {
 bool Tableau::exchange(std::size_t leave, std::size_t e) {
   if (++pivots_ > pivotLimit_)
     return false;
-  swapColumns(leave, e);
-  return pivotColumns(leave, leave + 1);
+  if (!canonical_) {
+    swapColumns(leave, e);
+    return pivotColumns(leave, leave + 1);
+  }
+  // The column swap reads every row's factor of the pass that follows, so it also sorts
+  // the rows for that pass, without a branch per row. A settled row whose factor is 0
+  // is left as it is by the pass and is not listed.
+  const std::size_t rowCount = rows_.size();
+  double** const spans = spanRows_.data();
+  std::size_t* const wholes = wholeRows_.data();
+  std::size_t spanCount = 0;
+  std::size_t wholeCount = 0;
+  for (std::size_t i = 0; i < rowCount; ++i) {
+    double* const r = rows_[i];
+    const double f = r[e];
+    r[e] = r[leave];
+    r[leave] = f;
+    const bool other = i != leave;
+    const bool settled = settled_[i] != 0;
+    spans[spanCount] = r;
+    spanCount += static_cast<std::size_t>(other & settled & (f != 0));
+    wholes[wholeCount] = i;
+    wholeCount += static_cast<std::size_t>(other & !settled);
+  }
+  std::swap(columnIds_[leave], columnIds_[e]);
+  std::swap(columnCosts_[leave], columnCosts_[e]);
+  // The pivot search's own first test: a usable pivot cell needs no search, and a
+  // negligible one is zeroed here just as the search would zero it.
+  if (isNegligible(row(leave)[leave]))
+    return pivotColumns(leave, leave + 1);
+  pivotCanonical(leave, spanCount, wholeCount);
+  return true;
 }
 
 // Phase 1: pivots on a negative cell of the first row with a negative RHS
@@ -590,7 +713,11 @@ SolveResult solve(unsigned n, unsigned m, const double* lower, const double* upp
                   const double* minShare, const double* maxShare) {
   if (n == 0)
     return NoSolution; // nothing to mix; the method needs at least one share column
-  Tableau tableau(n, m, lower, upper, passing, price, minShare, maxShare);
+  // All working arrays of the call in one buffer on the stack; a large problem
+  // spills over into the heap. Everything goes at the return.
+  alignas(64) std::byte local[64 * 1024];
+  std::pmr::monotonic_buffer_resource arena(local, sizeof local);
+  Tableau tableau(&arena, n, m, lower, upper, passing, price, minShare, maxShare);
   // Equality rows that contradict each other leave no composition at all.
   SolveResult result = tableau.makeCanonical() ? tableau.findFeasibleBasis() : NoSolution;
   if (result == Solved)
