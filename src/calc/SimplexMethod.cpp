@@ -3,6 +3,7 @@
 // both give the same bits, as every vector element is rounded like the scalar operation.
 #include "SimplexMethod.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -197,38 +198,32 @@ Tableau::Tableau(std::pmr::memory_resource* arena, unsigned n, unsigned m, const
     const RowPlan& p = plan[i];
     double* cells = rows_[i] = first + i * stride_;
     double* shareCells = cells + slacks;
-    bool clean = settledCell(p.rhs);
-    bool coefficient = p.slack;
-    const auto setShare = [&](unsigned k, double value) {
-      shareCells[k] = value + 0.0;
-      clean = clean && settledCell(shareCells[k]);
-      coefficient = coefficient || shareCells[k] != 0;
-    };
+    const double* sieve = passing + p.index;
     switch (p.coefs) {
     case Coefs::MinusPassing:
       for (unsigned k = 0; k < n; ++k)
-        setShare(k, -passing[std::size_t(k) * m + p.index]);
+        shareCells[k] = -sieve[std::size_t(k) * m] + 0.0;
       break;
     case Coefs::Passing:
       for (unsigned k = 0; k < n; ++k)
-        setShare(k, passing[std::size_t(k) * m + p.index]);
+        shareCells[k] = sieve[std::size_t(k) * m] + 0.0;
       break;
     case Coefs::MinusOne:
-      setShare(p.index, -1.0);
+      shareCells[p.index] = -1.0;
       break;
     case Coefs::PlusOne:
-      setShare(p.index, 1.0);
+      shareCells[p.index] = 1.0;
       break;
     case Coefs::Sum:
       for (unsigned k = 0; k < n; ++k)
-        setShare(k, 1.0);
+        shareCells[k] = 1.0;
       break;
     }
     if (p.slack)
       cells[slack++] = 1.0;
     cells[columns_ - 1] = p.rhs;
     // A row without a coefficient must meet the check of its first reduction.
-    settled_[i] = clean && coefficient;
+    settled_[i] = (p.slack || hasCoefficient(shareCells, 0, n)) && settledBlocks(cells, 0, stride_);
   }
   // Ends any cycle of pivots that keep the cost the same.
   pivotLimit_ = 50 * (rowCount + columns_);
@@ -330,7 +325,24 @@ void Tableau::divideBlocks(double* __restrict a, double pivot, std::size_t begin
 
 // Whether every cell of the whole blocks is settled.
 bool Tableau::settledBlocks(const double* a, std::size_t begin, std::size_t end) {
-#if defined(__SSE2__)
+#if defined(__AVX__)
+  const __m256d tolerance = _mm256_set1_pd(ZeroTolerance);
+  const __m256d infinity = _mm256_set1_pd(HUGE_VAL);
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  const __m256d zero = _mm256_setzero_pd();
+  __m256d unsettled = zero;
+  for (std::size_t j = begin; j < end; j += 4) {
+    const __m256d x = _mm256_load_pd(a + j);
+    const __m256d magnitude = _mm256_andnot_pd(sign, x);
+    const __m256d ordinary = _mm256_and_pd(_mm256_cmp_pd(magnitude, tolerance, _CMP_GE_OQ),
+                                           _mm256_cmp_pd(magnitude, infinity, _CMP_LT_OQ));
+    const __m256d isZero = _mm256_cmp_pd(x, zero, _CMP_EQ_OQ);
+    // Unsettled: neither ordinary nor a zero, or a zero with its sign bit set.
+    unsettled = _mm256_or_pd(unsettled, _mm256_andnot_pd(_mm256_or_pd(ordinary, isZero), sign));
+    unsettled = _mm256_or_pd(unsettled, _mm256_and_pd(isZero, x));
+  }
+  return _mm256_movemask_pd(unsettled) == 0;
+#elif defined(__SSE2__)
   const __m128d tolerance = _mm_set1_pd(ZeroTolerance);
   const __m128d infinity = _mm_set1_pd(HUGE_VAL);
   const __m128d sign = _mm_set1_pd(-0.0);
@@ -560,22 +572,30 @@ bool Tableau::exchange(std::size_t leave, std::size_t e) {
   // the rows for that pass, without a branch per row. A settled row whose factor is 0
   // is left as it is by the pass and is not listed.
   const std::size_t rowCount = rows_.size();
+  double* const* const rows = rows_.data();
+  const char* const settled = settled_.data();
   double** const spans = spanRows_.data();
   std::size_t* const wholes = wholeRows_.data();
   std::size_t spanCount = 0;
   std::size_t wholeCount = 0;
   for (std::size_t i = 0; i < rowCount; ++i) {
-    double* const r = rows_[i];
+    double* const r = rows[i];
     const double f = r[e];
     r[e] = r[leave];
     r[leave] = f;
-    const bool other = i != leave;
-    const bool settled = settled_[i] != 0;
+    const std::size_t clean = settled[i] != 0;
     spans[spanCount] = r;
-    spanCount += static_cast<std::size_t>(other & settled & (f != 0));
+    spanCount += clean & static_cast<std::size_t>(f != 0);
     wholes[wholeCount] = i;
-    wholeCount += static_cast<std::size_t>(other & !settled);
+    wholeCount += clean ^ 1;
   }
+  // The pivot row itself is no row to reduce; it is listed at most once.
+  const auto unlist = [](auto* list, std::size_t& count, auto item) {
+    auto* end = std::remove(list, list + count, item);
+    count = static_cast<std::size_t>(end - list);
+  };
+  unlist(spans, spanCount, rows[leave]);
+  unlist(wholes, wholeCount, leave);
   std::swap(columnIds_[leave], columnIds_[e]);
   std::swap(columnCosts_[leave], columnCosts_[e]);
   // The pivot search's own first test: a usable pivot cell needs no search, and a
