@@ -27,6 +27,45 @@ Document* IdIndex::find(std::string_view id) const {
   return slots_[probe(id, hashOf(id))].document;
 }
 
+std::size_t IdIndex::probeHash(std::uint64_t hash) const {
+  std::size_t i = home(hash);
+  while (slots_[i].document && slots_[i].hash != hash)
+    i = next(i);
+  return i;
+}
+
+void IdIndex::findMany(const std::string_view* ids, std::size_t count, Document** found) const {
+  constexpr std::size_t Batch = 16;
+  std::uint64_t hashes[Batch];
+  for (std::size_t start = 0; start < count; start += Batch) {
+    const std::size_t n = std::min(Batch, count - start);
+    const std::string_view* const batch = ids + start;
+    // Each round only prefetches what the one before brought in; the lookups
+    // at the end find everything in the cache.
+    for (std::size_t i = 0; i < n; ++i) {
+      hashes[i] = hashOf(batch[i]);
+      if (!slots_.empty())
+        __builtin_prefetch(&slots_[home(hashes[i])]);
+    }
+    if (!slots_.empty()) {
+      for (std::size_t i = 0; i < n; ++i) {
+        const Document* document = slots_[probeHash(hashes[i])].document;
+        if (document) {
+          const char* const bytes = reinterpret_cast<const char*>(document);
+          __builtin_prefetch(bytes);
+          __builtin_prefetch(bytes + 64);
+          __builtin_prefetch(bytes + sizeof(Document) - 1);
+        }
+      }
+      for (std::size_t i = 0; i < n; ++i)
+        if (const Document* document = slots_[probeHash(hashes[i])].document)
+          __builtin_prefetch(document->id().data());
+    }
+    for (std::size_t i = 0; i < n; ++i)
+      found[start + i] = slots_.empty() ? nullptr : slots_[probe(batch[i], hashes[i])].document;
+  }
+}
+
 void IdIndex::grow() {
   std::vector<Slot> old(std::max(MinimumSlots, 2 * slots_.size()));
   old.swap(slots_);

@@ -14,6 +14,9 @@ class Document;
 class IdIndex {
 public:
   Document* find(std::string_view id) const;
+  // found[i] = find(ids[i]) for count ids, with the cache misses of the probes
+  // (slot, document, id text) overlapping instead of following one another.
+  void findMany(const std::string_view* ids, std::size_t count, Document** found) const;
   // False, changing nothing, when the id is already there. The document must
   // keep its id and stay alive until it is erased.
   bool insert(Document* document);
@@ -29,6 +32,8 @@ private:
   std::size_t home(std::uint64_t hash) const { return hash & (slots_.size() - 1); }
   // The slot holding id, or the empty slot that ends its probe.
   std::size_t probe(std::string_view id, std::uint64_t hash) const;
+  // The first slot from hash's home holding that hash, or the empty one ending the run.
+  std::size_t probeHash(std::uint64_t hash) const;
   void grow();
 
   std::vector<Slot> slots_; // a power of two long, never more than half full

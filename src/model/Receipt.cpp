@@ -8,6 +8,9 @@
 #include "NumberText.h"
 #include "Storages.h"
 
+#include <string_view>
+#include <utility>
+
 namespace {
 
 double clampTo(double x, double low, double high) {
@@ -29,6 +32,17 @@ const std::string EndMaterials = "end_materials";
 
 // Entry number lines this long or longer are skipped while reading.
 constexpr std::size_t LongLine = 127;
+
+// A receipt's entry lines as read() gathers them before resolving their
+// materials. Handed from one receipt to the next (a library's load reads tens
+// of thousands); a read() nested in an announcement finds none and makes its own.
+struct EntryLines {
+  std::string text; // each entry's id line, then its numbers line
+  std::vector<std::size_t> ends; // where each of those lines ends in text
+  std::vector<std::string_view> ids;
+  std::vector<Document*> materials;
+};
+thread_local EntryLines spareEntryLines;
 
 // Converted once: a library's load makes thousands of documents before naming them.
 const std::string& defaultName() {
@@ -59,15 +73,18 @@ Receipt::~Receipt() {
 MaterialRef Receipt::addMaterial(const std::string& id) {
   MaterialStorage* storage = MaterialStorage::instance();
   MaterialRef material = storage ? storage->lookupTyped(id) : MaterialRef();
-  if (!material)
-    return material;
+  if (material)
+    addEntry(material);
+  return material;
+}
+
+void Receipt::addEntry(const MaterialRef& material) {
   material->addUse();
   material->addObserver(*this);
   entries_.push_back(MaterialEntry{material});
   notifyChanged(MaterialAdded, entryCount() - 1);
   recomputeGrading();
   recomputePrice();
-  return material;
 }
 
 void Receipt::removeMaterial(int i) {
@@ -307,27 +324,61 @@ bool Receipt::read(File& file) {
   setSkipVolume(parseNumber(readLine(file, line)));
   setFormFactor(parseNumber(readLine(file, line)));
   if (readLine(file, line) == BeginMaterials) {
-    std::string id;
-    readLine(file, id);
-    while (id != EndMaterials && !id.empty()) {
-      const bool found = static_cast<bool>(addMaterial(id));
-      const std::string& numbers = readLine(file, line);
-      if (!found || numbers.size() >= LongLine) {
+    // All the entry lines first, so that their materials are looked up
+    // together: one by one, each lookup waits for its own cache misses.
+    EntryLines entry = std::move(spareEntryLines);
+    entry.text.clear();
+    entry.ends.clear();
+    for (;;) {
+      const std::size_t start = entry.text.size();
+      file.readLine(entry.text);
+      const std::string_view id(entry.text.data() + start, entry.text.size() - start);
+      if (id == EndMaterials || id.empty())
+        break;
+      entry.ends.push_back(entry.text.size());
+      file.readLine(entry.text);
+      entry.ends.push_back(entry.text.size());
+    }
+    const std::size_t count = entry.ends.size() / 2;
+    entry.ids.clear();
+    for (std::size_t i = 0, start = 0; i < count; start = entry.ends[2 * i + 1], ++i)
+      entry.ids.emplace_back(entry.text.data() + start, entry.ends[2 * i] - start);
+    entry.materials.assign(count, nullptr);
+    if (MaterialStorage* storage = MaterialStorage::instance())
+      storage->findMany(entry.ids.data(), count, entry.materials.data());
+    // Then what adding them touches: each material's observers, price and grading.
+    for (const Document* const found : entry.materials) {
+      if (!found)
+        continue;
+      const Material* const material = static_cast<const Material*>(found);
+      __builtin_prefetch(material->observers().data(), 1);
+      __builtin_prefetch(&material->passing.front());
+      __builtin_prefetch(&material->passing.back());
+      __builtin_prefetch(&material->pricePerTonne);
+    }
+    entries_.reserve(entries_.size() + count);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t numbersStart = entry.ends[2 * i];
+      line.assign(entry.text, numbersStart, entry.ends[2 * i + 1] - numbersStart);
+      Document* const material = entry.materials[i];
+      if (material)
+        addEntry(MaterialRef(static_cast<Material*>(material)));
+      if (!material || line.size() >= LongLine) {
         ++droppedOnRead_;
       } else {
         // Numbers that cannot be read leave the entry's values as they are.
         float values[3];
-        const int count = scanFloats(numbers, values, 3);
+        const int read = scanFloats(line, values, 3);
         const int last = entryCount() - 1;
-        if (count > 0)
+        if (read > 0)
           setShare(last, values[0]);
-        if (count > 1)
+        if (read > 1)
           setMinShare(last, values[1]);
-        if (count > 2)
+        if (read > 2)
           setMaxShare(last, values[2]);
       }
-      readLine(file, id);
     }
+    spareEntryLines = std::move(entry);
   }
   for (int i = 0; i < TestValueCount; ++i)
     setTestValue(i, parseNumber(readLine(file, line)));

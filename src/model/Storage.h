@@ -38,6 +38,9 @@ public:
 
   virtual std::string create(const std::string& name);
   virtual DocRef lookup(const std::string& id) const;
+  // What lookup finds for each of count ids, without taking handles: for a
+  // load resolving many references at once.
+  void findMany(const std::string_view* ids, std::size_t count, Document** found) const;
   virtual void remove(const std::string& id);
   virtual void rename(const std::string& id, const std::string& newName);
   virtual int count() const { return static_cast<int>(entries_.size()); }

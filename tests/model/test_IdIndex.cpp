@@ -45,4 +45,34 @@ TEST(IdIndex, EveryIdStaysFoundWhileOthersAreRemovedInAnyOrder) {
   }
 }
 
+// A load resolves its references many at once; that must find what one lookup
+// at a time finds, present or not, in batches of any length.
+TEST(IdIndex, FindManyFindsWhatFindFinds) {
+  TempFolder folder;
+  const std::string path = folder.file(MaterialStorage::FileName);
+  std::string text;
+  std::vector<std::string> ids;
+  for (int i = 0; i < 30; ++i) {
+    ids.push_back("id-" + std::to_string(i));
+    text += record(ids.back());
+    ids.push_back("absent-" + std::to_string(i));
+  }
+  ids.push_back(ids[0]); // the same id twice in one batch
+  ids.push_back("");
+  writeBytes(path, text);
+  MaterialStorage materials;
+  materials.load(path);
+  const std::vector<std::string_view> views(ids.begin(), ids.end());
+  for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{16}, std::size_t{17}, ids.size()}) {
+    std::vector<Document*> found(count, reinterpret_cast<Document*>(1));
+    materials.findMany(views.data(), count, found.data());
+    for (std::size_t i = 0; i < count; ++i)
+      EXPECT_EQ(found[i], materials.lookup(ids[i]).get()) << ids[i] << " among " << count;
+  }
+  MaterialStorage empty;
+  Document* none = reinterpret_cast<Document*>(1);
+  empty.findMany(views.data(), 1, &none);
+  EXPECT_EQ(none, nullptr);
+}
+
 } // namespace
