@@ -379,3 +379,41 @@ TEST(AutomationErrorTest, MessageCarriesTheOfficeTexts) {
                                               cp1251("Файл не найден"));
   EXPECT_EQ(interaction.messages[0].caption, cp1251("Ошибка!"));
 }
+
+TEST_F(ReceiptReportTest, NamesAreTextsAndTheStrengthRatioTheOnlyFormula) {
+  ReceiptRef r = libs.receipt("=A1*2");
+  libs.add(r, libs.material("=1+1", Sand, 2.65), 100);
+  NormRef n = libs.norm("=СУММ(E23:P23)", Lower, Upper);
+  n->setRequirement(0, "=O96");
+  r->setNorm(n->id());
+  const double t[] = {250, 251, 140, 253, 12.5};
+  for (int i = 0; i < TestValueCount; ++i)
+    r->setTestValue(i, t[i]);
+  const RecordingDriver driver = runReport(r);
+
+  EXPECT_EQ(driver.cell("A10"), Value(std::string("=A1*2")));
+  EXPECT_EQ(driver.cell("A23"), Value(std::string("=1+1")));
+  EXPECT_EQ(driver.cell("A36"), Value(std::string("=1+1")));
+  EXPECT_EQ(driver.cell("B14"), Value(text("=СУММ(E23:P23)")));
+  EXPECT_EQ(driver.cell("M96"), Value(std::string("=O96")));
+  std::vector<std::string> formulas;
+  for (const auto& write : driver.cells())
+    if (std::holds_alternative<Formula>(write.value))
+      formulas.push_back(write.argument);
+  EXPECT_EQ(formulas, std::vector<std::string>{"O103"});
+}
+
+TEST_F(ReceiptReportTest, NoCountedEntryPutsTheBitumenRowAt36) {
+  ReceiptRef r = libs.receipt("Почти пусто");
+  libs.add(r, libs.material("Следы", Sand, 2.65, 1500, 40), 0.001);
+  const RecordingDriver driver = runReport(r);
+
+  EXPECT_FALSE(driver.cell("A23"));
+  EXPECT_EQ(driver.cell("A36"), Value(text("Битум")));
+  EXPECT_EQ(driver.cell("I36"), Value(3.5));
+  EXPECT_FALSE(driver.cell("E36"));
+  EXPECT_FALSE(driver.cell("A37"));
+  // The uncounted share still weighs in the mix grading the receipt computed.
+  EXPECT_EQ(driver.cell("F52"), Value(r->mixPassing[10]));
+  EXPECT_EQ(driver.calls().back().operation, "markSaved");
+}
