@@ -6,6 +6,7 @@
 #include "CNormFrame.h"
 #include "CReceiptFrame.h"
 #include "DrawnIcons.h"
+#include "GridCtrl.h"
 #include "QtText.h"
 #include "Storage.h"
 
@@ -105,6 +106,9 @@ void CChildFrame::destroyFrame() {
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event) {
+  // An edit still open is taken before the window lets go of its document.
+  if (gridView_)
+    gridView_->grid()->endEdit();
   detach();
   QMdiSubWindow::closeEvent(event);
 }

@@ -5,6 +5,8 @@
 #include "CChildView.h"
 #include "DrawnIcons.h"
 #include "FolderPanel.h"
+#include "GridCtrl.h"
+#include "StorageTreeView.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -385,6 +387,13 @@ void CMainFrame::saveLayout() {
 void CMainFrame::closeEvent(QCloseEvent* event) {
   if (!closed_) {
     closed_ = true;
+    // A cell or a label still being typed into counts as entered: the exit
+    // must not drop what the user saw on the screen.
+    for (DocumentKind kind : {KindReceipt, KindMaterial, KindNorm})
+      panel_->tree(kind)->endLabelEdit();
+    for (CChildFrame* frame : childFrames())
+      if (CChildView* view = frame->gridView())
+        view->grid()->endEdit();
     saveLayout();
     destroyChildFrames();
     emit closing();

@@ -99,6 +99,14 @@ public:
       pendingMove_ = move;
   }
   bool editing() const { return state() == EditingState; }
+  bool finishEdit() {
+    QWidget* editor = activeEditor_;
+    if (!editor)
+      return false;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+  }
   void clearFocusCell();
   bool deleting = false;
 
@@ -682,6 +690,10 @@ bool GridCtrl::editFocusCell() {
 
 bool GridCtrl::isEditing() const {
   return table_->editing();
+}
+
+bool GridCtrl::endEdit() {
+  return table_->finishEdit();
 }
 
 QRect GridCtrl::cellRect(int row, int column) const {

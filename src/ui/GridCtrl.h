@@ -106,6 +106,10 @@ public:
   // Opens the in-place editor of the focus cell if it is editable; answers whether it opened.
   bool editFocusCell();
   bool isEditing() const;
+  // Ends an open in-place edit as Enter would, keeping the typed text and
+  // notifying; answers whether one was open. For a window that goes away
+  // with an editor still open, so the value is not lost.
+  bool endEdit();
 
   // Where a cell is drawn, in this widget's coordinates (empty when hidden or scrolled away).
   QRect cellRect(int row, int column) const;

@@ -58,10 +58,19 @@ int compareNames(const std::string& keyA, const QString& a, const std::string& k
   return byKey != 0 ? byKey : QString::compare(a, b);
 }
 
+} // namespace
+
 // Label edits pass through the tree, which may refuse the name.
 class LabelDelegate : public QStyledItemDelegate {
 public:
   explicit LabelDelegate(StorageTreeView* tree) : QStyledItemDelegate(tree), tree_(tree) {}
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    tree_->labelEditor_ = editor;
+    return editor;
+  }
 
   void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
     const auto* line = qobject_cast<QLineEdit*>(editor);
@@ -75,8 +84,6 @@ public:
 private:
   StorageTreeView* tree_;
 };
-
-} // namespace
 
 StorageTreeView::StorageTreeView(DocumentKind kind, const QIcon& icon, QWidget* parent)
     : QTreeWidget(parent), kind_(kind), icon_(icon) {
@@ -237,6 +244,13 @@ bool StorageTreeView::commitLabel(QTreeWidgetItem* item, const QString& text) {
     if (const DocRef document = storage_->lookup(itemId(item)))
       document->setName(*name);
   return true;
+}
+
+void StorageTreeView::endLabelEdit() {
+  if (QWidget* editor = labelEditor_; editor && state() == EditingState) {
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+  }
 }
 
 void StorageTreeView::focusInEvent(QFocusEvent* event) {

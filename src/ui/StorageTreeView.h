@@ -3,6 +3,7 @@
 #include "DocumentKind.h"
 #include "Storage.h"
 
+#include <QPointer>
 #include <QTreeWidget>
 
 #include <string>
@@ -43,6 +44,9 @@ public:
   // Takes a name typed into a label: refused with a message when the library
   // cannot store it, else given to the document. Answers whether it was taken.
   bool commitLabel(QTreeWidgetItem* item, const QString& text);
+  // Takes a label still being edited as if Enter ended the edit, so an exit
+  // does not drop the typed name.
+  void endLabelEdit();
 
 signals:
   void focusGained();
@@ -56,6 +60,8 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
 
 private:
+  friend class LabelDelegate;
+
   QTreeWidgetItem* makeItem(const DocRef& ref) const;
   void insertSorted(QTreeWidgetItem* item);
 
@@ -63,5 +69,6 @@ private:
   QIcon icon_;
   Storage* storage_ = nullptr;
   bool bulk_ = false;
+  QPointer<QWidget> labelEditor_;
   std::vector<QTreeWidgetItem*> pending_;
 };

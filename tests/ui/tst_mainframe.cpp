@@ -1,10 +1,15 @@
 #include "ShellFixture.h"
 
 #include "CChildFrame.h"
+#include "CChildView.h"
+#include "GridCtrl.h"
+#include "Material.h"
+#include "QtText.h"
 #include "TerminationSignals.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMessageBox>
@@ -336,6 +341,50 @@ private slots:
     ::close(watch);
     QCOMPARE(saved, QStringList({"receipts.storage", "materials.storage", "norms.storage"}));
     QVERIFY(!app->hasLibraries());
+  }
+
+  // Closing the program while a price or a tree label is still being typed
+  // keeps what was typed, as if Enter had ended the edit.
+  void exitKeepsAnEditStillOpen_data() {
+    QTest::addColumn<bool>("inTree");
+    QTest::newRow("grid cell") << false;
+    QTest::newRow("tree label") << true;
+  }
+  void exitKeepsAnEditStillOpen() {
+    QFETCH(bool, inTree);
+    fillSample();
+    app = startProgram(folder->path());
+    QVERIFY(app);
+    const std::string id = app->storage(KindMaterial)->entries().begin()->first;
+    QWidget* editor = nullptr;
+    if (inTree) {
+      StorageTreeView* tree = frame()->folderPanel()->tree(KindMaterial);
+      frame()->folderPanel()->showTree(tree);
+      tree->editItem(tree->itemById(id));
+      auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+      QVERIFY(line);
+      line->setText(QStringLiteral("Доломит"));
+      editor = line;
+    } else {
+      app->openDocument(KindMaterial, id);
+      GridCtrl* grid = frame()->activeChildFrame()->gridView()->grid();
+      grid->setFocus();
+      grid->setFocusCell(2, 1);
+      QTest::keyClick(grid->view(), Qt::Key_4, Qt::NoModifier);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_2, Qt::NoModifier);
+      QVERIFY(grid->isEditing());
+      editor = QApplication::focusWidget();
+    }
+    QVERIFY(editor && editor->isVisible());
+    exitProgram();
+
+    restart();
+    const MaterialRef material = MaterialStorage::instance()->lookupTyped(id);
+    QVERIFY(material);
+    if (inTree)
+      QCOMPARE(toQt(material->name()), QStringLiteral("Доломит"));
+    else
+      QCOMPARE(material->pricePerTonne, 42.0);
   }
 
   void oneLibraryFailingToSaveKeepsTheOthersSaving() {
