@@ -19,6 +19,19 @@ std::string readAllLines(File& file, int count) {
   return out;
 }
 
+// A file of the given bytes in a fresh folder, opened as the storages open theirs.
+struct FileTest : ::testing::Test {
+  File& openWith(const std::string& bytes) {
+    path = folder.file("data");
+    writeBytes(path, bytes);
+    file.open(path, ReadWriteExisting);
+    return file;
+  }
+  TempFolder folder;
+  std::string path;
+  File file;
+};
+
 } // namespace
 
 TEST(File, OpeningAMissingFileNamesThePathAndTheSystemReason) {
@@ -61,22 +74,14 @@ TEST(File, SecondOpenerIsRefusedWhileTheFirstHoldsTheFile) {
   EXPECT_NO_THROW(second.open(path, ReadWriteExisting));
 }
 
-TEST(File, ReadLineKeepsCarriageReturnsAndEndsQuietly) {
-  TempFolder folder;
-  const std::string path = folder.file("lines");
-  writeBytes(path, "norm\r\n\nlast without feed");
-  File file;
-  file.open(path, ReadWriteExisting);
+TEST_F(FileTest, ReadLineKeepsCarriageReturnsAndEndsQuietly) {
+  openWith("norm\r\n\nlast without feed");
   EXPECT_EQ(readAllLines(file, 5), "[norm\r][][last without feed][][]");
 }
 
-TEST(File, LinesLongerThanTheBufferArriveWhole) {
-  TempFolder folder;
-  const std::string path = folder.file("long");
+TEST_F(FileTest, LinesLongerThanTheBufferArriveWhole) {
   const std::string longLine(200000, 'x');
-  writeBytes(path, longLine + "\nnext\n");
-  File file;
-  file.open(path, ReadWriteExisting);
+  openWith(longLine + "\nnext\n");
   std::string line;
   file.readLine(line);
   EXPECT_EQ(line.size(), longLine.size());
@@ -85,27 +90,16 @@ TEST(File, LinesLongerThanTheBufferArriveWhole) {
   EXPECT_EQ(line, "next");
 }
 
-TEST(File, CloseCutsAtTheLogicalPositionDespiteReadAhead) {
-  TempFolder folder;
-  const std::string path = folder.file("cut");
-  writeBytes(path, "one\ntwo\nthree\n");
-  {
-    File file;
-    file.open(path, ReadWriteExisting);
-    std::string line;
-    file.readLine(line);
-  }
+TEST_F(FileTest, CloseCutsAtTheLogicalPositionDespiteReadAhead) {
+  std::string line;
+  openWith("one\ntwo\nthree\n").readLine(line);
+  file.close();
   EXPECT_EQ(readBytes(path), "one\n");
 }
 
-TEST(File, RewriteFromTheStartEndsWhereTheLastWriteEnded) {
-  TempFolder folder;
-  const std::string path = folder.file("rewrite");
-  writeBytes(path, "a much longer old content\n");
-  File file;
-  file.open(path, ReadWriteExisting);
+TEST_F(FileTest, RewriteFromTheStartEndsWhereTheLastWriteEnded) {
   std::string line;
-  file.readLine(line);
+  openWith("a much longer old content\n").readLine(line);
   file.seek(0, File::Begin);
   file.writeText("new\n");
   EXPECT_EQ(file.size(), 26);
@@ -114,12 +108,8 @@ TEST(File, RewriteFromTheStartEndsWhereTheLastWriteEnded) {
   EXPECT_EQ(readBytes(path), "new\n");
 }
 
-TEST(File, ReadAndSeekReportTheBytesAndPositions) {
-  TempFolder folder;
-  const std::string path = folder.file("data");
-  writeBytes(path, "0123456789");
-  File file;
-  file.open(path, ReadWriteExisting);
+TEST_F(FileTest, ReadAndSeekReportTheBytesAndPositions) {
+  openWith("0123456789");
   char buffer[4];
   EXPECT_EQ(file.read(buffer, 4), 4u);
   EXPECT_EQ(std::string(buffer, 4), "0123");
