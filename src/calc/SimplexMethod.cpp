@@ -3,7 +3,6 @@
 // both give the same bits, as every vector element is rounded like the scalar operation.
 #include "SimplexMethod.h"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -578,24 +577,29 @@ bool Tableau::exchange(std::size_t leave, std::size_t e) {
   std::size_t* const wholes = wholeRows_.data();
   std::size_t spanCount = 0;
   std::size_t wholeCount = 0;
-  for (std::size_t i = 0; i < rowCount; ++i) {
+  const auto swapAndSort = [&](std::size_t i, bool listed) {
     double* const r = rows[i];
-    const double f = r[e];
-    r[e] = r[leave];
-    r[leave] = f;
-    const std::size_t clean = settled[i] != 0;
+    std::uint64_t f;
+    std::uint64_t x;
+    std::memcpy(&f, r + e, sizeof f);
+    std::memcpy(&x, r + leave, sizeof x);
+    std::memcpy(r + e, &x, sizeof x);
+    std::memcpy(r + leave, &f, sizeof f);
+    // f != 0 on the bits: every bit but the sign is 0 only for a zero of either sign.
+    const std::size_t nonzero = (f << 1) != 0;
+    const std::size_t clean = settled[i];
+    const std::size_t take = listed;
     spans[spanCount] = r;
-    spanCount += clean & static_cast<std::size_t>(f != 0);
+    spanCount += take & clean & nonzero;
     wholes[wholeCount] = i;
-    wholeCount += clean ^ 1;
-  }
-  // The pivot row itself is no row to reduce; it is listed at most once.
-  const auto unlist = [](auto* list, std::size_t& count, auto item) {
-    auto* end = std::remove(list, list + count, item);
-    count = static_cast<std::size_t>(end - list);
+    wholeCount += take & (clean ^ 1);
   };
-  unlist(spans, spanCount, rows[leave]);
-  unlist(wholes, wholeCount, leave);
+  // The pivot row itself is no row to reduce.
+  for (std::size_t i = 0; i < leave; ++i)
+    swapAndSort(i, true);
+  swapAndSort(leave, false);
+  for (std::size_t i = leave + 1; i < rowCount; ++i)
+    swapAndSort(i, true);
   std::swap(columnIds_[leave], columnIds_[e]);
   std::swap(columnCosts_[leave], columnCosts_[e]);
   // The pivot search's own first test: a usable pivot cell needs no search, and a
@@ -631,10 +635,14 @@ SolveResult Tableau::findFeasibleBasis() {
     std::size_t leave = 0;
     double best = 0;
     for (std::size_t i = 0; i < rowCount; ++i) {
-      const double cell = row(i)[e];
-      if (cell == 0)
+      const double* cells = row(i);
+      const double cell = cells[e];
+      const double b = cells[last];
+      // A quotient above 0 needs a cell and a RHS of one sign, neither 0 nor NaN;
+      // the other rows are not divided, which changes no quotient that counts.
+      if (!((cell > 0 && b > 0) || (cell < 0 && b < 0)))
         continue;
-      const double q = row(i)[last] / cell;
+      const double q = b / cell;
       if (q > 0 && (!found || q <= best)) {
         found = true;
         best = q;
