@@ -6,6 +6,7 @@
 #include "Commands.h"
 #include "FolderPanel.h"
 #include "MessageBox.h"
+#include "QtInteraction.h"
 #include "QtText.h"
 #include "RenameDialog.h"
 #include "Storage.h"
@@ -93,7 +94,12 @@ void Application::loadLibraries() {
   if (!folder.endsWith(QLatin1Char('/')))
     folder += QLatin1Char('/');
   programFolder_ = folder;
-  const QStringList errors = mainFrame_->folderPanel()->loadLibraries(folder, libraries_);
+  QStringList errors;
+  {
+    // Large libraries take a moment to read, and the window is already up.
+    WaitCursor wait(mainFrame_->interaction());
+    errors = mainFrame_->folderPanel()->loadLibraries(folder, libraries_);
+  }
   if (!errors.isEmpty())
     MessageBox::error(mainFrame_.get(), Failure, errors.join(QStringLiteral("\n\n")));
   const QStringList losses = libraries_.dataLossNotices();
@@ -109,7 +115,12 @@ void Application::closeLibraries() {
   setSelection(KindNone, std::string());
   if (mainFrame_)
     mainFrame_->folderPanel()->unbindTrees();
-  const QStringList errors = libraries_.saveAndClose();
+  QStringList errors;
+  {
+    QtInteraction interaction(mainFrame_.get());
+    WaitCursor wait(interaction);
+    errors = libraries_.saveAndClose();
+  }
   if (!errors.isEmpty())
     MessageBox::error(mainFrame_.get(), Failure, errors.join(QStringLiteral("\n\n")));
   emit librariesClosed();

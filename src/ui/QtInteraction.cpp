@@ -14,5 +14,12 @@ void QtInteraction::showMessage(const std::string& text, const std::string& capt
   const QMessageBox::Icon boxIcon = icon == Error         ? QMessageBox::Critical
                                     : icon == Information ? QMessageBox::Information
                                                           : QMessageBox::Warning;
+  // The calculation asks while its busy cursor is up; over a box that waits
+  // for a click the hourglass would say the program is still at work.
+  const bool busy = QApplication::overrideCursor() != nullptr;
+  if (busy)
+    QApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
   MessageBox::show(owner_, boxIcon, toQt(caption), toQt(text));
+  if (busy)
+    QApplication::restoreOverrideCursor();
 }

@@ -101,6 +101,25 @@ private slots:
     QVERIFY(MessageBox::shownMessages().isEmpty());
   }
 
+  // Reading and writing large libraries takes a moment: the busy cursor shows meanwhile.
+  void librariesLoadAndSaveUnderTheBusyCursor() {
+    fillSample();
+    MessageBox::setNonInteractive(true);
+    app = std::make_unique<Application>(folder->path());
+    app->start();
+    int shapeWhileFilling = -1;
+    connect(frame()->folderPanel()->tree(KindMaterial)->model(), &QAbstractItemModel::rowsInserted,
+            this, [&] {
+              const QCursor* cursor = QApplication::overrideCursor();
+              shapeWhileFilling = cursor ? int(cursor->shape()) : int(Qt::ArrowCursor);
+            });
+    QVERIFY(waitFor([this] { return app->hasLibraries(); }));
+    QCOMPARE(shapeWhileFilling, int(Qt::WaitCursor));
+    QVERIFY(!QApplication::overrideCursor());
+    exitProgram();
+    QVERIFY(!QApplication::overrideCursor());
+  }
+
   void startUpFillsTheTreesInNameOrder() {
     fillSample();
     app = startProgram(folder->path());

@@ -11,7 +11,10 @@
 
 #include <QAction>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QToolBar>
 
 using namespace shell;
@@ -355,6 +358,36 @@ private slots:
       QCOMPARE(messagesAtFirstShare, shown.size());
     QCOMPARE(QStringList({view->grid()->text(10, 1), view->grid()->text(11, 1)}), shares);
     QCOMPARE(r.formFactor, 0.8);
+    QVERIFY(!QApplication::overrideCursor());
+  }
+
+  // The optimisation asks from under its busy cursor; the real box it shows
+  // has the arrow over it, and the busy cursor is gone once it is answered.
+  void messageUnderTheBusyCursorShowsTheArrow() {
+    const std::string id = make(receipts(), "Смесь");
+    receipt(id).addMaterial(material("Песок", 60, 300));
+    QVERIFY(open(id));
+    MessageBox::setNonInteractive(false);
+    const auto restore = qScopeGuard([] { MessageBox::setNonInteractive(true); });
+    QString boxText;
+    int shapeOverBox = -1;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box)
+        return;
+      poll.stop();
+      boxText = box->text();
+      const QCursor* cursor = QApplication::overrideCursor();
+      shapeOverBox = cursor ? int(cursor->shape()) : int(Qt::ArrowCursor);
+      box->button(QMessageBox::Ok)->click();
+    });
+    poll.start(10);
+
+    action(IdOptimize)->trigger();
+
+    QCOMPARE(boxText, QStringLiteral("Для рецепта не выбран ГОСТ."));
+    QCOMPARE(shapeOverBox, int(Qt::ArrowCursor));
     QVERIFY(!QApplication::overrideCursor());
   }
 
