@@ -1,5 +1,6 @@
 #include "ChoiceDialog.h"
 
+#include "NameOrder.h"
 #include "QtText.h"
 #include "Receipt.h"
 #include "Storages.h"
@@ -8,6 +9,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -22,7 +24,6 @@ ChoiceDialog::ChoiceDialog(DocumentKind kind, const Receipt& receipt, QWidget* o
   setWindowTitle(QStringLiteral("Выбор"));
   list_->setObjectName(QStringLiteral("list1001"));
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  list_->setSortingEnabled(true);
   list_->setGeometry(dialogRect(7, 7, 186, 119));
   // A button is never lower than the style draws one.
   auto placeButton = [this](QPushButton* button, int x) {
@@ -59,11 +60,26 @@ void ChoiceDialog::fill(DocumentKind kind, const Receipt& receipt) {
     storage = NormStorage::instance();
   if (!storage)
     return;
+  // Listed in the folder panel's order of names; Qt's own sorting would
+  // compare code points, putting Ё before А and lowercase after Я.
+  struct Entry {
+    std::string key;
+    QString name;
+    std::string id;
+  };
+  std::vector<Entry> entries;
   for (const auto& [id, document] : storage->entries()) {
     if (kind == KindMaterial && receipt.findMaterial(id))
       continue;
-    auto* item = new QListWidgetItem(toQt(document->name()));
-    item->setData(IdRole, QByteArray::fromStdString(id));
+    QString name = toQt(document->name());
+    entries.push_back({nameSortKey(name), std::move(name), id});
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    return compareNames(a.key, a.name, b.key, b.name) < 0;
+  });
+  for (const Entry& entry : entries) {
+    auto* item = new QListWidgetItem(entry.name);
+    item->setData(IdRole, QByteArray::fromStdString(entry.id));
     list_->addItem(item);
   }
 }

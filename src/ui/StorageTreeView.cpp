@@ -1,6 +1,7 @@
 #include "StorageTreeView.h"
 
 #include "MessageBox.h"
+#include "NameOrder.h"
 #include "QtText.h"
 
 #include <QFocusEvent>
@@ -15,48 +16,6 @@
 namespace {
 
 constexpr int IdRole = Qt::UserRole;
-
-// The order of the names: case-folded, ё as е, so Cyrillic names follow the
-// alphabet, and runs of digits by their value (ГОСТ 9128 before ГОСТ 31015).
-// Each name becomes a key of big-endian UTF-16 bytes that compares byte by
-// byte (memcmp); a run of digits is written as '0', its length, then its
-// digits without leading zeros. A locale collator would cost more than all
-// the rest of filling a large tree.
-std::string sortKey(const QString& name) {
-  const QString folded = name.toLower();
-  std::string key;
-  key.reserve(2 * static_cast<std::size_t>(folded.size()) + 8);
-  const auto push = [&key](char16_t c) {
-    key.push_back(static_cast<char>(c >> 8));
-    key.push_back(static_cast<char>(c & 0xFF));
-  };
-  const qsizetype n = folded.size();
-  for (qsizetype i = 0; i < n;) {
-    const char16_t c = folded[i].unicode();
-    if (c < u'0' || c > u'9') {
-      push(c == u'ё' ? u'е' : c);
-      ++i;
-      continue;
-    }
-    while (i < n - 1 && folded[i] == u'0' && folded[i + 1].isDigit())
-      ++i;
-    qsizetype end = i;
-    while (end < n && folded[end] >= u'0' && folded[end] <= u'9')
-      ++end;
-    push(u'0');
-    push(static_cast<char16_t>(end - i));
-    for (; i < end; ++i)
-      push(folded[i].unicode());
-  }
-  return key;
-}
-
-// Keys first; the names as typed break ties, so the order is total.
-int compareNames(const std::string& keyA, const QString& a, const std::string& keyB,
-                 const QString& b) {
-  const int byKey = keyA.compare(keyB);
-  return byKey != 0 ? byKey : QString::compare(a, b);
-}
 
 } // namespace
 
@@ -133,7 +92,7 @@ void StorageTreeView::endBulkInsert() {
     keyed.reserve(pending_.size());
     for (QTreeWidgetItem* item : pending_) {
       const QString name = item->text(0);
-      keyed.push_back({sortKey(name), name, item});
+      keyed.push_back({nameSortKey(name), name, item});
     }
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
       return compareNames(a.key, a.name, b.key, b.name) < 0;
@@ -163,13 +122,13 @@ void StorageTreeView::insertSorted(QTreeWidgetItem* item) {
   // Binary search over the items as they stand: renamed items may be out of
   // order, which only shifts where a new one lands among them.
   const QString name = item->text(0);
-  const std::string key = sortKey(name);
+  const std::string key = nameSortKey(name);
   int low = 0;
   int high = topLevelItemCount();
   while (low < high) {
     const int middle = (low + high) / 2;
     const QString other = topLevelItem(middle)->text(0);
-    if (compareNames(sortKey(other), other, key, name) <= 0)
+    if (compareNames(nameSortKey(other), other, key, name) <= 0)
       low = middle + 1;
     else
       high = middle;

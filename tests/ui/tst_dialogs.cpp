@@ -139,6 +139,19 @@ private slots:
     QCOMPARE(dialog.resultId(), sand);
   }
 
+  // The chooser lists names in the order of the folder panel: whatever their
+  // case, ё with е, numbers by value, not by code point.
+  void choiceListsNamesInThePanelsOrder() {
+    for (const char* name : {"щебень 5-20", "Ёмкость", "Аглопорит", "Песок 10", "Песок 9", "Яшма"})
+      materials->create(cp1251(name));
+    Receipt receipt;
+    for (const std::string& id : {gravel, sand, powder})
+      receipt.addMaterial(id);
+    ChoiceDialog dialog(KindMaterial, receipt, nullptr);
+    QCOMPARE(texts(dialog.list()), QStringList({"Аглопорит", "Ёмкость", "Песок 9", "Песок 10",
+                                                "щебень 5-20", "Яшма"}));
+  }
+
   void doubleClickChoosesAndNormsAreAllOffered() {
     Receipt receipt;
     receipt.setNorm(normA);
