@@ -126,9 +126,12 @@ std::string toCp1251(const rtl::OUString& text) {
 }
 
 rtl::OUString fileUrl(const std::string& path) {
+  // A path is not one of the model's texts: it comes as the file system spells
+  // it, UTF-8 here, so a program folder under a Cyrillic name is found.
+  const rtl::OUString systemPath = rtl::OStringToOUString(rtl::OString(path.data(), path.size()), RTL_TEXTENCODING_UTF8);
   rtl::OUString url;
-  if (osl::FileBase::getFileURLFromSystemPath(fromCp1251(path), url) != osl::FileBase::E_None)
-    url = fromCp1251(path);
+  if (osl::FileBase::getFileURLFromSystemPath(systemPath, url) != osl::FileBase::E_None)
+    url = systemPath;
   rtl::OUString folder;
   osl_getProcessWorkingDir(&folder.pData);
   rtl::OUString absolute;

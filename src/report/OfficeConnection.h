@@ -23,7 +23,8 @@ css::uno::Reference<css::uno::XComponentContext> connect(std::chrono::millisecon
 rtl::OUString fromCp1251(const std::string& bytes);
 std::string toCp1251(const rtl::OUString& text);
 
-// The file URL of a path, made absolute against the working folder.
+// The file URL of a path in the file system's own bytes (UTF-8), made
+// absolute against the working folder.
 rtl::OUString fileUrl(const std::string& path);
 
 } // namespace office

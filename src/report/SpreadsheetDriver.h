@@ -11,7 +11,8 @@ public:
 
   // Reaches a running spreadsheet application, starting one when needed.
   virtual void start() = 0;
-  // Opens the template so that the user cannot overwrite it by saving.
+  // Opens the template so that the user cannot overwrite it by saving. The
+  // path is in the file system's bytes, as the storages' paths are.
   virtual void openWorkbook(const std::string& path) = 0;
   virtual void selectSheet(const std::string& name) = 0;
   virtual void setCell(const std::string& address, double value) = 0;

@@ -23,7 +23,9 @@
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
 
+#include <clocale>
 #include <cstdlib>
+#include <langinfo.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -231,4 +233,26 @@ TEST(OfficeUnreachableTest, NoOfficeShowsInvalidPointer) {
   EXPECT_EQ(interaction.messages[0].text, "Oops - hit an error!\n\nCode = 80004003\nCode meaning = Invalid pointer\n"
                                           "Source = (null)\nDescription = (null)");
   EXPECT_EQ(interaction.messages[0].icon, Interaction::Error);
+}
+
+TEST_F(OfficeReportTest, TemplateInAFolderWithACyrillicNameOpens) {
+  // The program folder comes as the file system spells it (UTF-8 here), not as code page 1251.
+  // An office started under a locale without UTF-8 cannot name such a file at all.
+  const std::string previous = std::setlocale(LC_CTYPE, nullptr);
+  std::setlocale(LC_CTYPE, "");
+  const bool utf8Locale = std::string(nl_langinfo(CODESET)) == "UTF-8";
+  std::setlocale(LC_CTYPE, previous.c_str());
+  if (!utf8Locale)
+    GTEST_SKIP() << "the office would run under a locale without UTF-8";
+  const auto folder = std::filesystem::temp_directory_path() / ("korvell-отчёт-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(TemplatePath, folder / "korvell.xls");
+  ReceiptRef receipt = libs.receipt("Смесь");
+  ReceiptReport().run(receipt, (folder / "korvell.xls").string(), interaction);
+  std::filesystem::remove_all(folder);
+
+  EXPECT_TRUE(interaction.messages.empty()) << (interaction.messages.empty() ? "" : interaction.messages[0].text);
+  const auto workbooks = openWorkbooks();
+  ASSERT_EQ(workbooks.size(), 1u);
+  EXPECT_EQ(text(cell(receiptSheet(workbooks[0]), "A10")), "Смесь");
 }
