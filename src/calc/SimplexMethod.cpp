@@ -307,18 +307,23 @@ void Tableau::reduceBlocks(double* __restrict a, const double* __restrict b, dou
 #endif
 }
 
+// Each quotient gets + 0.0, which turns a -0 into +0 and leaves every other value as it
+// is: the sign of a zero coefficient is never read (only the RHS's is, and the caller
+// puts the RHS back as the method has it), and a row without -0 stays settled.
 void Tableau::divideBlocks(double* __restrict a, double pivot, std::size_t begin, std::size_t end) {
 #if defined(__AVX__)
   const __m256d p = _mm256_set1_pd(pivot);
+  const __m256d zero = _mm256_setzero_pd();
   for (std::size_t j = begin; j < end; j += 4)
-    _mm256_store_pd(a + j, _mm256_div_pd(_mm256_load_pd(a + j), p));
+    _mm256_store_pd(a + j, _mm256_add_pd(_mm256_div_pd(_mm256_load_pd(a + j), p), zero));
 #elif defined(__SSE2__)
   const __m128d p = _mm_set1_pd(pivot);
+  const __m128d zero = _mm_setzero_pd();
   for (std::size_t j = begin; j < end; j += 2)
-    _mm_store_pd(a + j, _mm_div_pd(_mm_load_pd(a + j), p));
+    _mm_store_pd(a + j, _mm_add_pd(_mm_div_pd(_mm_load_pd(a + j), p), zero));
 #else
   for (std::size_t j = begin; j < end; ++j)
-    a[j] = a[j] / pivot;
+    a[j] = a[j] / pivot + 0.0;
 #endif
 }
 
@@ -403,7 +408,9 @@ std::size_t Tableau::dividePivotRow(std::size_t k) {
   const std::size_t begin = first / Block * Block;
   if (pivot == 1.0)
     return begin; // the division would change no bit
+  const double rhs = pivotRow[columns_ - 1];
   divideBlocks(pivotRow, pivot, begin, stride_);
+  pivotRow[columns_ - 1] = rhs / pivot; // its sign is read, even that of a zero
   for (std::size_t j = columns_; j < stride_; ++j)
     pivotRow[j] = 0.0; // the spare cells stay +0
   bool clean = settled_[k] != 0 && settledBlocks(pivotRow, begin, stride_);
