@@ -34,35 +34,45 @@ std::size_t IdIndex::probeHash(std::uint64_t hash) const {
   return i;
 }
 
-void IdIndex::findMany(const std::string_view* ids, std::size_t count, Document** found) const {
+void IdIndex::findMany(const IdLookup* lookups, std::size_t count, Document** found) {
   constexpr std::size_t Batch = 16;
   std::uint64_t hashes[Batch];
+  // The slot where each probe's first hash match (or its end) lies; null for an empty index.
+  const Slot* slots[Batch];
   for (std::size_t start = 0; start < count; start += Batch) {
     const std::size_t n = std::min(Batch, count - start);
-    const std::string_view* const batch = ids + start;
+    const IdLookup* const batch = lookups + start;
     // Each round only prefetches what the one before brought in; the lookups
     // at the end find everything in the cache.
     for (std::size_t i = 0; i < n; ++i) {
-      hashes[i] = hashOf(batch[i]);
-      if (!slots_.empty())
-        __builtin_prefetch(&slots_[home(hashes[i])]);
+      const IdIndex& index = *batch[i].index;
+      hashes[i] = hashOf(batch[i].id);
+      slots[i] = index.slots_.empty() ? nullptr : &index.slots_[index.home(hashes[i])];
+      if (slots[i])
+        __builtin_prefetch(slots[i]);
     }
-    if (!slots_.empty()) {
-      for (std::size_t i = 0; i < n; ++i) {
-        const Document* document = slots_[probeHash(hashes[i])].document;
-        if (document) {
-          const char* const bytes = reinterpret_cast<const char*>(document);
-          __builtin_prefetch(bytes);
-          __builtin_prefetch(bytes + 64);
-          __builtin_prefetch(bytes + sizeof(Document) - 1);
-        }
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!slots[i])
+        continue;
+      const IdIndex& index = *batch[i].index;
+      slots[i] = &index.slots_[index.probeHash(hashes[i])];
+      if (const Document* document = slots[i]->document) {
+        const char* const bytes = reinterpret_cast<const char*>(document);
+        __builtin_prefetch(bytes);
+        __builtin_prefetch(bytes + 64);
+        __builtin_prefetch(bytes + sizeof(Document) - 1);
       }
-      for (std::size_t i = 0; i < n; ++i)
-        if (const Document* document = slots_[probeHash(hashes[i])].document)
-          __builtin_prefetch(document->id().data());
     }
-    for (std::size_t i = 0; i < n; ++i)
-      found[start + i] = slots_.empty() ? nullptr : slots_[probe(batch[i], hashes[i])].document;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (const Document* document = slots[i] ? slots[i]->document : nullptr) {
+        __builtin_prefetch(document->id().data());
+        __builtin_prefetch(document->observers().data(), 1);
+      }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const IdIndex& index = *batch[i].index;
+      found[start + i] = slots[i] ? index.slots_[index.probe(batch[i].id, hashes[i])].document : nullptr;
+    }
   }
 }
 

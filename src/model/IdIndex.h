@@ -6,6 +6,13 @@
 #include <vector>
 
 class Document;
+class IdIndex;
+
+// One id to look for in one index, for IdIndex::findMany.
+struct IdLookup {
+  const IdIndex* index;
+  std::string_view id;
+};
 
 // A library's documents by id, for the lookups a load makes by the hundred
 // thousand (every receipt entry names a material). One flat table probed in
@@ -14,9 +21,12 @@ class Document;
 class IdIndex {
 public:
   Document* find(std::string_view id) const;
-  // found[i] = find(ids[i]) for count ids, with the cache misses of the probes
-  // (slot, document, id text) overlapping instead of following one another.
-  void findMany(const std::string_view* ids, std::size_t count, Document** found) const;
+  // found[i] = lookups[i].index->find(lookups[i].id) for count lookups, with
+  // the cache misses of the probes (slot, document, id text) overlapping
+  // instead of following one another. The observer lists of the documents
+  // found come into the cache too: whoever finds many at once is about to
+  // observe them.
+  static void findMany(const IdLookup* lookups, std::size_t count, Document** found);
   // False, changing nothing, when the id is already there. The document must
   // keep its id and stay alive until it is erased.
   bool insert(Document* document);

@@ -33,14 +33,15 @@ const std::string EndMaterials = "end_materials";
 // Entry number lines this long or longer are skipped while reading.
 constexpr std::size_t LongLine = 127;
 
-// A receipt's entry lines as read() gathers them before resolving their
-// materials. Handed from one receipt to the next (a library's load reads tens
+// A receipt's norm and entry lines as read() gathers them before resolving
+// their references. Handed from one receipt to the next (a library's load reads tens
 // of thousands); a read() nested in an announcement finds none and makes its own.
 struct EntryLines {
+  std::string normId;
   std::string text; // each entry's id line, then its numbers line
   std::vector<std::size_t> ends; // where each of those lines ends in text
-  std::vector<std::string_view> ids;
-  std::vector<Document*> materials;
+  std::vector<IdLookup> lookups; // the norm's, if it names one, then the entries'
+  std::vector<Document*> found;
 };
 thread_local EntryLines spareEntryLines;
 
@@ -107,17 +108,21 @@ void Receipt::removeMaterial(int i) {
 void Receipt::setNorm(const std::string& id) {
   if (id.empty())
     return;
+  NormStorage* storage = NormStorage::instance();
+  replaceNorm(storage ? storage->lookupTyped(id) : NormRef());
+}
+
+void Receipt::replaceNorm(const NormRef& found) {
   if (norm) {
     norm->removeObserver(*this);
     norm->releaseUse();
   }
-  NormStorage* storage = NormStorage::instance();
-  norm = storage ? storage->lookupTyped(id) : NormRef();
+  norm = found;
   if (!norm)
     return;
   norm->addUse();
   norm->addObserver(*this);
-  changed(id, LowerChanged | UpperChanged, 0);
+  changed(norm->id(), LowerChanged | UpperChanged, 0);
 }
 
 double Receipt::setShare(int i, double x) {
@@ -315,71 +320,85 @@ bool Receipt::read(File& file) {
     ~Deferral() { flag = false; }
   } deferral{gradingDeferred_};
   gradingDeferred_ = observers().empty();
+  // The lines up to the entries' end first, so that the norm and all the
+  // materials are looked up together: one by one, each lookup waits for its
+  // own cache misses. The values then go in through the setters in the order
+  // of the lines.
+  EntryLines lines = std::move(spareEntryLines);
+  const std::string& normId = readLine(file, lines.normId);
   std::string line;
-  const std::string& normId = readLine(file, line);
-  setNorm(normId);
-  if (!normId.empty() && !norm)
-    ++droppedOnRead_;
-  setBitumen(parseNumber(readLine(file, line)));
-  setSkipVolume(parseNumber(readLine(file, line)));
-  setFormFactor(parseNumber(readLine(file, line)));
+  const double readBitumen = parseNumber(readLine(file, line));
+  const double readSkipVolume = parseNumber(readLine(file, line));
+  const double readFormFactor = parseNumber(readLine(file, line));
+  lines.text.clear();
+  lines.ends.clear();
   if (readLine(file, line) == BeginMaterials) {
-    // All the entry lines first, so that their materials are looked up
-    // together: one by one, each lookup waits for its own cache misses.
-    EntryLines entry = std::move(spareEntryLines);
-    entry.text.clear();
-    entry.ends.clear();
     for (;;) {
-      const std::size_t start = entry.text.size();
-      file.readLine(entry.text);
-      const std::string_view id(entry.text.data() + start, entry.text.size() - start);
+      const std::size_t start = lines.text.size();
+      file.readLine(lines.text);
+      const std::string_view id(lines.text.data() + start, lines.text.size() - start);
       if (id == EndMaterials || id.empty())
         break;
-      entry.ends.push_back(entry.text.size());
-      file.readLine(entry.text);
-      entry.ends.push_back(entry.text.size());
+      lines.ends.push_back(lines.text.size());
+      file.readLine(lines.text);
+      lines.ends.push_back(lines.text.size());
     }
-    const std::size_t count = entry.ends.size() / 2;
-    entry.ids.clear();
-    for (std::size_t i = 0, start = 0; i < count; start = entry.ends[2 * i + 1], ++i)
-      entry.ids.emplace_back(entry.text.data() + start, entry.ends[2 * i] - start);
-    entry.materials.assign(count, nullptr);
-    if (MaterialStorage* storage = MaterialStorage::instance())
-      storage->findMany(entry.ids.data(), count, entry.materials.data());
-    // Then what adding them touches: each material's observers, price and grading.
-    for (const Document* const found : entry.materials) {
-      if (!found)
-        continue;
-      const Material* const material = static_cast<const Material*>(found);
-      __builtin_prefetch(material->observers().data(), 1);
+  }
+  const std::size_t count = lines.ends.size() / 2;
+  lines.lookups.clear();
+  const NormStorage* const norms = NormStorage::instance();
+  const bool normNamed = !normId.empty() && norms;
+  if (normNamed)
+    lines.lookups.push_back({&norms->index(), normId});
+  static const IdIndex none;
+  const MaterialStorage* const materials = MaterialStorage::instance();
+  const IdIndex* const materialIndex = materials ? &materials->index() : &none;
+  for (std::size_t i = 0, start = 0; i < count; start = lines.ends[2 * i + 1], ++i)
+    lines.lookups.push_back(
+        {materialIndex, std::string_view(lines.text.data() + start, lines.ends[2 * i] - start)});
+  lines.found.resize(lines.lookups.size());
+  IdIndex::findMany(lines.lookups.data(), lines.lookups.size(), lines.found.data());
+  // Then the price and grading of the materials, which adding them reads.
+  Document* const* const found = lines.found.data() + (normNamed ? 1 : 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (const Material* const material = static_cast<const Material*>(found[i])) {
       __builtin_prefetch(&material->passing.front());
       __builtin_prefetch(&material->passing.back());
       __builtin_prefetch(&material->pricePerTonne);
     }
-    entries_.reserve(entries_.size() + count);
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t numbersStart = entry.ends[2 * i];
-      line.assign(entry.text, numbersStart, entry.ends[2 * i + 1] - numbersStart);
-      Document* const material = entry.materials[i];
-      if (material)
-        addEntry(MaterialRef(static_cast<Material*>(material)));
-      if (!material || line.size() >= LongLine) {
-        ++droppedOnRead_;
-      } else {
-        // Numbers that cannot be read leave the entry's values as they are.
-        float values[3];
-        const int read = scanFloats(line, values, 3);
-        const int last = entryCount() - 1;
-        if (read > 0)
-          setShare(last, values[0]);
-        if (read > 1)
-          setMinShare(last, values[1]);
-        if (read > 2)
-          setMaxShare(last, values[2]);
-      }
-    }
-    spareEntryLines = std::move(entry);
   }
+
+  if (!normId.empty()) {
+    replaceNorm(NormRef(static_cast<Norm*>(normNamed ? lines.found[0] : nullptr)));
+    if (!norm)
+      ++droppedOnRead_;
+  }
+  setBitumen(readBitumen);
+  setSkipVolume(readSkipVolume);
+  setFormFactor(readFormFactor);
+  entries_.reserve(entries_.size() + count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t numbersStart = lines.ends[2 * i];
+    line.assign(lines.text, numbersStart, lines.ends[2 * i + 1] - numbersStart);
+    Material* const material = static_cast<Material*>(found[i]);
+    if (material)
+      addEntry(MaterialRef(material));
+    if (!material || line.size() >= LongLine) {
+      ++droppedOnRead_;
+    } else {
+      // Numbers that cannot be read leave the entry's values as they are.
+      float values[3];
+      const int read = scanFloats(line, values, 3);
+      const int last = entryCount() - 1;
+      if (read > 0)
+        setShare(last, values[0]);
+      if (read > 1)
+        setMinShare(last, values[1]);
+      if (read > 2)
+        setMaxShare(last, values[2]);
+    }
+  }
+  spareEntryLines = std::move(lines);
   for (int i = 0; i < TestValueCount; ++i)
     setTestValue(i, parseNumber(readLine(file, line)));
   gradingDeferred_ = false;

@@ -64,6 +64,7 @@ public:
 private:
   bool validEntry(int i) const { return i >= 0 && i < entryCount(); }
   void addEntry(const MaterialRef& material);
+  void replaceNorm(const NormRef& found);
   double setClamped(double& field, double x, double low, double high, std::uint32_t flag);
 
   std::vector<MaterialEntry> entries_;

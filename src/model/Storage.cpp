@@ -130,10 +130,6 @@ DocRef Storage::lookup(const std::string& id) const {
   return DocRef(index_.find(id));
 }
 
-void Storage::findMany(const std::string_view* ids, std::size_t count, Document** found) const {
-  index_.findMany(ids, count, found);
-}
-
 void Storage::remove(const std::string& id) {
   const auto found = entries_.find(id);
   if (found == entries_.end())

@@ -38,9 +38,8 @@ public:
 
   virtual std::string create(const std::string& name);
   virtual DocRef lookup(const std::string& id) const;
-  // What lookup finds for each of count ids, without taking handles: for a
-  // load resolving many references at once.
-  void findMany(const std::string_view* ids, std::size_t count, Document** found) const;
+  // The documents by id, for a load resolving many references at once.
+  const IdIndex& index() const { return index_; }
   virtual void remove(const std::string& id);
   virtual void rename(const std::string& id, const std::string& newName);
   virtual int count() const { return static_cast<int>(entries_.size()); }

@@ -62,17 +62,27 @@ TEST(IdIndex, FindManyFindsWhatFindFinds) {
   writeBytes(path, text);
   MaterialStorage materials;
   materials.load(path);
-  const std::vector<std::string_view> views(ids.begin(), ids.end());
+  std::vector<IdLookup> lookups;
+  for (const std::string& id : ids)
+    lookups.push_back({&materials.index(), id});
   for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{16}, std::size_t{17}, ids.size()}) {
     std::vector<Document*> found(count, reinterpret_cast<Document*>(1));
-    materials.findMany(views.data(), count, found.data());
+    IdIndex::findMany(lookups.data(), count, found.data());
     for (std::size_t i = 0; i < count; ++i)
       EXPECT_EQ(found[i], materials.lookup(ids[i]).get()) << ids[i] << " among " << count;
   }
-  MaterialStorage empty;
-  Document* none = reinterpret_cast<Document*>(1);
-  empty.findMany(views.data(), 1, &none);
-  EXPECT_EQ(none, nullptr);
+  // Lookups in different indexes go in one batch too.
+  NormStorage norms;
+  const std::string normId = norms.create("n");
+  const IdIndex empty;
+  const IdLookup mixed[] = {{&materials.index(), ids[0]}, {&norms.index(), normId},
+                            {&norms.index(), ids[0]}, {&empty, normId}};
+  Document* found[4];
+  IdIndex::findMany(mixed, 4, found);
+  EXPECT_EQ(found[0], materials.lookup(ids[0]).get());
+  EXPECT_EQ(found[1], norms.lookup(normId).get());
+  EXPECT_EQ(found[2], nullptr);
+  EXPECT_EQ(found[3], nullptr);
 }
 
 } // namespace
