@@ -126,10 +126,9 @@ Tableau::Tableau(std::pmr::memory_resource* arena, unsigned n, unsigned m, const
       break;
     }
   std::pmr::vector<char> sieveUsed(m, 0, arena);
-  for (unsigned s = 0; s < m; ++s)
-    for (unsigned k = 0; k < n; ++k)
-      if (passing[std::size_t(k) * m + s] > ZeroTolerance)
-        sieveUsed[s] = 1;
+  for (unsigned k = 0; k < n; ++k)
+    for (unsigned s = 0; s < m; ++s)
+      sieveUsed[s] = sieveUsed[s] | (passing[std::size_t(k) * m + s] > ZeroTolerance);
 
   // One row of the tableau before it exists: which coefficients, which RHS, a slack or not.
   enum class Coefs { MinusPassing, Passing, MinusOne, PlusOne, Sum };
@@ -428,6 +427,7 @@ std::size_t Tableau::dividePivotRow(std::size_t k) {
 template <std::size_t Blocks>
 void reduceSpans(double* const* rows, std::size_t count, const double* pivotRow, std::size_t k,
                  std::size_t begin) {
+  const bool outsideK = k < begin;
   __m256d b[Blocks];
   for (std::size_t t = 0; t < Blocks; ++t)
     b[t] = _mm256_load_pd(pivotRow + begin + 4 * t);
@@ -436,6 +436,8 @@ void reduceSpans(double* const* rows, std::size_t count, const double* pivotRow,
   for (std::size_t c = 0; c < count; ++c) {
     double* const r = rows[c];
     const __m256d factor = _mm256_set1_pd(r[k]);
+    if (outsideK)
+      r[k] = 0.0; // f - f * 1, see pivotCanonical
     double* const a = r + begin;
     for (std::size_t t = 0; t < Blocks; ++t) {
       const __m256d x = _mm256_sub_pd(_mm256_load_pd(a + 4 * t), _mm256_mul_pd(factor, b[t]));
@@ -470,9 +472,6 @@ void Tableau::pivotCanonical(std::size_t k, std::size_t spanCount, std::size_t w
   const std::size_t blocks = (stride_ - begin) / Block;
   if (unitPivot && blocks >= 1 && blocks <= SpanKernels.size()) {
     SpanKernels[blocks - 1](spans, spanCount, pivotRow, k, begin);
-    if (k < begin)
-      for (std::size_t c = 0; c < spanCount; ++c)
-        spans[c][k] = 0.0;
     done = spanCount;
   }
 #endif
