@@ -78,8 +78,14 @@ bool CChildFrame::attachDocument(Storage& storage, const std::string& id) {
   return true;
 }
 
+QString CChildFrame::caption() const {
+  return shownDocument_ ? toQt(shownDocument_->name()) : QString();
+}
+
 void CChildFrame::nameChanged(const std::string& id) {
-  setWindowTitle(toQt(shownDocument_->name()));
+  // Qt takes "[*]" in a title for the place of a modified mark and hides it;
+  // doubled, it shows as the name has it.
+  setWindowTitle(caption().replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
   if (gridView_)
     gridView_->documentNameChanged(id);
 }

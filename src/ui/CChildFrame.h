@@ -33,6 +33,8 @@ public:
   virtual bool attachDocument(Storage& storage, const std::string& id);
 
   const DocRef& shownDocument() const { return shownDocument_; }
+  // The caption as the user reads it: the document's name.
+  QString caption() const;
   CChildView* gridView() const { return gridView_; }
   CGraphView* graphPane() const { return graphPane_; }
   QSplitter* splitter() const { return splitter_; }

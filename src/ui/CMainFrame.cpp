@@ -305,7 +305,7 @@ void CMainFrame::rebuildWindowList() {
   int number = 0;
   for (CChildFrame* frame : frames) {
     ++number;
-    QString title = frame->windowTitle();
+    QString title = frame->caption();
     title.replace(QLatin1Char('&'), QStringLiteral("&&"));
     QAction* entry = windowsMenu_->addAction(
         number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(title) : title);

@@ -6,6 +6,7 @@
 #include "GridCtrl.h"
 #include "Storages.h"
 
+#include <QMdiArea>
 #include <QPointer>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -111,6 +112,25 @@ private slots:
     QVERIFY2(frame->view()->calls.first().startsWith(
                  QStringLiteral("documentChanged %1 ").arg(PriceChanged, 0, 16)),
              qPrintable(frame->view()->calls.first()));
+  }
+
+  // A name may hold "[*]", which Qt's titles read as a placeholder: the
+  // caption still shows it.
+  void captionShowsTheNameAsItIs() {
+    QMdiArea area;
+    area.resize(600, 400);
+    const std::string id = materials->create(cp1251("Смесь [*]"));
+    auto* frame = RecordingFrame::make();
+    frame->attachDocument(*materials, id);
+    area.addSubWindow(frame);
+    frame->resize(400, 200);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    const QImage withMark = frame->grab().toImage();
+    materials->rename(id, cp1251("Смесь "));
+    const QImage withoutMark = frame->grab().toImage();
+    QVERIFY(withMark != withoutMark);
+    QCOMPARE(frame->caption(), QStringLiteral("Смесь "));
   }
 
   void anEmptyIdMakesANewDocument() {

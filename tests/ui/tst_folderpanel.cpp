@@ -178,6 +178,13 @@ private slots:
     QCOMPARE(frame()->childFrames().size(), 2);
     QCOMPARE(frame()->activeChildFrame(), first);
 
+    // A minimised window is brought forward as it is, still minimised.
+    first->showMinimized();
+    app->openDocument(KindMaterial, gravel);
+    app->openDocument(KindMaterial, sand);
+    QCOMPARE(frame()->activeChildFrame(), first);
+    QVERIFY(first->isMinimized());
+
     // A closed window and a new open give a fresh window on the same document.
     first->close();
     QVERIFY(waitFor([this] { return frame()->childFrames().size() == 1; }));
