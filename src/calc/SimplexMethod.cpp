@@ -4,6 +4,7 @@
 #include "SimplexMethod.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +49,21 @@ bool differ(double a, double b) {
 // a +0, or a finite number at or above the tolerance.
 bool settledCell(double x) {
   return x == 0.0 ? !std::signbit(x) : (std::fabs(x) >= ZeroTolerance && std::isfinite(x));
+}
+
+// Whether all of count cells are settled, without a branch per cell: on the bits, a
+// magnitude from the tolerance up to below infinity is a settled non-zero.
+bool settledCells(const double* cells, std::size_t count) {
+  const std::uint64_t tolerance = std::bit_cast<std::uint64_t>(ZeroTolerance);
+  const std::uint64_t infinity = std::bit_cast<std::uint64_t>(HUGE_VAL);
+  std::uint64_t unsettled = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(cells[k]);
+    const std::uint64_t magnitude = bits & ~(std::uint64_t(1) << 63);
+    const bool ordinary = magnitude - tolerance < infinity - tolerance;
+    unsettled |= static_cast<std::uint64_t>(!(ordinary | (bits == 0)));
+  }
+  return unsettled == 0;
 }
 
 // The dense tableau in equality form, its basic columns in the leading
@@ -220,8 +236,11 @@ Tableau::Tableau(std::pmr::memory_resource* arena, unsigned n, unsigned m, const
     if (p.slack)
       cells[slack++] = 1.0;
     cells[columns_ - 1] = p.rhs;
-    // A row without a coefficient must meet the check of its first reduction.
-    settled_[i] = (p.slack || hasCoefficient(shareCells, 0, n)) && settledBlocks(cells, 0, stride_);
+    // A row without a coefficient must meet the check of its first reduction. The slack
+    // cells and the cells of 1 and -1 are settled; passing values need the check.
+    const bool fromPassing = p.coefs == Coefs::MinusPassing || p.coefs == Coefs::Passing;
+    settled_[i] = (p.slack || hasCoefficient(shareCells, 0, n)) && settledCell(p.rhs) &&
+                  (!fromPassing || settledCells(shareCells, n));
   }
   // Ends any cycle of pivots that keep the cost the same.
   pivotLimit_ = 50 * (rowCount + columns_);
