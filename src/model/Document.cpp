@@ -34,7 +34,13 @@ void Document::setName(const std::string& name) {
     observers_[i]->nameChanged(id());
 }
 
-void Document::addObserver(DocumentObserver& observer) { observers_.push_back(&observer); }
+void Document::addObserver(DocumentObserver& observer) {
+  // The smallest heap block holds three: start there rather than at one, then
+  // two (a library's load registers each receipt with about ten documents).
+  if (observers_.capacity() == 0)
+    observers_.reserve(3);
+  observers_.push_back(&observer);
+}
 
 void Document::removeObserver(DocumentObserver& observer) { std::erase(observers_, &observer); }
 
