@@ -34,6 +34,11 @@ std::size_t IdIndex::probeHash(std::uint64_t hash) const {
   return i;
 }
 
+void IdIndex::prefetch(std::string_view id) const {
+  if (!slots_.empty())
+    __builtin_prefetch(&slots_[home(hashOf(id))]);
+}
+
 void IdIndex::findMany(const IdLookup* lookups, std::size_t count, Document** found) {
   constexpr std::size_t Batch = 16;
   std::uint64_t hashes[Batch];

@@ -27,6 +27,8 @@ public:
   // found come into the cache too: whoever finds many at once is about to
   // observe them.
   static void findMany(const IdLookup* lookups, std::size_t count, Document** found);
+  // Brings the slot where id's probe starts into the cache, ahead of a find or insert.
+  void prefetch(std::string_view id) const;
   // False, changing nothing, when the id is already there. The document must
   // keep its id and stay alive until it is erased.
   bool insert(Document* document);

@@ -169,6 +169,8 @@ bool Storage::readRecord(File& file, Document& document, std::string& line) cons
     return false;
   }
   document.id_ = line;
+  // The record goes into the index once read: its slot can come in meanwhile.
+  index_.prefetch(line);
   line.clear();
   file.readLine(line);
   document.name_ = line.empty() ? keyword_ : line;
