@@ -53,6 +53,8 @@ MessageBox::Button MessageBox::show(QWidget* parent, QMessageBox::Icon icon,
     answer = fallbackAnswer(buttons, defaultButton);
   } else {
     QMessageBox box(icon, caption, text, buttons, parent);
+    // Texts carry names between angle brackets; "<B 5-20>" must not turn bold.
+    box.setTextFormat(Qt::PlainText);
     if (defaultButton != QMessageBox::NoButton)
       box.setDefaultButton(defaultButton);
     const int pressed = box.exec();

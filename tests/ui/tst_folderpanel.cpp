@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -316,6 +317,32 @@ private slots:
       QVERIFY(!item(c.kind, c.id));
       QVERIFY(!app->storage(c.kind)->lookup(c.id));
     }
+  }
+
+  // The name sits between angle brackets; one that reads like an HTML tag
+  // is still shown as it is in the real box.
+  void deleteQuestionShowsTheNameAsTyped() {
+    const std::string id = make(*app->storage(KindMaterial), "B 5-20");
+    click(KindMaterial, id);
+    MessageBox::setNonInteractive(false);
+    const auto restore = qScopeGuard([] { MessageBox::setNonInteractive(true); });
+    Qt::TextFormat format = Qt::AutoText;
+    QString text;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box)
+        return;
+      poll.stop();
+      format = box->textFormat();
+      text = box->text();
+      box->button(QMessageBox::No)->click();
+    });
+    poll.start(10);
+    frame()->action(IdDeleteDocument)->trigger();
+    QCOMPARE(text, QStringLiteral("Вы действительно хотите удалить материал <B 5-20> ?"));
+    QCOMPARE(format, Qt::PlainText);
+    QVERIFY(app->storage(KindMaterial)->lookup(id));
   }
 
   void namesSortByAlphabetWithNumbersByValue() {
