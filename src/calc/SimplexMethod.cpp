@@ -110,10 +110,9 @@ private:
   // A row whose every cell is settled and which holds a non-zero coefficient
   // is left untouched by a reduction with a zero factor, so that is skipped.
   std::pmr::vector<char> settled_;
-  // The rows that the canonical pass of an exchange reduces: settled ones over the span
-  // of the pivot row, the others whole.
+  // The settled rows that the canonical pass of an exchange reduces over the span of
+  // the pivot row.
   std::pmr::vector<double*> spanRows_;
-  std::pmr::vector<std::size_t> wholeRows_;
   std::pmr::vector<unsigned> columnIds_;
   std::pmr::vector<double> columnCosts_;
   std::pmr::vector<double> reduced_;
@@ -128,8 +127,8 @@ private:
 Tableau::Tableau(std::pmr::memory_resource* arena, unsigned n, unsigned m, const double* lower,
                  const double* upper, const double* passing, const double* price,
                  const double* minShare, const double* maxShare)
-    : n_(n), cells_(arena), rows_(arena), settled_(arena), spanRows_(arena), wholeRows_(arena),
-      columnIds_(arena), columnCosts_(arena), reduced_(arena) {
+    : n_(n), cells_(arena), rows_(arena), settled_(arena), spanRows_(arena), columnIds_(arena),
+      columnCosts_(arena), reduced_(arena) {
   const int sieves = static_cast<int>(m);
   int firstSieve = 0;
   for (int s = 0; s < sieves; ++s)
@@ -193,7 +192,6 @@ Tableau::Tableau(std::pmr::memory_resource* arena, unsigned n, unsigned m, const
   rows_.resize(rowCount);
   settled_.assign(rowCount, 0);
   spanRows_.resize(rowCount);
-  wholeRows_.resize(rowCount);
   reduced_.assign(stride_ + Block, 0.0);
   columnIds_.resize(columns_);
   columnCosts_.assign(stride_, 0.0); // the spare cells cost 0
@@ -505,8 +503,11 @@ void Tableau::pivotCanonical(std::size_t k, std::size_t spanCount, std::size_t w
         reduceCells(r, pivotRow, f, k, k + 1);
     }
   }
-  for (std::size_t c = 0; c < wholeCount; ++c) {
-    const std::size_t i = wholeRows_[c];
+  if (wholeCount == 0)
+    return;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    if (i == k || settled_[i])
+      continue;
     double* r = row(i);
     reduceBlocks(r, pivotRow, r[k], 0, stride_); // every cell, as the method has it
     settled_[i] = 1;
@@ -599,7 +600,6 @@ bool Tableau::exchange(std::size_t leave, std::size_t e) {
   double* const* const rows = rows_.data();
   const char* const settled = settled_.data();
   double** const spans = spanRows_.data();
-  std::size_t* const wholes = wholeRows_.data();
   std::size_t spanCount = 0;
   std::size_t wholeCount = 0;
   const auto swapAndSort = [&](std::size_t i, bool listed) {
@@ -616,8 +616,7 @@ bool Tableau::exchange(std::size_t leave, std::size_t e) {
     const std::size_t take = listed;
     spans[spanCount] = r;
     spanCount += take & clean & nonzero;
-    wholes[wholeCount] = i;
-    wholeCount += take & (clean ^ 1);
+    wholeCount += take & (clean ^ 1); // rare: found again by pivotCanonical
   };
   // The pivot row itself is no row to reduce.
   for (std::size_t i = 0; i < leave; ++i)
