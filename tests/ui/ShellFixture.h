@@ -13,14 +13,18 @@
 #include "Storages.h"
 #include "StorageTreeView.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -80,6 +84,31 @@ inline std::unique_ptr<Application> startProgram(const QString& folder) {
     return nullptr;
   return application;
 }
+
+// While it lives, the program's message boxes are real: the first one shown
+// is handed to look and then answered with press. For what only the box
+// itself shows (its text format, the cursor over it).
+class RealBox {
+public:
+  RealBox(QMessageBox::StandardButton press, std::function<void(QMessageBox&)> look) {
+    MessageBox::setNonInteractive(false);
+    QObject::connect(&poll_, &QTimer::timeout, [this, press, look] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box)
+        return;
+      poll_.stop();
+      look(*box);
+      box->button(press)->click();
+    });
+    poll_.start(10);
+  }
+  ~RealBox() { MessageBox::setNonInteractive(true); }
+  RealBox(const RealBox&) = delete;
+  RealBox& operator=(const RealBox&) = delete;
+
+private:
+  QTimer poll_;
+};
 
 inline QStringList itemTexts(const StorageTreeView* tree) {
   QStringList texts;

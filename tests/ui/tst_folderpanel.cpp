@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -324,21 +323,12 @@ private slots:
   void deleteQuestionShowsTheNameAsTyped() {
     const std::string id = make(*app->storage(KindMaterial), "B 5-20");
     click(KindMaterial, id);
-    MessageBox::setNonInteractive(false);
-    const auto restore = qScopeGuard([] { MessageBox::setNonInteractive(true); });
     Qt::TextFormat format = Qt::AutoText;
     QString text;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, this, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box)
-        return;
-      poll.stop();
-      format = box->textFormat();
-      text = box->text();
-      box->button(QMessageBox::No)->click();
+    const RealBox box(QMessageBox::No, [&](QMessageBox& shown) {
+      format = shown.textFormat();
+      text = shown.text();
     });
-    poll.start(10);
     frame()->action(IdDeleteDocument)->trigger();
     QCOMPARE(text, QStringLiteral("Вы действительно хотите удалить материал <B 5-20> ?"));
     QCOMPARE(format, Qt::PlainText);

@@ -13,8 +13,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScopeGuard>
-#include <QTimer>
 #include <QToolBar>
 
 using namespace shell;
@@ -367,22 +365,13 @@ private slots:
     const std::string id = make(receipts(), "Смесь");
     receipt(id).addMaterial(material("Песок", 60, 300));
     QVERIFY(open(id));
-    MessageBox::setNonInteractive(false);
-    const auto restore = qScopeGuard([] { MessageBox::setNonInteractive(true); });
     QString boxText;
     int shapeOverBox = -1;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, this, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box)
-        return;
-      poll.stop();
-      boxText = box->text();
+    const RealBox box(QMessageBox::Ok, [&](QMessageBox& shown) {
+      boxText = shown.text();
       const QCursor* cursor = QApplication::overrideCursor();
       shapeOverBox = cursor ? int(cursor->shape()) : int(Qt::ArrowCursor);
-      box->button(QMessageBox::Ok)->click();
     });
-    poll.start(10);
 
     action(IdOptimize)->trigger();
 
