@@ -1,9 +1,9 @@
 // Median time per solve of solveComposition and of GLPK's simplex on the same
 // seeded blend problems, for several numbers of materials, and their ratio.
 //
-// Each problem is timed on its own (the best of a few batches of calls, GLPK
-// building a fresh problem every call); the table gives the median over the
-// problems of each size.
+// Each problem is timed on its own (the best of a few batches of calls, the batches
+// of the two solvers taking turns, GLPK building a fresh problem every call); the
+// table gives the median over the problems of each size.
 
 #include "CompositionProblem.h"
 #include "GlpkReference.h"
@@ -22,8 +22,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Seconds per call of f, the best of several batches of about a millisecond each.
-template <class F> double secondsPerCall(F&& f) {
+// Calls of f that take about a millisecond.
+template <class F> int batchSize(F&& f) {
   int calls = 1;
   for (;;) {
     const auto start = Clock::now();
@@ -31,15 +31,33 @@ template <class F> double secondsPerCall(F&& f) {
       f();
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     if (elapsed > 1e-3 || calls >= (1 << 20))
-      break;
+      return calls;
     calls *= 2;
   }
-  double best = 1e30;
+}
+
+template <class F> double secondsPerCall(F&& f, int calls) {
+  const auto start = Clock::now();
+  for (int i = 0; i < calls; ++i)
+    f();
+  return std::chrono::duration<double>(Clock::now() - start).count() / calls;
+}
+
+struct Times {
+  double ours = 1e30;
+  double glpk = 1e30;
+};
+
+// Seconds per call of each, the best of several batches of about a millisecond; the
+// batches of the two take turns, so that a load from elsewhere on the machine falls
+// on both alike.
+template <class F, class G> Times bestOfBoth(F&& ours, G&& glpk) {
+  const int oursCalls = batchSize(ours);
+  const int glpkCalls = batchSize(glpk);
+  Times best;
   for (int round = 0; round < 5; ++round) {
-    const auto start = Clock::now();
-    for (int i = 0; i < calls; ++i)
-      f();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count() / calls);
+    best.ours = std::min(best.ours, secondsPerCall(ours, oursCalls));
+    best.glpk = std::min(best.glpk, secondsPerCall(glpk, glpkCalls));
   }
   return best;
 }
@@ -69,13 +87,16 @@ int main(int argc, char** argv) {
       std::vector<double> shares(n);
       solved += problem.solve(shares) == Solved;
       const CompositionProblem& p = problem;
-      ours.push_back(secondsPerCall([&] {
-        benchmark::DoNotOptimize(solveComposition(p.n, p.m, p.lower.data(), p.upper.data(),
-                                                  p.passing.data(), shares.data(), p.price.data(),
-                                                  p.minShare.data(), p.maxShare.data()));
-        benchmark::ClobberMemory();
-      }));
-      glpk.push_back(secondsPerCall([&] { benchmark::DoNotOptimize(solveWithGlpk(problem)); }));
+      const Times t = bestOfBoth(
+          [&] {
+            benchmark::DoNotOptimize(solveComposition(
+                p.n, p.m, p.lower.data(), p.upper.data(), p.passing.data(), shares.data(),
+                p.price.data(), p.minShare.data(), p.maxShare.data()));
+            benchmark::ClobberMemory();
+          },
+          [&] { benchmark::DoNotOptimize(solveWithGlpk(problem)); });
+      ours.push_back(t.ours);
+      glpk.push_back(t.glpk);
     }
     const double a = median(ours) * 1e6;
     const double b = median(glpk) * 1e6;
