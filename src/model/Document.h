@@ -67,6 +67,15 @@ private:
   std::vector<DocumentObserver*> observers_;
 };
 
+// Brings a document's own fields (counts, id, observers) into the cache, for a
+// pass over many documents that would otherwise miss on each in turn.
+inline void prefetchDocument(const Document* document) {
+  const char* const bytes = reinterpret_cast<const char*>(document);
+  __builtin_prefetch(bytes);
+  __builtin_prefetch(bytes + 64);
+  __builtin_prefetch(bytes + sizeof(Document) - 1);
+}
+
 // A text that can be stored as one line of a record.
 std::string singleLine(std::string text);
 

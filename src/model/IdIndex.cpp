@@ -61,12 +61,8 @@ void IdIndex::findMany(const IdLookup* lookups, std::size_t count, Document** fo
         continue;
       const IdIndex& index = *batch[i].index;
       slots[i] = &index.slots_[index.probeHash(hashes[i])];
-      if (const Document* document = slots[i]->document) {
-        const char* const bytes = reinterpret_cast<const char*>(document);
-        __builtin_prefetch(bytes);
-        __builtin_prefetch(bytes + 64);
-        __builtin_prefetch(bytes + sizeof(Document) - 1);
-      }
+      if (const Document* document = slots[i]->document)
+        prefetchDocument(document);
     }
     for (std::size_t i = 0; i < n; ++i) {
       if (const Document* document = slots[i] ? slots[i]->document : nullptr) {

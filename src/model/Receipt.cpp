@@ -270,9 +270,18 @@ void Receipt::changed(const std::string&, std::uint32_t flags, std::int32_t) {
 
 void Receipt::write(File& file) const {
   Document::write(file);
-  // Each entry's material, and the text of its id, is a cache miss away: copy
-  // all the ids first, so the misses overlap instead of waiting one by one
+  // Each entry's material, and the text of its id, is a cache miss away: the
+  // materials and then their id texts are prefetched in rounds and the ids
+  // copied first, so the misses overlap instead of waiting one by one
   // between the numbers.
+  if (norm)
+    prefetchDocument(norm.get());
+  for (const MaterialEntry& entry : entries_)
+    prefetchDocument(entry.material.get());
+  if (norm)
+    __builtin_prefetch(norm->id().data());
+  for (const MaterialEntry& entry : entries_)
+    __builtin_prefetch(entry.material->id().data());
   std::string materialIds;
   std::vector<std::size_t> idEnds;
   materialIds.reserve(40 * entries_.size());
