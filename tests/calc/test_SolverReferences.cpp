@@ -57,41 +57,69 @@ TEST(SolverAgainstGlpk, RandomBlendProblems) {
       << "more breakdowns than the method is known for";
 }
 
-// The solver skips work that cannot change a bit; the plain transcription of the
-// method does all of it. Results and every bit of every share must be the same, for
-// each build of the method, also with cells around the tolerance and negative zeros.
-TEST(SolverAgainstPlainMethod, SameBitsOnRandomProblems) {
-  struct Variant {
-    const char* name;
-    SolveResult (*solve)(KORVELL_SIMPLEX_SOLVE_ARGS);
-  };
+namespace {
+
+struct Variant {
+  const char* name;
+  SolveResult (*solve)(KORVELL_SIMPLEX_SOLVE_ARGS);
+};
+
+std::vector<Variant> methodBuilds() {
   std::vector<Variant> variants{{"baseline", simplex_baseline::solve}};
 #if defined(KORVELL_SIMPLEX_AVX)
   if (simplexAvxUsable())
     variants.push_back({"AVX", simplex_avx::solve});
 #endif
+  return variants;
+}
+
+// Solves the seeded problem of n materials with every build and with the plain
+// transcription; every third seed gets cells around the tolerance and negative zeros.
+void expectSameBits(std::uint64_t seed, unsigned n, const std::vector<Variant>& variants) {
+  CompositionProblem p = randomProblem(seed, n);
+  if (seed % 3 == 0) {
+    const double specks[] = {1e-11, 0.99e-10, 1e-10, 1.01e-10, -0.0, 3e-12};
+    for (std::size_t i = seed % 7; i < p.passing.size(); i += 5)
+      p.passing[i] = specks[i % 6];
+    p.minShare[0] = seed % 2 ? 1e-11 : p.minShare[0];
+  }
+  std::vector<double> plain(p.n);
+  const SolveResult plainResult =
+      plainSolveComposition(p.n, p.m, p.lower.data(), p.upper.data(), p.passing.data(),
+                            plain.data(), p.price.data(), p.minShare.data(), p.maxShare.data());
+  for (const Variant& v : variants) {
+    std::vector<double> fast(p.n, -1.0);
+    const SolveResult fastResult =
+        v.solve(p.n, p.m, p.lower.data(), p.upper.data(), p.passing.data(), fast.data(),
+                p.price.data(), p.minShare.data(), p.maxShare.data());
+    ASSERT_EQ(fastResult, plainResult) << v.name << " seed " << seed;
+    for (unsigned k = 0; k < p.n; ++k)
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(fast[k]), std::bit_cast<std::uint64_t>(plain[k]))
+          << v.name << " seed " << seed << " share " << k << ": " << fast[k] << " vs " << plain[k];
+  }
+}
+
+} // namespace
+
+// The solver skips work that cannot change a bit; the plain transcription of the
+// method does all of it. Results and every bit of every share must be the same, for
+// each build of the method, also with cells around the tolerance and negative zeros.
+TEST(SolverAgainstPlainMethod, SameBitsOnRandomProblems) {
+  const std::vector<Variant> variants = methodBuilds();
   for (std::uint64_t seed = 1; seed <= Problems; ++seed) {
-    CompositionProblem p = randomProblem(seed, materialsOf(seed));
-    if (seed % 3 == 0) {
-      const double specks[] = {1e-11, 0.99e-10, 1e-10, 1.01e-10, -0.0, 3e-12};
-      for (std::size_t i = seed % 7; i < p.passing.size(); i += 5)
-        p.passing[i] = specks[i % 6];
-      p.minShare[0] = seed % 2 ? 1e-11 : p.minShare[0];
-    }
-    std::vector<double> plain(p.n);
-    const SolveResult plainResult =
-        plainSolveComposition(p.n, p.m, p.lower.data(), p.upper.data(), p.passing.data(),
-                              plain.data(), p.price.data(), p.minShare.data(), p.maxShare.data());
-    for (const Variant& v : variants) {
-      std::vector<double> fast(p.n, -1.0);
-      const SolveResult fastResult =
-          v.solve(p.n, p.m, p.lower.data(), p.upper.data(), p.passing.data(), fast.data(),
-                  p.price.data(), p.minShare.data(), p.maxShare.data());
-      ASSERT_EQ(fastResult, plainResult) << v.name << " seed " << seed;
-      for (unsigned k = 0; k < p.n; ++k)
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(fast[k]), std::bit_cast<std::uint64_t>(plain[k]))
-            << v.name << " seed " << seed << " share " << k << ": " << fast[k] << " vs "
-            << plain[k];
-    }
+    expectSameBits(seed, materialsOf(seed), variants);
+    if (HasFatalFailure())
+      return;
+  }
+}
+
+// More materials than that make pivot rows too wide for the kernels that keep them in
+// registers, so the general reduction runs: it must give the same bits too.
+TEST(SolverAgainstPlainMethod, SameBitsWithWidePivotRows) {
+  const std::vector<Variant> variants = methodBuilds();
+  for (std::uint64_t seed = 1; seed <= 300; ++seed) {
+    expectSameBits(seed, 26 + static_cast<unsigned>(seed % 40), variants);
+    if (HasFatalFailure())
+      return;
   }
 }
