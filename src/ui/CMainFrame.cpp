@@ -192,12 +192,29 @@ void CMainFrame::addChildFrame(CChildFrame* frame) {
   mdi_->addSubWindow(frame);
   const QSize area = mdi_->viewport()->size();
   frame->resize(std::max(480, area.width() * 3 / 4), std::max(340, area.height() * 3 / 4));
-  connect(frame, &QObject::destroyed, this, [this] { updateCommands(); }, Qt::QueuedConnection);
+  connect(
+      frame, &QObject::destroyed, this,
+      [this] {
+        updateCommands();
+        recoverFocus();
+      },
+      Qt::QueuedConnection);
   connect(frame, &QWidget::windowTitleChanged, this, [this] { updateCommands(); });
   if (CChildView* view = frame->gridView())
     connect(view, &CChildView::commandStateChanged, this, &CMainFrame::updateCommands);
   frame->show();
   activateChildFrame(frame);
+}
+
+void CMainFrame::recoverFocus() {
+  // The focus leaves with a closed window; it comes back to the active child
+  // window, or else to the panel, so the keyboard keeps working.
+  if (!isActiveWindow() || QApplication::focusWidget())
+    return;
+  if (CChildFrame* frame = activeChildFrame())
+    frame->widget()->setFocus(Qt::OtherFocusReason);
+  else if (panel_->isVisible() && panel_->currentTree())
+    panel_->currentTree()->setFocus(Qt::OtherFocusReason);
 }
 
 void CMainFrame::activateChildFrame(CChildFrame* frame) {

@@ -78,6 +78,7 @@ private:
   void restoreLayout();
   void saveLayout();
   void notePanelSize();
+  void recoverFocus();
   void showMenusFor(DocumentKind kind);
 
   Application& application_;

@@ -186,6 +186,26 @@ private slots:
     check(menus128, false, false);
   }
 
+  // The focus goes on to the next child window as one closes, and to the
+  // panel's tree after the last, so the keyboard is never left with nothing.
+  void focusOutlivesTheClosedWindows() {
+    fillSample();
+    app = startProgram(folder->path());
+    QVERIFY(app);
+    const auto& materials = app->storage(KindMaterial)->entries();
+    app->openDocument(KindMaterial, materials.begin()->first);
+    app->openDocument(KindMaterial, std::next(materials.begin())->first);
+    frame()->activeChildFrame()->close();
+    QTRY_COMPARE(frame()->childFrames().size(), 1);
+    CChildFrame* remaining = frame()->childFrames().first();
+    QTRY_VERIFY(remaining->isAncestorOf(QApplication::focusWidget()));
+    remaining->close();
+    // The window goes on a later turn of the event loop, with its deferred deletion.
+    QTRY_VERIFY(frame()->childFrames().isEmpty());
+    QTRY_COMPARE(QApplication::focusWidget(),
+                 static_cast<QWidget*>(frame()->folderPanel()->currentTree()));
+  }
+
   void windowsMenuListsAndSwitchesWindows() {
     fillSample();
     app = startProgram(folder->path());
