@@ -426,10 +426,13 @@ std::size_t Tableau::dividePivotRow(std::size_t k) {
     return begin; // the division would change no bit
   const double rhs = pivotRow[columns_ - 1];
   divideBlocks(pivotRow, pivot, begin, stride_);
-  pivotRow[columns_ - 1] = rhs / pivot; // its sign is read, even that of a zero
+  // The RHS is divided as the method has it, even outside the span: the sign of a zero
+  // RHS is read (it can be a share), and the row's settled flag must know it.
+  pivotRow[columns_ - 1] = rhs / pivot;
   for (std::size_t j = columns_; j < stride_; ++j)
     pivotRow[j] = 0.0; // the spare cells stay +0
-  bool clean = settled_[k] != 0 && settledBlocks(pivotRow, begin, stride_);
+  bool clean = settled_[k] != 0 && settledBlocks(pivotRow, begin, stride_) &&
+               (columns_ - 1 >= begin || settledCell(pivotRow[columns_ - 1]));
   if (k < begin) {
     pivotRow[k] = pivotRow[k] / pivot;
     clean = clean && settledCell(pivotRow[k]);
