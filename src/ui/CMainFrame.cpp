@@ -230,7 +230,18 @@ void CMainFrame::destroyChildFrames() {
     delete frame;
 }
 
+void CMainFrame::finishEdits() {
+  for (DocumentKind kind : {KindReceipt, KindMaterial, KindNorm})
+    panel_->tree(kind)->endLabelEdit();
+  for (CChildFrame* frame : childFrames())
+    if (CChildView* view = frame->gridView())
+      view->grid()->endEdit();
+}
+
 void CMainFrame::runCommand(int id) {
+  // Menus and toolbar buttons leave an open editor open: a command acts on
+  // what was typed, and the edit must not land later over its result.
+  finishEdits();
   CChildFrame* frame = activeChildFrame();
   if (CChildView* view = frame ? frame->gridView() : nullptr; view && view->handlesCommand(id)) {
     if (view->commandEnabled(id))
@@ -404,13 +415,8 @@ void CMainFrame::saveLayout() {
 void CMainFrame::closeEvent(QCloseEvent* event) {
   if (!closed_) {
     closed_ = true;
-    // A cell or a label still being typed into counts as entered: the exit
-    // must not drop what the user saw on the screen.
-    for (DocumentKind kind : {KindReceipt, KindMaterial, KindNorm})
-      panel_->tree(kind)->endLabelEdit();
-    for (CChildFrame* frame : childFrames())
-      if (CChildView* view = frame->gridView())
-        view->grid()->endEdit();
+    // The exit must not drop what the user saw on the screen.
+    finishEdits();
     saveLayout();
     destroyChildFrames();
     emit closing();

@@ -52,6 +52,8 @@ public:
   void destroyChildFrames();
 
   void runCommand(int id);
+  // Takes every cell and tree label still being typed into as entered.
+  void finishEdits();
   // Re-reads every command's enabling and check mark and the menus to show.
   void updateCommands();
   // Lines the minimised child windows up along the bottom of the client area.

@@ -359,6 +359,32 @@ private slots:
     QVERIFY(!QApplication::overrideCursor());
   }
 
+  // A bound still being typed when the command comes from the toolbar is
+  // taken first: the optimisation keeps to it, and nothing lands on its result later.
+  void optimisationTakesTheBoundStillBeingTyped() {
+    const std::string id = make(receipts(), "Смесь");
+    Receipt& r = receipt(id);
+    r.addMaterial(material("Песок", 40, 50));
+    r.addMaterial(material("Щебень", 80, 100));
+    r.setNorm(norm("ГОСТ", 50, 70));
+    CReceiptView* view = open(id);
+    QVERIFY(view);
+    GridCtrl* g = view->grid();
+    g->setFocus();
+    g->setFocusCell(11, 2);
+    QTest::keyClick(g->view(), Qt::Key_5);
+    QTest::keyClick(editorOf(g), Qt::Key_0);
+    QVERIFY(g->isEditing());
+
+    QTest::mouseClick(program.app->mainFrame()->toolBar()->widgetForAction(action(IdOptimize)),
+                      Qt::LeftButton);
+
+    QVERIFY(!g->isEditing());
+    QCOMPARE(r.minShareAt(1), 50.0);
+    QCOMPARE(QStringList({g->text(10, 1), g->text(11, 1), g->text(11, 2)}),
+             QStringList({"50.00", "50.00", "50.00"}));
+  }
+
   // The optimisation asks from under its busy cursor; the real box it shows
   // has the arrow over it, and the busy cursor is gone once it is answered.
   void messageUnderTheBusyCursorShowsTheArrow() {
