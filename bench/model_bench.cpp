@@ -378,7 +378,12 @@ bool measureOnce(const std::vector<std::pair<const char*, std::string>>& librari
     timings[k].write.push_back(timeOnce([&] { writeThroughModel(*storages[k], scratch); }));
     if (check && readWhole(scratch) != layouts[k].bytes)
       return fail(library, "writeAll did not write back the bytes loaded");
-    timings[k].saveFloor.push_back(timeOnce([&] { saveFloor(layouts[k], path, true, nullptr); }));
+    // The floor replaces a library file of its own: renamed over the model's,
+    // it would leave the model's save to free two replaced files (the
+    // floor's, and its own old one it still held open) and itself none.
+    const std::string floorLibrary = path + ".floor-library";
+    timings[k].saveFloor.push_back(
+        timeOnce([&] { saveFloor(layouts[k], floorLibrary, true, nullptr); }));
     timings[k].save.push_back(timeOnce([&] { storages[k]->save(); }));
     if (check && readWhole(path) != layouts[k].bytes)
       return fail(library, "save did not write back the bytes loaded");
