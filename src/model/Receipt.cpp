@@ -271,9 +271,8 @@ void Receipt::changed(const std::string&, std::uint32_t flags, std::int32_t) {
 void Receipt::write(File& file) const {
   Document::write(file);
   // Each entry's material, and the text of its id, is a cache miss away: the
-  // materials and then their id texts are prefetched in rounds and the ids
-  // copied first, so the misses overlap instead of waiting one by one
-  // between the numbers.
+  // materials and then their id texts are prefetched in rounds, so the misses
+  // overlap instead of waiting one by one between the numbers.
   if (norm)
     prefetchDocument(norm.get());
   for (const MaterialEntry& entry : entries_)
@@ -282,16 +281,9 @@ void Receipt::write(File& file) const {
     __builtin_prefetch(norm->id().data());
   for (const MaterialEntry& entry : entries_)
     __builtin_prefetch(entry.material->id().data());
-  std::string materialIds;
-  std::vector<std::size_t> idEnds;
-  materialIds.reserve(40 * entries_.size());
-  idEnds.reserve(entries_.size());
-  for (const MaterialEntry& entry : entries_) {
-    materialIds += entry.material->id();
-    idEnds.push_back(materialIds.size());
-  }
-  std::string text;
-  text.reserve(256 + 96 * entries_.size());
+  // One text for the whole record, kept from one receipt to the next.
+  thread_local std::string text;
+  text.clear();
   if (norm)
     text += norm->id();
   text += '\n';
@@ -301,10 +293,8 @@ void Receipt::write(File& file) const {
   }
   text += BeginMaterials;
   text += '\n';
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    const MaterialEntry& entry = entries_[i];
-    const std::size_t idStart = i == 0 ? 0 : idEnds[i - 1];
-    text.append(materialIds, idStart, idEnds[i] - idStart);
+  for (const MaterialEntry& entry : entries_) {
+    text += entry.material->id();
     text += '\n';
     appendFixed4(text, entry.share);
     text += ' ';
