@@ -3,6 +3,7 @@
 // both give the same bits, as every vector element is rounded like the scalar operation.
 #include "SimplexMethod.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -653,6 +654,16 @@ bool Tableau::exchange(std::size_t leave, std::size_t e) {
 }
 
 #if defined(__AVX__)
+// Cell j of rows i to i + 3; a row past count gives 0, a cell no ratio test counts.
+__m256d fourCells(double* const* rows, std::size_t i, std::size_t count, std::size_t j) {
+  if (i + 4 <= count)
+    return _mm256_set_pd(rows[i + 3][j], rows[i + 2][j], rows[i + 1][j], rows[i][j]);
+  alignas(32) double cells[4] = {0.0, 0.0, 0.0, 0.0};
+  for (std::size_t t = 0; i + t < count; ++t)
+    cells[t] = rows[i + t][j];
+  return _mm256_load_pd(cells);
+}
+
 // Phase 1's ratio test, four rows at a time. Each lane keeps its smallest quotient and
 // the last row that gives it, as the scan in row order keeps the last of equal smallest
 // quotients; every quotient is rounded as the scalar one, and rows that do not count
@@ -670,28 +681,15 @@ bool feasibilityLeave(double* const* rows, std::size_t count, std::size_t e, std
     const __m256d negative =
         _mm256_and_pd(_mm256_cmp_pd(cell, zero, _CMP_LT_OQ), _mm256_cmp_pd(b, zero, _CMP_LT_OQ));
     const __m256d q = _mm256_div_pd(b, cell);
-    const __m256d take =
-        _mm256_and_pd(_mm256_or_pd(positive, negative),
-                      _mm256_and_pd(_mm256_cmp_pd(q, zero, _CMP_GT_OQ),
-                                    _mm256_cmp_pd(q, best, _CMP_LE_OQ)));
+    const __m256d take = _mm256_and_pd(
+        _mm256_or_pd(positive, negative),
+        _mm256_and_pd(_mm256_cmp_pd(q, zero, _CMP_GT_OQ), _mm256_cmp_pd(q, best, _CMP_LE_OQ)));
     best = _mm256_blendv_pd(best, q, take);
     bestRow = _mm256_blendv_pd(bestRow, index, take);
     index = _mm256_add_pd(index, four);
   };
-  std::size_t i = 0;
-  for (; i + 4 <= count; i += 4)
-    step(_mm256_set_pd(rows[i + 3][e], rows[i + 2][e], rows[i + 1][e], rows[i][e]),
-         _mm256_set_pd(rows[i + 3][last], rows[i + 2][last], rows[i + 1][last], rows[i][last]));
-  if (i < count) {
-    // The missing rows get a zero cell, which never counts.
-    alignas(32) double cells[4] = {0.0, 0.0, 0.0, 0.0};
-    alignas(32) double bs[4] = {0.0, 0.0, 0.0, 0.0};
-    for (std::size_t t = 0; i + t < count; ++t) {
-      cells[t] = rows[i + t][e];
-      bs[t] = rows[i + t][last];
-    }
-    step(_mm256_load_pd(cells), _mm256_load_pd(bs));
-  }
+  for (std::size_t i = 0; i < count; i += 4)
+    step(fourCells(rows, i, count, e), fourCells(rows, i, count, last));
   alignas(32) double q[4];
   alignas(32) double r[4];
   _mm256_store_pd(q, best);
@@ -852,31 +850,20 @@ bool costLeave(double* const* rows, const unsigned* ids, std::size_t count, std:
     const __m256d better = _mm256_or_pd(
         _mm256_cmp_pd(q, best, _CMP_LT_OQ),
         _mm256_and_pd(_mm256_cmp_pd(q, best, _CMP_EQ_OQ), _mm256_cmp_pd(id, bestId, _CMP_GT_OQ)));
-    const __m256d take =
-        _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(cell, zero, _CMP_GT_OQ),
-                                    _mm256_cmp_pd(q, zero, _CMP_GE_OQ)),
-                      better);
+    const __m256d take = _mm256_and_pd(
+        _mm256_and_pd(_mm256_cmp_pd(cell, zero, _CMP_GT_OQ), _mm256_cmp_pd(q, zero, _CMP_GE_OQ)),
+        better);
     best = _mm256_blendv_pd(best, q, take);
     bestId = _mm256_blendv_pd(bestId, id, take);
     bestRow = _mm256_blendv_pd(bestRow, index, take);
     index = _mm256_add_pd(index, four);
   };
-  std::size_t i = 0;
-  for (; i + 4 <= count; i += 4)
-    step(_mm256_set_pd(rows[i + 3][e], rows[i + 2][e], rows[i + 1][e], rows[i][e]),
-         _mm256_set_pd(rows[i + 3][last], rows[i + 2][last], rows[i + 1][last], rows[i][last]),
-         _mm256_set_pd(ids[i + 3], ids[i + 2], ids[i + 1], ids[i]));
-  if (i < count) {
-    // The missing rows get a zero cell, which never counts.
-    alignas(32) double cells[4] = {0.0, 0.0, 0.0, 0.0};
-    alignas(32) double bs[4] = {0.0, 0.0, 0.0, 0.0};
-    alignas(32) double is[4] = {0.0, 0.0, 0.0, 0.0};
-    for (std::size_t t = 0; i + t < count; ++t) {
-      cells[t] = rows[i + t][e];
-      bs[t] = rows[i + t][last];
-      is[t] = ids[i + t];
-    }
-    step(_mm256_load_pd(cells), _mm256_load_pd(bs), _mm256_load_pd(is));
+  for (std::size_t i = 0; i < count; i += 4) {
+    const __m256d id = i + 4 <= count ? _mm256_set_pd(ids[i + 3], ids[i + 2], ids[i + 1], ids[i])
+                                      : _mm256_set_pd(ids[std::min(i + 3, count - 1)],
+                                                      ids[std::min(i + 2, count - 1)],
+                                                      ids[std::min(i + 1, count - 1)], ids[i]);
+    step(fourCells(rows, i, count, e), fourCells(rows, i, count, last), id);
   }
   alignas(32) double q[4];
   alignas(32) double id[4];
