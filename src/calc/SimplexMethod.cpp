@@ -443,19 +443,15 @@ std::size_t Tableau::dividePivotRow(std::size_t k) {
 }
 
 #if defined(__AVX__)
-// A canonical pass over settled rows with the pivot row's non-zero blocks of the span
-// (Blocks of them, at the cells at[]) held in registers; the same operations on the same
-// cells as reduceBlocks. A block of zeros in the pivot row would leave a settled row's
-// finite cells as they are (a +0 stays +0, the rest are at or above the tolerance).
+// A canonical pass over settled rows with the pivot row's span of Blocks blocks held in
+// registers; the same operations on the same cells as reduceBlocks.
 template <std::size_t Blocks>
 void reduceSpans(double* const* rows, std::size_t count, const double* pivotRow, std::size_t k,
-                 bool outsideK, const std::size_t* at) {
+                 std::size_t begin) {
+  const bool outsideK = k < begin;
   __m256d b[Blocks];
-  std::size_t o[Blocks];
-  for (std::size_t t = 0; t < Blocks; ++t) {
-    o[t] = at[t];
-    b[t] = _mm256_load_pd(pivotRow + o[t]);
-  }
+  for (std::size_t t = 0; t < Blocks; ++t)
+    b[t] = _mm256_load_pd(pivotRow + begin + 4 * t);
   const __m256d tolerance = _mm256_set1_pd(ZeroTolerance);
   const __m256d sign = _mm256_set1_pd(-0.0);
   for (std::size_t c = 0; c < count; ++c) {
@@ -463,16 +459,16 @@ void reduceSpans(double* const* rows, std::size_t count, const double* pivotRow,
     const __m256d factor = _mm256_set1_pd(r[k]);
     if (outsideK)
       r[k] = 0.0; // f - f * 1, see pivotCanonical
+    double* const a = r + begin;
     for (std::size_t t = 0; t < Blocks; ++t) {
-      const __m256d x = _mm256_sub_pd(_mm256_load_pd(r + o[t]), _mm256_mul_pd(factor, b[t]));
+      const __m256d x = _mm256_sub_pd(_mm256_load_pd(a + 4 * t), _mm256_mul_pd(factor, b[t]));
       const __m256d negligible = _mm256_cmp_pd(_mm256_andnot_pd(sign, x), tolerance, _CMP_LT_OQ);
-      _mm256_store_pd(r + o[t], _mm256_andnot_pd(negligible, x));
+      _mm256_store_pd(a + 4 * t, _mm256_andnot_pd(negligible, x));
     }
   }
 }
 
-using SpanKernel = void (*)(double* const*, std::size_t, const double*, std::size_t, bool,
-                            const std::size_t*);
+using SpanKernel = void (*)(double* const*, std::size_t, const double*, std::size_t, std::size_t);
 template <std::size_t... B>
 constexpr std::array<SpanKernel, sizeof...(B)> spanKernels(std::index_sequence<B...>) {
   return {&reduceSpans<B + 1>...};
@@ -496,18 +492,7 @@ void Tableau::pivotCanonical(std::size_t k, std::size_t spanCount, std::size_t w
 #if defined(__AVX__)
   const std::size_t blocks = (stride_ - begin) / Block;
   if (unitPivot && blocks >= 1 && blocks <= SpanKernels.size()) {
-    std::array<std::size_t, SpanKernels.size()> at;
-    std::size_t used = 0;
-    for (std::size_t j = begin; j < stride_; j += Block) {
-      at[used] = j;
-      used += !(pivotRow[j] == 0 && pivotRow[j + 1] == 0 && pivotRow[j + 2] == 0 &&
-                pivotRow[j + 3] == 0);
-    }
-    if (used > 0)
-      SpanKernels[used - 1](spans, spanCount, pivotRow, k, k < begin, at.data());
-    else if (k < begin)
-      for (std::size_t c = 0; c < spanCount; ++c)
-        spans[c][k] = 0.0; // f - f * 1, the span left as it is
+    SpanKernels[blocks - 1](spans, spanCount, pivotRow, k, begin);
     done = spanCount;
   }
 #endif
