@@ -3,7 +3,6 @@
 // both give the same bits, as every vector element is rounded like the scalar operation.
 #include "SimplexMethod.h"
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -639,7 +638,7 @@ bool Tableau::exchange(std::size_t leave, std::size_t e) {
 }
 
 #if defined(__AVX__)
-// Cell j of rows i to i + 3; a row past count gives 0, a cell no ratio test counts.
+// Cell j of rows i to i + 3; a row past count gives 0, a cell the ratio test never counts.
 __m256d fourCells(double* const* rows, std::size_t i, std::size_t count, std::size_t j) {
   if (i + 4 <= count)
     return _mm256_set_pd(rows[i + 3][j], rows[i + 2][j], rows[i + 1][j], rows[i][j]);
@@ -753,40 +752,6 @@ SolveResult Tableau::findFeasibleBasis() {
   }
 }
 
-#if defined(__AVX__)
-// The reduced costs over Blocks blocks held in registers while every row is subtracted:
-// the same operations in the same order as subtractBlocks; answers the cost.
-template <std::size_t Blocks>
-double reduceCosts(double* d, const double* costs, double* const* rows, std::size_t count,
-                   std::size_t begin, std::size_t last) {
-  __m256d acc[Blocks];
-  for (std::size_t t = 0; t < Blocks; ++t)
-    acc[t] = _mm256_loadu_pd(costs + begin + 4 * t);
-  double cost = 0.0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const double c = costs[i];
-    if (c == 0)
-      continue; // a basic variable of cost 0 only subtracts zeros
-    const double* r = rows[i];
-    const __m256d factor = _mm256_set1_pd(c);
-    for (std::size_t t = 0; t < Blocks; ++t)
-      acc[t] = _mm256_sub_pd(acc[t], _mm256_mul_pd(factor, _mm256_load_pd(r + begin + 4 * t)));
-    cost = cost + c * r[last];
-  }
-  for (std::size_t t = 0; t < Blocks; ++t)
-    _mm256_store_pd(d + begin + 4 * t, acc[t]);
-  return cost;
-}
-
-using CostKernel = double (*)(double*, const double*, double* const*, std::size_t, std::size_t,
-                              std::size_t);
-template <std::size_t... B>
-constexpr std::array<CostKernel, sizeof...(B)> costKernels(std::index_sequence<B...>) {
-  return {&reduceCosts<B + 1>...};
-}
-constexpr auto CostKernels = costKernels(std::make_index_sequence<10>());
-#endif
-
 // Only the non-basic columns (from the block that holds position R) and the cost are
 // formed: the basic ones are 0 and unused.
 void Tableau::reducedCosts() {
@@ -797,13 +762,6 @@ void Tableau::reducedCosts() {
   for (std::size_t j = begin; j < stride_; ++j)
     d[j] = columnCosts_[j];
   double cost = 0.0;
-#if defined(__AVX__)
-  const std::size_t blocks = (stride_ - begin) / Block;
-  if (blocks >= 1 && blocks <= CostKernels.size()) {
-    d[last] = CostKernels[blocks - 1](d, columnCosts_.data(), rows_.data(), rowCount, begin, last);
-    return;
-  }
-#endif
   // A basic variable of cost 0 only subtracts zeros; its row is passed over.
   for (std::size_t i = 0; i < rowCount; ++i) {
     const double c = columnCosts_[i];
@@ -815,83 +773,6 @@ void Tableau::reducedCosts() {
   }
   d[last] = cost;
 }
-
-#if defined(__AVX__)
-// Phase 2's ratio test, four rows at a time: each lane keeps its smallest quotient and,
-// among equal ones, the largest column id; the ids are distinct, so the lanes combine to
-// the row the scan in row order picks. Quotients are rounded as the scalar ones.
-bool costLeave(double* const* rows, const unsigned* ids, std::size_t count, std::size_t e,
-               std::size_t last, std::size_t& leave) {
-  const __m256d zero = _mm256_setzero_pd();
-  const __m256d four = _mm256_set1_pd(4.0);
-  __m256d best = _mm256_set1_pd(HUGE_VAL);
-  __m256d bestId = _mm256_set1_pd(-1.0);
-  __m256d bestRow = _mm256_set1_pd(-1.0);
-  __m256d index = _mm256_set_pd(3.0, 2.0, 1.0, 0.0);
-  const auto step = [&](__m256d cell, __m256d b, __m256d id) {
-    const __m256d q = _mm256_div_pd(b, cell);
-    // Smaller, or equal (a -0 equals a +0) with a larger id; +inf passes the first test
-    // of a lane through the id, as no lane starts with an id.
-    const __m256d better = _mm256_or_pd(
-        _mm256_cmp_pd(q, best, _CMP_LT_OQ),
-        _mm256_and_pd(_mm256_cmp_pd(q, best, _CMP_EQ_OQ), _mm256_cmp_pd(id, bestId, _CMP_GT_OQ)));
-    const __m256d take = _mm256_and_pd(
-        _mm256_and_pd(_mm256_cmp_pd(cell, zero, _CMP_GT_OQ), _mm256_cmp_pd(q, zero, _CMP_GE_OQ)),
-        better);
-    best = _mm256_blendv_pd(best, q, take);
-    bestId = _mm256_blendv_pd(bestId, id, take);
-    bestRow = _mm256_blendv_pd(bestRow, index, take);
-    index = _mm256_add_pd(index, four);
-  };
-  for (std::size_t i = 0; i < count; i += 4) {
-    const __m256d id = i + 4 <= count ? _mm256_set_pd(ids[i + 3], ids[i + 2], ids[i + 1], ids[i])
-                                      : _mm256_set_pd(ids[std::min(i + 3, count - 1)],
-                                                      ids[std::min(i + 2, count - 1)],
-                                                      ids[std::min(i + 1, count - 1)], ids[i]);
-    step(fourCells(rows, i, count, e), fourCells(rows, i, count, last), id);
-  }
-  alignas(32) double q[4];
-  alignas(32) double id[4];
-  alignas(32) double r[4];
-  _mm256_store_pd(q, best);
-  _mm256_store_pd(id, bestId);
-  _mm256_store_pd(r, bestRow);
-  bool found = false;
-  double smallest = 0;
-  double chosenId = -1.0;
-  for (std::size_t t = 0; t < 4; ++t) {
-    if (r[t] < 0)
-      continue;
-    if (!found || q[t] < smallest || (q[t] == smallest && id[t] > chosenId)) {
-      smallest = q[t];
-      chosenId = id[t];
-      leave = static_cast<std::size_t>(r[t]);
-    }
-    found = true;
-  }
-  return found;
-}
-#else
-bool costLeave(double* const* rows, const unsigned* ids, std::size_t count, std::size_t e,
-               std::size_t last, std::size_t& leave) {
-  bool found = false;
-  double best = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const double cell = rows[i][e];
-    if (!(cell > 0))
-      continue;
-    const double q = rows[i][last] / cell;
-    if (!(q >= 0))
-      continue;
-    if (!found || q < best || (q == best && ids[i] > ids[leave])) {
-      found = true;
-      best = q;
-      leave = i;
-    }
-  }
-  return found;
-}
-#endif
 
 // Phase 2: the primal simplex method with the most negative reduced cost.
 SolveResult Tableau::minimizeCost() {
@@ -908,8 +789,23 @@ SolveResult Tableau::minimizeCost() {
     if (e == last)
       return Solved;
 
+    bool found = false;
     std::size_t leave = 0;
-    if (!costLeave(rows_.data(), columnIds_.data(), rowCount, e, last, leave))
+    double best = 0;
+    for (std::size_t i = 0; i < rowCount; ++i) {
+      const double cell = row(i)[e];
+      if (!(cell > 0))
+        continue;
+      const double q = row(i)[last] / cell;
+      if (!(q >= 0))
+        continue;
+      if (!found || q < best || (q == best && columnIds_[i] > columnIds_[leave])) {
+        found = true;
+        best = q;
+        leave = i;
+      }
+    }
+    if (!found)
       return Solved;
     if (!exchange(leave, e))
       return NumericFailure;
