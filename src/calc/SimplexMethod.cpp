@@ -637,86 +637,6 @@ bool Tableau::exchange(std::size_t leave, std::size_t e) {
   return true;
 }
 
-#if defined(__AVX__)
-// Cell j of rows i to i + 3; a row past count gives 0, a cell the ratio test never counts.
-__m256d fourCells(double* const* rows, std::size_t i, std::size_t count, std::size_t j) {
-  if (i + 4 <= count)
-    return _mm256_set_pd(rows[i + 3][j], rows[i + 2][j], rows[i + 1][j], rows[i][j]);
-  alignas(32) double cells[4] = {0.0, 0.0, 0.0, 0.0};
-  for (std::size_t t = 0; i + t < count; ++t)
-    cells[t] = rows[i + t][j];
-  return _mm256_load_pd(cells);
-}
-
-// Phase 1's ratio test, four rows at a time. Each lane keeps its smallest quotient and
-// the last row that gives it, as the scan in row order keeps the last of equal smallest
-// quotients; every quotient is rounded as the scalar one, and rows that do not count
-// (cells or RHS of no one sign, 0 or NaN, a quotient not above 0) are masked out.
-bool feasibilityLeave(double* const* rows, std::size_t count, std::size_t e, std::size_t last,
-                      std::size_t& leave) {
-  const __m256d zero = _mm256_setzero_pd();
-  const __m256d four = _mm256_set1_pd(4.0);
-  __m256d best = _mm256_set1_pd(HUGE_VAL);
-  __m256d bestRow = _mm256_set1_pd(-1.0);
-  __m256d index = _mm256_set_pd(3.0, 2.0, 1.0, 0.0);
-  const auto step = [&](__m256d cell, __m256d b) {
-    const __m256d positive =
-        _mm256_and_pd(_mm256_cmp_pd(cell, zero, _CMP_GT_OQ), _mm256_cmp_pd(b, zero, _CMP_GT_OQ));
-    const __m256d negative =
-        _mm256_and_pd(_mm256_cmp_pd(cell, zero, _CMP_LT_OQ), _mm256_cmp_pd(b, zero, _CMP_LT_OQ));
-    const __m256d q = _mm256_div_pd(b, cell);
-    const __m256d take = _mm256_and_pd(
-        _mm256_or_pd(positive, negative),
-        _mm256_and_pd(_mm256_cmp_pd(q, zero, _CMP_GT_OQ), _mm256_cmp_pd(q, best, _CMP_LE_OQ)));
-    best = _mm256_blendv_pd(best, q, take);
-    bestRow = _mm256_blendv_pd(bestRow, index, take);
-    index = _mm256_add_pd(index, four);
-  };
-  for (std::size_t i = 0; i < count; i += 4)
-    step(fourCells(rows, i, count, e), fourCells(rows, i, count, last));
-  alignas(32) double q[4];
-  alignas(32) double r[4];
-  _mm256_store_pd(q, best);
-  _mm256_store_pd(r, bestRow);
-  bool found = false;
-  double smallest = 0;
-  double chosen = -1.0;
-  for (std::size_t t = 0; t < 4; ++t) {
-    if (r[t] < 0)
-      continue;
-    if (!found || q[t] < smallest || (q[t] == smallest && r[t] > chosen)) {
-      smallest = q[t];
-      chosen = r[t];
-    }
-    found = true;
-  }
-  leave = static_cast<std::size_t>(chosen);
-  return found;
-}
-#else
-bool feasibilityLeave(double* const* rows, std::size_t count, std::size_t e, std::size_t last,
-                      std::size_t& leave) {
-  bool found = false;
-  double best = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const double* cells = rows[i];
-    const double cell = cells[e];
-    const double b = cells[last];
-    // A quotient above 0 needs a cell and a RHS of one sign, neither 0 nor NaN;
-    // the other rows are not divided, which changes no quotient that counts.
-    if (!((cell > 0 && b > 0) || (cell < 0 && b < 0)))
-      continue;
-    const double q = b / cell;
-    if (q > 0 && (!found || q <= best)) {
-      found = true;
-      best = q;
-      leave = i;
-    }
-  }
-  return found;
-}
-#endif
-
 // Phase 1: pivots on a negative cell of the first row with a negative RHS
 // until every RHS is non-negative.
 SolveResult Tableau::findFeasibleBasis() {
@@ -738,8 +658,25 @@ SolveResult Tableau::findFeasibleBasis() {
     if (e == last)
       return NoSolution;
 
+    bool found = false;
     std::size_t leave = 0;
-    if (!feasibilityLeave(rows_.data(), rowCount, e, last, leave))
+    double best = 0;
+    for (std::size_t i = 0; i < rowCount; ++i) {
+      const double* cells = row(i);
+      const double cell = cells[e];
+      const double b = cells[last];
+      // A quotient above 0 needs a cell and a RHS of one sign, neither 0 nor NaN;
+      // the other rows are not divided, which changes no quotient that counts.
+      if (!((cell > 0 && b > 0) || (cell < 0 && b < 0)))
+        continue;
+      const double q = b / cell;
+      if (q > 0 && (!found || q <= best)) {
+        found = true;
+        best = q;
+        leave = i;
+      }
+    }
+    if (!found)
       return NoSolution;
 
     if (havePrevious && previousColumn == e && previousRow == leave)
