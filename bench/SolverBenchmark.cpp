@@ -23,7 +23,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Calls of f that take about a millisecond.
-template <class F> int batchSize(F&& f) {
+template <class F>
+int batchSize(F&& f) {
   int calls = 1;
   for (;;) {
     const auto start = Clock::now();
@@ -36,7 +37,8 @@ template <class F> int batchSize(F&& f) {
   }
 }
 
-template <class F> double secondsPerCall(F&& f, int calls) {
+template <class F>
+double secondsPerCall(F&& f, int calls) {
   const auto start = Clock::now();
   for (int i = 0; i < calls; ++i)
     f();
@@ -51,7 +53,8 @@ struct Times {
 // Seconds per call of each, the best of several batches of about a millisecond; the
 // batches of the two take turns, so that a load from elsewhere on the machine falls
 // on both alike.
-template <class F, class G> Times bestOfBoth(F&& ours, G&& glpk) {
+template <class F, class G>
+Times bestOfBoth(F&& ours, G&& glpk) {
   const int oursCalls = batchSize(ours);
   const int glpkCalls = batchSize(glpk);
   Times best;

@@ -312,7 +312,8 @@ void saveFloor(const Layout& layout, const std::string& path, bool durable, std:
   if (durable) {
     if (::rename(target.c_str(), path.c_str()) != 0)
       throw std::runtime_error("can't rename " + target);
-    const int folder = ::open(fs::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder =
+        ::open(fs::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0 || ::fsync(folder) != 0)
       throw std::runtime_error("can't sync the folder of " + path);
     ::close(folder);

@@ -49,7 +49,8 @@ void writeLarge(const std::string& folder) {
 
   std::vector<std::string> materialIds;
   for (int i = 0; i < Materials; ++i) {
-    const std::string id = materials->create(cp1251("Щебень гранитный, партия ") + std::to_string(random() % 100000));
+    const std::string id =
+        materials->create(cp1251("Щебень гранитный, партия ") + std::to_string(random() % 100000));
     auto& m = *materials->lookupTyped(id);
     double passing = 0;
     for (int s = 0; s < SieveCount; ++s)
@@ -68,11 +69,13 @@ void writeLarge(const std::string& folder) {
     normIds.push_back(id);
   }
   for (int i = 0; i < Receipts; ++i) {
-    const std::string id = receipts->create(cp1251("Смесь № ") + std::to_string(random() % 1000000));
+    const std::string id =
+        receipts->create(cp1251("Смесь № ") + std::to_string(random() % 1000000));
     auto& r = *receipts->lookupTyped(id);
     r.setNorm(normIds[random() % normIds.size()]);
     for (int e = 0; e < EntriesPerReceipt; ++e) {
-      r.addMaterial(materialIds[(static_cast<std::size_t>(i) * EntriesPerReceipt + e) % materialIds.size()]);
+      r.addMaterial(
+          materialIds[(static_cast<std::size_t>(i) * EntriesPerReceipt + e) % materialIds.size()]);
       r.setShare(e, 10);
     }
   }
@@ -85,7 +88,8 @@ int runChild(int argc, char** argv, const char* folder, int reportFd) {
   Application application{QString::fromLocal8Bit(folder)};
   QObject::connect(&application, &Application::librariesLoaded, [&] {
     // The trees must really hold the documents, or the figure means nothing.
-    const int items = application.mainFrame()->folderPanel()->tree(KindMaterial)->topLevelItemCount();
+    const int items =
+        application.mainFrame()->folderPanel()->tree(KindMaterial)->topLevelItemCount();
     char line[32];
     const int n = std::snprintf(line, sizeof line, "%d\n", items);
     [[maybe_unused]] const ssize_t written = ::write(reportFd, line, static_cast<size_t>(n));
@@ -159,8 +163,10 @@ int main(int argc, char** argv) {
   const double e = median(emptyTimes);
   const double l = median(largeTimes);
   std::printf("start-up until the trees are filled, median of %d runs each:\n", runs);
-  std::printf("  empty libraries                 %7.3f s  (%d materials in the tree)\n", e, emptyItems);
-  std::printf("  20,000 / 2,000 / 20,000 x 10    %7.3f s  (%d materials in the tree)\n", l, largeItems);
+  std::printf("  empty libraries                 %7.3f s  (%d materials in the tree)\n", e,
+              emptyItems);
+  std::printf("  20,000 / 2,000 / 20,000 x 10    %7.3f s  (%d materials in the tree)\n", l,
+              largeItems);
   std::printf("  the large library adds         %7.3f s  (target: at most 0.500 s)\n", l - e);
   return largeItems == Materials && emptyItems == 0 ? 0 : 1;
 }

@@ -16,8 +16,10 @@ int main(int argc, char** argv) {
   }
   const QIcon icon = drawnIcon(DrawnIcon::Application);
   for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-    const QString folder = QStringLiteral("%1/%2x%2/apps").arg(QString::fromLocal8Bit(argv[1])).arg(size);
-    if (!QDir().mkpath(folder) || !icon.pixmap(size, size).save(folder + QStringLiteral("/korvell.png"))) {
+    const QString folder =
+        QStringLiteral("%1/%2x%2/apps").arg(QString::fromLocal8Bit(argv[1])).arg(size);
+    if (!QDir().mkpath(folder) ||
+        !icon.pixmap(size, size).save(folder + QStringLiteral("/korvell.png"))) {
       std::fprintf(stderr, "can't write the icon into %s\n", qPrintable(folder));
       return 1;
     }

@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
   const std::string folder = std::string(argv[1]) + "/";
   try {
     Libraries libraries;
-    const QStringList errors = libraries.load(QString::fromLocal8Bit(folder.c_str()), {nullptr, nullptr, nullptr});
+    const QStringList errors =
+        libraries.load(QString::fromLocal8Bit(folder.c_str()), {nullptr, nullptr, nullptr});
     if (!errors.isEmpty()) {
       std::fprintf(stderr, "%s\n", qPrintable(errors.join('\n')));
       return 1;
@@ -46,17 +47,19 @@ int main(int argc, char** argv) {
     NormStorage* norms = NormStorage::instance();
     ReceiptStorage* receipts = ReceiptStorage::instance();
 
-    const std::string gravel = material(*materials, "Щебень гранитный фр. 5-20",
-                                        {1, 1.5, 2, 2.5, 3, 4, 9, 48, 76, 96, 100}, 1450, 2.65, 1.38);
+    const std::string gravel =
+        material(*materials, "Щебень гранитный фр. 5-20",
+                 {1, 1.5, 2, 2.5, 3, 4, 9, 48, 76, 96, 100}, 1450, 2.65, 1.38);
     material(*materials, "Щебень гранитный фр. 20-40", {0.5, 0.8, 1, 1.2, 1.5, 2, 3, 5, 12, 35, 98},
              1320, 2.64, 1.36);
-    const std::string screenings = material(*materials, "Песок из отсевов дробления",
-                                            {8, 12, 20, 32, 45, 62, 90, 100, 100, 100, 100}, 650, 2.62, 1.45);
-    material(*materials, "Песок природный", {2, 5, 18, 45, 70, 85, 96, 100, 100, 100, 100}, 480, 2.60,
-             1.50);
-    const std::string powder = material(*materials, "Минеральный порошок МП-1",
-                                        {75, 85, 95, 100, 100, 100, 100, 100, 100, 100, 100}, 2200, 2.70,
-                                        1.10, true);
+    const std::string screenings =
+        material(*materials, "Песок из отсевов дробления",
+                 {8, 12, 20, 32, 45, 62, 90, 100, 100, 100, 100}, 650, 2.62, 1.45);
+    material(*materials, "Песок природный", {2, 5, 18, 45, 70, 85, 96, 100, 100, 100, 100}, 480,
+             2.60, 1.50);
+    const std::string powder =
+        material(*materials, "Минеральный порошок МП-1",
+                 {75, 85, 95, 100, 100, 100, 100, 100, 100, 100, 100}, 2200, 2.70, 1.10, true);
 
     const std::string normId = norms->create(cp1251("ГОСТ 9128-2013, тип А, плотная"));
     auto& norm = *norms->lookupTyped(normId);
@@ -75,7 +78,8 @@ int main(int argc, char** argv) {
     const std::string receiptId = receipts->create(cp1251("Смесь А-20 на гранитном щебне"));
     auto& receipt = *receipts->lookupTyped(receiptId);
     receipt.setNorm(normId);
-    const std::pair<const std::string*, double> shares[] = {{&gravel, 55}, {&screenings, 37}, {&powder, 8}};
+    const std::pair<const std::string*, double> shares[] = {
+        {&gravel, 55}, {&screenings, 37}, {&powder, 8}};
     for (const auto& [id, share] : shares) {
       receipt.addMaterial(*id);
       receipt.setShare(receipt.entryCount() - 1, share);

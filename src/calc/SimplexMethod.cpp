@@ -41,9 +41,7 @@ bool isNegligible(double& cell) {
   return false;
 }
 
-bool differ(double a, double b) {
-  return std::fabs(a - b) > ZeroTolerance;
-}
+bool differ(double a, double b) { return std::fabs(a - b) > ZeroTolerance; }
 
 // A cell that a reduction by a zero multiple would leave exactly as it is:
 // a +0, or a finite number at or above the tolerance.

@@ -72,7 +72,8 @@ void IdIndex::findMany(const IdLookup* lookups, std::size_t count, Document** fo
     }
     for (std::size_t i = 0; i < n; ++i) {
       const IdIndex& index = *batch[i].index;
-      found[start + i] = slots[i] ? index.slots_[index.probe(batch[i].id, hashes[i])].document : nullptr;
+      found[start + i] =
+          slots[i] ? index.slots_[index.probe(batch[i].id, hashes[i])].document : nullptr;
     }
   }
 }

@@ -107,9 +107,13 @@ void Material::setMineralPowder(bool flag) {
   }
 }
 
-double Material::setTrueDensity(double x) { return setProperty(trueDensity, x, TrueDensityChanged); }
+double Material::setTrueDensity(double x) {
+  return setProperty(trueDensity, x, TrueDensityChanged);
+}
 
-double Material::setBulkDensity(double x) { return setProperty(bulkDensity, x, BulkDensityChanged); }
+double Material::setBulkDensity(double x) {
+  return setProperty(bulkDensity, x, BulkDensityChanged);
+}
 
 double Material::setSpecificActivity(double x) {
   return setProperty(specificActivity, x, ActivityChanged);

@@ -20,7 +20,8 @@ void appendFixed4(std::string& out, double x) {
   const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
   // "-0.0000" reads back as a zero no setter stores over its 0, so the next save
   // would write "0.0000": write that at once, and a library saves the same twice.
-  const bool negativeZero = text[0] == '-' && text.find_first_not_of("-0.") == std::string_view::npos;
+  const bool negativeZero =
+      text[0] == '-' && text.find_first_not_of("-0.") == std::string_view::npos;
   out.append(negativeZero ? text.substr(1) : text);
 }
 
@@ -34,7 +35,9 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // Whether text starts with a decimal number: a sign at most, then a digit or
 // a point and a digit. Infinity and NaN texts do not.

@@ -38,7 +38,7 @@ constexpr std::size_t LongLine = 127;
 // of thousands); a read() nested in an announcement finds none and makes its own.
 struct EntryLines {
   std::string normId;
-  std::string text; // each entry's id line, then its numbers line
+  std::string text;              // each entry's id line, then its numbers line
   std::vector<std::size_t> ends; // where each of those lines ends in text
   std::vector<IdLookup> lookups; // the norm's, if it names one, then the entries'
   std::vector<Document*> found;
@@ -188,9 +188,13 @@ double Receipt::setBitumen(double x) {
   return bitumen;
 }
 
-double Receipt::setSkipVolume(double x) { return setClamped(skipVolume, x, 100, 10000, SkipVolumeChanged); }
+double Receipt::setSkipVolume(double x) {
+  return setClamped(skipVolume, x, 100, 10000, SkipVolumeChanged);
+}
 
-double Receipt::setFormFactor(double x) { return setClamped(formFactor, x, 0.1, 1, FormFactorChanged); }
+double Receipt::setFormFactor(double x) {
+  return setClamped(formFactor, x, 0.1, 1, FormFactorChanged);
+}
 
 double Receipt::setTestValue(int i, double x) {
   if (i < 0 || i >= TestValueCount)

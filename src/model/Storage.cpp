@@ -89,7 +89,8 @@ std::string copyBeside(const std::string& path) {
 // lock is ours every such file is litter.
 void removeAbandonedReplacements(const std::string& path) {
   const auto slash = path.rfind('/');
-  const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".saving-";
+  const std::string prefix =
+      (slash == std::string::npos ? path : path.substr(slash + 1)) + ".saving-";
   DIR* folder = ::opendir(folderOf(path).c_str());
   if (!folder)
     return;
@@ -126,9 +127,7 @@ std::string Storage::create(const std::string& name) {
   return id;
 }
 
-DocRef Storage::lookup(const std::string& id) const {
-  return DocRef(index_.find(id));
-}
+DocRef Storage::lookup(const std::string& id) const { return DocRef(index_.find(id)); }
 
 void Storage::remove(const std::string& id) {
   const auto found = entries_.find(id);

@@ -19,8 +19,8 @@ public:
 
 // What a load had to leave behind, and where the untouched copy of the file is.
 struct DataLoss {
-  std::string path;       // the library file
-  std::string backupPath; // byte-identical copy taken right after loading
+  std::string path;          // the library file
+  std::string backupPath;    // byte-identical copy taken right after loading
   int droppedReferences = 0; // receipt entries or norms naming nothing
   bool unreadTail = false;   // records after the first one that did not begin properly
   bool duplicateId = false;

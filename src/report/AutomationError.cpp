@@ -15,7 +15,8 @@ struct KnownCode {
 };
 constexpr KnownCode KnownCodes[] = {
     {AutomationCode::InvalidPointer, "Invalid pointer"},
-    {AutomationCode::OutOfMemory, "Not enough memory resources are available to complete this operation."},
+    {AutomationCode::OutOfMemory,
+     "Not enough memory resources are available to complete this operation."},
     {AutomationCode::Exception, "Exception occurred."},
     {AutomationCode::BadIndex, "Invalid index."},
 };
@@ -40,7 +41,8 @@ std::string codeMeaning(std::int32_t code) {
   const auto value = static_cast<std::uint32_t>(code);
   char buffer[64];
   if (value >= 0x80040201u && value <= 0x8004FFFFu)
-    std::snprintf(buffer, sizeof buffer, "IDispatch error #%d", static_cast<int>(value - 0x80040200u));
+    std::snprintf(buffer, sizeof buffer, "IDispatch error #%d",
+                  static_cast<int>(value - 0x80040200u));
   else
     std::snprintf(buffer, sizeof buffer, "Unknown error 0x%0X", static_cast<unsigned>(value));
   return buffer;
@@ -49,12 +51,21 @@ std::string codeMeaning(std::int32_t code) {
 std::string automationErrorText(const AutomationError& error) {
   char code[16];
   std::snprintf(code, sizeof code, "%08x", static_cast<unsigned>(error.code));
-  const auto orNull = [](const std::optional<std::string>& text) { return text ? *text : "(null)"; };
+  const auto orNull = [](const std::optional<std::string>& text) {
+    return text ? *text : "(null)";
+  };
   return "Oops - hit an error!\n\n"
-         "Code = " + std::string(code) + "\n"
-         "Code meaning = " + error.meaning + "\n"
-         "Source = " + orNull(error.source) + "\n"
-         "Description = " + orNull(error.description);
+         "Code = " +
+         std::string(code) +
+         "\n"
+         "Code meaning = " +
+         error.meaning +
+         "\n"
+         "Source = " +
+         orNull(error.source) +
+         "\n"
+         "Description = " +
+         orNull(error.description);
 }
 
 void reportAutomationError(const AutomationError& error, Interaction& interaction) {

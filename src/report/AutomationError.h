@@ -10,9 +10,9 @@ class Interaction;
 // Result codes of the component model that the report produces itself.
 namespace AutomationCode {
 inline constexpr std::int32_t InvalidPointer = static_cast<std::int32_t>(0x80004003); // E_POINTER
-inline constexpr std::int32_t OutOfMemory = static_cast<std::int32_t>(0x8007000E);    // E_OUTOFMEMORY
-inline constexpr std::int32_t Exception = static_cast<std::int32_t>(0x80020009);      // DISP_E_EXCEPTION
-inline constexpr std::int32_t BadIndex = static_cast<std::int32_t>(0x8002000B);       // DISP_E_BADINDEX
+inline constexpr std::int32_t OutOfMemory = static_cast<std::int32_t>(0x8007000E); // E_OUTOFMEMORY
+inline constexpr std::int32_t Exception = static_cast<std::int32_t>(0x80020009); // DISP_E_EXCEPTION
+inline constexpr std::int32_t BadIndex = static_cast<std::int32_t>(0x8002000B);  // DISP_E_BADINDEX
 } // namespace AutomationCode
 
 // The failure of one step of a report run, as the spreadsheet reported it.

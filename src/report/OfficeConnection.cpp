@@ -30,8 +30,9 @@ rtl::OUString programFolderUrl() {
   const std::string folder = env && *env ? env : KORVELL_OFFICE_PROGRAM;
   rtl::OUString url;
   if (osl::FileBase::getFileURLFromSystemPath(
-          rtl::OStringToOUString(rtl::OString(folder.data(), folder.size()), osl_getThreadTextEncoding()), url) !=
-      osl::FileBase::E_None)
+          rtl::OStringToOUString(rtl::OString(folder.data(), folder.size()),
+                                 osl_getThreadTextEncoding()),
+          url) != osl::FileBase::E_None)
     unreachable();
   return url.endsWith("/") ? url : url + "/";
 }
@@ -68,8 +69,8 @@ oslProcess startOffice(const rtl::OUString& programUrl, const rtl::OUString& pip
   osl::Security security;
   oslProcess process = nullptr;
   const rtl::OUString soffice = programUrl + "soffice";
-  if (osl_executeProcess(soffice.pData, argv, std::size(args), osl_Process_DETACHED, security.getHandle(),
-                         nullptr, nullptr, 0, &process) != osl_Process_E_None)
+  if (osl_executeProcess(soffice.pData, argv, std::size(args), osl_Process_DETACHED,
+                         security.getHandle(), nullptr, nullptr, 0, &process) != osl_Process_E_None)
     unreachable();
   return process;
 }
@@ -81,7 +82,8 @@ bool failedToStart(oslProcess process) {
     return false;
   oslProcessInfo info;
   info.Size = sizeof info;
-  return osl_getProcessInfo(process, osl_Process_EXITCODE, &info) == osl_Process_E_None && info.Code != 0;
+  return osl_getProcessInfo(process, osl_Process_EXITCODE, &info) == osl_Process_E_None &&
+         info.Code != 0;
 }
 
 } // namespace
@@ -128,7 +130,8 @@ std::string toCp1251(const rtl::OUString& text) {
 rtl::OUString fileUrl(const std::string& path) {
   // A path is not one of the model's texts: it comes as the file system spells
   // it, UTF-8 here, so a program folder under a Cyrillic name is found.
-  const rtl::OUString systemPath = rtl::OStringToOUString(rtl::OString(path.data(), path.size()), RTL_TEXTENCODING_UTF8);
+  const rtl::OUString systemPath =
+      rtl::OStringToOUString(rtl::OString(path.data(), path.size()), RTL_TEXTENCODING_UTF8);
   rtl::OUString url;
   if (osl::FileBase::getFileURLFromSystemPath(systemPath, url) != osl::FileBase::E_None)
     url = systemPath;

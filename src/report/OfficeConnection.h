@@ -16,7 +16,8 @@ inline constexpr std::chrono::seconds StartTimeout{30};
 // Unlike cppu::bootstrap this gives up after the timeout instead of waiting
 // forever for an office that crashed on start. Raises AutomationError
 // (invalid pointer) when no office can be started or reached.
-css::uno::Reference<css::uno::XComponentContext> connect(std::chrono::milliseconds timeout = StartTimeout);
+css::uno::Reference<css::uno::XComponentContext>
+connect(std::chrono::milliseconds timeout = StartTimeout);
 
 // Texts cross the UNO boundary here: the program's code page 1251 bytes one
 // way, UTF-16 the other (characters 1251 lacks become '?').

@@ -7,24 +7,24 @@
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
+#include <com/sun/star/document/XEmbeddedObjectSupplier.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
-#include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
-#include <com/sun/star/sheet/XSpreadsheetView.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
-#include <com/sun/star/document/XEmbeddedObjectSupplier.hpp>
+#include <com/sun/star/sheet/XSpreadsheetView.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XTableChartsSupplier.hpp>
-#include <com/sun/star/text/XTextRange.hpp>
-#include <com/sun/star/util/XModifiable.hpp>
 #include <com/sun/star/task/XInteractionAbort.hpp>
 #include <com/sun/star/task/XInteractionHandler.hpp>
 #include <com/sun/star/task/XInteractionRequest.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
+#include <com/sun/star/util/XModifiable.hpp>
 #include <cppuhelper/exc_hlp.hxx>
 #include <cppuhelper/implbase1.hxx>
 
@@ -103,8 +103,10 @@ beans::PropertyValue property(const char* name, const uno::Any& value) {
   return result;
 }
 
-uno::Reference<table::XCell> cellAt(const uno::Reference<sheet::XSpreadsheet>& sheet, const std::string& address) {
-  return need(need(sheet)->getCellRangeByName(office::fromCp1251(address))->getCellByPosition(0, 0));
+uno::Reference<table::XCell> cellAt(const uno::Reference<sheet::XSpreadsheet>& sheet,
+                                    const std::string& address) {
+  return need(
+      need(sheet)->getCellRangeByName(office::fromCp1251(address))->getCellByPosition(0, 0));
 }
 
 } // namespace
@@ -133,13 +135,14 @@ void OfficeDriver::openWorkbook(const std::string& path) {
                  uno::Any(uno::Reference<task::XInteractionHandler>(new AbortingInteraction))),
     };
     const uno::Sequence<beans::PropertyValue> arguments(properties, std::size(properties));
-    impl_->workbook =
-        need(need(impl_->desktop)->loadComponentFromURL(office::fileUrl(path), "_blank", 0, arguments));
+    impl_->workbook = need(
+        need(impl_->desktop)->loadComponentFromURL(office::fileUrl(path), "_blank", 0, arguments));
     // An office that was already running may keep its other windows on top.
     const uno::Reference<frame::XModel> model(impl_->workbook, uno::UNO_QUERY);
     const auto controller = model.is() ? model->getCurrentController() : nullptr;
     const auto frame = controller.is() ? controller->getFrame() : nullptr;
-    const uno::Reference<awt::XTopWindow> window(frame.is() ? frame->getContainerWindow() : nullptr, uno::UNO_QUERY);
+    const uno::Reference<awt::XTopWindow> window(frame.is() ? frame->getContainerWindow() : nullptr,
+                                                 uno::UNO_QUERY);
     if (window.is())
       window->toFront();
   });
@@ -147,7 +150,8 @@ void OfficeDriver::openWorkbook(const std::string& path) {
 
 void OfficeDriver::selectSheet(const std::string& name) {
   guarded([&] {
-    const uno::Reference<sheet::XSpreadsheetDocument> document(need(impl_->workbook), uno::UNO_QUERY);
+    const uno::Reference<sheet::XSpreadsheetDocument> document(need(impl_->workbook),
+                                                               uno::UNO_QUERY);
     impl_->sheets = need(need(document)->getSheets());
     const rtl::OUString sheetName = office::fromCp1251(name);
     if (!impl_->sheets->hasByName(sheetName))
@@ -156,7 +160,8 @@ void OfficeDriver::selectSheet(const std::string& name) {
     need(impl_->sheet);
     // The user looks at the report, whatever sheet the template was saved on.
     const uno::Reference<frame::XModel> model(document, uno::UNO_QUERY);
-    const uno::Reference<sheet::XSpreadsheetView> view(need(model)->getCurrentController(), uno::UNO_QUERY);
+    const uno::Reference<sheet::XSpreadsheetView> view(need(model)->getCurrentController(),
+                                                       uno::UNO_QUERY);
     if (view.is())
       view->setActiveSheet(impl_->sheet);
   });
@@ -184,13 +189,16 @@ void OfficeDriver::markSaved() {
     // template's chart has just taken in the written rows.
     const auto sheetNames = need(impl_->sheets)->getElementNames();
     for (const rtl::OUString& name : sheetNames) {
-      const uno::Reference<table::XTableChartsSupplier> supplier(impl_->sheets->getByName(name), uno::UNO_QUERY);
+      const uno::Reference<table::XTableChartsSupplier> supplier(impl_->sheets->getByName(name),
+                                                                 uno::UNO_QUERY);
       if (!supplier.is())
         continue;
       const auto charts = need(supplier->getCharts());
       for (const rtl::OUString& chartName : charts->getElementNames()) {
-        const uno::Reference<document::XEmbeddedObjectSupplier> chart(charts->getByName(chartName), uno::UNO_QUERY);
-        const uno::Reference<util::XModifiable> chartModel(need(chart)->getEmbeddedObject(), uno::UNO_QUERY);
+        const uno::Reference<document::XEmbeddedObjectSupplier> chart(charts->getByName(chartName),
+                                                                      uno::UNO_QUERY);
+        const uno::Reference<util::XModifiable> chartModel(need(chart)->getEmbeddedObject(),
+                                                           uno::UNO_QUERY);
         if (chartModel.is())
           chartModel->setModified(false);
       }

@@ -9,9 +9,15 @@ OfficeDriver::OfficeDriver() = default;
 OfficeDriver::~OfficeDriver() = default;
 
 void OfficeDriver::start() { throw AutomationError(AutomationCode::InvalidPointer); }
-void OfficeDriver::openWorkbook(const std::string&) { throw AutomationError(AutomationCode::InvalidPointer); }
-void OfficeDriver::selectSheet(const std::string&) { throw AutomationError(AutomationCode::InvalidPointer); }
-void OfficeDriver::setCell(const std::string&, double) { throw AutomationError(AutomationCode::InvalidPointer); }
+void OfficeDriver::openWorkbook(const std::string&) {
+  throw AutomationError(AutomationCode::InvalidPointer);
+}
+void OfficeDriver::selectSheet(const std::string&) {
+  throw AutomationError(AutomationCode::InvalidPointer);
+}
+void OfficeDriver::setCell(const std::string&, double) {
+  throw AutomationError(AutomationCode::InvalidPointer);
+}
 void OfficeDriver::setCell(const std::string&, const std::string&) {
   throw AutomationError(AutomationCode::InvalidPointer);
 }

@@ -40,14 +40,16 @@ char sieveColumn(int sieve) { return static_cast<char>('F' + (SieveCount - 1 - s
 // "= %f / O99" with t4, always with a decimal point whatever the process locale.
 std::string strengthRatioFormula(double t4) {
   char number[400];
-  const auto result = std::to_chars(number, number + sizeof number, t4, std::chars_format::fixed, 6);
+  const auto result =
+      std::to_chars(number, number + sizeof number, t4, std::chars_format::fixed, 6);
   return "= " + std::string(number, result.ptr) + " / O99";
 }
 
 class Layout {
 public:
   Layout(const Receipt& receipt, SpreadsheetDriver& driver)
-      : receipt_(receipt), driver_(driver), entries_(countedEntries(receipt)), b_(receipt.bitumen) {}
+      : receipt_(receipt), driver_(driver), entries_(countedEntries(receipt)), b_(receipt.bitumen) {
+  }
 
   void write() {
     writeHeader();
@@ -71,7 +73,8 @@ private:
     for (const CountedEntry& entry : entries_) {
       driver_.setCell(cell('A', row), entry.material.name());
       for (int position = 0; position < ResidueCount; ++position)
-        driver_.setCell(cell(static_cast<char>('E' + position), row), entry.material.residue(position));
+        driver_.setCell(cell(static_cast<char>('E' + position), row),
+                        entry.material.residue(position));
       ++row;
     }
   }
@@ -145,7 +148,8 @@ private:
 
   void writeRequirements() {
     for (int i = 0; i < RequirementCount; ++i)
-      driver_.setCell(cell('M', 96 + i), receipt_.norm ? receipt_.norm->requirements[i] : std::string());
+      driver_.setCell(cell('M', 96 + i),
+                      receipt_.norm ? receipt_.norm->requirements[i] : std::string());
   }
 
   void writeTestProperties() {
@@ -187,14 +191,15 @@ private:
 
 } // namespace
 
-bool ReceiptReport::run(const ReceiptRef& receipt, const std::string& templatePath, SpreadsheetDriver& driver,
-                        Interaction& interaction) {
+bool ReceiptReport::run(const ReceiptRef& receipt, const std::string& templatePath,
+                        SpreadsheetDriver& driver, Interaction& interaction) {
   const auto counted = static_cast<int>(countedEntries(*receipt).size());
   if (counted > MaxEntries) {
-    interaction.showMessage(cp1251("В отчёте есть место для 13 материалов с долей больше 0.001, а в рецепте их ") +
-                                std::to_string(counted) +
-                                cp1251(".\nОтчёт не создан: уберите лишние материалы или обнулите их доли."),
-                            cp1251("Внимание!"), Interaction::Exclamation);
+    interaction.showMessage(
+        cp1251("В отчёте есть место для 13 материалов с долей больше 0.001, а в рецепте их ") +
+            std::to_string(counted) +
+            cp1251(".\nОтчёт не создан: уберите лишние материалы или обнулите их доли."),
+        cp1251("Внимание!"), Interaction::Exclamation);
     return true;
   }
   std::optional<AutomationError> failure;
@@ -216,7 +221,8 @@ bool ReceiptReport::run(const ReceiptRef& receipt, const std::string& templatePa
   return true;
 }
 
-bool ReceiptReport::run(const ReceiptRef& receipt, const std::string& templatePath, Interaction& interaction) {
+bool ReceiptReport::run(const ReceiptRef& receipt, const std::string& templatePath,
+                        Interaction& interaction) {
   OfficeDriver driver;
   return run(receipt, templatePath, driver, interaction);
 }

@@ -11,7 +11,9 @@ void RecordingDriver::record(std::string operation, std::string argument, Value 
 void RecordingDriver::start() { record("start", {}, {}); }
 void RecordingDriver::openWorkbook(const std::string& path) { record("openWorkbook", path, {}); }
 void RecordingDriver::selectSheet(const std::string& name) { record("selectSheet", name, {}); }
-void RecordingDriver::setCell(const std::string& address, double value) { record("setCell", address, value); }
+void RecordingDriver::setCell(const std::string& address, double value) {
+  record("setCell", address, value);
+}
 void RecordingDriver::setCell(const std::string& address, const std::string& text) {
   record("setCell", address, text);
 }

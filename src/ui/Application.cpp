@@ -18,7 +18,6 @@
 #include <QMenu>
 #include <QTranslator>
 
-
 namespace {
 
 Application* theApplication = nullptr;
@@ -76,9 +75,8 @@ void Application::start() {
   FolderPanel* panel = mainFrame_->folderPanel();
   connect(panel, &FolderPanel::selectionChanged, this,
           [this](DocumentKind kind, const QString& id) { setSelection(kind, id.toStdString()); });
-  connect(panel, &FolderPanel::openRequested, this, [this](DocumentKind kind, const QString& id) {
-    openDocument(kind, id.toStdString());
-  });
+  connect(panel, &FolderPanel::openRequested, this,
+          [this](DocumentKind kind, const QString& id) { openDocument(kind, id.toStdString()); });
   connect(mainFrame_.get(), &CMainFrame::closing, this, &Application::closeLibraries);
   mainFrame_->show();
   QMetaObject::invokeMethod(this, &Application::loadLibraries, Qt::QueuedConnection);

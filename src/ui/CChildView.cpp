@@ -34,9 +34,8 @@ CChildView::CChildView(CChildFrame* ownerFrame) : ownerFrame_(ownerFrame) {
           [this](int row, int col) { onGridNotify(GridNotification::AfterEdit, row, col); });
   connect(grid_, &GridCtrl::doubleClicked, this,
           [this](int row, int col) { onGridNotify(GridNotification::DoubleClick, row, col); });
-  connect(grid_, &GridCtrl::focusCellChanged, this, [this](int row, int col) {
-    onGridNotify(GridNotification::FocusCellChanged, row, col);
-  });
+  connect(grid_, &GridCtrl::focusCellChanged, this,
+          [this](int row, int col) { onGridNotify(GridNotification::FocusCellChanged, row, col); });
 }
 
 CChildView::~CChildView() = default;
@@ -74,7 +73,9 @@ void CChildView::cellEdited(int, int) {}
 
 void CChildView::focusCellChanged(int, int) {}
 
-void CChildView::setCellText(int row, int col, const QString& text) { grid_->setText(row, col, text); }
+void CChildView::setCellText(int row, int col, const QString& text) {
+  grid_->setText(row, col, text);
+}
 
 bool CChildView::handlesCommand(int) const { return false; }
 

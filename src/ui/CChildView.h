@@ -56,8 +56,8 @@ public:
   static QFont cellFont(bool bold);
 
   // Background tints, by what they mark.
-  static const QColor RedTint;     // material price, receipt norm name, norm MAX row
-  static const QColor BlueTint;    // material densities, activity, powder flag; receipt MIN/MAX share
+  static const QColor RedTint;  // material price, receipt norm name, norm MAX row
+  static const QColor BlueTint; // material densities, activity, powder flag; receipt MIN/MAX share
   static const QColor YellowTint;  // material residues; receipt bitumen, skip volume, form factor
   static const QColor GreenTint;   // norm MIN row; receipt share column
   static const QColor MagentaTint; // receipt test values

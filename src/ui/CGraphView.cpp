@@ -13,13 +13,9 @@ CGraphView::CGraphView(QWidget* parent) : QFrame(parent) {
   setCursor(Qt::ArrowCursor);
 }
 
-void CGraphView::showMaterial(const Material& material) {
-  plot_.bindCurve(&material.passing);
-}
+void CGraphView::showMaterial(const Material& material) { plot_.bindCurve(&material.passing); }
 
-void CGraphView::showNorm(const Norm& norm) {
-  plot_.bindEnvelope(&norm.lower, &norm.upper);
-}
+void CGraphView::showNorm(const Norm& norm) { plot_.bindEnvelope(&norm.lower, &norm.upper); }
 
 void CGraphView::showReceipt(const Receipt& receipt) {
   plot_.bindCurve(&receipt.mixPassing);
@@ -35,9 +31,7 @@ bool CGraphView::documentChanged(std::uint32_t flags) {
   return true;
 }
 
-QSize CGraphView::sizeHint() const {
-  return QSize(400, 150);
-}
+QSize CGraphView::sizeHint() const { return QSize(400, 150); }
 
 void CGraphView::paintEvent(QPaintEvent* event) {
   QFrame::paintEvent(event);

@@ -136,8 +136,8 @@ void CMainFrame::createMenus() {
   };
   QMenuBar* bar = menuBar();
   fileMenu_ = bar->addMenu(QStringLiteral("&Файл"));
-  add(fileMenu_, {IdNewReceipt, IdNewMaterial, IdNewNorm, 0, IdRenameDocument, IdDeleteDocument,
-                  0, IdAppExit});
+  add(fileMenu_, {IdNewReceipt, IdNewMaterial, IdNewNorm, 0, IdRenameDocument, IdDeleteDocument, 0,
+                  IdAppExit});
   editMenu_ = bar->addMenu(QStringLiteral("П&равка"));
   add(editMenu_, {IdAddMaterial, IdRemoveMaterial, 0, IdOptimize, IdReport});
   viewMenu_ = bar->addMenu(QStringLiteral("&Вид"));

@@ -12,17 +12,13 @@ namespace {
 const QString Yes = QStringLiteral("Да");
 const QString No = QStringLiteral("Нет");
 
-QString powderText(bool isMineralPowder) {
-  return isMineralPowder ? Yes : No;
-}
+QString powderText(bool isMineralPowder) { return isMineralPowder ? Yes : No; }
 
 } // namespace
 
 CMaterialView::CMaterialView(CChildFrame* ownerFrame) : CChildView(ownerFrame) {}
 
-Material& CMaterialView::material() const {
-  return *static_cast<Material*>(document().get());
-}
+Material& CMaterialView::material() const { return *static_cast<Material*>(document().get()); }
 
 void CMaterialView::fillGrid() {
   GridCtrl& g = *grid();

@@ -8,6 +8,4 @@ CNormFrame::CNormFrame() : CChildFrame(KindNorm, 100) {}
 
 CChildView* CNormFrame::createView() { return new CNormView(this); }
 
-void CNormFrame::bindGraph() {
-  graphPane()->showNorm(*static_cast<Norm*>(shownDocument().get()));
-}
+void CNormFrame::bindGraph() { graphPane()->showNorm(*static_cast<Norm*>(shownDocument().get())); }

@@ -20,20 +20,14 @@ const std::array<const char*, RequirementCount> RequirementNames = {
 };
 
 // Column c holds sieve 11 - c, so the largest sieve is at the left.
-int sieveOfColumn(int col) {
-  return SieveCount - col;
-}
-int columnOfSieve(int sieve) {
-  return SieveCount - sieve;
-}
+int sieveOfColumn(int col) { return SieveCount - col; }
+int columnOfSieve(int sieve) { return SieveCount - sieve; }
 
 } // namespace
 
 CNormView::CNormView(CChildFrame* ownerFrame) : CChildView(ownerFrame) {}
 
-Norm& CNormView::norm() const {
-  return *static_cast<Norm*>(document().get());
-}
+Norm& CNormView::norm() const { return *static_cast<Norm*>(document().get()); }
 
 void CNormView::fillGrid() {
   GridCtrl& g = *grid();

@@ -1,9 +1,9 @@
 #include "CReceiptView.h"
 
 #include "Application.h"
-#include "CMainFrame.h"
 #include "ChangeFlags.h"
 #include "ChoiceDialog.h"
+#include "CMainFrame.h"
 #include "Commands.h"
 #include "FormatValue.h"
 #include "GridCtrl.h"
@@ -37,25 +37,17 @@ const std::array<const char*, TestValueCount> TestValueNames = {
 constexpr std::uint32_t EntryFlags =
     MaterialAdded | ShareChanged | MaxShareChanged | MinShareChanged;
 
-QString normName(const Receipt& r) {
-  return r.norm ? toQt(r.norm->name()) : QString();
-}
+QString normName(const Receipt& r) { return r.norm ? toQt(r.norm->name()) : QString(); }
 
 } // namespace
 
 CReceiptView::CReceiptView(CChildFrame* ownerFrame) : CChildView(ownerFrame) {}
 
-Receipt& CReceiptView::receipt() const {
-  return *static_cast<Receipt*>(document().get());
-}
+Receipt& CReceiptView::receipt() const { return *static_cast<Receipt*>(document().get()); }
 
-void CReceiptView::setChoiceRunner(ChoiceRunner runner) {
-  choiceRunner = std::move(runner);
-}
+void CReceiptView::setChoiceRunner(ChoiceRunner runner) { choiceRunner = std::move(runner); }
 
-void CReceiptView::setReportDriver(SpreadsheetDriver* driver) {
-  reportDriver = driver;
-}
+void CReceiptView::setReportDriver(SpreadsheetDriver* driver) { reportDriver = driver; }
 
 void CReceiptView::fillGrid() {
   GridCtrl& g = *grid();

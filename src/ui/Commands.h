@@ -35,7 +35,7 @@ struct CommandInfo {
   const char* menuText; // UTF-8; empty for commands without a menu item
   const char* prompt;   // shown in the status bar while highlighted
   const char* tooltip;
-  QKeyCombination key;  // Qt::Key_unknown when none
+  QKeyCombination key; // Qt::Key_unknown when none
 };
 
 std::span<const CommandInfo> commandTable();

@@ -40,22 +40,16 @@ GraphPlot::GraphPlot() : background_(QColor(255, 255, 255)), curveColour_(0, 0, 
 
 GraphPlot::~GraphPlot() = default;
 
-void GraphPlot::bindCurve(const Grading* values) {
-  curve_ = values;
-}
+void GraphPlot::bindCurve(const Grading* values) { curve_ = values; }
 
 void GraphPlot::bindEnvelope(const Grading* lower, const Grading* upper) {
   lower_ = lower;
   upper_ = upper;
 }
 
-void GraphPlot::bindCost(const double* value) {
-  cost_ = value;
-}
+void GraphPlot::bindCost(const double* value) { cost_ = value; }
 
-void GraphPlot::bindFactor(const double* value) {
-  factor_ = value;
-}
+void GraphPlot::bindFactor(const double* value) { factor_ = value; }
 
 GraphPlot::Area GraphPlot::plotArea(const QRect& client) {
   const int right = client.x() + client.width();
@@ -83,9 +77,7 @@ int GraphPlot::valueY(const Area& plot, double percent) {
   return plot.bottom - static_cast<int>(plot.height() * drawable(percent) / 100);
 }
 
-int GraphPlot::gridY(const Area& plot, int k) {
-  return plot.top + plot.height() * k / 10;
-}
+int GraphPlot::gridY(const Area& plot, int k) { return plot.top + plot.height() * k / 10; }
 
 void GraphPlot::paint(QPainter& painter, const QRect& client) {
   painter.save();

@@ -1,6 +1,7 @@
 #include "GridCtrl.h"
 
 #include <QComboBox>
+#include <qdrawutil.h>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -9,7 +10,6 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <qdrawutil.h>
 
 #include <algorithm>
 #include <memory>
@@ -422,9 +422,7 @@ GridCtrl::GridCtrl(QWidget* parent) : QWidget(parent), table_(new GridTable(this
   table_->applyHeaderSizes();
 }
 
-GridCtrl::~GridCtrl() {
-  table_->detach();
-}
+GridCtrl::~GridCtrl() { table_->detach(); }
 
 void GridCtrl::setRowCount(int rows) {
   table_->gridRows = std::max(0, rows);
@@ -436,12 +434,8 @@ void GridCtrl::setColumnCount(int columns) {
   table_->applyCounts();
 }
 
-int GridCtrl::rowCount() const {
-  return table_->gridRows;
-}
-int GridCtrl::columnCount() const {
-  return table_->gridColumns;
-}
+int GridCtrl::rowCount() const { return table_->gridRows; }
+int GridCtrl::columnCount() const { return table_->gridColumns; }
 
 void GridCtrl::setFixedRowCount(int rows) {
   table_->fixedRows = std::clamp(rows, 0, 1);
@@ -453,12 +447,8 @@ void GridCtrl::setFixedColumnCount(int columns) {
   table_->applyCounts();
 }
 
-int GridCtrl::fixedRowCount() const {
-  return table_->fixedRows;
-}
-int GridCtrl::fixedColumnCount() const {
-  return table_->fixedColumns;
-}
+int GridCtrl::fixedRowCount() const { return table_->fixedRows; }
+int GridCtrl::fixedColumnCount() const { return table_->fixedColumns; }
 
 void GridCtrl::setColumnWidth(int column, int pixels) {
   if (column < 0 || column >= table_->gridColumns)
@@ -661,9 +651,7 @@ void GridCtrl::setSelectionEnabled(bool on) {
                               : QAbstractItemView::NoSelection);
 }
 
-void GridCtrl::clearSelection() {
-  table_->clearSelection();
-}
+void GridCtrl::clearSelection() { table_->clearSelection(); }
 
 int GridCtrl::focusRow() const {
   const QModelIndex current = table_->currentIndex();
@@ -688,13 +676,9 @@ bool GridCtrl::editFocusCell() {
   return table_->editing();
 }
 
-bool GridCtrl::isEditing() const {
-  return table_->editing();
-}
+bool GridCtrl::isEditing() const { return table_->editing(); }
 
-bool GridCtrl::endEdit() {
-  return table_->finishEdit();
-}
+bool GridCtrl::endEdit() { return table_->finishEdit(); }
 
 QRect GridCtrl::cellRect(int row, int column) const {
   if (row < 0 || column < 0 || row >= table_->gridRows || column >= table_->gridColumns)
@@ -722,6 +706,4 @@ QRect GridCtrl::cellRect(int row, int column) const {
   return QRect(x.x(), y.x(), x.y(), y.y());
 }
 
-QAbstractItemView* GridCtrl::view() const {
-  return table_;
-}
+QAbstractItemView* GridCtrl::view() const { return table_; }

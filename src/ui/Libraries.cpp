@@ -102,9 +102,9 @@ QStringList Libraries::load(const QString& folder, const Observers& observers) {
 
 QStringList Libraries::dataLossNotices() const {
   QStringList notices;
-  for (const Storage* storage : {static_cast<const Storage*>(materials_.get()),
-                                 static_cast<const Storage*>(norms_.get()),
-                                 static_cast<const Storage*>(receipts_.get())})
+  for (const Storage* storage :
+       {static_cast<const Storage*>(materials_.get()), static_cast<const Storage*>(norms_.get()),
+        static_cast<const Storage*>(receipts_.get())})
     if (storage && storage->dataLoss())
       notices << lossText(*storage);
   return notices;

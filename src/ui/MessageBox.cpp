@@ -42,9 +42,8 @@ MessageBox::Button MessageBox::question(QWidget* parent, const QString& caption,
   return show(parent, icon, caption, text, buttons, defaultButton);
 }
 
-MessageBox::Button MessageBox::show(QWidget* parent, QMessageBox::Icon icon,
-                                    const QString& caption, const QString& text,
-                                    Buttons buttons, Button defaultButton) {
+MessageBox::Button MessageBox::show(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
+                                    const QString& text, Buttons buttons, Button defaultButton) {
   Button answer;
   if (nextAnswer) {
     answer = *nextAnswer;

@@ -24,9 +24,7 @@ void ResizableDialog::addAnchor(QWidget* control, int flags) {
     anchors_.push_back(Anchor{control, flags});
 }
 
-QString ResizableDialog::settingsGroup() const {
-  return QString::number(dialogNumber_, 16);
-}
+QString ResizableDialog::settingsGroup() const { return QString::number(dialogNumber_, 16); }
 
 QRect ResizableDialog::dialogRect(int x, int y, int width, int height) const {
   const QFontMetrics metrics(font());

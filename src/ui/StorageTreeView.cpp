@@ -5,8 +5,8 @@
 #include "QtText.h"
 
 #include <QFocusEvent>
-#include <QKeyEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 
@@ -112,7 +112,8 @@ void StorageTreeView::endBulkInsert() {
 QTreeWidgetItem* StorageTreeView::makeItem(const DocRef& ref) const {
   auto* item = new QTreeWidgetItem;
   item->setText(0, toQt(ref->name()));
-  item->setData(0, IdRole, QString::fromLatin1(ref->id().data(), static_cast<qsizetype>(ref->id().size())));
+  item->setData(0, IdRole,
+                QString::fromLatin1(ref->id().data(), static_cast<qsizetype>(ref->id().size())));
   item->setIcon(0, icon_);
   item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
   return item;
@@ -226,8 +227,8 @@ void StorageTreeView::focusOutEvent(QFocusEvent* event) {
 
 void StorageTreeView::keyPressEvent(QKeyEvent* event) {
   // Enter opens the selected document, as a double-click does, for the keyboard's sake.
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != EditingState &&
-      !selectedItems().isEmpty()) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      state() != EditingState && !selectedItems().isEmpty()) {
     openSelected();
     return;
   }

@@ -4,9 +4,7 @@
 
 namespace {
 
-bool differ(double a, double b) {
-  return std::fabs(a - b) > ZeroTolerance;
-}
+bool differ(double a, double b) { return std::fabs(a - b) > ZeroTolerance; }
 
 } // namespace
 

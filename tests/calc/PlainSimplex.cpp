@@ -176,9 +176,7 @@ struct Plain {
   }
 };
 
-bool apart(double a, double b) {
-  return std::fabs(a - b) > ZeroTolerance;
-}
+bool apart(double a, double b) { return std::fabs(a - b) > ZeroTolerance; }
 
 } // namespace
 

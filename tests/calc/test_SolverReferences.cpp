@@ -13,9 +13,7 @@ namespace {
 
 constexpr std::uint64_t Problems = 6000;
 
-unsigned materialsOf(std::uint64_t seed) {
-  return 1 + static_cast<unsigned>(seed % 25);
-}
+unsigned materialsOf(std::uint64_t seed) { return 1 + static_cast<unsigned>(seed % 25); }
 
 } // namespace
 

@@ -47,7 +47,8 @@ void writeLibrary(const TempFolder& place, const LibraryTexts& texts) {
 }
 
 int fileCount(const TempFolder& place) {
-  return static_cast<int>(std::distance(fs::directory_iterator(place.path()), fs::directory_iterator()));
+  return static_cast<int>(
+      std::distance(fs::directory_iterator(place.path()), fs::directory_iterator()));
 }
 
 bool inPercent(double x) { return x >= 0 && x <= 100; }
@@ -71,7 +72,8 @@ void checkMaterials(const MaterialStorage& materials) {
   for (const auto& [id, ref] : materials.entries()) {
     checkHeader(id, ref);
     const Material& material = *MaterialRef(ref);
-    checkGrading(material.passing, "passing is within 0..100 and never decreases", "material " + id);
+    checkGrading(material.passing, "passing is within 0..100 and never decreases",
+                 "material " + id);
     for (const double x : {material.pricePerTonne, material.trueDensity, material.bulkDensity,
                            material.specificActivity})
       require(!std::isnan(x), "no property of a material is NaN", "material " + id);
@@ -87,7 +89,8 @@ void checkNorms(const NormStorage& norms) {
     for (int i = 0; i < SieveCount; ++i)
       require(norm.lower[i] <= norm.upper[i], "lower bound is not above upper", "norm " + id);
     for (const std::string& requirement : norm.requirements)
-      require(requirement.find('\n') == std::string::npos, "a requirement is one line", "norm " + id);
+      require(requirement.find('\n') == std::string::npos, "a requirement is one line",
+              "norm " + id);
   }
 }
 
@@ -121,7 +124,8 @@ void checkReceipts(const MaterialStorage& materials, const NormStorage& norms,
       require(norms.lookup(receipt.norm->id()).get() == receipt.norm.get(),
               "a receipt's norm is the library's", where);
       ++uses[receipt.norm.get()];
-      require(receipt.envelopeUpper == receipt.norm->upper && receipt.envelopeLower == receipt.norm->lower,
+      require(receipt.envelopeUpper == receipt.norm->upper &&
+                  receipt.envelopeLower == receipt.norm->lower,
               "the envelope is the norm's", where);
     } else {
       for (int i = 0; i < SieveCount; ++i)
@@ -129,7 +133,8 @@ void checkReceipts(const MaterialStorage& materials, const NormStorage& norms,
                 "without a norm the envelope is 0..100", where);
     }
   }
-  for (const Storage* storage : {static_cast<const Storage*>(&materials), static_cast<const Storage*>(&norms)})
+  for (const Storage* storage :
+       {static_cast<const Storage*>(&materials), static_cast<const Storage*>(&norms)})
     for (const auto& [id, ref] : storage->entries())
       require(ref->useCount() == uses[ref.get()], "use counts match the receipts' references", id);
 }
@@ -141,8 +146,8 @@ void load(Storage& storage, const std::string& path) {
   } catch (const win32::win32_error& error) {
     fail(std::string("a library in a private folder loads: ") + error.what(), path);
   } catch (const std::logic_error&) {
-    require(storage.dataLoss() && storage.dataLoss()->duplicateId, "a duplicate id is noted as a loss",
-            path);
+    require(storage.dataLoss() && storage.dataLoss()->duplicateId,
+            "a duplicate id is noted as a loss", path);
   }
   require(storage.isLoaded(), "the library is loaded", path);
 }
@@ -238,9 +243,18 @@ std::string normRecord(const char* id) {
 
 const std::string& fixedMaterials() {
   static const std::string text =
-      materialRecord("m1", "0.0000\n0.0000\n0.0000\n1.0000\n2.0000\n5.0000\n30.0000\n80.0000\n95.0000\n100.0000\n100.0000\n", "regular") +
-      materialRecord("m2", "10.0000\n20.0000\n30.0000\n40.0000\n50.0000\n60.0000\n70.0000\n80.0000\n90.0000\n100.0000\n100.0000\n", "regular") +
-      materialRecord("m3", "70.0000\n85.0000\n95.0000\n100.0000\n100.0000\n100.0000\n100.0000\n100.0000\n100.0000\n100.0000\n100.0000\n", "pouder");
+      materialRecord("m1",
+                     "0.0000\n0.0000\n0.0000\n1.0000\n2.0000\n5.0000\n30.0000\n80.0000\n95."
+                     "0000\n100.0000\n100.0000\n",
+                     "regular") +
+      materialRecord("m2",
+                     "10.0000\n20.0000\n30.0000\n40.0000\n50.0000\n60.0000\n70.0000\n80.0000\n90."
+                     "0000\n100.0000\n100.0000\n",
+                     "regular") +
+      materialRecord("m3",
+                     "70.0000\n85.0000\n95.0000\n100.0000\n100.0000\n100.0000\n100.0000\n100."
+                     "0000\n100.0000\n100.0000\n100.0000\n",
+                     "pouder");
   return text;
 }
 

@@ -43,7 +43,8 @@ TEST(File, OpeningAMissingFileNamesThePathAndTheSystemReason) {
     FAIL() << "open succeeded";
   } catch (const win32::win32_error& error) {
     EXPECT_EQ(error.code(), ENOENT);
-    const std::string expected = "can't open file: " + path + ", because: No such file or directory\n";
+    const std::string expected =
+        "can't open file: " + path + ", because: No such file or directory\n";
     EXPECT_EQ(error.what(), expected);
     EXPECT_EQ(std::string(error.what()), expected) << "what() must stay the same when asked twice";
     const win32::win32_error copy = error;

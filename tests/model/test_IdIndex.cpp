@@ -65,7 +65,8 @@ TEST(IdIndex, FindManyFindsWhatFindFinds) {
   std::vector<IdLookup> lookups;
   for (const std::string& id : ids)
     lookups.push_back({&materials.index(), id});
-  for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{16}, std::size_t{17}, ids.size()}) {
+  for (std::size_t count :
+       {std::size_t{0}, std::size_t{1}, std::size_t{16}, std::size_t{17}, ids.size()}) {
     std::vector<Document*> found(count, reinterpret_cast<Document*>(1));
     IdIndex::findMany(lookups.data(), count, found.data());
     for (std::size_t i = 0; i < count; ++i)
@@ -75,8 +76,10 @@ TEST(IdIndex, FindManyFindsWhatFindFinds) {
   NormStorage norms;
   const std::string normId = norms.create("n");
   const IdIndex empty;
-  const IdLookup mixed[] = {{&materials.index(), ids[0]}, {&norms.index(), normId},
-                            {&norms.index(), ids[0]}, {&empty, normId}};
+  const IdLookup mixed[] = {{&materials.index(), ids[0]},
+                            {&norms.index(), normId},
+                            {&norms.index(), ids[0]},
+                            {&empty, normId}};
   Document* found[4];
   IdIndex::findMany(mixed, 4, found);
   EXPECT_EQ(found[0], materials.lookup(ids[0]).get());

@@ -78,14 +78,14 @@ TEST_F(MaterialTest, NegativePassingBecomesZero) {
 TEST_F(MaterialTest, SetResidueGoesThroughThePassingOfItsSieve) {
   EXPECT_EQ(material->setResidue(0, 30), 30);
   EXPECT_EQ(material->passing[10], 70);
-  EXPECT_EQ(observer.changes(), (Changes{{PassingChanged | CurveChanged, 10},
-                                         {ResidueChanged, 0},
-                                         {ResidueChanged, 1}}));
+  EXPECT_EQ(
+      observer.changes(),
+      (Changes{{PassingChanged | CurveChanged, 10}, {ResidueChanged, 0}, {ResidueChanged, 1}}));
   EXPECT_EQ(material->residue(1), 70);
 }
 
 TEST_F(MaterialTest, ResidueInEffectCanDifferFromTheOneAsked) {
-  material->setResidue(0, 30);       // 70 % passes 40 mm
+  material->setResidue(0, 30); // 70 % passes 40 mm
   EXPECT_EQ(material->setResidue(1, 90), 70) << "cannot retain more than passes the coarser sieve";
   EXPECT_EQ(material->passing[9], 0);
   EXPECT_EQ(material->setResidue(2, -10), 0);
@@ -117,7 +117,8 @@ TEST_F(MaterialTest, PropertySettersAnnounceTheirBits) {
 
 TEST(MaterialRecord, ReadMakesTheCurveMonotonicEachLaterSieveWinning) {
   Material material;
-  readBody(material, "50\n30\n60\n70\n80\n90\n95\n100\n100\n100\n100\n250.5\npouder\n2.7\n1500\n12\n");
+  readBody(material,
+           "50\n30\n60\n70\n80\n90\n95\n100\n100\n100\n100\n250.5\npouder\n2.7\n1500\n12\n");
   EXPECT_EQ(material.passing[0], 30);
   EXPECT_EQ(material.passing[1], 30);
   EXPECT_EQ(material.pricePerTonne, 250.5);

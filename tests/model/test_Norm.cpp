@@ -30,7 +30,8 @@ Changes operator+(Changes a, const Changes& b) {
 
 TEST_F(NormTest, BoundsDragEachOtherAndKeepTheirOrder) {
   EXPECT_EQ(norm->setUpper(4, 60), 60);
-  EXPECT_EQ(observer.changes(), run(UpperChanged, 5, 10) + Changes({{UpperChanged | CurveChanged, 4}}));
+  EXPECT_EQ(observer.changes(),
+            run(UpperChanged, 5, 10) + Changes({{UpperChanged | CurveChanged, 4}}));
   for (int i = 0; i < SieveCount; ++i) {
     EXPECT_EQ(norm->upper[i], i >= 4 ? 60 : 0) << i;
     EXPECT_EQ(norm->lower[i], 0);
@@ -70,8 +71,8 @@ TEST(NormRecord, LongBoundLinesAreSkippedAndOthersGoThroughTheSetters) {
   const std::string line127 = "30 40" + std::string(122, ' ');
   ASSERT_EQ(line126.size(), 126u);
   std::string body = line126 + "\n" + line127 + "\n";
-  body += "5\n";                 // one number only: the bounds stay
-  body += "50.0000 40.0000\n";   // reversed: the upper setter drags the lower one down
+  body += "5\n";               // one number only: the bounds stay
+  body += "50.0000 40.0000\n"; // reversed: the upper setter drags the lower one down
   for (int i = 4; i < SieveCount; ++i)
     body += "60.0000 100.0000\n";
   for (int i = 0; i < RequirementCount; ++i)

@@ -36,8 +36,9 @@ TEST(NumberText, WrittenTextsReadBackAsThemselves) {
   const struct {
     double value;
     const char* text;
-  } cases[] = {{-0.0, "0.0000"}, {-0.00001, "0.0000"}, {-0.00004999, "0.0000"}, {-0.00005001, "-0.0001"},
-               {HUGE_VAL, nullptr}, {-HUGE_VAL, nullptr}, {std::nan(""), "0.0000"}};
+  } cases[] = {{-0.0, "0.0000"},         {-0.00001, "0.0000"}, {-0.00004999, "0.0000"},
+               {-0.00005001, "-0.0001"}, {HUGE_VAL, nullptr},  {-HUGE_VAL, nullptr},
+               {std::nan(""), "0.0000"}};
   for (const auto& c : cases) {
     const std::string text = fixed4(c.value);
     if (c.text) {

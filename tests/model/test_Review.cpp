@@ -40,7 +40,8 @@ struct ReviewLibraries : ::testing::Test {
 };
 
 TEST_F(ReviewLibraries, OtherTextInPlaceOfBeginMaterialsIsConsumedAndTestValuesFollow) {
-  const ReceiptRef r = loadReceipt("\n3.5000\n2000.0000\n0.8000\nmaterials\n1.5\n2.5\n3.5\n4.5\n5.5\n");
+  const ReceiptRef r =
+      loadReceipt("\n3.5000\n2000.0000\n0.8000\nmaterials\n1.5\n2.5\n3.5\n4.5\n5.5\n");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->entryCount(), 0);
   EXPECT_EQ(r->testValues, (std::array<double, 5>{1.5, 2.5, 3.5, 4.5, 5.5}));
@@ -59,8 +60,8 @@ TEST_F(ReviewLibraries, EmptyMaterialLineEndsTheEntriesAndTestValuesFollowIt) {
 
 TEST_F(ReviewLibraries, LongNumbersLineKeepsTheEntryWithItsDefaults) {
   const std::string longLine = "40.0000 10.0000 90.0000" + std::string(127 - 23, ' ');
-  const ReceiptRef r = loadReceipt("\n3.5000\n2000.0000\n0.8000\nbegin_materials\n" + MaterialA + "\n" +
-                                   longLine + "\nend_materials\n0\n0\n0\n0\n0\n");
+  const ReceiptRef r = loadReceipt("\n3.5000\n2000.0000\n0.8000\nbegin_materials\n" + MaterialA +
+                                   "\n" + longLine + "\nend_materials\n0\n0\n0\n0\n0\n");
   ASSERT_TRUE(r);
   ASSERT_EQ(r->entryCount(), 1);
   EXPECT_EQ(r->shareAt(0), 0);

@@ -14,8 +14,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 #include <random>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -84,7 +84,8 @@ public:
   // A read-only view of the folder over itself, as a program folder on a read-only medium.
   static std::unique_ptr<Mount> readOnly(const std::string& folder) {
     auto bind = std::make_unique<Mount>(folder.c_str(), folder, nullptr, MS_BIND, nullptr);
-    if (bind->ok_ && ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+    if (bind->ok_ &&
+        ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
       bind->error_ = errno;
       bind.reset();
     }
@@ -269,7 +270,8 @@ TEST_F(SaveFaults, KilledInTheMiddleOfASaveLeavesTheOldOrTheNewLibrary) {
     else if (after == whole)
       ++newSeen;
     else {
-      FAIL() << "run " << run << ": the library is neither old nor new, " << after.size() << " bytes";
+      FAIL() << "run " << run << ": the library is neither old nor new, " << after.size()
+             << " bytes";
     }
     if (!WIFSIGNALED(status)) {
       EXPECT_EQ(after, whole) << "a save that finished leaves the new library";
@@ -278,8 +280,8 @@ TEST_F(SaveFaults, KilledInTheMiddleOfASaveLeavesTheOldOrTheNewLibrary) {
     for (const std::string& name : leftovers(folder.path(), MaterialStorage::FileName))
       fs::remove(folder.path() / name);
   }
-  std::printf("kills: %d of 24 runs; old library %d times, new %d times (save takes %.1f ms)\n", killed,
-              oldSeen, newSeen, saveSeconds * 1e3);
+  std::printf("kills: %d of 24 runs; old library %d times, new %d times (save takes %.1f ms)\n",
+              killed, oldSeen, newSeen, saveSeconds * 1e3);
   EXPECT_GT(killed, 0) << "no run was killed before its save ended";
 }
 
@@ -342,9 +344,9 @@ TEST_F(SaveFaults, SecondCopyOfTheProgramIsRefusedAndChangesNothing) {
   const std::string materialsText = library(3, "a");
   const std::string normsPath = folder.file(NormStorage::FileName);
   const std::string receiptsPath = folder.file(ReceiptStorage::FileName);
-  const std::string receiptsText = "receipt\nr1\nx\n\n3.5000\n2000.0000\n0.8000\nbegin_materials\n" +
-                                   materialId(1) + "\n10.0000 0.0000 100.0000\nend_materials\n" +
-                                   "0.0000\n0.0000\n0.0000\n0.0000\n0.0000\n";
+  const std::string receiptsText =
+      "receipt\nr1\nx\n\n3.5000\n2000.0000\n0.8000\nbegin_materials\n" + materialId(1) +
+      "\n10.0000 0.0000 100.0000\nend_materials\n" + "0.0000\n0.0000\n0.0000\n0.0000\n0.0000\n";
   writeBytes(path, materialsText);
   writeBytes(receiptsPath, receiptsText);
 

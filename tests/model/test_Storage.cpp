@@ -5,8 +5,8 @@
 
 #include <clocale>
 #include <filesystem>
-#include <set>
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,7 +22,8 @@ std::string materialRecord(const std::string& id, const std::string& name, doubl
   std::string r = "material\n" + id + "\n" + name + "\n";
   for (int i = 0; i < SieveCount; ++i)
     r += std::to_string(i * 10) + ".0000\n";
-  return r + std::to_string(static_cast<int>(price)) + ".0000\nregular\n2.6500\n1450.0000\n0.0000\n";
+  return r + std::to_string(static_cast<int>(price)) +
+         ".0000\nregular\n2.6500\n1450.0000\n0.0000\n";
 }
 
 std::string normRecord(const std::string& id) {
@@ -65,8 +66,8 @@ TEST_F(StorageTest, LibraryTrioRoundTripsByteForByte) {
   const std::string materialsText = materialRecord(MaterialA, cp1251("Щебень 5-20"), 650) +
                                     materialRecord(MaterialB, cp1251("Песок"), 300);
   const std::string normsText = normRecord(NormN);
-  const std::string receiptsText =
-      receiptRecord("10000000-0000-4000-8000-000000000001", NormN, {MaterialB, MaterialA, MaterialB});
+  const std::string receiptsText = receiptRecord("10000000-0000-4000-8000-000000000001", NormN,
+                                                 {MaterialB, MaterialA, MaterialB});
   writeBytes(materialsPath, materialsText);
   writeBytes(normsPath, normsText);
   writeBytes(receiptsPath, receiptsText);
@@ -103,7 +104,8 @@ TEST_F(StorageTest, RecordsComeBackInAscendingIdOrder) {
     materials.load(materialsPath);
     materials.save();
   }
-  EXPECT_EQ(readBytes(materialsPath), materialRecord(MaterialA, "a", 2) + materialRecord(MaterialB, "b", 1));
+  EXPECT_EQ(readBytes(materialsPath),
+            materialRecord(MaterialA, "a", 2) + materialRecord(MaterialB, "b", 1));
 }
 
 TEST_F(StorageTest, MissingFileIsCreatedEmpty) {
@@ -157,11 +159,15 @@ INSTANTIATE_TEST_SUITE_P(
         LossCase{"BlankLinesAtTheEnd", materialRecord(MaterialA, "a", 1) + "\n\n\n", 1, false},
         LossCase{"CrLf", "material\r\n" + MaterialA + "\r\nname\r\n", 0, true},
         LossCase{"EmptyIdEndsReading",
-                 materialRecord(MaterialA, "a", 1) + "material\n\nx\n" + materialRecord(MaterialB, "b", 1),
+                 materialRecord(MaterialA, "a", 1) + "material\n\nx\n" +
+                     materialRecord(MaterialB, "b", 1),
                  1, true},
-        LossCase{"TextAfterABlankLine", materialRecord(MaterialA, "a", 1) + "\n" + materialRecord(MaterialB, "b", 1),
-                 1, true},
-        LossCase{"DuplicateId", materialRecord(MaterialA, "a", 1) + materialRecord(MaterialA, "again", 1), 1, true}),
+        LossCase{"TextAfterABlankLine",
+                 materialRecord(MaterialA, "a", 1) + "\n" + materialRecord(MaterialB, "b", 1), 1,
+                 true},
+        LossCase{"DuplicateId",
+                 materialRecord(MaterialA, "a", 1) + materialRecord(MaterialA, "again", 1), 1,
+                 true}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(StorageTest, ReceiptNamingMissingDocumentsLoadsWhatExistsAndKeepsACopy) {
@@ -208,7 +214,8 @@ TEST_F(StorageTest, ALibraryHeldElsewhereIsNeitherReadNorSaved) {
       second.load(materialsPath);
       FAIL() << "the held file was read";
     } catch (const win32::win32_error& error) {
-      EXPECT_EQ(std::string(error.what()).rfind("can't read file, because: ", 0), 0u) << error.what();
+      EXPECT_EQ(std::string(error.what()).rfind("can't read file, because: ", 0), 0u)
+          << error.what();
     }
     EXPECT_FALSE(second.isLoaded());
     second.save();
@@ -237,7 +244,8 @@ TEST_F(StorageTest, SavedLibraryStaysLockedUntilTheStorageGoes) {
   materials.load(materialsPath);
   materials.save();
   File other;
-  EXPECT_THROW(other.open(materialsPath, File::Read | File::Write | File::OpenExisting), win32::win32_error);
+  EXPECT_THROW(other.open(materialsPath, File::Read | File::Write | File::OpenExisting),
+               win32::win32_error);
 }
 
 TEST_F(StorageTest, NumbersAreWrittenWithAPointUnderARussianLocale) {
@@ -285,7 +293,7 @@ TEST_F(StorageTest, CreateLookupRemoveAndRenameTellTheObserver) {
   materials.remove(id);
   materials.remove(id);
   EXPECT_EQ(tree.log, (std::vector<std::string>{"inserted " + id, "document told", "name " + id,
-                                                 "frame closed", "removed " + id}));
+                                                "frame closed", "removed " + id}));
   EXPECT_FALSE(materials.lookup(id));
   EXPECT_EQ(kept->name(), "renamed");
 }

@@ -25,10 +25,10 @@
 
 #include <clocale>
 #include <cstdlib>
-#include <langinfo.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <langinfo.h>
 
 using namespace css;
 
@@ -77,12 +77,16 @@ struct OfficeReportTest : ::testing::Test {
       uno::Reference<util::XCloseable>(workbook, uno::UNO_QUERY_THROW)->close(true);
   }
 
-  static uno::Reference<sheet::XSpreadsheet> receiptSheet(const uno::Reference<sheet::XSpreadsheetDocument>& book) {
-    return uno::Reference<sheet::XSpreadsheet>(book->getSheets()->getByName("Receipt"), uno::UNO_QUERY_THROW);
+  static uno::Reference<sheet::XSpreadsheet>
+  receiptSheet(const uno::Reference<sheet::XSpreadsheetDocument>& book) {
+    return uno::Reference<sheet::XSpreadsheet>(book->getSheets()->getByName("Receipt"),
+                                               uno::UNO_QUERY_THROW);
   }
 
-  static uno::Reference<table::XCell> cell(const uno::Reference<sheet::XSpreadsheet>& sheet, const std::string& a) {
-    return sheet->getCellRangeByName(rtl::OUString::createFromAscii(a.c_str()))->getCellByPosition(0, 0);
+  static uno::Reference<table::XCell> cell(const uno::Reference<sheet::XSpreadsheet>& sheet,
+                                           const std::string& a) {
+    return sheet->getCellRangeByName(rtl::OUString::createFromAscii(a.c_str()))
+        ->getCellByPosition(0, 0);
   }
 
   static std::string text(const uno::Reference<table::XCell>& c) {
@@ -97,10 +101,12 @@ struct OfficeReportTest : ::testing::Test {
 
 TEST_F(OfficeReportTest, FilledReportHoldsEveryWrittenCell) {
   ReceiptRef receipt = libs.receipt("Смесь =А-1");
-  MaterialRef coarse = libs.material("Щебень 5-20", {1, 2, 3, 4, 5, 6, 10, 60, 80, 95, 100}, 2.7, 1400, 50);
+  MaterialRef coarse =
+      libs.material("Щебень 5-20", {1, 2, 3, 4, 5, 6, 10, 60, 80, 95, 100}, 2.7, 1400, 50);
   coarse->setPrice(500);
   // A name from a library file that looks like a formula must stay text.
-  MaterialRef sand = libs.material("=1+1", {5, 10, 20, 40, 60, 80, 95, 100, 100, 100, 100}, 2.65, 1500, 80);
+  MaterialRef sand =
+      libs.material("=1+1", {5, 10, 20, 40, 60, 80, 95, 100, 100, 100, 100}, 2.65, 1500, 80);
   sand->setPrice(300);
   libs.add(receipt, coarse, 55);
   libs.add(receipt, sand, 45);
@@ -134,7 +140,8 @@ TEST_F(OfficeReportTest, FilledReportHoldsEveryWrittenCell) {
       EXPECT_EQ(c->getType(), table::CellContentType_VALUE) << write.argument;
       EXPECT_EQ(c->getValue(), *number) << write.argument;
     } else if (const auto* string = std::get_if<std::string>(&write.value)) {
-      EXPECT_EQ(c->getType(), string->empty() ? table::CellContentType_EMPTY : table::CellContentType_TEXT)
+      EXPECT_EQ(c->getType(),
+                string->empty() ? table::CellContentType_EMPTY : table::CellContentType_TEXT)
           << write.argument;
       EXPECT_EQ(text(c), utf8FromCp1251(*string)) << write.argument;
     } else {
@@ -162,22 +169,28 @@ TEST_F(OfficeReportTest, FilledReportHoldsEveryWrittenCell) {
   EXPECT_DOUBLE_EQ(cell(sheet, "O103")->getValue(), 3.125);
 
   // The template's chart reads the mix row that was written.
-  const auto charts = uno::Reference<table::XTableChartsSupplier>(sheet, uno::UNO_QUERY_THROW)->getCharts();
+  const auto charts =
+      uno::Reference<table::XTableChartsSupplier>(sheet, uno::UNO_QUERY_THROW)->getCharts();
   const auto names = charts->getElementNames();
   ASSERT_EQ(names.getLength(), 1);
-  const uno::Reference<document::XEmbeddedObjectSupplier> embedded(charts->getByName(names[0]), uno::UNO_QUERY_THROW);
-  const uno::Reference<chart::XChartDocument> chart(embedded->getEmbeddedObject(), uno::UNO_QUERY_THROW);
-  const auto data = uno::Reference<chart::XChartDataArray>(chart->getData(), uno::UNO_QUERY_THROW)->getData();
+  const uno::Reference<document::XEmbeddedObjectSupplier> embedded(charts->getByName(names[0]),
+                                                                   uno::UNO_QUERY_THROW);
+  const uno::Reference<chart::XChartDocument> chart(embedded->getEmbeddedObject(),
+                                                    uno::UNO_QUERY_THROW);
+  const auto data =
+      uno::Reference<chart::XChartDataArray>(chart->getData(), uno::UNO_QUERY_THROW)->getData();
   // One row of values per series, each followed by the sieve sizes it is drawn against.
   ASSERT_EQ(data.getLength(), 6);
-  const Grading* series[] = {&receipt->envelopeUpper, &receipt->envelopeLower, &receipt->mixPassing};
+  const Grading* series[] = {&receipt->envelopeUpper, &receipt->envelopeLower,
+                             &receipt->mixPassing};
   for (int k = 0; k < 3; ++k) {
     ASSERT_EQ(data[2 * k].getLength(), SieveCount);
     ASSERT_EQ(data[2 * k + 1].getLength(), SieveCount);
     for (int column = 0; column < SieveCount; ++column) {
       const int sieve = SieveCount - 1 - column;
       EXPECT_EQ(data[2 * k][column], (*series[k])[sieve]) << "series " << k << ", sieve " << sieve;
-      EXPECT_EQ(data[2 * k + 1][column], SieveSeries[sieve]) << "series " << k << ", sieve " << sieve;
+      EXPECT_EQ(data[2 * k + 1][column], SieveSeries[sieve])
+          << "series " << k << ", sieve " << sieve;
     }
   }
 }
@@ -190,8 +203,9 @@ TEST_F(OfficeReportTest, MissingTemplateShowsOneMessage) {
   EXPECT_EQ(interaction.messages[0].caption, cp1251("Ошибка!"));
   // The description is the office's own text; it names the file.
   const std::string& text = interaction.messages[0].text;
-  const std::string head = "Oops - hit an error!\n\nCode = 80020009\nCode meaning = Exception occurred.\n"
-                           "Source = com.sun.star.lang.IllegalArgumentException\nDescription = ";
+  const std::string head =
+      "Oops - hit an error!\n\nCode = 80020009\nCode meaning = Exception occurred.\n"
+      "Source = com.sun.star.lang.IllegalArgumentException\nDescription = ";
   EXPECT_EQ(text.substr(0, head.size()), head) << text;
   EXPECT_NE(text.find("file:///nonexistent/korvell.xls", head.size()), std::string::npos) << text;
   EXPECT_EQ(text.find(" at ./"), std::string::npos) << text;
@@ -199,7 +213,8 @@ TEST_F(OfficeReportTest, MissingTemplateShowsOneMessage) {
 }
 
 TEST_F(OfficeReportTest, TemplateWithoutTheSheetShowsOneMessage) {
-  const auto folder = std::filesystem::temp_directory_path() / ("korvell-sheet-" + std::to_string(::getpid()));
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("korvell-sheet-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   const auto path = folder / "other.fods";
   std::ofstream(path) << R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -215,8 +230,9 @@ TEST_F(OfficeReportTest, TemplateWithoutTheSheetShowsOneMessage) {
 
   ASSERT_EQ(interaction.messages.size(), 1u);
   EXPECT_EQ(interaction.messages[0].caption, cp1251("Ошибка!"));
-  EXPECT_EQ(interaction.messages[0].text, "Oops - hit an error!\n\nCode = 8002000b\nCode meaning = Invalid index.\n"
-                                          "Source = (null)\nDescription = (null)");
+  EXPECT_EQ(interaction.messages[0].text,
+            "Oops - hit an error!\n\nCode = 8002000b\nCode meaning = Invalid index.\n"
+            "Source = (null)\nDescription = (null)");
   // The workbook stays open for the user, with nothing written and not marked saved.
   EXPECT_EQ(openWorkbooks().size(), 1u);
 }
@@ -230,8 +246,9 @@ TEST(OfficeUnreachableTest, NoOfficeShowsInvalidPointer) {
   ::setenv("UNO_PATH", previous.c_str(), 1);
 
   ASSERT_EQ(interaction.messages.size(), 1u);
-  EXPECT_EQ(interaction.messages[0].text, "Oops - hit an error!\n\nCode = 80004003\nCode meaning = Invalid pointer\n"
-                                          "Source = (null)\nDescription = (null)");
+  EXPECT_EQ(interaction.messages[0].text,
+            "Oops - hit an error!\n\nCode = 80004003\nCode meaning = Invalid pointer\n"
+            "Source = (null)\nDescription = (null)");
   EXPECT_EQ(interaction.messages[0].icon, Interaction::Error);
 }
 
@@ -244,14 +261,16 @@ TEST_F(OfficeReportTest, TemplateInAFolderWithACyrillicNameOpens) {
   std::setlocale(LC_CTYPE, previous.c_str());
   if (!utf8Locale)
     GTEST_SKIP() << "the office would run under a locale without UTF-8";
-  const auto folder = std::filesystem::temp_directory_path() / ("korvell-отчёт-" + std::to_string(::getpid()));
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("korvell-отчёт-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   std::filesystem::copy_file(TemplatePath, folder / "korvell.xls");
   ReceiptRef receipt = libs.receipt("Смесь");
   ReceiptReport().run(receipt, (folder / "korvell.xls").string(), interaction);
   std::filesystem::remove_all(folder);
 
-  EXPECT_TRUE(interaction.messages.empty()) << (interaction.messages.empty() ? "" : interaction.messages[0].text);
+  EXPECT_TRUE(interaction.messages.empty())
+      << (interaction.messages.empty() ? "" : interaction.messages[0].text);
   const auto workbooks = openWorkbooks();
   ASSERT_EQ(workbooks.size(), 1u);
   EXPECT_EQ(text(cell(receiptSheet(workbooks[0]), "A10")), "Смесь");

@@ -33,7 +33,8 @@ struct Cell {
   Value value;
 };
 
-void expectCells(const std::vector<RecordingDriver::Call>& written, const std::vector<Cell>& expected) {
+void expectCells(const std::vector<RecordingDriver::Call>& written,
+                 const std::vector<Cell>& expected) {
   const std::size_t n = std::min(written.size(), expected.size());
   for (std::size_t i = 0; i < n; ++i) {
     const auto& got = written[i];
@@ -41,11 +42,11 @@ void expectCells(const std::vector<RecordingDriver::Call>& written, const std::v
     const auto* gotNumber = std::get_if<double>(&got.value);
     const auto* wantNumber = std::get_if<double>(&want.value);
     const bool same = got.argument == want.address &&
-                      (gotNumber && wantNumber
-                           ? std::abs(*gotNumber - *wantNumber) <= 1e-12 * std::max(1.0, std::abs(*wantNumber))
-                           : got.value == want.value);
-    EXPECT_TRUE(same) << "write #" << i << ": got " << got.argument << " = " << show(got.value) << ", want "
-                      << want.address << " = " << show(want.value);
+                      (gotNumber && wantNumber ? std::abs(*gotNumber - *wantNumber) <=
+                                                     1e-12 * std::max(1.0, std::abs(*wantNumber))
+                                               : got.value == want.value);
+    EXPECT_TRUE(same) << "write #" << i << ": got " << got.argument << " = " << show(got.value)
+                      << ", want " << want.address << " = " << show(want.value);
     if (!same)
       return; // the rest would only echo the first difference
   }
@@ -122,11 +123,22 @@ TEST_F(ReceiptReportTest, WritesEveryCellInOrder) {
   for (int k = 0; k < 12; ++k)
     want.push_back({at(static_cast<char>('E' + k), 24), sandResidues[k]});
   // Composition, then bitumen right below it.
-  want.insert(want.end(), {{"E36", 2.7}, {"G36", 1400.0}, {"A36", text("Щебень 5-20")}, {"I36", 50.0},
-                           {"K36", 50 * 100 / 103.5}, {"M36", 50 * 1000 / 103.5}});
-  want.insert(want.end(), {{"E37", 2.65}, {"G37", 1500.0}, {"A37", text("Песок")}, {"I37", 40.0},
-                           {"K37", 40 * 100 / 103.5}, {"M37", 40 * 1000 / 103.5}});
-  want.insert(want.end(), {{"A38", text("Битум")}, {"I38", b}, {"K38", 3.5 * 100 / 103.5}, {"M38", 3.5 * 1000 / 103.5}});
+  want.insert(want.end(), {{"E36", 2.7},
+                           {"G36", 1400.0},
+                           {"A36", text("Щебень 5-20")},
+                           {"I36", 50.0},
+                           {"K36", 50 * 100 / 103.5},
+                           {"M36", 50 * 1000 / 103.5}});
+  want.insert(want.end(), {{"E37", 2.65},
+                           {"G37", 1500.0},
+                           {"A37", text("Песок")},
+                           {"I37", 40.0},
+                           {"K37", 40 * 100 / 103.5},
+                           {"M37", 40 * 1000 / 103.5}});
+  want.insert(want.end(), {{"A38", text("Битум")},
+                           {"I38", b},
+                           {"K38", 3.5 * 100 / 103.5},
+                           {"M38", 3.5 * 1000 / 103.5}});
   // Envelope column by column from 40 mm, then the mix.
   for (int s = 10; s >= 0; --s) {
     const char column = static_cast<char>('F' + 10 - s);
@@ -219,7 +231,8 @@ struct TestValueCase {
   bool written;
 };
 
-class TestValueCondition : public ReceiptReportTest, public ::testing::WithParamInterface<TestValueCase> {};
+class TestValueCondition : public ReceiptReportTest,
+                           public ::testing::WithParamInterface<TestValueCase> {};
 
 TEST_P(TestValueCondition, PropertiesOnlyWhenDefined) {
   const TestValueCase& c = GetParam();
@@ -238,14 +251,15 @@ TEST_P(TestValueCondition, PropertiesOnlyWhenDefined) {
   EXPECT_EQ(driver.calls().back().operation, "markSaved");
 }
 
-INSTANTIATE_TEST_SUITE_P(, TestValueCondition,
-                         ::testing::Values(TestValueCase{"met", {250, 251, 140, 253, 12.5}, 3.5, true},
-                                           TestValueCase{"allZero", {0, 0, 0, 0, 0}, 3.5, false},
-                                           TestValueCase{"t1EqualsT2", {250, 140, 140, 253, 12.5}, 3.5, false},
-                                           TestValueCase{"t2EqualsT3", {250, 251, 140, 140, 12.5}, 3.5, false},
-                                           TestValueCase{"bitumen100", {250, 251, 140, 253, 12.5}, 100, false},
-                                           TestValueCase{"bitumen0", {250, 251, 140, 253, 12.5}, 0, true}),
-                         [](const auto& param) { return std::string(param.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    , TestValueCondition,
+    ::testing::Values(TestValueCase{"met", {250, 251, 140, 253, 12.5}, 3.5, true},
+                      TestValueCase{"allZero", {0, 0, 0, 0, 0}, 3.5, false},
+                      TestValueCase{"t1EqualsT2", {250, 140, 140, 253, 12.5}, 3.5, false},
+                      TestValueCase{"t2EqualsT3", {250, 251, 140, 140, 12.5}, 3.5, false},
+                      TestValueCase{"bitumen100", {250, 251, 140, 253, 12.5}, 100, false},
+                      TestValueCase{"bitumen0", {250, 251, 140, 253, 12.5}, 0, true}),
+    [](const auto& param) { return std::string(param.param.what); });
 
 TEST_F(ReceiptReportTest, FormulaTextIgnoresTheProcessLocale) {
   ReceiptRef r = libs.receipt("Локаль");
@@ -257,7 +271,8 @@ TEST_F(ReceiptReportTest, FormulaTextIgnoresTheProcessLocale) {
   const bool russian = std::setlocale(LC_ALL, "ru_RU.UTF-8") != nullptr;
   const RecordingDriver driver = runReport(r);
   std::setlocale(LC_ALL, previous.c_str());
-  EXPECT_EQ(driver.cell("O103"), Value(Formula{"= 1234.062500 / O99"})) << "Russian locale: " << russian;
+  EXPECT_EQ(driver.cell("O103"), Value(Formula{"= 1234.062500 / O99"}))
+      << "Russian locale: " << russian;
 }
 
 TEST_F(ReceiptReportTest, UndefinedQuotientsLeaveTheirCellsEmpty) {
@@ -271,7 +286,8 @@ TEST_F(ReceiptReportTest, UndefinedQuotientsLeaveTheirCellsEmpty) {
     r->setTestValue(i, t[i]);
   const RecordingDriver driver = runReport(r);
 
-  for (const char* cell : {"E59", "G59", "I59", "K59", "M59", "E60", "G60", "I60", "K60", "M60", "E61", "O96", "O97"})
+  for (const char* cell :
+       {"E59", "G59", "I59", "K59", "M59", "E60", "G60", "I60", "K60", "M60", "E61", "O96", "O97"})
     EXPECT_FALSE(driver.cell(cell)) << cell << " = " << show(driver.cell(cell).value_or(Value{}));
   const double bitumenShare = 3.5 * (100 / 103.5);
   EXPECT_EQ(driver.cell("O59"), Value(bitumenShare));
@@ -308,7 +324,8 @@ TEST_F(ReceiptReportTest, FourteenEntriesAreRefusedBeforeAnythingStarts) {
   ASSERT_EQ(interaction.messages.size(), 1u);
   EXPECT_EQ(interaction.messages[0].caption, text("Внимание!"));
   EXPECT_EQ(interaction.messages[0].icon, Interaction::Exclamation);
-  EXPECT_NE(interaction.messages[0].text.find("14"), std::string::npos) << utf8FromCp1251(interaction.messages[0].text);
+  EXPECT_NE(interaction.messages[0].text.find("14"), std::string::npos)
+      << utf8FromCp1251(interaction.messages[0].text);
 }
 
 struct FailureCase {
@@ -318,7 +335,8 @@ struct FailureCase {
   const char* text;
 };
 
-class ReportFailure : public ReceiptReportTest, public ::testing::WithParamInterface<FailureCase> {};
+class ReportFailure : public ReceiptReportTest,
+                      public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(ReportFailure, EndsTheRunWithOneErrorMessage) {
   const FailureCase& c = GetParam();
@@ -341,15 +359,16 @@ TEST_P(ReportFailure, EndsTheRunWithOneErrorMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     , ReportFailure,
-    ::testing::Values(FailureCase{"noOffice", 0, AutomationCode::InvalidPointer,
-                                  "Oops - hit an error!\n\nCode = 80004003\nCode meaning = Invalid pointer\n"
-                                  "Source = (null)\nDescription = (null)"},
-                      FailureCase{"noSheet", 2, AutomationCode::BadIndex,
-                                  "Oops - hit an error!\n\nCode = 8002000b\nCode meaning = Invalid index.\n"
-                                  "Source = (null)\nDescription = (null)"},
-                      FailureCase{"midway", 40, static_cast<std::int32_t>(0x80040201),
-                                  "Oops - hit an error!\n\nCode = 80040201\nCode meaning = IDispatch error #1\n"
-                                  "Source = (null)\nDescription = (null)"}),
+    ::testing::Values(
+        FailureCase{"noOffice", 0, AutomationCode::InvalidPointer,
+                    "Oops - hit an error!\n\nCode = 80004003\nCode meaning = Invalid pointer\n"
+                    "Source = (null)\nDescription = (null)"},
+        FailureCase{"noSheet", 2, AutomationCode::BadIndex,
+                    "Oops - hit an error!\n\nCode = 8002000b\nCode meaning = Invalid index.\n"
+                    "Source = (null)\nDescription = (null)"},
+        FailureCase{"midway", 40, static_cast<std::int32_t>(0x80040201),
+                    "Oops - hit an error!\n\nCode = 80040201\nCode meaning = IDispatch error #1\n"
+                    "Source = (null)\nDescription = (null)"}),
     [](const auto& param) { return std::string(param.param.what); });
 
 TEST(AutomationErrorTest, CodeMeanings) {
@@ -369,14 +388,16 @@ TEST(AutomationErrorTest, CodeMeanings) {
 }
 
 TEST(AutomationErrorTest, MessageCarriesTheOfficeTexts) {
-  const AutomationError error(AutomationCode::Exception, std::string("com.sun.star.lang.IllegalArgumentException"),
+  const AutomationError error(AutomationCode::Exception,
+                              std::string("com.sun.star.lang.IllegalArgumentException"),
                               cp1251("Файл не найден"));
   RecordingInteraction interaction;
   reportAutomationError(error, interaction);
   ASSERT_EQ(interaction.messages.size(), 1u);
-  EXPECT_EQ(interaction.messages[0].text, "Oops - hit an error!\n\nCode = 80020009\nCode meaning = Exception occurred.\n"
-                                          "Source = com.sun.star.lang.IllegalArgumentException\nDescription = " +
-                                              cp1251("Файл не найден"));
+  EXPECT_EQ(interaction.messages[0].text,
+            "Oops - hit an error!\n\nCode = 80020009\nCode meaning = Exception occurred.\n"
+            "Source = com.sun.star.lang.IllegalArgumentException\nDescription = " +
+                cp1251("Файл не найден"));
   EXPECT_EQ(interaction.messages[0].caption, cp1251("Ошибка!"));
 }
 

@@ -52,7 +52,8 @@ struct Storages {
 inline void writeLibraries(const QString& folder, const std::function<void(Storages&)>& fill) {
   ::Libraries libraries;
   libraries.load(folder + "/", {nullptr, nullptr, nullptr});
-  Storages storages{*MaterialStorage::instance(), *NormStorage::instance(), *ReceiptStorage::instance()};
+  Storages storages{*MaterialStorage::instance(), *NormStorage::instance(),
+                    *ReceiptStorage::instance()};
   fill(storages);
   libraries.saveAndClose();
 }

@@ -144,7 +144,8 @@ struct ProgramUnderTest {
 
 // The view of the document's window, opened (or brought forward) as a double-click in the panel
 // does.
-template <class View> View* openView(Application& app, DocumentKind kind, const std::string& id) {
+template <class View>
+View* openView(Application& app, DocumentKind kind, const std::string& id) {
   app.openDocument(kind, id);
   CChildFrame* frame = app.mainFrame()->activeChildFrame();
   return frame ? qobject_cast<View*>(frame->gridView()) : nullptr;

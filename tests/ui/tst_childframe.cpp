@@ -31,8 +31,12 @@ public:
   void documentChanged(const std::string&, std::uint32_t flags, std::int32_t index) override {
     calls << QStringLiteral("documentChanged %1 %2").arg(flags, 0, 16).arg(index);
   }
-  void cellActivated(int row, int col) override { calls << QStringLiteral("cellActivated %1 %2").arg(row).arg(col); }
-  void cellEdited(int row, int col) override { calls << QStringLiteral("cellEdited %1 %2").arg(row).arg(col); }
+  void cellActivated(int row, int col) override {
+    calls << QStringLiteral("cellActivated %1 %2").arg(row).arg(col);
+  }
+  void cellEdited(int row, int col) override {
+    calls << QStringLiteral("cellEdited %1 %2").arg(row).arg(col);
+  }
   void focusCellChanged(int row, int col) override {
     calls << QStringLiteral("focusCellChanged %1 %2").arg(row).arg(col);
   }
@@ -51,7 +55,9 @@ public:
 protected:
   RecordingFrame() : CChildFrame(KindMaterial, 100) {}
   CChildView* createView() override { return new RecordingView(this); }
-  void bindGraph() override { graphPane()->showMaterial(*static_cast<Material*>(shownDocument().get())); }
+  void bindGraph() override {
+    graphPane()->showMaterial(*static_cast<Material*>(shownDocument().get()));
+  }
 };
 
 } // namespace

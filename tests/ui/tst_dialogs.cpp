@@ -148,8 +148,8 @@ private slots:
     for (const std::string& id : {gravel, sand, powder})
       receipt.addMaterial(id);
     ChoiceDialog dialog(KindMaterial, receipt, nullptr);
-    QCOMPARE(texts(dialog.list()), QStringList({"Аглопорит", "Ёмкость", "Песок 9", "Песок 10",
-                                                "щебень 5-20", "Яшма"}));
+    QCOMPARE(texts(dialog.list()),
+             QStringList({"Аглопорит", "Ёмкость", "Песок 9", "Песок 10", "щебень 5-20", "Яшма"}));
   }
 
   void doubleClickChoosesAndNormsAreAllOffered() {

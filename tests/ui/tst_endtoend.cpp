@@ -1,10 +1,10 @@
 #include "ViewFixture.h"
 
+#include "ChoiceDialog.h"
 #include "CMaterialView.h"
 #include "CNormView.h"
-#include "CReceiptView.h"
-#include "ChoiceDialog.h"
 #include "Commands.h"
+#include "CReceiptView.h"
 
 #include <QAction>
 #include <QLineEdit>

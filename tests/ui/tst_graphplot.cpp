@@ -29,9 +29,7 @@ QImage render(GraphPlot& plot) {
   return image;
 }
 
-QColor pixel(const QImage& image, int x, int y) {
-  return QColor(image.pixel(x, y));
-}
+QColor pixel(const QImage& image, int x, int y) { return QColor(image.pixel(x, y)); }
 
 int countOf(const QImage& image, const QColor& colour, QRect box = Client) {
   box &= image.rect();

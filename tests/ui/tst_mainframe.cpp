@@ -135,7 +135,8 @@ private slots:
       const DocRef document =
           app->storage(KindMaterial)->lookup(StorageTreeView::itemId(materials->topLevelItem(i)));
       QVERIFY(document);
-      QCOMPARE(materials->topLevelItem(i)->text(0), QString::fromUtf8(utf8FromCp1251(document->name())));
+      QCOMPARE(materials->topLevelItem(i)->text(0),
+               QString::fromUtf8(utf8FromCp1251(document->name())));
     }
   }
 
@@ -308,7 +309,8 @@ private slots:
     QVERIFY(!panel->isFloating());
     QVERIFY2(qAbs(panel->width() - 150) <= 4, qPrintable(QString::number(panel->width())));
     QCOMPARE(frame()->toolBarArea(frame()->toolBar()), Qt::TopToolBarArea);
-    QVERIFY(panel->isVisible() && frame()->toolBar()->isVisible() && frame()->statusBar()->isVisible());
+    QVERIFY(panel->isVisible() && frame()->toolBar()->isVisible() &&
+            frame()->statusBar()->isVisible());
     for (CommandId id : {IdViewToolbar, IdViewStatusBar, IdViewFolderPanel})
       QVERIFY(frame()->action(id)->isChecked());
     QCOMPARE(panel->tabs()->count(), 3);
@@ -360,7 +362,8 @@ private slots:
 
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     QVERIFY(watch >= 0);
-    QVERIFY(inotify_add_watch(watch, QFile::encodeName(folder->path()).constData(), IN_MOVED_TO) >= 0);
+    QVERIFY(inotify_add_watch(watch, QFile::encodeName(folder->path()).constData(), IN_MOVED_TO) >=
+            0);
     int windowsWhenSaving = -1;
     connect(frame(), &CMainFrame::closing, this,
             [&] { windowsWhenSaving = static_cast<int>(frame()->childFrames().size()); });
@@ -435,7 +438,8 @@ private slots:
     make(*app->storage(KindNorm), "ГОСТ 31015");
     make(*app->storage(KindReceipt), "Смесь Б");
     // The saved materials would be written here first; a folder in the way fails it.
-    QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("materials.storage.saving-%1").arg(::getpid())));
+    QVERIFY(
+        QDir(folder->path()).mkdir(QStringLiteral("materials.storage.saving-%1").arg(::getpid())));
     exitProgram();
 
     QCOMPARE(MessageBox::shownMessages().size(), 1);

@@ -1,7 +1,7 @@
 #include "ViewFixture.h"
 
-#include "CMaterialView.h"
 #include "ChangeFlags.h"
+#include "CMaterialView.h"
 #include "FormatValue.h"
 #include "Material.h"
 #include "TypedNumber.h"

@@ -1,9 +1,9 @@
 #include "ViewFixture.h"
 
-#include "CReceiptView.h"
 #include "ChangeFlags.h"
 #include "ChoiceDialog.h"
 #include "Commands.h"
+#include "CReceiptView.h"
 #include "Material.h"
 #include "Norm.h"
 #include "Receipt.h"
