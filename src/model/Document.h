@@ -84,3 +84,10 @@ std::string newDocumentId();
 
 // A value compares as changed only when it is less or greater: a NaN never changes anything.
 inline bool differs(double a, double b) { return a < b || a > b; }
+
+// x within [low, high]; a NaN becomes low, as every setter's clamping has it.
+inline double clampTo(double x, double low, double high) {
+  if (!(x >= low))
+    return low;
+  return x > high ? high : x;
+}

@@ -221,6 +221,17 @@ void File::readLine(std::string& text) {
   }
 }
 
+bool File::atEnd() {
+  if (fd_ < 0) {
+    errno = EBADF;
+    throw win32::win32_error("can't read file");
+  }
+  flush();
+  if (readPos_ == readEnd_)
+    fillBuffer();
+  return readPos_ == readEnd_;
+}
+
 std::int64_t File::size() {
   if (fd_ >= 0)
     flush();

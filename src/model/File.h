@@ -42,6 +42,8 @@ public:
   void writeText(std::string_view text);
   // Appends the bytes up to the next line feed (not included); nothing at the end of the file.
   void readLine(std::string& text);
+  // Whether the logical position is at the end of the file (reads ahead to know).
+  bool atEnd();
 
   // Hands buffered bytes to the system; sync() also waits until they are on disk.
   void flush();

@@ -7,12 +7,6 @@
 
 namespace {
 
-double clampPercent(double x) {
-  if (!(x >= 0))
-    return 0;
-  return x > 100 ? 100 : x;
-}
-
 double readNumber(File& file) {
   std::string line;
   file.readLine(line);
@@ -45,7 +39,7 @@ double Material::setPassing(int sieve, double x) {
   // The comparison is with the unclamped value, as users of the file format expect.
   if (!differs(x, passing[sieve]))
     return passing[sieve];
-  x = clampPercent(x);
+  x = clampTo(x, 0, 100);
   for (int i = 0; i < sieve; ++i) {
     if (passing[i] > x) {
       passing[i] = x;

@@ -7,15 +7,6 @@
 
 namespace {
 
-double clampPercent(double x) {
-  if (!(x >= 0))
-    return 0;
-  return x > 100 ? 100 : x;
-}
-
-// Bound lines this long or longer are skipped while reading.
-constexpr std::size_t LongLine = 127;
-
 // Converted once: a library's load makes thousands of documents before naming them.
 const std::string& defaultName() {
   static const std::string name = cp1251("Безимянный ГОСТ");
@@ -49,7 +40,7 @@ double Norm::setUpper(int sieve, double x) {
     return 0;
   if (!differs(x, upper[sieve]))
     return upper[sieve];
-  x = clampPercent(x);
+  x = clampTo(x, 0, 100);
   moveBounds(upper, sieve, x, UpperChanged);
   if (x < lower[sieve]) {
     moveBounds(lower, sieve, x, LowerChanged);
@@ -66,7 +57,7 @@ double Norm::setLower(int sieve, double x) {
     return 0;
   if (!differs(x, lower[sieve]))
     return lower[sieve];
-  x = clampPercent(x);
+  x = clampTo(x, 0, 100);
   moveBounds(lower, sieve, x, LowerChanged);
   if (x > upper[sieve]) {
     moveBounds(upper, sieve, x, UpperChanged);
@@ -106,7 +97,7 @@ bool Norm::read(File& file) {
   for (int i = 0; i < SieveCount; ++i) {
     line.clear();
     file.readLine(line);
-    if (line.size() >= LongLine)
+    if (line.size() >= LongNumbersLine)
       continue;
     // A line without two numbers leaves the sieve's bounds as they are.
     float bounds[2];

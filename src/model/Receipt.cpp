@@ -13,12 +13,6 @@
 
 namespace {
 
-double clampTo(double x, double low, double high) {
-  if (!(x >= low))
-    return low;
-  return x > high ? high : x;
-}
-
 // The next line, read into a buffer the caller reuses: a receipt has some
 // thirty lines, most too long for a string's own small buffer.
 const std::string& readLine(File& file, std::string& line) {
@@ -29,9 +23,6 @@ const std::string& readLine(File& file, std::string& line) {
 
 const std::string BeginMaterials = "begin_materials";
 const std::string EndMaterials = "end_materials";
-
-// Entry number lines this long or longer are skipped while reading.
-constexpr std::size_t LongLine = 127;
 
 // A receipt's norm and entry lines as read() gathers them before resolving
 // their references. Handed from one receipt to the next (a library's load reads tens
@@ -172,28 +163,28 @@ double Receipt::setMinShare(int i, double x) {
   return entry.minShare;
 }
 
-double Receipt::setClamped(double& field, double x, double low, double high, std::uint32_t flag) {
-  if (differs(x, field)) {
-    field = clampTo(x, low, high);
-    notifyChanged(flag, 0);
-  }
-  return field;
+bool Receipt::setClamped(double& field, double x, double low, double high, std::uint32_t flag) {
+  if (!differs(x, field))
+    return false;
+  field = clampTo(x, low, high);
+  notifyChanged(flag, 0);
+  return true;
 }
 
 double Receipt::setBitumen(double x) {
-  if (!differs(x, bitumen))
-    return bitumen;
-  setClamped(bitumen, x, 0, 100, BitumenChanged);
-  recomputePrice();
+  if (setClamped(bitumen, x, 0, 100, BitumenChanged))
+    recomputePrice();
   return bitumen;
 }
 
 double Receipt::setSkipVolume(double x) {
-  return setClamped(skipVolume, x, 100, 10000, SkipVolumeChanged);
+  setClamped(skipVolume, x, 100, 10000, SkipVolumeChanged);
+  return skipVolume;
 }
 
 double Receipt::setFormFactor(double x) {
-  return setClamped(formFactor, x, 0.1, 1, FormFactorChanged);
+  setClamped(formFactor, x, 0.1, 1, FormFactorChanged);
+  return formFactor;
 }
 
 double Receipt::setTestValue(int i, double x) {
@@ -386,7 +377,7 @@ bool Receipt::read(File& file) {
     Material* const material = static_cast<Material*>(found[i]);
     if (material)
       addEntry(MaterialRef(material));
-    if (!material || line.size() >= LongLine) {
+    if (!material || line.size() >= LongNumbersLine) {
       ++droppedOnRead_;
     } else {
       // Numbers that cannot be read leave the entry's values as they are.

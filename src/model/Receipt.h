@@ -65,7 +65,8 @@ private:
   bool validEntry(int i) const { return i >= 0 && i < entryCount(); }
   void addEntry(const MaterialRef& material);
   void replaceNorm(const NormRef& found);
-  double setClamped(double& field, double x, double low, double high, std::uint32_t flag);
+  // Stores x clamped and announces flag when x differs from field; says whether it did.
+  bool setClamped(double& field, double x, double low, double high, std::uint32_t flag);
 
   std::vector<MaterialEntry> entries_;
   int droppedOnRead_ = 0;

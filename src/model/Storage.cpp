@@ -179,15 +179,13 @@ bool Storage::readRecord(File& file, Document& document, std::string& line) cons
 
 bool Storage::restIsBlank(File& file) const {
   std::string line;
-  for (;;) {
+  while (!file.atEnd()) {
     line.clear();
-    const std::int64_t before = file.seek(0, File::Current);
     file.readLine(line);
     if (!line.empty())
       return false;
-    if (file.seek(0, File::Current) == before)
-      return true;
   }
+  return true;
 }
 
 bool Storage::readAll(File& file) {

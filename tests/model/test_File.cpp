@@ -80,6 +80,16 @@ TEST_F(FileTest, ReadLineKeepsCarriageReturnsAndEndsQuietly) {
   EXPECT_EQ(readAllLines(file, 5), "[norm\r][][last without feed][][]");
 }
 
+TEST_F(FileTest, AtEndLooksAheadWithoutMovingThePosition) {
+  std::string line;
+  EXPECT_FALSE(openWith("a\n\n").atEnd());
+  file.readLine(line);
+  EXPECT_FALSE(file.atEnd());
+  file.readLine(line);
+  EXPECT_TRUE(file.atEnd());
+  EXPECT_EQ(file.seek(0, File::Current), 3);
+}
+
 TEST_F(FileTest, LinesLongerThanTheBufferArriveWhole) {
   const std::string longLine(200000, 'x');
   openWith(longLine + "\nnext\n");
