@@ -49,21 +49,6 @@ bool settledCell(double x) {
   return x == 0.0 ? !std::signbit(x) : (std::fabs(x) >= ZeroTolerance && std::isfinite(x));
 }
 
-// Whether all of count cells are settled, without a branch per cell: on the bits, a
-// magnitude from the tolerance up to below infinity is a settled non-zero.
-bool settledCells(const double* cells, std::size_t count) {
-  const std::uint64_t tolerance = std::bit_cast<std::uint64_t>(ZeroTolerance);
-  const std::uint64_t infinity = std::bit_cast<std::uint64_t>(HUGE_VAL);
-  std::uint64_t unsettled = 0;
-  for (std::size_t k = 0; k < count; ++k) {
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(cells[k]);
-    const std::uint64_t magnitude = bits & ~(std::uint64_t(1) << 63);
-    const bool ordinary = magnitude - tolerance < infinity - tolerance;
-    unsettled |= static_cast<std::uint64_t>(!(ordinary | (bits == 0)));
-  }
-  return unsettled == 0;
-}
-
 // The dense tableau in equality form, its basic columns in the leading
 // positions. Rows are pointers into one block, so swapping or removing a row
 // moves no numbers.
@@ -138,10 +123,25 @@ Tableau::Tableau(std::pmr::memory_resource* arena, unsigned n, unsigned m, const
       lastSieve = s;
       break;
     }
-  std::pmr::vector<char> sieveUsed(m, 0, arena);
-  for (unsigned k = 0; k < n; ++k)
-    for (unsigned s = 0; s < m; ++s)
-      sieveUsed[s] = sieveUsed[s] | (passing[std::size_t(k) * m + s] > ZeroTolerance);
+  // One look at every passing value gives, per sieve, whether it is used, whether a row
+  // of it holds a non-zero coefficient, and whether that row's cells start out settled:
+  // a cell is the value + 0.0 or its negation + 0.0, and settledCell treats both alike.
+  struct SieveFacts {
+    bool used = false;
+    bool nonzero = false;
+    bool settled = true;
+  };
+  std::pmr::vector<SieveFacts> sieveFacts(m, arena);
+  for (unsigned k = 0; k < n; ++k) {
+    const double* values = passing + std::size_t(k) * m;
+    for (unsigned s = 0; s < m; ++s) {
+      const double x = values[s];
+      SieveFacts& f = sieveFacts[s];
+      f.used = f.used | (x > ZeroTolerance);
+      f.nonzero = f.nonzero | (x != 0);
+      f.settled = f.settled & settledCell(x + 0.0);
+    }
+  }
 
   // One row of the tableau before it exists: which coefficients, which RHS, a slack or not.
   enum class Coefs { MinusPassing, Passing, MinusOne, PlusOne, Sum };
@@ -151,44 +151,41 @@ Tableau::Tableau(std::pmr::memory_resource* arena, unsigned n, unsigned m, const
     double rhs;
     bool slack;
   };
-  std::pmr::vector<RowPlan> plan(arena);
-  plan.reserve(2 * m + 2 * n + 1);
-  const auto sieveRows = [&](auto&& add) {
-    for (int s = firstSieve; s <= lastSieve; ++s)
-      add(static_cast<unsigned>(s));
+  // Room for every row there can be, so that making a row is a plain store.
+  std::pmr::vector<RowPlan> plan(2 * std::size_t(m) + 2 * std::size_t(n) + 1, arena);
+  RowPlan* made = plan.data();
+  const auto add = [&](Coefs coefs, unsigned index, double rhs, bool slack) {
+    *made++ = {coefs, index, rhs, slack};
   };
-  sieveRows([&](unsigned s) {
-    if (differ(lower[s], upper[s]) && lower[s] > 0 && sieveUsed[s])
-      plan.push_back({Coefs::MinusPassing, s, -lower[s], true});
-  });
+  for (int s = firstSieve; s <= lastSieve; ++s)
+    if (differ(lower[s], upper[s]) && lower[s] > 0 && sieveFacts[s].used)
+      add(Coefs::MinusPassing, unsigned(s), -lower[s], true);
   for (unsigned k = 0; k < n; ++k)
     if (differ(maxShare[k], minShare[k]) && minShare[k] > 0 && minShare[k] < 1)
-      plan.push_back({Coefs::MinusOne, k, -minShare[k], true});
-  sieveRows([&](unsigned s) {
-    if (differ(lower[s], upper[s]) && upper[s] < 1 && sieveUsed[s])
-      plan.push_back({Coefs::Passing, s, upper[s], true});
-  });
-  sieveRows([&](unsigned s) {
+      add(Coefs::MinusOne, k, -minShare[k], true);
+  for (int s = firstSieve; s <= lastSieve; ++s)
+    if (differ(lower[s], upper[s]) && upper[s] < 1 && sieveFacts[s].used)
+      add(Coefs::Passing, unsigned(s), upper[s], true);
+  for (int s = firstSieve; s <= lastSieve; ++s)
     if (!differ(lower[s], upper[s]))
-      plan.push_back({Coefs::Passing, s, upper[s], false});
-  });
+      add(Coefs::Passing, unsigned(s), upper[s], false);
   for (unsigned k = 0; k < n; ++k)
     if (differ(maxShare[k], minShare[k]) && maxShare[k] > 0 && maxShare[k] < 1)
-      plan.push_back({Coefs::PlusOne, k, maxShare[k], true});
-  plan.push_back({Coefs::Sum, 0, 1.0, false});
+      add(Coefs::PlusOne, k, maxShare[k], true);
+  add(Coefs::Sum, 0, 1.0, false);
+  const std::size_t rowCount = static_cast<std::size_t>(made - plan.data());
 
   std::size_t slacks = 0;
-  for (const RowPlan& p : plan)
-    slacks += p.slack;
-  while (identityRows_ < plan.size() && plan[identityRows_].slack)
+  for (std::size_t i = 0; i < rowCount; ++i)
+    slacks += plan[i].slack;
+  while (identityRows_ < rowCount && plan[identityRows_].slack)
     ++identityRows_;
-  const std::size_t rowCount = plan.size();
   columns_ = slacks + n + 1;
   stride_ = (columns_ + Block - 1) / Block * Block;
   cells_.assign(rowCount * stride_ + Block, 0.0);
   double* const first = alignedBlock(cells_.data());
   rows_.resize(rowCount);
-  settled_.assign(rowCount, 0);
+  settled_.resize(rowCount);
   spanRows_.resize(rowCount);
   reduced_.assign(stride_ + Block, 0.0);
   columnIds_.resize(columns_);
@@ -209,14 +206,19 @@ Tableau::Tableau(std::pmr::memory_resource* arena, unsigned n, unsigned m, const
     double* cells = rows_[i] = first + i * stride_;
     double* shareCells = cells + slacks;
     const double* sieve = passing + p.index;
+    // A row without a coefficient must meet the check of its first reduction. The slack
+    // cells and the cells of 1 and -1 are settled; passing values need the check.
+    bool clean = settledCell(p.rhs);
     switch (p.coefs) {
     case Coefs::MinusPassing:
       for (unsigned k = 0; k < n; ++k)
         shareCells[k] = -sieve[std::size_t(k) * m] + 0.0;
+      clean = clean && sieveFacts[p.index].settled;
       break;
     case Coefs::Passing:
       for (unsigned k = 0; k < n; ++k)
         shareCells[k] = sieve[std::size_t(k) * m] + 0.0;
+      clean = clean && sieveFacts[p.index].settled && (p.slack || sieveFacts[p.index].nonzero);
       break;
     case Coefs::MinusOne:
       shareCells[p.index] = -1.0;
@@ -232,11 +234,7 @@ Tableau::Tableau(std::pmr::memory_resource* arena, unsigned n, unsigned m, const
     if (p.slack)
       cells[slack++] = 1.0;
     cells[columns_ - 1] = p.rhs;
-    // A row without a coefficient must meet the check of its first reduction. The slack
-    // cells and the cells of 1 and -1 are settled; passing values need the check.
-    const bool fromPassing = p.coefs == Coefs::MinusPassing || p.coefs == Coefs::Passing;
-    settled_[i] = (p.slack || hasCoefficient(shareCells, 0, n)) && settledCell(p.rhs) &&
-                  (!fromPassing || settledCells(shareCells, n));
+    settled_[i] = clean;
   }
   // Ends any cycle of pivots that keep the cost the same.
   pivotLimit_ = 50 * (rowCount + columns_);
