@@ -73,7 +73,7 @@ private:
   void removeRow(std::size_t i);
   bool findPivot(std::size_t k);
   std::size_t dividePivotRow(std::size_t k);
-  void pivotCanonical(std::size_t k, std::size_t spanCount, std::size_t wholeCount);
+  void pivotCanonical(std::size_t k, std::size_t e, std::size_t count);
   static void reduceCells(double* a, const double* b, double f, std::size_t from, std::size_t to);
   static void reduceBlocks(double* __restrict a, const double* __restrict b, double f,
                            std::size_t begin, std::size_t end);
@@ -83,7 +83,14 @@ private:
                              std::size_t begin, std::size_t end);
   static bool hasCoefficient(const double* r, std::size_t from, std::size_t to);
   void reducedCosts();
-  bool exchange(std::size_t leave, std::size_t e);
+  // What a ratio test learns of the rows while it reads their cells of the entering column.
+  struct Listing {
+    std::size_t count = 0;     // settled rows with a non-zero factor, in spanRows_
+    std::size_t unsettled = 0; // rows not known to be settled
+    std::size_t leaveSlot = 0; // where the leaving row stands in spanRows_
+  };
+  void list(std::size_t i, double factor, Listing& listing);
+  bool exchange(std::size_t leave, std::size_t e, Listing listing);
 
   unsigned n_;
   std::size_t columns_ = 0;
@@ -94,7 +101,7 @@ private:
   // is left untouched by a reduction with a zero factor, so that is skipped.
   std::pmr::vector<char> settled_;
   // The settled rows that the canonical pass of an exchange reduces over the span of
-  // the pivot row.
+  // the pivot row, gathered by the ratio test that chose the pivot.
   std::pmr::vector<double*> spanRows_;
   std::pmr::vector<unsigned> columnIds_;
   std::pmr::vector<double> columnCosts_;
@@ -437,33 +444,49 @@ std::size_t Tableau::dividePivotRow(std::size_t k) {
   return begin;
 }
 
+// The cells of a listed row that the swap of columns k and e would have changed, as
+// the reduction leaves them: column k gets the factor f and loses it again (f - f * 1
+// is +0 for a settled, finite f), column e gets the +0 of the old basic column and
+// then 0 - f * pivotRow[e]. Written after the blocks, which went over column e with
+// the factor itself in it, and over column k with a +0, when the span holds them.
+inline void settleSwappedCells(double* r, double f, double enteringCell, std::size_t k,
+                               std::size_t e) {
+  const double x = 0.0 - f * enteringCell;
+  r[e] = std::fabs(x) < ZeroTolerance ? 0.0 : x;
+  r[k] = 0.0;
+}
+
 #if defined(__AVX__)
-// A canonical pass over settled rows with the pivot row's span of Blocks blocks held in
+// A canonical pass over listed rows with the pivot row's span of Blocks blocks held in
 // registers; the same operations on the same cells as reduceBlocks.
 template <std::size_t Blocks>
 void reduceSpans(double* const* rows, std::size_t count, const double* pivotRow, std::size_t k,
-                 std::size_t begin) {
-  const bool outsideK = k < begin;
+                 std::size_t e, std::size_t begin) {
+  // Unrolled, or the compiler keeps the blocks on the stack and loops over them.
   __m256d b[Blocks];
+#pragma GCC unroll 16
   for (std::size_t t = 0; t < Blocks; ++t)
     b[t] = _mm256_load_pd(pivotRow + begin + 4 * t);
+  const double enteringCell = pivotRow[e];
   const __m256d tolerance = _mm256_set1_pd(ZeroTolerance);
   const __m256d sign = _mm256_set1_pd(-0.0);
   for (std::size_t c = 0; c < count; ++c) {
     double* const r = rows[c];
-    const __m256d factor = _mm256_set1_pd(r[k]);
-    if (outsideK)
-      r[k] = 0.0; // f - f * 1, see pivotCanonical
+    const double f = r[e];
+    const __m256d factor = _mm256_set1_pd(f);
     double* const a = r + begin;
+#pragma GCC unroll 16
     for (std::size_t t = 0; t < Blocks; ++t) {
       const __m256d x = _mm256_sub_pd(_mm256_load_pd(a + 4 * t), _mm256_mul_pd(factor, b[t]));
       const __m256d negligible = _mm256_cmp_pd(_mm256_andnot_pd(sign, x), tolerance, _CMP_LT_OQ);
       _mm256_store_pd(a + 4 * t, _mm256_andnot_pd(negligible, x));
     }
+    settleSwappedCells(r, f, enteringCell, k, e);
   }
 }
 
-using SpanKernel = void (*)(double* const*, std::size_t, const double*, std::size_t, std::size_t);
+using SpanKernel = void (*)(double* const*, std::size_t, const double*, std::size_t, std::size_t,
+                            std::size_t);
 template <std::size_t... B>
 constexpr std::array<SpanKernel, sizeof...(B)> spanKernels(std::index_sequence<B...>) {
   return {&reduceSpans<B + 1>...};
@@ -472,44 +495,27 @@ constexpr std::array<SpanKernel, sizeof...(B)> spanKernels(std::index_sequence<B
 constexpr auto SpanKernels = spanKernels(std::make_index_sequence<10>());
 #endif
 
-// The canonical pass of an exchange on the column now at position k, over the rows that
-// exchange sorted out. Every other row keeps the 1 at its own position (the pivot row
-// holds a zero there), so no row can empty out or contradict, and the rows may be
-// reduced in any order.
-void Tableau::pivotCanonical(std::size_t k, std::size_t spanCount, std::size_t wholeCount) {
+// The canonical pass of an exchange of the basic column k with the column at position
+// e, over the rows the ratio test listed; only the pivot row has had its two cells
+// swapped. Every other row keeps the 1 at its own position (the pivot row holds a zero
+// there), so no row can empty out or contradict, and the rows may be reduced in any
+// order. A settled row whose factor is 0 holds +0 in both columns and is left as it is.
+void Tableau::pivotCanonical(std::size_t k, std::size_t e, std::size_t count) {
   const std::size_t begin = dividePivotRow(k);
   const double* pivotRow = row(k);
   double* const* spans = spanRows_.data();
-  // The pivot cell divided by itself is exactly 1, so a settled (finite) row's factor f
-  // leaves f - f * 1 = +0 in column k: written at once where it lies outside the span.
-  const bool unitPivot = pivotRow[k] == 1.0;
-  std::size_t done = 0;
 #if defined(__AVX__)
   const std::size_t blocks = (stride_ - begin) / Block;
-  if (unitPivot && blocks >= 1 && blocks <= SpanKernels.size()) {
-    SpanKernels[blocks - 1](spans, spanCount, pivotRow, k, begin);
-    done = spanCount;
+  if (blocks >= 1 && blocks <= SpanKernels.size()) {
+    SpanKernels[blocks - 1](spans, count, pivotRow, k, e, begin);
+    return;
   }
 #endif
-  for (std::size_t c = done; c < spanCount; ++c) {
+  for (std::size_t c = 0; c < count; ++c) {
     double* r = spans[c];
-    const double f = r[k];
+    const double f = r[e];
     reduceBlocks(r, pivotRow, f, begin, stride_);
-    if (k < begin) {
-      if (unitPivot)
-        r[k] = 0.0;
-      else
-        reduceCells(r, pivotRow, f, k, k + 1);
-    }
-  }
-  if (wholeCount == 0)
-    return;
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    if (i == k || settled_[i])
-      continue;
-    double* r = row(i);
-    reduceBlocks(r, pivotRow, r[k], 0, stride_); // every cell, as the method has it
-    settled_[i] = 1;
+    settleSwappedCells(r, f, pivotRow[e], k, e);
   }
 }
 
@@ -583,53 +589,40 @@ bool Tableau::makeCanonical() {
   return true;
 }
 
+// Lists row i for the canonical pass of a pivot on the column now read, without a
+// branch: a settled row whose factor is 0 is left as it is by that pass.
+void Tableau::list(std::size_t i, double factor, Listing& listing) {
+  std::uint64_t f;
+  std::memcpy(&f, &factor, sizeof f);
+  // f != 0 on the bits: every bit but the sign is 0 only for a zero of either sign.
+  const std::size_t nonzero = (f << 1) != 0;
+  const std::size_t clean = settled_[i];
+  spanRows_[listing.count] = rows_[i];
+  listing.count += clean & nonzero;
+  listing.unsettled += clean ^ 1;
+}
+
 // Brings the column at position e into the basis in row leave; false when the
 // elimination fails or the pivots run past the bound that ends any cycle.
-bool Tableau::exchange(std::size_t leave, std::size_t e) {
+bool Tableau::exchange(std::size_t leave, std::size_t e, Listing listing) {
   if (++pivots_ > pivotLimit_)
     return false;
-  if (!canonical_) {
+  double* const pivotRow = row(leave);
+  const double pivot = pivotRow[e];
+  // The short way needs the canonical form, every row settled, and a pivot cell that
+  // the search would keep and that divided by itself gives 1 (finite, not negligible).
+  if (!canonical_ || listing.unsettled != 0 || !(std::fabs(pivot) >= ZeroTolerance) ||
+      !(pivot / pivot == 1.0)) {
     swapColumns(leave, e);
     return pivotColumns(leave, leave + 1);
   }
-  // The column swap reads every row's factor of the pass that follows, so it also sorts
-  // the rows for that pass, without a branch per row. A settled row whose factor is 0
-  // is left as it is by the pass and is not listed.
-  const std::size_t rowCount = rows_.size();
-  double* const* const rows = rows_.data();
-  const char* const settled = settled_.data();
+  // The pivot row itself is no row to reduce; the order of the others does not matter.
   double** const spans = spanRows_.data();
-  std::size_t spanCount = 0;
-  std::size_t wholeCount = 0;
-  const auto swapAndSort = [&](std::size_t i, bool listed) {
-    double* const r = rows[i];
-    std::uint64_t f;
-    std::uint64_t x;
-    std::memcpy(&f, r + e, sizeof f);
-    std::memcpy(&x, r + leave, sizeof x);
-    std::memcpy(r + e, &x, sizeof x);
-    std::memcpy(r + leave, &f, sizeof f);
-    // f != 0 on the bits: every bit but the sign is 0 only for a zero of either sign.
-    const std::size_t nonzero = (f << 1) != 0;
-    const std::size_t clean = settled[i];
-    const std::size_t take = listed;
-    spans[spanCount] = r;
-    spanCount += take & clean & nonzero;
-    wholeCount += take & (clean ^ 1); // rare: found again by pivotCanonical
-  };
-  // The pivot row itself is no row to reduce.
-  for (std::size_t i = 0; i < leave; ++i)
-    swapAndSort(i, true);
-  swapAndSort(leave, false);
-  for (std::size_t i = leave + 1; i < rowCount; ++i)
-    swapAndSort(i, true);
+  spans[listing.leaveSlot] = spans[listing.count - 1];
+  std::swap(pivotRow[leave], pivotRow[e]);
   std::swap(columnIds_[leave], columnIds_[e]);
   std::swap(columnCosts_[leave], columnCosts_[e]);
-  // The pivot search's own first test: a usable pivot cell needs no search, and a
-  // negligible one is zeroed here just as the search would zero it.
-  if (isNegligible(row(leave)[leave]))
-    return pivotColumns(leave, leave + 1);
-  pivotCanonical(leave, spanCount, wholeCount);
+  pivotCanonical(leave, e, listing.count - 1);
   return true;
 }
 
@@ -657,10 +650,13 @@ SolveResult Tableau::findFeasibleBasis() {
     bool found = false;
     std::size_t leave = 0;
     double best = 0;
+    Listing listing;
     for (std::size_t i = 0; i < rowCount; ++i) {
       const double* cells = row(i);
       const double cell = cells[e];
       const double b = cells[last];
+      const std::size_t slot = listing.count;
+      list(i, cell, listing);
       // A quotient above 0 needs a cell and a RHS of one sign, neither 0 nor NaN;
       // the other rows are not divided, which changes no quotient that counts.
       if (!((cell > 0 && b > 0) || (cell < 0 && b < 0)))
@@ -670,6 +666,7 @@ SolveResult Tableau::findFeasibleBasis() {
         found = true;
         best = q;
         leave = i;
+        listing.leaveSlot = slot;
       }
     }
     if (!found)
@@ -680,7 +677,7 @@ SolveResult Tableau::findFeasibleBasis() {
     havePrevious = true;
     previousColumn = e;
     previousRow = leave;
-    if (!exchange(leave, e))
+    if (!exchange(leave, e, listing))
       return NumericFailure;
   }
 }
@@ -725,8 +722,11 @@ SolveResult Tableau::minimizeCost() {
     bool found = false;
     std::size_t leave = 0;
     double best = 0;
+    Listing listing;
     for (std::size_t i = 0; i < rowCount; ++i) {
       const double cell = row(i)[e];
+      const std::size_t slot = listing.count;
+      list(i, cell, listing);
       if (!(cell > 0))
         continue;
       const double q = row(i)[last] / cell;
@@ -736,11 +736,12 @@ SolveResult Tableau::minimizeCost() {
         found = true;
         best = q;
         leave = i;
+        listing.leaveSlot = slot;
       }
     }
     if (!found)
       return Solved;
-    if (!exchange(leave, e))
+    if (!exchange(leave, e, listing))
       return NumericFailure;
     reducedCosts();
     const double next = reducedCost()[last];
