@@ -49,6 +49,67 @@ bool settledCell(double x) {
   return x == 0.0 ? !std::signbit(x) : (std::fabs(x) >= ZeroTolerance && std::isfinite(x));
 }
 
+// Of the passing values at one sieve, each + 0.0: whether one is above the tolerance
+// (the sieve is used), whether one is not 0, and whether all are settled.
+struct SieveFacts {
+  bool used;
+  bool nonzero;
+  bool settled;
+};
+
+// count is a multiple of Block and a is aligned to a block.
+SieveFacts sieveFactsOf(const double* a, std::size_t count) {
+#if defined(__AVX__)
+  const __m256d tolerance = _mm256_set1_pd(ZeroTolerance);
+  const __m256d infinity = _mm256_set1_pd(HUGE_VAL);
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  const __m256d zero = _mm256_setzero_pd();
+  __m256d used = zero;
+  __m256d nonzero = zero;
+  __m256d unsettled = zero;
+  for (std::size_t j = 0; j < count; j += 4) {
+    const __m256d x = _mm256_load_pd(a + j);
+    const __m256d magnitude = _mm256_andnot_pd(sign, x);
+    const __m256d isZero = _mm256_cmp_pd(x, zero, _CMP_EQ_OQ);
+    const __m256d ordinary = _mm256_and_pd(_mm256_cmp_pd(magnitude, tolerance, _CMP_GE_OQ),
+                                           _mm256_cmp_pd(magnitude, infinity, _CMP_LT_OQ));
+    used = _mm256_or_pd(used, _mm256_cmp_pd(x, tolerance, _CMP_GT_OQ));
+    nonzero = _mm256_or_pd(nonzero, _mm256_cmp_pd(x, zero, _CMP_NEQ_UQ));
+    unsettled = _mm256_or_pd(unsettled, _mm256_andnot_pd(_mm256_or_pd(ordinary, isZero), sign));
+  }
+  return {_mm256_movemask_pd(used) != 0, _mm256_movemask_pd(nonzero) != 0,
+          _mm256_movemask_pd(unsettled) == 0};
+#elif defined(__SSE2__)
+  const __m128d tolerance = _mm_set1_pd(ZeroTolerance);
+  const __m128d infinity = _mm_set1_pd(HUGE_VAL);
+  const __m128d sign = _mm_set1_pd(-0.0);
+  const __m128d zero = _mm_setzero_pd();
+  __m128d used = zero;
+  __m128d nonzero = zero;
+  __m128d unsettled = zero;
+  for (std::size_t j = 0; j < count; j += 2) {
+    const __m128d x = _mm_load_pd(a + j);
+    const __m128d magnitude = _mm_andnot_pd(sign, x);
+    const __m128d isZero = _mm_cmpeq_pd(x, zero);
+    const __m128d ordinary =
+        _mm_and_pd(_mm_cmpge_pd(magnitude, tolerance), _mm_cmplt_pd(magnitude, infinity));
+    used = _mm_or_pd(used, _mm_cmpgt_pd(x, tolerance));
+    nonzero = _mm_or_pd(nonzero, _mm_cmpneq_pd(x, zero));
+    unsettled = _mm_or_pd(unsettled, _mm_andnot_pd(_mm_or_pd(ordinary, isZero), sign));
+  }
+  return {_mm_movemask_pd(used) != 0, _mm_movemask_pd(nonzero) != 0,
+          _mm_movemask_pd(unsettled) == 0};
+#else
+  SieveFacts facts{false, false, true};
+  for (std::size_t j = 0; j < count; ++j) {
+    facts.used = facts.used || a[j] > ZeroTolerance;
+    facts.nonzero = facts.nonzero || a[j] != 0;
+    facts.settled = facts.settled && settledCell(a[j]);
+  }
+  return facts;
+#endif
+}
+
 // The dense tableau in equality form, its basic columns in the leading
 // positions. Rows are pointers into one block, so swapping or removing a row
 // moves no numbers.
@@ -130,25 +191,20 @@ Tableau::Tableau(std::pmr::memory_resource* arena, unsigned n, unsigned m, const
       lastSieve = s;
       break;
     }
-  // One look at every passing value gives, per sieve, whether it is used, whether a row
-  // of it holds a non-zero coefficient, and whether that row's cells start out settled:
-  // a cell is the value + 0.0 or its negation + 0.0, and settledCell treats both alike.
-  struct SieveFacts {
-    bool used = false;
-    bool nonzero = false;
-    bool settled = true;
-  };
-  std::pmr::vector<SieveFacts> sieveFacts(m, arena);
+  // The passing values sieve by sieve, each + 0.0 as the rows take it (a zero as +0),
+  // so that a row copies them in one run and their facts are read a block at a time;
+  // the padding of +0 up to whole blocks changes no fact.
+  const std::size_t across = (std::size_t(n) + Block - 1) / Block * Block;
+  std::pmr::vector<double> bySieveCells(std::size_t(m) * across + Block, 0.0, arena);
+  double* const bySieve = alignedBlock(bySieveCells.data());
   for (unsigned k = 0; k < n; ++k) {
     const double* values = passing + std::size_t(k) * m;
-    for (unsigned s = 0; s < m; ++s) {
-      const double x = values[s];
-      SieveFacts& f = sieveFacts[s];
-      f.used = f.used | (x > ZeroTolerance);
-      f.nonzero = f.nonzero | (x != 0);
-      f.settled = f.settled & settledCell(x + 0.0);
-    }
+    for (unsigned s = 0; s < m; ++s)
+      bySieve[s * across + k] = values[s] + 0.0;
   }
+  std::pmr::vector<SieveFacts> sieveFacts(m, arena);
+  for (unsigned s = 0; s < m; ++s)
+    sieveFacts[s] = sieveFactsOf(bySieve + s * across, across);
 
   // One row of the tableau before it exists: which coefficients, which RHS, a slack or not.
   enum class Coefs { MinusPassing, Passing, MinusOne, PlusOne, Sum };
@@ -212,19 +268,18 @@ Tableau::Tableau(std::pmr::memory_resource* arena, unsigned n, unsigned m, const
     const RowPlan& p = plan[i];
     double* cells = rows_[i] = first + i * stride_;
     double* shareCells = cells + slacks;
-    const double* sieve = passing + p.index;
+    const double* sieve = bySieve + p.index * across;
     // A row without a coefficient must meet the check of its first reduction. The slack
     // cells and the cells of 1 and -1 are settled; passing values need the check.
     bool clean = settledCell(p.rhs);
     switch (p.coefs) {
     case Coefs::MinusPassing:
       for (unsigned k = 0; k < n; ++k)
-        shareCells[k] = -sieve[std::size_t(k) * m] + 0.0;
+        shareCells[k] = -sieve[k] + 0.0;
       clean = clean && sieveFacts[p.index].settled;
       break;
     case Coefs::Passing:
-      for (unsigned k = 0; k < n; ++k)
-        shareCells[k] = sieve[std::size_t(k) * m] + 0.0;
+      std::memcpy(shareCells, sieve, n * sizeof(double));
       clean = clean && sieveFacts[p.index].settled && (p.slack || sieveFacts[p.index].nonzero);
       break;
     case Coefs::MinusOne:
