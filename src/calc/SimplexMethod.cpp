@@ -49,60 +49,59 @@ bool settledCell(double x) {
   return x == 0.0 ? !std::signbit(x) : (std::fabs(x) >= ZeroTolerance && std::isfinite(x));
 }
 
-// Of the passing values at one sieve, each + 0.0: whether one is above the tolerance
-// (the sieve is used), whether one is not 0, and whether all are settled.
-struct SieveFacts {
-  bool used;
+// Of the cells in whole aligned blocks (begin and end multiples of Block): whether one
+// is above the tolerance, whether one is not 0, and whether all are settled.
+struct CellFacts {
+  bool aboveTolerance;
   bool nonzero;
   bool settled;
 };
 
-// count is a multiple of Block and a is aligned to a block.
-SieveFacts sieveFactsOf(const double* a, std::size_t count) {
+CellFacts factsOf(const double* a, std::size_t begin, std::size_t end) {
 #if defined(__AVX__)
   const __m256d tolerance = _mm256_set1_pd(ZeroTolerance);
   const __m256d infinity = _mm256_set1_pd(HUGE_VAL);
   const __m256d sign = _mm256_set1_pd(-0.0);
   const __m256d zero = _mm256_setzero_pd();
-  __m256d used = zero;
+  __m256d above = zero;
   __m256d nonzero = zero;
   __m256d unsettled = zero;
-  for (std::size_t j = 0; j < count; j += 4) {
+  for (std::size_t j = begin; j < end; j += 4) {
     const __m256d x = _mm256_load_pd(a + j);
     const __m256d magnitude = _mm256_andnot_pd(sign, x);
     const __m256d isZero = _mm256_cmp_pd(x, zero, _CMP_EQ_OQ);
     const __m256d ordinary = _mm256_and_pd(_mm256_cmp_pd(magnitude, tolerance, _CMP_GE_OQ),
                                            _mm256_cmp_pd(magnitude, infinity, _CMP_LT_OQ));
-    used = _mm256_or_pd(used, _mm256_cmp_pd(x, tolerance, _CMP_GT_OQ));
+    above = _mm256_or_pd(above, _mm256_cmp_pd(x, tolerance, _CMP_GT_OQ));
     nonzero = _mm256_or_pd(nonzero, _mm256_cmp_pd(x, zero, _CMP_NEQ_UQ));
     unsettled = _mm256_or_pd(unsettled, _mm256_andnot_pd(_mm256_or_pd(ordinary, isZero), sign));
   }
-  return {_mm256_movemask_pd(used) != 0, _mm256_movemask_pd(nonzero) != 0,
+  return {_mm256_movemask_pd(above) != 0, _mm256_movemask_pd(nonzero) != 0,
           _mm256_movemask_pd(unsettled) == 0};
 #elif defined(__SSE2__)
   const __m128d tolerance = _mm_set1_pd(ZeroTolerance);
   const __m128d infinity = _mm_set1_pd(HUGE_VAL);
   const __m128d sign = _mm_set1_pd(-0.0);
   const __m128d zero = _mm_setzero_pd();
-  __m128d used = zero;
+  __m128d above = zero;
   __m128d nonzero = zero;
   __m128d unsettled = zero;
-  for (std::size_t j = 0; j < count; j += 2) {
+  for (std::size_t j = begin; j < end; j += 2) {
     const __m128d x = _mm_load_pd(a + j);
     const __m128d magnitude = _mm_andnot_pd(sign, x);
     const __m128d isZero = _mm_cmpeq_pd(x, zero);
     const __m128d ordinary =
         _mm_and_pd(_mm_cmpge_pd(magnitude, tolerance), _mm_cmplt_pd(magnitude, infinity));
-    used = _mm_or_pd(used, _mm_cmpgt_pd(x, tolerance));
+    above = _mm_or_pd(above, _mm_cmpgt_pd(x, tolerance));
     nonzero = _mm_or_pd(nonzero, _mm_cmpneq_pd(x, zero));
     unsettled = _mm_or_pd(unsettled, _mm_andnot_pd(_mm_or_pd(ordinary, isZero), sign));
   }
-  return {_mm_movemask_pd(used) != 0, _mm_movemask_pd(nonzero) != 0,
+  return {_mm_movemask_pd(above) != 0, _mm_movemask_pd(nonzero) != 0,
           _mm_movemask_pd(unsettled) == 0};
 #else
-  SieveFacts facts{false, false, true};
-  for (std::size_t j = 0; j < count; ++j) {
-    facts.used = facts.used || a[j] > ZeroTolerance;
+  CellFacts facts{false, false, true};
+  for (std::size_t j = begin; j < end; ++j) {
+    facts.aboveTolerance = facts.aboveTolerance || a[j] > ZeroTolerance;
     facts.nonzero = facts.nonzero || a[j] != 0;
     facts.settled = facts.settled && settledCell(a[j]);
   }
@@ -139,7 +138,6 @@ private:
   static void reduceBlocks(double* __restrict a, const double* __restrict b, double f,
                            std::size_t begin, std::size_t end);
   static void divideBlocks(double* __restrict a, double pivot, std::size_t begin, std::size_t end);
-  static bool settledBlocks(const double* a, std::size_t begin, std::size_t end);
   static void subtractBlocks(double* __restrict d, const double* __restrict r, double c,
                              std::size_t begin, std::size_t end);
   static bool hasCoefficient(const double* r, std::size_t from, std::size_t to);
@@ -202,9 +200,9 @@ Tableau::Tableau(std::pmr::memory_resource* arena, unsigned n, unsigned m, const
     for (unsigned s = 0; s < m; ++s)
       bySieve[s * across + k] = values[s] + 0.0;
   }
-  std::pmr::vector<SieveFacts> sieveFacts(m, arena);
+  std::pmr::vector<CellFacts> sieveFacts(m, arena);
   for (unsigned s = 0; s < m; ++s)
-    sieveFacts[s] = sieveFactsOf(bySieve + s * across, across);
+    sieveFacts[s] = factsOf(bySieve + s * across, 0, across);
 
   // One row of the tableau before it exists: which coefficients, which RHS, a slack or not.
   enum class Coefs { MinusPassing, Passing, MinusOne, PlusOne, Sum };
@@ -221,13 +219,13 @@ Tableau::Tableau(std::pmr::memory_resource* arena, unsigned n, unsigned m, const
     *made++ = {coefs, index, rhs, slack};
   };
   for (int s = firstSieve; s <= lastSieve; ++s)
-    if (differ(lower[s], upper[s]) && lower[s] > 0 && sieveFacts[s].used)
+    if (differ(lower[s], upper[s]) && lower[s] > 0 && sieveFacts[s].aboveTolerance)
       add(Coefs::MinusPassing, unsigned(s), -lower[s], true);
   for (unsigned k = 0; k < n; ++k)
     if (differ(maxShare[k], minShare[k]) && minShare[k] > 0 && minShare[k] < 1)
       add(Coefs::MinusOne, k, -minShare[k], true);
   for (int s = firstSieve; s <= lastSieve; ++s)
-    if (differ(lower[s], upper[s]) && upper[s] < 1 && sieveFacts[s].used)
+    if (differ(lower[s], upper[s]) && upper[s] < 1 && sieveFacts[s].aboveTolerance)
       add(Coefs::Passing, unsigned(s), upper[s], true);
   for (int s = firstSieve; s <= lastSieve; ++s)
     if (!differ(lower[s], upper[s]))
@@ -401,50 +399,6 @@ void Tableau::divideBlocks(double* __restrict a, double pivot, std::size_t begin
 #endif
 }
 
-// Whether every cell of the whole blocks is settled.
-bool Tableau::settledBlocks(const double* a, std::size_t begin, std::size_t end) {
-#if defined(__AVX__)
-  const __m256d tolerance = _mm256_set1_pd(ZeroTolerance);
-  const __m256d infinity = _mm256_set1_pd(HUGE_VAL);
-  const __m256d sign = _mm256_set1_pd(-0.0);
-  const __m256d zero = _mm256_setzero_pd();
-  __m256d unsettled = zero;
-  for (std::size_t j = begin; j < end; j += 4) {
-    const __m256d x = _mm256_load_pd(a + j);
-    const __m256d magnitude = _mm256_andnot_pd(sign, x);
-    const __m256d ordinary = _mm256_and_pd(_mm256_cmp_pd(magnitude, tolerance, _CMP_GE_OQ),
-                                           _mm256_cmp_pd(magnitude, infinity, _CMP_LT_OQ));
-    const __m256d isZero = _mm256_cmp_pd(x, zero, _CMP_EQ_OQ);
-    // Unsettled: neither ordinary nor a zero, or a zero with its sign bit set.
-    unsettled = _mm256_or_pd(unsettled, _mm256_andnot_pd(_mm256_or_pd(ordinary, isZero), sign));
-    unsettled = _mm256_or_pd(unsettled, _mm256_and_pd(isZero, x));
-  }
-  return _mm256_movemask_pd(unsettled) == 0;
-#elif defined(__SSE2__)
-  const __m128d tolerance = _mm_set1_pd(ZeroTolerance);
-  const __m128d infinity = _mm_set1_pd(HUGE_VAL);
-  const __m128d sign = _mm_set1_pd(-0.0);
-  const __m128d zero = _mm_setzero_pd();
-  __m128d unsettled = zero;
-  for (std::size_t j = begin; j < end; j += 2) {
-    const __m128d x = _mm_load_pd(a + j);
-    const __m128d magnitude = _mm_andnot_pd(sign, x);
-    const __m128d ordinary =
-        _mm_and_pd(_mm_cmpge_pd(magnitude, tolerance), _mm_cmplt_pd(magnitude, infinity));
-    const __m128d isZero = _mm_cmpeq_pd(x, zero);
-    // Unsettled: neither ordinary nor a zero, or a zero with its sign bit set.
-    unsettled = _mm_or_pd(unsettled, _mm_andnot_pd(_mm_or_pd(ordinary, isZero), sign));
-    unsettled = _mm_or_pd(unsettled, _mm_and_pd(isZero, x));
-  }
-  return _mm_movemask_pd(unsettled) == 0;
-#else
-  for (std::size_t j = begin; j < end; ++j)
-    if (!settledCell(a[j]))
-      return false;
-  return true;
-#endif
-}
-
 void Tableau::subtractBlocks(double* __restrict d, const double* __restrict r, double c,
                              std::size_t begin, std::size_t end) {
 #if defined(__AVX__)
@@ -489,7 +443,7 @@ std::size_t Tableau::dividePivotRow(std::size_t k) {
   pivotRow[columns_ - 1] = rhs / pivot;
   for (std::size_t j = columns_; j < stride_; ++j)
     pivotRow[j] = 0.0; // the spare cells stay +0
-  bool clean = settled_[k] != 0 && settledBlocks(pivotRow, begin, stride_) &&
+  bool clean = settled_[k] != 0 && factsOf(pivotRow, begin, stride_).settled &&
                (columns_ - 1 >= begin || settledCell(pivotRow[columns_ - 1]));
   if (k < begin) {
     pivotRow[k] = pivotRow[k] / pivot;
