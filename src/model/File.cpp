@@ -40,6 +40,7 @@ File& File::operator=(File&& other) noexcept {
     readPos_ = std::exchange(other.readPos_, 0);
     readEnd_ = std::exchange(other.readEnd_, 0);
     pending_ = std::exchange(other.pending_, 0);
+    longLine_ = std::move(other.longLine_);
   }
   return *this;
 }
@@ -219,6 +220,21 @@ void File::readLine(std::string& text) {
     text.append(begin, available);
     readPos_ = readEnd_;
   }
+}
+
+std::string_view File::nextLine() {
+  if (fd_ >= 0 && pending_ == 0 && readPos_ < readEnd_) {
+    const char* const begin = buffer_.data() + readPos_;
+    const std::size_t available = readEnd_ - readPos_;
+    if (const void* feed = std::memchr(begin, '\n', available)) {
+      const auto length = static_cast<std::size_t>(static_cast<const char*>(feed) - begin);
+      readPos_ += length + 1;
+      return std::string_view(begin, length);
+    }
+  }
+  longLine_.clear();
+  readLine(longLine_);
+  return longLine_;
 }
 
 bool File::atEnd() {

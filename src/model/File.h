@@ -42,6 +42,9 @@ public:
   void writeText(std::string_view text);
   // Appends the bytes up to the next line feed (not included); nothing at the end of the file.
   void readLine(std::string& text);
+  // The next line without its line feed, valid until the next read of the
+  // file: straight from the read-ahead when the whole line is there.
+  std::string_view nextLine();
   // Whether the logical position is at the end of the file (reads ahead to know).
   bool atEnd();
 
@@ -62,4 +65,5 @@ private:
   std::size_t readEnd_ = 0;
   // Writing: buffer_[0, pending_) waits to be written at the logical position.
   std::size_t pending_ = 0;
+  std::string longLine_; // nextLine's line when it runs past the read-ahead
 };

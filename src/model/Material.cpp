@@ -7,11 +7,7 @@
 
 namespace {
 
-double readNumber(File& file) {
-  std::string line;
-  file.readLine(line);
-  return parseNumber(line);
-}
+double readNumber(File& file) { return parseNumber(file.nextLine()); }
 
 void appendLine(std::string& text, double x) {
   appendFixed4(text, x);
@@ -135,9 +131,7 @@ bool Material::read(File& file) {
   const double price = readNumber(file);
   if (differs(price, pricePerTonne))
     pricePerTonne = price;
-  std::string kind;
-  file.readLine(kind);
-  isMineralPowder = kind == PowderWord;
+  isMineralPowder = file.nextLine() == PowderWord;
   setTrueDensity(readNumber(file));
   setBulkDensity(readNumber(file));
   setSpecificActivity(readNumber(file));

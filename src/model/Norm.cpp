@@ -93,10 +93,8 @@ void Norm::write(File& file) const {
 }
 
 bool Norm::read(File& file) {
-  std::string line;
   for (int i = 0; i < SieveCount; ++i) {
-    line.clear();
-    file.readLine(line);
+    const std::string_view line = file.nextLine();
     if (line.size() >= LongNumbersLine)
       continue;
     // A line without two numbers leaves the sieve's bounds as they are.
@@ -107,8 +105,7 @@ bool Norm::read(File& file) {
     }
   }
   for (std::string& requirement : requirements) {
-    requirement.clear();
-    file.readLine(requirement);
+    requirement.assign(file.nextLine());
   }
   return true;
 }

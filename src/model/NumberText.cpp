@@ -1,6 +1,8 @@
 #include "NumberText.h"
 
+#include <array>
 #include <cctype>
+#include <cstdint>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -54,6 +56,52 @@ bool startsHexadecimal(std::string_view text) {
   return i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X');
 }
 
+// The texts "%0.4f" writes ("-12.3456") are nearly every number of a library.
+// A significand of Digits digits at most is held exactly in Real, as is a
+// power of ten of up to Decimals decimals; their quotient is then the correctly
+// rounded value of the text, the very number from_chars makes of it. Anything
+// longer or with an exponent is left to the caller (false, p unchanged).
+template <class Real> struct PlainDecimal;
+template <> struct PlainDecimal<double> {
+  static constexpr int Digits = 15; // 10^15 < 2^53
+  static constexpr int Decimals = 22;
+};
+template <> struct PlainDecimal<float> {
+  static constexpr int Digits = 7; // 10^7 < 2^24
+  static constexpr int Decimals = 10;
+};
+
+template <class Real> bool readPlainDecimal(const char*& p, const char* end, Real& value) {
+  static constexpr auto powers = [] {
+    std::array<Real, PlainDecimal<Real>::Decimals + 1> table{};
+    Real power = 1;
+    for (Real& entry : table) {
+      entry = power;
+      power *= 10;
+    }
+    return table;
+  }();
+  const char* q = p;
+  const bool negative = q < end && *q == '-';
+  q += negative;
+  std::uint64_t significand = 0;
+  int digits = 0;
+  int decimals = 0;
+  for (; q < end && isDigit(*q); ++q, ++digits)
+    significand = significand * 10 + static_cast<unsigned>(*q - '0');
+  if (q < end && *q == '.') {
+    for (++q; q < end && isDigit(*q); ++q, ++digits, ++decimals)
+      significand = significand * 10 + static_cast<unsigned>(*q - '0');
+  }
+  if (digits == 0 || digits > PlainDecimal<Real>::Digits ||
+      decimals > PlainDecimal<Real>::Decimals || (q < end && (*q == 'e' || *q == 'E')))
+    return false;
+  const Real quotient = static_cast<Real>(significand) / powers[decimals];
+  value = negative ? -quotient : quotient;
+  p = q;
+  return true;
+}
+
 locale_t cLocale() {
   static const locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
   return locale;
@@ -73,6 +121,9 @@ double parseNumber(std::string_view text) {
   // It takes no leading plus.
   const std::size_t skip = text[0] == '+' ? 1 : 0;
   double value = 0;
+  const char* plain = text.data() + skip;
+  if (readPlainDecimal(plain, text.data() + text.size(), value))
+    return value;
   const auto result = std::from_chars(text.data() + skip, text.data() + text.size(), value);
   const auto length = static_cast<std::size_t>(result.ptr - text.data());
   if (result.ec == std::errc::result_out_of_range) {
@@ -88,8 +139,8 @@ double parseNumber(std::string_view text) {
   return value;
 }
 
-int scanFloats(const std::string& text, float* values, int count) {
-  const char* position = text.c_str();
+int scanFloats(std::string_view text, float* values, int count) {
+  const char* position = text.data();
   const char* const end = position + text.size();
   for (int i = 0; i < count; ++i) {
     while (position < end && isBlank(*position))
@@ -101,6 +152,12 @@ int scanFloats(const std::string& text, float* values, int count) {
     if (startsDecimal(rest) && !startsHexadecimal(rest)) {
       const std::size_t skip = rest[0] == '+' ? 1 : 0;
       float value = 0;
+      const char* plain = position + skip;
+      if (readPlainDecimal(plain, end, value)) {
+        values[i] = value;
+        position = plain;
+        continue;
+      }
       const auto result = std::from_chars(position + skip, end, value);
       if (result.ec == std::errc()) {
         values[i] = value;
@@ -108,12 +165,14 @@ int scanFloats(const std::string& text, float* values, int count) {
         continue;
       }
     }
+    // strtof wants the end of the text marked.
+    const std::string copy(rest);
     char* stop = nullptr;
-    const float value = strtof_l(position, &stop, cLocale());
-    if (stop == position)
+    const float value = strtof_l(copy.c_str(), &stop, cLocale());
+    if (stop == copy.c_str())
       return i;
     values[i] = value;
-    position = stop;
+    position += stop - copy.c_str();
   }
   return count;
 }

@@ -19,7 +19,7 @@ double parseNumber(std::string_view text);
 
 // Reads up to count white-space separated numbers as "%f %f ..." does in the
 // C locale, each converted to single precision. Returns how many were read.
-int scanFloats(const std::string& text, float* values, int count);
+int scanFloats(std::string_view text, float* values, int count);
 
 // Lines of numbers (a norm's bounds, an entry's share and limits) this long or
 // longer are skipped by the record readers.

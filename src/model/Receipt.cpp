@@ -13,28 +13,12 @@
 
 namespace {
 
-// The next line, read into a buffer the caller reuses: a receipt has some
-// thirty lines, most too long for a string's own small buffer.
-const std::string& readLine(File& file, std::string& line) {
-  line.clear();
-  file.readLine(line);
-  return line;
-}
-
 const std::string BeginMaterials = "begin_materials";
 const std::string EndMaterials = "end_materials";
 
-// A receipt's norm and entry lines as read() gathers them before resolving
-// their references. Handed from one receipt to the next (a library's load reads tens
-// of thousands); a read() nested in an announcement finds none and makes its own.
-struct EntryLines {
-  std::string normId;
-  std::string text;              // each entry's id line, then its numbers line
-  std::vector<std::size_t> ends; // where each of those lines ends in text
-  std::vector<IdLookup> lookups; // the norm's, if it names one, then the entries'
-  std::vector<Document*> found;
-};
-thread_local EntryLines spareEntryLines;
+// Handed from one record to the next: a library's load reads tens of
+// thousands, and a read nested in an announcement simply takes another.
+thread_local std::vector<std::unique_ptr<ReceiptLines>> spareLines;
 
 // Converted once: a library's load makes thousands of documents before naming them.
 const std::string& defaultName() {
@@ -43,6 +27,26 @@ const std::string& defaultName() {
 }
 
 } // namespace
+
+// A receipt's record as read, before its norm and materials are looked up.
+struct ReceiptLines {
+  std::string normId;
+  double bitumen = 0;
+  double skipVolume = 0;
+  double formFactor = 0;
+  std::string text;              // each entry's id line, then its numbers line
+  std::vector<std::size_t> ends; // where each of those lines ends in text
+  std::array<double, TestValueCount> testValues{};
+
+  std::size_t entryCount() const { return ends.size() / 2; }
+  std::string_view idLine(std::size_t i) const {
+    const std::size_t start = i == 0 ? 0 : ends[2 * i - 1];
+    return std::string_view(text).substr(start, ends[2 * i] - start);
+  }
+  std::string_view numbersLine(std::size_t i) const {
+    return std::string_view(text).substr(ends[2 * i], ends[2 * i + 1] - ends[2 * i]);
+  }
+};
 
 const std::string Receipt::Keyword = "receipt";
 
@@ -198,7 +202,7 @@ double Receipt::setTestValue(int i, double x) {
 }
 
 void Receipt::recomputeGrading() {
-  if (gradingDeferred_)
+  if (recomputeDeferred_)
     return;
   for (int s = 0; s < SieveCount; ++s) {
     double sum = 0;
@@ -210,6 +214,8 @@ void Receipt::recomputeGrading() {
 }
 
 void Receipt::recomputePrice() {
+  if (recomputeDeferred_)
+    return;
   double sum = 0;
   for (const MaterialEntry& entry : entries_)
     sum += entry.material->pricePerTonne * entry.share;
@@ -308,81 +314,105 @@ void Receipt::write(File& file) const {
 }
 
 bool Receipt::read(File& file) {
+  readUnresolved(file);
+  Receipt* const self = this;
+  resolveReads(&self, 1);
+  return true;
+}
+
+void Receipt::readUnresolved(File& file) {
+  if (spareLines.empty()) {
+    unresolved_ = std::make_unique<ReceiptLines>();
+  } else {
+    unresolved_ = std::move(spareLines.back());
+    spareLines.pop_back();
+  }
+  ReceiptLines& lines = *unresolved_;
+  lines.normId.assign(file.nextLine());
+  lines.bitumen = parseNumber(file.nextLine());
+  lines.skipVolume = parseNumber(file.nextLine());
+  lines.formFactor = parseNumber(file.nextLine());
+  lines.text.clear();
+  lines.ends.clear();
+  if (file.nextLine() == BeginMaterials) {
+    for (;;) {
+      const std::string_view id = file.nextLine();
+      if (id == EndMaterials || id.empty())
+        break;
+      lines.text += id;
+      lines.ends.push_back(lines.text.size());
+      lines.text += file.nextLine();
+      lines.ends.push_back(lines.text.size());
+    }
+  }
+  for (double& value : lines.testValues)
+    value = parseNumber(file.nextLine());
+}
+
+void Receipt::resolveReads(Receipt* const* receipts, std::size_t count) {
+  thread_local std::vector<IdLookup> lookups;
+  thread_local std::vector<Document*> found;
+  lookups.clear();
+  const NormStorage* const norms = NormStorage::instance();
+  static const IdIndex none;
+  const MaterialStorage* const materials = MaterialStorage::instance();
+  const IdIndex* const materialIndex = materials ? &materials->index() : &none;
+  for (std::size_t r = 0; r < count; ++r) {
+    const ReceiptLines& lines = *receipts[r]->unresolved_;
+    if (!lines.normId.empty() && norms)
+      lookups.push_back({&norms->index(), lines.normId});
+    for (std::size_t i = 0; i < lines.entryCount(); ++i)
+      lookups.push_back({materialIndex, lines.idLine(i)});
+  }
+  found.resize(lookups.size());
+  IdIndex::findMany(lookups.data(), lookups.size(), found.data());
+  // Then the price and grading of the materials, which adding them reads.
+  for (std::size_t i = 0; i < lookups.size(); ++i) {
+    if (lookups[i].index != materialIndex || !found[i])
+      continue;
+    const Material* const material = static_cast<const Material*>(found[i]);
+    __builtin_prefetch(&material->passing.front());
+    __builtin_prefetch(&material->passing.back());
+    __builtin_prefetch(&material->pricePerTonne);
+  }
+  Document* const* next = found.data();
+  for (std::size_t r = 0; r < count; ++r)
+    next += receipts[r]->applyRead(next);
+}
+
+std::size_t Receipt::applyRead(Document* const* found) {
+  std::unique_ptr<ReceiptLines> record = std::move(unresolved_);
+  const ReceiptLines& lines = *record;
   droppedOnRead_ = 0;
   struct Deferral {
     bool& flag;
     ~Deferral() { flag = false; }
-  } deferral{gradingDeferred_};
-  gradingDeferred_ = observers().empty();
-  // The lines up to the entries' end first, so that the norm and all the
-  // materials are looked up together: one by one, each lookup waits for its
-  // own cache misses. The values then go in through the setters in the order
-  // of the lines.
-  EntryLines lines = std::move(spareEntryLines);
-  const std::string& normId = readLine(file, lines.normId);
-  std::string line;
-  const double readBitumen = parseNumber(readLine(file, line));
-  const double readSkipVolume = parseNumber(readLine(file, line));
-  const double readFormFactor = parseNumber(readLine(file, line));
-  lines.text.clear();
-  lines.ends.clear();
-  if (readLine(file, line) == BeginMaterials) {
-    for (;;) {
-      const std::size_t start = lines.text.size();
-      file.readLine(lines.text);
-      const std::string_view id(lines.text.data() + start, lines.text.size() - start);
-      if (id == EndMaterials || id.empty())
-        break;
-      lines.ends.push_back(lines.text.size());
-      file.readLine(lines.text);
-      lines.ends.push_back(lines.text.size());
-    }
-  }
-  const std::size_t count = lines.ends.size() / 2;
-  lines.lookups.clear();
-  const NormStorage* const norms = NormStorage::instance();
-  const bool normNamed = !normId.empty() && norms;
-  if (normNamed)
-    lines.lookups.push_back({&norms->index(), normId});
-  static const IdIndex none;
-  const MaterialStorage* const materials = MaterialStorage::instance();
-  const IdIndex* const materialIndex = materials ? &materials->index() : &none;
-  for (std::size_t i = 0, start = 0; i < count; start = lines.ends[2 * i + 1], ++i)
-    lines.lookups.push_back(
-        {materialIndex, std::string_view(lines.text.data() + start, lines.ends[2 * i] - start)});
-  lines.found.resize(lines.lookups.size());
-  IdIndex::findMany(lines.lookups.data(), lines.lookups.size(), lines.found.data());
-  // Then the price and grading of the materials, which adding them reads.
-  Document* const* const found = lines.found.data() + (normNamed ? 1 : 0);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (const Material* const material = static_cast<const Material*>(found[i])) {
-      __builtin_prefetch(&material->passing.front());
-      __builtin_prefetch(&material->passing.back());
-      __builtin_prefetch(&material->pricePerTonne);
-    }
-  }
+  } deferral{recomputeDeferred_};
+  recomputeDeferred_ = observers().empty();
 
-  if (!normId.empty()) {
-    replaceNorm(NormRef(static_cast<Norm*>(normNamed ? lines.found[0] : nullptr)));
+  std::size_t taken = 0;
+  if (!lines.normId.empty()) {
+    Norm* const named = NormStorage::instance() ? static_cast<Norm*>(found[taken++]) : nullptr;
+    replaceNorm(NormRef(named));
     if (!norm)
       ++droppedOnRead_;
   }
-  setBitumen(readBitumen);
-  setSkipVolume(readSkipVolume);
-  setFormFactor(readFormFactor);
+  setBitumen(lines.bitumen);
+  setSkipVolume(lines.skipVolume);
+  setFormFactor(lines.formFactor);
+  const std::size_t count = lines.entryCount();
   entries_.reserve(entries_.size() + count);
   for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t numbersStart = lines.ends[2 * i];
-    line.assign(lines.text, numbersStart, lines.ends[2 * i + 1] - numbersStart);
-    Material* const material = static_cast<Material*>(found[i]);
+    Material* const material = static_cast<Material*>(found[taken++]);
     if (material)
       addEntry(MaterialRef(material));
-    if (!material || line.size() >= LongNumbersLine) {
+    const std::string_view numbers = lines.numbersLine(i);
+    if (!material || numbers.size() >= LongNumbersLine) {
       ++droppedOnRead_;
     } else {
       // Numbers that cannot be read leave the entry's values as they are.
       float values[3];
-      const int read = scanFloats(line, values, 3);
+      const int read = scanFloats(numbers, values, 3);
       const int last = entryCount() - 1;
       if (read > 0)
         setShare(last, values[0]);
@@ -392,10 +422,11 @@ bool Receipt::read(File& file) {
         setMaxShare(last, values[2]);
     }
   }
-  spareEntryLines = std::move(lines);
   for (int i = 0; i < TestValueCount; ++i)
-    setTestValue(i, parseNumber(readLine(file, line)));
-  gradingDeferred_ = false;
+    setTestValue(i, lines.testValues[i]);
+  spareLines.push_back(std::move(record));
+  recomputeDeferred_ = false;
   recomputeGrading();
-  return true;
+  recomputePrice();
+  return taken;
 }

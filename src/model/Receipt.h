@@ -7,9 +7,13 @@
 #include "Sieves.h"
 
 #include <array>
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 inline constexpr int TestValueCount = 5;
+
+struct ReceiptLines;
 
 // A mix recipe: materials with shares, a norm whose envelope it copies and
 // follows, bitumen, skip volume, form factor, test values, and the derived mix
@@ -23,6 +27,12 @@ public:
   const std::string& keyword() const override { return Keyword; }
   void write(File& file) const override;
   bool read(File& file) override;
+  // read() in two steps, for a load of many records: the lines of each record
+  // first, then the norms and materials of many records looked up together,
+  // so that the cache misses of their lookups overlap. resolveReads takes the
+  // records in file order and sets their values as read() would.
+  void readUnresolved(File& file);
+  static void resolveReads(Receipt* const* receipts, std::size_t count);
   int droppedOnRead() const override { return droppedOnRead_; }
 
   MaterialRef addMaterial(const std::string& id);
@@ -67,10 +77,18 @@ private:
   void replaceNorm(const NormRef& found);
   // Stores x clamped and announces flag when x differs from field; says whether it did.
   bool setClamped(double& field, double x, double low, double high, std::uint32_t flag);
+  // Sets what readUnresolved read; found holds the norm, if the record names
+  // one and norms are loaded, then each entry's material. Returns how many it took.
+  std::size_t applyRead(Document* const* found);
 
   std::vector<MaterialEntry> entries_;
   int droppedOnRead_ = 0;
+  std::unique_ptr<ReceiptLines> unresolved_; // between readUnresolved and resolveReads
   // Set while read() fills a receipt nobody observes: each entry and share it
-  // sets would recompute the whole grading, and only the last one is seen.
-  bool gradingDeferred_ = false;
+  // sets would recompute the whole grading and price, and only the last of
+  // them is seen. Computed once at the end, they come out the same, as each
+  // sum runs over the same values in the same order (a price that is no
+  // number, from prices near the largest double, is the one exception: the
+  // calls one by one would have kept the last price that was a number).
+  bool recomputeDeferred_ = false;
 };

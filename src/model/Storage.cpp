@@ -156,25 +156,24 @@ StorageObserver* Storage::setObserver(StorageObserver* observer) {
   return std::exchange(observer_, observer);
 }
 
-bool Storage::readRecord(File& file, Document& document, std::string& line) const {
-  line.clear();
-  file.readLine(line);
-  if (line != keyword_)
+bool Storage::readRecord(File& file, Document& document, std::string& line) {
+  const std::string_view keyword = file.nextLine();
+  if (keyword != keyword_) {
+    line.assign(keyword);
     return false;
-  line.clear();
-  file.readLine(line);
-  if (line.empty()) {
+  }
+  const std::string_view id = file.nextLine();
+  if (id.empty()) {
     line = keyword_; // the keyword line was content that is now left behind
     return false;
   }
-  document.id_ = line;
+  document.id_.assign(id);
   // The record goes into the index once read: its slot can come in meanwhile.
-  index_.prefetch(line);
+  index_.prefetch(id);
+  const std::string_view name = file.nextLine();
+  document.name_.assign(name.empty() ? std::string_view(keyword_) : name);
   line.clear();
-  file.readLine(line);
-  document.name_ = line.empty() ? keyword_ : line;
-  line.clear();
-  return document.read(file);
+  return readBody(file, document);
 }
 
 bool Storage::restIsBlank(File& file) const {
@@ -188,19 +187,42 @@ bool Storage::restIsBlank(File& file) const {
   return true;
 }
 
+// Records go in a group at a time, so that a kind can resolve what a whole
+// group refers to at once; a group is put in however reading ends.
 bool Storage::readAll(File& file) {
+  constexpr std::size_t GroupSize = 64;
+  std::vector<DocRef> group;
+  group.reserve(GroupSize);
   std::string line;
-  for (;;) {
-    DocRef ref(makeDocument());
-    if (!readRecord(file, *ref.get(), line)) {
-      // Reading stops here; note whether anything but blank lines is left behind.
-      tailLost_ = !line.empty() || !restIsBlank(file);
-      return true;
+  try {
+    for (;;) {
+      DocRef ref(makeDocument());
+      if (!readRecord(file, *ref.get(), line)) {
+        putIn(group);
+        // Reading stops here; note whether anything but blank lines is left behind.
+        tailLost_ = !line.empty() || !restIsBlank(file);
+        return true;
+      }
+      if (!index_.insert(ref.get())) {
+        duplicateFound_ = true;
+        throw std::logic_error(CreateFailure);
+      }
+      group.push_back(std::move(ref));
+      if (group.size() == GroupSize)
+        putIn(group);
     }
-    if (!index_.insert(ref.get())) {
-      duplicateFound_ = true;
-      throw std::logic_error(CreateFailure);
-    }
+  } catch (...) {
+    putIn(group);
+    throw;
+  }
+}
+
+void Storage::putIn(std::vector<DocRef>& records) {
+  // Taken out first: should an observer throw, the rest are not put in twice.
+  const std::vector<DocRef> taken = std::exchange(records, {});
+  records.reserve(taken.size());
+  finishRecords(taken.data(), taken.size());
+  for (const DocRef& ref : taken) {
     // Files are written in id order, so a record read normally goes last.
     entries_.emplace_hint(entries_.end(), ref->id(), ref);
     droppedWhileReading_ += ref->droppedOnRead();

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Told when a document enters or leaves a library or is renamed.
 class StorageObserver {
@@ -61,9 +62,15 @@ public:
 protected:
   explicit Storage(std::string keyword);
   virtual Document* makeDocument() const = 0;
+  // Reads the kind's own lines of a record. A kind whose records name documents
+  // of other libraries may leave those for finishRecords, which the load calls
+  // with the records in file order, a group at a time, before putting them in.
+  virtual bool readBody(File& file, Document& document) { return document.read(file); }
+  virtual void finishRecords(const DocRef* /*records*/, std::size_t /*count*/) {}
 
 private:
-  bool readRecord(File& file, Document& document, std::string& line) const;
+  bool readRecord(File& file, Document& document, std::string& line);
+  void putIn(std::vector<DocRef>& records);
   bool restIsBlank(File& file) const;
   void keepCopyOfFile();
 

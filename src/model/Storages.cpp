@@ -1,5 +1,7 @@
 #include "Storages.h"
 
+#include <vector>
+
 namespace {
 MaterialStorage* materials = nullptr;
 NormStorage* norms = nullptr;
@@ -26,3 +28,15 @@ ReceiptStorage::~ReceiptStorage() {
     receipts = nullptr;
 }
 ReceiptStorage* ReceiptStorage::instance() { return receipts; }
+
+bool ReceiptStorage::readBody(File& file, Document& document) {
+  static_cast<Receipt&>(document).readUnresolved(file);
+  return true;
+}
+
+void ReceiptStorage::finishRecords(const DocRef* records, std::size_t count) {
+  std::vector<Receipt*> group(count);
+  for (std::size_t i = 0; i < count; ++i)
+    group[i] = static_cast<Receipt*>(records[i].get());
+  Receipt::resolveReads(group.data(), count);
+}

@@ -40,4 +40,8 @@ public:
   ReceiptStorage();
   ~ReceiptStorage() override;
   static ReceiptStorage* instance();
+
+protected:
+  bool readBody(File& file, Document& document) override;
+  void finishRecords(const DocRef* records, std::size_t count) override;
 };

@@ -1,5 +1,6 @@
 #include "NumberText.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -81,4 +82,37 @@ TEST(NumberText, ScanFloatsReadsLikeTheFormattedInput) {
   EXPECT_EQ(scanFloats("", values, 3), 0);
   EXPECT_EQ(scanFloats("text 1", values, 3), 0);
   EXPECT_EQ(scanFloats("1,5 2", values, 2), 1) << "a comma is no decimal separator here";
+}
+
+// Plain decimals take a short way round from_chars; every one must still read
+// as the very number from_chars makes of it, at and beyond that way's limits.
+TEST(NumberText, PlainDecimalsReadExactlyAsFromChars) {
+  std::mt19937_64 random(11);
+  const auto digits = [&random](int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+      text += static_cast<char>('0' + random() % 10);
+    return text;
+  };
+  for (int i = 0; i < 400000; ++i) {
+    std::string text = random() % 3 == 0 ? "-" : "";
+    text += digits(static_cast<int>(random() % 18));
+    if (random() % 4 != 0)
+      text += "." + digits(static_cast<int>(random() % 25));
+    if (text.find_first_of("0123456789") == std::string::npos)
+      continue;
+    const char* const end = text.data() + text.size();
+    double expected = 0;
+    std::from_chars(text.data(), end, expected);
+    const double read = parseNumber(text);
+    ASSERT_EQ(std::signbit(read), std::signbit(expected)) << text;
+    ASSERT_EQ(read, expected) << text;
+    float expectedFloat = 0;
+    if (std::from_chars(text.data(), end, expectedFloat).ec != std::errc())
+      continue;
+    float readFloat = 0;
+    ASSERT_EQ(scanFloats(text + " 1", &readFloat, 1), 1) << text;
+    ASSERT_EQ(std::signbit(readFloat), std::signbit(expectedFloat)) << text;
+    ASSERT_EQ(readFloat, expectedFloat) << text;
+  }
 }
