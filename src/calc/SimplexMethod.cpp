@@ -131,6 +131,10 @@ private:
   void swapRows(std::size_t a, std::size_t b);
   void swapColumns(std::size_t a, std::size_t b);
   void removeRow(std::size_t i);
+  void setSettled(std::size_t i, bool settled) {
+    unsettledRows_ += std::size_t(settled_[i]) - std::size_t(settled);
+    settled_[i] = settled;
+  }
   bool findPivot(std::size_t k);
   std::size_t dividePivotRow(std::size_t k);
   void pivotCanonical(std::size_t k, std::size_t e, std::size_t count);
@@ -143,9 +147,9 @@ private:
   static bool hasCoefficient(const double* r, std::size_t from, std::size_t to);
   void reducedCosts();
   // What a ratio test learns of the rows while it reads their cells of the entering column.
+  // Only of use while every row is settled.
   struct Listing {
-    std::size_t count = 0;     // settled rows with a non-zero factor, in spanRows_
-    std::size_t unsettled = 0; // rows not known to be settled
+    std::size_t count = 0;     // rows with a non-zero factor, in spanRows_
     std::size_t leaveSlot = 0; // where the leaving row stands in spanRows_
   };
   void list(std::size_t i, double factor, Listing& listing);
@@ -159,6 +163,7 @@ private:
   // A row whose every cell is settled and which holds a non-zero coefficient
   // is left untouched by a reduction with a zero factor, so that is skipped.
   std::pmr::vector<char> settled_;
+  std::size_t unsettledRows_ = 0; // rows whose settled_ is 0
   // The settled rows that the canonical pass of an exchange reduces over the span of
   // the pivot row, gathered by the ratio test that chose the pivot.
   std::pmr::vector<double*> spanRows_;
@@ -295,6 +300,7 @@ Tableau::Tableau(std::pmr::memory_resource* arena, unsigned n, unsigned m, const
       cells[slack++] = 1.0;
     cells[columns_ - 1] = p.rhs;
     settled_[i] = clean;
+    unsettledRows_ += !clean;
   }
   // Ends any cycle of pivots that keep the cost the same.
   pivotLimit_ = 50 * (rowCount + columns_);
@@ -314,6 +320,7 @@ void Tableau::swapColumns(std::size_t a, std::size_t b) {
 
 void Tableau::removeRow(std::size_t i) {
   rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(i));
+  unsettledRows_ -= !settled_[i];
   settled_.erase(settled_.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
@@ -449,7 +456,7 @@ std::size_t Tableau::dividePivotRow(std::size_t k) {
     pivotRow[k] = pivotRow[k] / pivot;
     clean = clean && settledCell(pivotRow[k]);
   }
-  settled_[k] = clean;
+  setSettled(k, clean);
   return begin;
 }
 
@@ -571,7 +578,7 @@ bool Tableau::pivotColumns(std::size_t from, std::size_t to) {
         coefficients = hasCoefficient(r, 0, last);
       }
       if (coefficients) {
-        settled_[i] = 1;
+        setSettled(i, true);
         ++i;
         continue;
       }
@@ -589,10 +596,7 @@ bool Tableau::pivotColumns(std::size_t from, std::size_t to) {
 // The initial elimination. While every row is settled, the leading rows' own slack
 // columns are already unit columns and their passes would change nothing.
 bool Tableau::makeCanonical() {
-  bool allSettled = true;
-  for (const char settled : settled_)
-    allSettled = allSettled && settled;
-  if (!pivotColumns(allSettled ? identityRows_ : 0, 0))
+  if (!pivotColumns(unsettledRows_ == 0 ? identityRows_ : 0, 0))
     return false;
   canonical_ = true;
   return true;
@@ -601,14 +605,9 @@ bool Tableau::makeCanonical() {
 // Lists row i for the canonical pass of a pivot on the column now read, without a
 // branch: a settled row whose factor is 0 is left as it is by that pass.
 void Tableau::list(std::size_t i, double factor, Listing& listing) {
-  std::uint64_t f;
-  std::memcpy(&f, &factor, sizeof f);
-  // f != 0 on the bits: every bit but the sign is 0 only for a zero of either sign.
-  const std::size_t nonzero = (f << 1) != 0;
-  const std::size_t clean = settled_[i];
+  // factor != 0 on the bits: every bit but the sign is 0 only for a zero of either sign.
   spanRows_[listing.count] = rows_[i];
-  listing.count += clean & nonzero;
-  listing.unsettled += clean ^ 1;
+  listing.count += (std::bit_cast<std::uint64_t>(factor) << 1) != 0;
 }
 
 // Brings the column at position e into the basis in row leave; false when the
@@ -620,7 +619,7 @@ bool Tableau::exchange(std::size_t leave, std::size_t e, Listing listing) {
   const double pivot = pivotRow[e];
   // The short way needs the canonical form, every row settled, and a pivot cell that
   // the search would keep and that divided by itself gives 1 (finite, not negligible).
-  if (!canonical_ || listing.unsettled != 0 || !(std::fabs(pivot) >= ZeroTolerance) ||
+  if (!canonical_ || unsettledRows_ != 0 || !(std::fabs(pivot) >= ZeroTolerance) ||
       !(pivot / pivot == 1.0)) {
     swapColumns(leave, e);
     return pivotColumns(leave, leave + 1);
