@@ -489,8 +489,11 @@ void reduceSpans(double* const* rows, std::size_t count, const double* pivotRow,
   for (std::size_t c = 0; c < count; ++c) {
     double* const r = rows[c];
     const double f = r[e];
-    const __m256d factor = _mm256_set1_pd(f);
-    double* const a = r + begin;
+    const __m256d factor = _mm256_broadcast_sd(r + e);
+    // Hidden from the optimiser, so that it addresses the blocks from one register
+    // instead of keeping an offset register per block.
+    double* a = r + begin;
+    asm("" : "+r"(a));
 #pragma GCC unroll 16
     for (std::size_t t = 0; t < Blocks; ++t) {
       const __m256d x = _mm256_sub_pd(_mm256_load_pd(a + 4 * t), _mm256_mul_pd(factor, b[t]));
