@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -71,6 +72,20 @@ template <> struct PlainDecimal<float> {
   static constexpr int Decimals = 10;
 };
 
+// The value of four digit characters, or -1 when they are not all digits.
+// All four at once: this is the fraction of every number the library writes.
+int fourDigits(const char* p) {
+  std::uint32_t bytes;
+  std::memcpy(&bytes, p, sizeof bytes);
+  // A byte below '0' sets its high bit in the difference, one above '9' in the sum.
+  if ((((bytes + 0x46464646u) | (bytes - 0x30303030u)) & 0x80808080u) != 0)
+    return -1;
+  const std::uint32_t digits = bytes - 0x30303030u;
+  // Little-endian: the first digit is the lowest byte. Pairs, then the pair of pairs.
+  const std::uint32_t pairs = (digits * 10 + (digits >> 8)) & 0x00FF00FFu;
+  return static_cast<int>((pairs * 100 + (pairs >> 16)) & 0xFFFFu);
+}
+
 template <class Real> bool readPlainDecimal(const char*& p, const char* end, Real& value) {
   static constexpr auto powers = [] {
     std::array<Real, PlainDecimal<Real>::Decimals + 1> table{};
@@ -90,7 +105,15 @@ template <class Real> bool readPlainDecimal(const char*& p, const char* end, Rea
   for (; q < end && isDigit(*q); ++q, ++digits)
     significand = significand * 10 + static_cast<unsigned>(*q - '0');
   if (q < end && *q == '.') {
-    for (++q; q < end && isDigit(*q); ++q, ++digits, ++decimals)
+    ++q;
+    const int four = end - q >= 4 ? fourDigits(q) : -1;
+    if (four >= 0) {
+      significand = significand * 10000 + static_cast<unsigned>(four);
+      q += 4;
+      digits += 4;
+      decimals = 4;
+    }
+    for (; q < end && isDigit(*q); ++q, ++digits, ++decimals)
       significand = significand * 10 + static_cast<unsigned>(*q - '0');
   }
   if (digits == 0 || digits > PlainDecimal<Real>::Digits ||

@@ -88,10 +88,14 @@ TEST(NumberText, ScanFloatsReadsLikeTheFormattedInput) {
 // as the very number from_chars makes of it, at and beyond that way's limits.
 TEST(NumberText, PlainDecimalsReadExactlyAsFromChars) {
   std::mt19937_64 random(11);
-  const auto digits = [&random](int count) {
+  // Now and then a character next to the digits in the code table, or one a number may hold.
+  // No x: hexadecimal texts are strtof's, tested above.
+  const std::string others = "/:.-+eE \xB0\x80";
+  const auto digits = [&](int count) {
     std::string text;
     for (int i = 0; i < count; ++i)
-      text += static_cast<char>('0' + random() % 10);
+      text += random() % 40 == 0 ? others[random() % others.size()]
+                                 : static_cast<char>('0' + random() % 10);
     return text;
   };
   for (int i = 0; i < 400000; ++i) {
@@ -103,7 +107,9 @@ TEST(NumberText, PlainDecimalsReadExactlyAsFromChars) {
       continue;
     const char* const end = text.data() + text.size();
     double expected = 0;
-    std::from_chars(text.data(), end, expected);
+    // Out of range is parseNumber's own case, tested above.
+    if (std::from_chars(text.data(), end, expected).ec != std::errc())
+      continue;
     const double read = parseNumber(text);
     ASSERT_EQ(std::signbit(read), std::signbit(expected)) << text;
     ASSERT_EQ(read, expected) << text;
