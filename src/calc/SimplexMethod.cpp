@@ -141,7 +141,7 @@ private:
   static void reduceCells(double* a, const double* b, double f, std::size_t from, std::size_t to);
   static void reduceBlocks(double* __restrict a, const double* __restrict b, double f,
                            std::size_t begin, std::size_t end);
-  static void divideBlocks(double* __restrict a, double pivot, std::size_t begin, std::size_t end);
+  static bool divideBlocks(double* __restrict a, double pivot, std::size_t begin, std::size_t end);
   static void subtractBlocks(double* __restrict d, const double* __restrict r, double c,
                              std::size_t begin, std::size_t end);
   static bool hasCoefficient(const double* r, std::size_t from, std::size_t to);
@@ -388,21 +388,50 @@ void Tableau::reduceBlocks(double* __restrict a, const double* __restrict b, dou
 
 // Each quotient gets + 0.0, which turns a -0 into +0 and leaves every other value as it
 // is: the sign of a zero coefficient is never read (only the RHS's is, and the caller
-// puts the RHS back as the method has it), and a row without -0 stays settled.
-void Tableau::divideBlocks(double* __restrict a, double pivot, std::size_t begin, std::size_t end) {
+// puts the RHS back as the method has it), and a row without -0 stays settled. Answers
+// whether every quotient is settled, read on the way.
+bool Tableau::divideBlocks(double* __restrict a, double pivot, std::size_t begin, std::size_t end) {
 #if defined(__AVX__)
   const __m256d p = _mm256_set1_pd(pivot);
   const __m256d zero = _mm256_setzero_pd();
-  for (std::size_t j = begin; j < end; j += 4)
-    _mm256_store_pd(a + j, _mm256_add_pd(_mm256_div_pd(_mm256_load_pd(a + j), p), zero));
+  const __m256d tolerance = _mm256_set1_pd(ZeroTolerance);
+  const __m256d infinity = _mm256_set1_pd(HUGE_VAL);
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  __m256d unsettled = zero;
+  for (std::size_t j = begin; j < end; j += 4) {
+    const __m256d x = _mm256_add_pd(_mm256_div_pd(_mm256_load_pd(a + j), p), zero);
+    _mm256_store_pd(a + j, x);
+    // Unsettled: below the tolerance but not 0, or infinite, or NaN (x holds no -0).
+    const __m256d magnitude = _mm256_andnot_pd(sign, x);
+    const __m256d small = _mm256_and_pd(_mm256_cmp_pd(magnitude, tolerance, _CMP_LT_OQ),
+                                        _mm256_cmp_pd(x, zero, _CMP_NEQ_OQ));
+    unsettled = _mm256_or_pd(
+        unsettled, _mm256_or_pd(small, _mm256_cmp_pd(magnitude, infinity, _CMP_NLT_UQ)));
+  }
+  return _mm256_movemask_pd(unsettled) == 0;
 #elif defined(__SSE2__)
   const __m128d p = _mm_set1_pd(pivot);
   const __m128d zero = _mm_setzero_pd();
-  for (std::size_t j = begin; j < end; j += 2)
-    _mm_store_pd(a + j, _mm_add_pd(_mm_div_pd(_mm_load_pd(a + j), p), zero));
+  const __m128d tolerance = _mm_set1_pd(ZeroTolerance);
+  const __m128d infinity = _mm_set1_pd(HUGE_VAL);
+  const __m128d sign = _mm_set1_pd(-0.0);
+  __m128d unsettled = zero;
+  for (std::size_t j = begin; j < end; j += 2) {
+    const __m128d x = _mm_add_pd(_mm_div_pd(_mm_load_pd(a + j), p), zero);
+    _mm_store_pd(a + j, x);
+    // Unsettled: below the tolerance but not 0, or infinite, or NaN (x holds no -0).
+    const __m128d magnitude = _mm_andnot_pd(sign, x);
+    const __m128d small = _mm_and_pd(_mm_cmplt_pd(magnitude, tolerance), _mm_cmpneq_pd(x, zero));
+    unsettled = _mm_or_pd(unsettled, _mm_or_pd(small, _mm_cmpnlt_pd(magnitude, infinity)));
+  }
+  return _mm_movemask_pd(unsettled) == 0;
 #else
-  for (std::size_t j = begin; j < end; ++j)
+  bool settled = true;
+  for (std::size_t j = begin; j < end; ++j) {
     a[j] = a[j] / pivot + 0.0;
+    settled = settled && settledCell(a[j]);
+  }
+  return settled;
 #endif
 }
 
@@ -444,14 +473,16 @@ std::size_t Tableau::dividePivotRow(std::size_t k) {
   if (pivot == 1.0)
     return begin; // the division would change no bit
   const double rhs = pivotRow[columns_ - 1];
-  divideBlocks(pivotRow, pivot, begin, stride_);
+  // The check on the way differs from one after the fix-ups below only in the RHS, which
+  // is checked again as it ends up, and in a spare cell, which fails only for a NaN
+  // pivot, whose RHS is NaN as well.
+  const bool blocksSettled = divideBlocks(pivotRow, pivot, begin, stride_);
   // The RHS is divided as the method has it, even outside the span: the sign of a zero
   // RHS is read (it can be a share), and the row's settled flag must know it.
   pivotRow[columns_ - 1] = rhs / pivot;
   for (std::size_t j = columns_; j < stride_; ++j)
     pivotRow[j] = 0.0; // the spare cells stay +0
-  bool clean = settled_[k] != 0 && factsOf(pivotRow, begin, stride_).settled &&
-               (columns_ - 1 >= begin || settledCell(pivotRow[columns_ - 1]));
+  bool clean = settled_[k] != 0 && blocksSettled && settledCell(pivotRow[columns_ - 1]);
   if (k < begin) {
     pivotRow[k] = pivotRow[k] / pivot;
     clean = clean && settledCell(pivotRow[k]);
