@@ -724,6 +724,45 @@ SolveResult Tableau::findFeasibleBasis() {
   }
 }
 
+#if defined(__AVX__)
+// The reduced costs over a span of Blocks blocks held in registers while the rows are
+// subtracted, in row order as subtractBlocks does it; the cost comes with them.
+template <std::size_t Blocks>
+void reduceCosts(double* d, const double* costs, double* const* rows, std::size_t rowCount,
+                 std::size_t begin, std::size_t last) {
+  __m256d sums[Blocks];
+#pragma GCC unroll 16
+  for (std::size_t t = 0; t < Blocks; ++t)
+    sums[t] = _mm256_loadu_pd(costs + begin + 4 * t);
+  double cost = 0.0;
+  for (std::size_t i = 0; i < rowCount; ++i) {
+    const double c = costs[i];
+    if (c == 0)
+      continue; // subtracts only zeros
+    const __m256d factor = _mm256_set1_pd(c);
+    const double* r = rows[i];
+    cost = cost + c * r[last];
+    r += begin;
+    asm("" : "+r"(r)); // one register addresses every block, as in reduceSpans
+#pragma GCC unroll 16
+    for (std::size_t t = 0; t < Blocks; ++t)
+      sums[t] = _mm256_sub_pd(sums[t], _mm256_mul_pd(factor, _mm256_load_pd(r + 4 * t)));
+  }
+#pragma GCC unroll 16
+  for (std::size_t t = 0; t < Blocks; ++t)
+    _mm256_store_pd(d + begin + 4 * t, sums[t]);
+  d[last] = cost;
+}
+
+using CostKernel = void (*)(double*, const double*, double* const*, std::size_t, std::size_t,
+                            std::size_t);
+template <std::size_t... B>
+constexpr std::array<CostKernel, sizeof...(B)> costKernels(std::index_sequence<B...>) {
+  return {&reduceCosts<B + 1>...};
+}
+constexpr auto CostKernels = costKernels(std::make_index_sequence<10>());
+#endif
+
 // Only the non-basic columns (from the block that holds position R) and the cost are
 // formed: the basic ones are 0 and unused.
 void Tableau::reducedCosts() {
@@ -731,6 +770,13 @@ void Tableau::reducedCosts() {
   const std::size_t rowCount = rows_.size();
   const std::size_t begin = rowCount / Block * Block;
   double* d = reducedCost();
+#if defined(__AVX__)
+  const std::size_t blocks = (stride_ - begin) / Block;
+  if (blocks >= 1 && blocks <= CostKernels.size()) {
+    CostKernels[blocks - 1](d, columnCosts_.data(), rows_.data(), rowCount, begin, last);
+    return;
+  }
+#endif
   for (std::size_t j = begin; j < stride_; ++j)
     d[j] = columnCosts_[j];
   double cost = 0.0;
