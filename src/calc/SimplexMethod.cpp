@@ -405,8 +405,8 @@ bool Tableau::divideBlocks(double* __restrict a, double pivot, std::size_t begin
     const __m256d magnitude = _mm256_andnot_pd(sign, x);
     const __m256d small = _mm256_and_pd(_mm256_cmp_pd(magnitude, tolerance, _CMP_LT_OQ),
                                         _mm256_cmp_pd(x, zero, _CMP_NEQ_OQ));
-    unsettled = _mm256_or_pd(
-        unsettled, _mm256_or_pd(small, _mm256_cmp_pd(magnitude, infinity, _CMP_NLT_UQ)));
+    unsettled = _mm256_or_pd(unsettled,
+                             _mm256_or_pd(small, _mm256_cmp_pd(magnitude, infinity, _CMP_NLT_UQ)));
   }
   return _mm256_movemask_pd(unsettled) == 0;
 #elif defined(__SSE2__)
@@ -535,14 +535,14 @@ void reduceSpans(double* const* rows, std::size_t count, const double* pivotRow,
   }
 }
 
-using SpanKernel = void (*)(double* const*, std::size_t, const double*, std::size_t, std::size_t,
-                            std::size_t);
-template <std::size_t... B>
-constexpr std::array<SpanKernel, sizeof...(B)> spanKernels(std::index_sequence<B...>) {
-  return {&reduceSpans<B + 1>...};
+// The forms of a kernel for spans of 1 to 10 blocks, picked by the span at run time; up
+// to 10 blocks leave enough registers for the rest of the loop.
+template <class Form, std::size_t... B>
+constexpr auto kernelForms(Form form, std::index_sequence<B...>) {
+  return std::array{form(std::integral_constant<std::size_t, B + 1>())...};
 }
-// Up to 10 blocks leave enough registers for the rest of the loop.
-constexpr auto SpanKernels = spanKernels(std::make_index_sequence<10>());
+constexpr auto SpanKernels =
+    kernelForms([](auto blocks) { return &reduceSpans<blocks>; }, std::make_index_sequence<10>());
 #endif
 
 // The canonical pass of an exchange of the basic column k with the column at position
@@ -754,13 +754,8 @@ void reduceCosts(double* d, const double* costs, double* const* rows, std::size_
   d[last] = cost;
 }
 
-using CostKernel = void (*)(double*, const double*, double* const*, std::size_t, std::size_t,
-                            std::size_t);
-template <std::size_t... B>
-constexpr std::array<CostKernel, sizeof...(B)> costKernels(std::index_sequence<B...>) {
-  return {&reduceCosts<B + 1>...};
-}
-constexpr auto CostKernels = costKernels(std::make_index_sequence<10>());
+constexpr auto CostKernels =
+    kernelForms([](auto blocks) { return &reduceCosts<blocks>; }, std::make_index_sequence<10>());
 #endif
 
 // Only the non-basic columns (from the block that holds position R) and the cost are
