@@ -413,14 +413,14 @@ Seconds recomputeSeconds(const Paths& paths, const std::string& sharedId, int ru
   for (int run = 0; run < runs; ++run) {
     before.clear();
     for (const auto& [id, ref] : receipts.entries())
-      before.push_back(static_cast<Receipt*>(ref.get())->mixPassing[ChangedSieve]);
+      before.push_back(static_cast<Receipt*>(ref.get())->mixPassing()[ChangedSieve]);
     // Between its neighbours, so the change moves no other sieve.
     const double x = low + (high - low) * (run % 2 ? 0.25 : 0.75);
     seconds.push_back(timeOnce([&] { shared.setPassing(ChangedSieve, x); }));
     int following = 0;
     std::size_t r = 0;
     for (const auto& [id, ref] : receipts.entries())
-      following += static_cast<Receipt*>(ref.get())->mixPassing[ChangedSieve] != before[r++];
+      following += static_cast<Receipt*>(ref.get())->mixPassing()[ChangedSieve] != before[r++];
     receiptsFollowing = std::min(receiptsFollowing, following);
   }
   return {median(seconds, &Seconds::cpu), median(seconds, &Seconds::wall)};

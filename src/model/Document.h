@@ -57,23 +57,25 @@ private:
   friend class Storage;
 
   void notifyObservers(std::uint32_t flags, std::int32_t index);
+  friend void prefetchDocument(const Document* document);
 
-  std::string name_;
+  // What a receipt naming the document touches comes first, within one cache
+  // line or two: the counts, the observers and the id it is found by.
   std::int32_t refCount_ = 0;
   std::int32_t useCount_ = 0;
+  std::vector<DocumentObserver*> observers_;
   // Made on first use: a document read from a file takes its id from there.
   mutable std::string id_;
   OpenFrame* openFrame_ = nullptr;
-  std::vector<DocumentObserver*> observers_;
+  std::string name_;
 };
 
-// Brings a document's own fields (counts, id, observers) into the cache, for a
-// pass over many documents that would otherwise miss on each in turn.
+// Brings a document's counts, observers and id into the cache, for a pass over
+// many documents that would otherwise miss on each in turn.
 inline void prefetchDocument(const Document* document) {
   const char* const bytes = reinterpret_cast<const char*>(document);
   __builtin_prefetch(bytes);
-  __builtin_prefetch(bytes + 64);
-  __builtin_prefetch(bytes + sizeof(Document) - 1);
+  __builtin_prefetch(reinterpret_cast<const char*>(&document->id_ + 1) - 1);
 }
 
 // A text that can be stored as one line of a record.

@@ -26,8 +26,10 @@ public:
   double setBulkDensity(double x);
   double setSpecificActivity(double x);
 
-  Grading passing{};
+  // The price first: a library's load computes every receipt's price from it,
+  // and the grading only when a receipt's mix is first looked at.
   double pricePerTonne = 0;
+  Grading passing{};
   bool isMineralPowder = false;
   double trueDensity = 0;
   double bulkDensity = 0;

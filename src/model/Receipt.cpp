@@ -204,13 +204,20 @@ double Receipt::setTestValue(int i, double x) {
 void Receipt::recomputeGrading() {
   if (recomputeDeferred_)
     return;
+  computeGrading();
+  notifyChanged(CurveChanged, 0);
+}
+
+// Entry by entry, each sieve's sum still takes the entries in their order:
+// the same additions as a sieve at a time, in one pass over each grading.
+void Receipt::computeGrading() const {
   for (int s = 0; s < SieveCount; ++s) {
     double sum = 0;
     for (const MaterialEntry& entry : entries_)
       sum += entry.material->passing[s] * entry.share;
-    mixPassing[s] = sum * 0.01;
+    mixPassing_[s] = sum * 0.01;
   }
-  notifyChanged(CurveChanged, 0);
+  gradingPending_ = false;
 }
 
 void Receipt::recomputePrice() {
@@ -366,14 +373,11 @@ void Receipt::resolveReads(Receipt* const* receipts, std::size_t count) {
   }
   found.resize(lookups.size());
   IdIndex::findMany(lookups.data(), lookups.size(), found.data());
-  // Then the price and grading of the materials, which adding them reads.
+  // Then the prices of the materials, which adding them reads.
   for (std::size_t i = 0; i < lookups.size(); ++i) {
     if (lookups[i].index != materialIndex || !found[i])
       continue;
-    const Material* const material = static_cast<const Material*>(found[i]);
-    __builtin_prefetch(&material->passing.front());
-    __builtin_prefetch(&material->passing.back());
-    __builtin_prefetch(&material->pricePerTonne);
+    __builtin_prefetch(&static_cast<const Material*>(found[i])->pricePerTonne);
   }
   Document* const* next = found.data();
   for (std::size_t r = 0; r < count; ++r)
@@ -425,8 +429,13 @@ std::size_t Receipt::applyRead(Document* const* found) {
   for (int i = 0; i < TestValueCount; ++i)
     setTestValue(i, lines.testValues[i]);
   spareLines.push_back(std::move(record));
+  // Nobody has seen this receipt yet: its grading waits for its first look.
+  const bool unobserved = recomputeDeferred_;
   recomputeDeferred_ = false;
-  recomputeGrading();
+  if (unobserved)
+    gradingPending_ = true;
+  else
+    recomputeGrading();
   recomputePrice();
   return taken;
 }

@@ -48,6 +48,13 @@ public:
 
   void recomputeGrading();
   void recomputePrice();
+  // The mix grading. A receipt read from a library has it computed on first
+  // look: a load would otherwise fetch every material's grading for it.
+  const Grading& mixPassing() const {
+    if (gradingPending_)
+      computeGrading();
+    return mixPassing_;
+  }
 
   int entryCount() const { return static_cast<int>(entries_.size()); }
   const std::vector<MaterialEntry>& entries() const { return entries_; }
@@ -62,7 +69,6 @@ public:
   void changed(const std::string& id, std::uint32_t flags, std::int32_t index) override;
 
   NormRef norm;
-  Grading mixPassing{};
   Grading envelopeUpper{};
   Grading envelopeLower{};
   double bitumen = 3.5;
@@ -84,6 +90,11 @@ private:
   std::vector<MaterialEntry> entries_;
   int droppedOnRead_ = 0;
   std::unique_ptr<ReceiptLines> unresolved_; // between readUnresolved and resolveReads
+  void computeGrading() const;
+  mutable Grading mixPassing_{};
+  // Set by a read nobody observed; every later change of the grading
+  // recomputes it at once and announces it, as without this.
+  mutable bool gradingPending_ = false;
   // Set while read() fills a receipt nobody observes: each entry and share it
   // sets would recompute the whole grading and price, and only the last of
   // them is seen. Computed once at the end, they come out the same, as each

@@ -106,7 +106,7 @@ private:
       driver_.setCell(cell(sieveColumn(sieve), 51), receipt_.envelopeLower[sieve]);
     }
     for (int sieve = SieveCount - 1; sieve >= 0; --sieve)
-      driver_.setCell(cell(sieveColumn(sieve), 52), receipt_.mixPassing[sieve]);
+      driver_.setCell(cell(sieveColumn(sieve), 52), receipt_.mixPassing()[sieve]);
   }
 
   void writeFractionGroups() {
@@ -123,7 +123,7 @@ private:
       }
     }
     const double k = 100 / (100 + b_);
-    const double d = receipt_.mixPassing[10] / k;
+    const double d = receipt_.mixPassing()[10] / k;
     const double v = receipt_.skipVolume;
     const double bitumen = b_ * k;
     // When nothing passes the 40 mm sieve the groups have no defined share:

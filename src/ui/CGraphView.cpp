@@ -18,7 +18,7 @@ void CGraphView::showMaterial(const Material& material) { plot_.bindCurve(&mater
 void CGraphView::showNorm(const Norm& norm) { plot_.bindEnvelope(&norm.lower, &norm.upper); }
 
 void CGraphView::showReceipt(const Receipt& receipt) {
-  plot_.bindCurve(&receipt.mixPassing);
+  plot_.bindCurve(&receipt.mixPassing());
   plot_.bindEnvelope(&receipt.envelopeLower, &receipt.envelopeUpper);
   plot_.bindCost(&receipt.mixPrice);
   plot_.bindFactor(&receipt.formFactor);

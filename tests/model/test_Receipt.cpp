@@ -34,7 +34,7 @@ TEST_F(ReceiptTest, NewReceiptDefaults) {
   for (int s = 0; s < SieveCount; ++s) {
     EXPECT_EQ(receipt->envelopeUpper[s], 100);
     EXPECT_EQ(receipt->envelopeLower[s], 0);
-    EXPECT_EQ(receipt->mixPassing[s], 0);
+    EXPECT_EQ(receipt->mixPassing()[s], 0);
   }
   EXPECT_EQ(receipt->bitumen, 3.5);
   EXPECT_EQ(receipt->skipVolume, 2000);
@@ -51,7 +51,7 @@ TEST_F(ReceiptTest, MixGradingAndPriceFollowSharesAndMaterials) {
   receipt->setShare(0, 60);
   EXPECT_EQ(observer.changes(), (Changes{{ShareChanged, 0}, {CurveChanged, 0}, {PriceChanged, 0}}));
   receipt->setShare(1, 40);
-  EXPECT_DOUBLE_EQ(receipt->mixPassing[0], 30);
+  EXPECT_DOUBLE_EQ(receipt->mixPassing()[0], 30);
   EXPECT_DOUBLE_EQ(receipt->mixPrice, 38000 / 103.5);
 
   observer.heard.clear();
@@ -60,7 +60,7 @@ TEST_F(ReceiptTest, MixGradingAndPriceFollowSharesAndMaterials) {
   observer.heard.clear();
   b->setPassing(0, 70); // also raises sieves 1 to 10: each announcement recomputes
   EXPECT_EQ(observer.changes(), Changes(SieveCount, {CurveChanged, 0}));
-  EXPECT_DOUBLE_EQ(receipt->mixPassing[0], 34);
+  EXPECT_DOUBLE_EQ(receipt->mixPassing()[0], 34);
 
   observer.heard.clear();
   receipt->setBitumen(5);
@@ -71,7 +71,7 @@ TEST_F(ReceiptTest, SharesThatDoNotAddUpAreNotScaled) {
   MaterialRef a = newMaterial({50}, 0);
   receipt->addMaterial(a->id());
   receipt->setShare(0, 80);
-  EXPECT_DOUBLE_EQ(receipt->mixPassing[0], 40);
+  EXPECT_DOUBLE_EQ(receipt->mixPassing()[0], 40);
 }
 
 TEST_F(ReceiptTest, UnknownMaterialAndOutOfRangeIndicesChangeNothing) {
@@ -129,7 +129,7 @@ TEST_F(ReceiptTest, RemovingOneOfTwoEntriesOfAMaterialKeepsFollowingIt) {
   receipt->removeMaterial(0);
   EXPECT_EQ(a->useCount(), 1);
   a->setPassing(0, 40);
-  EXPECT_DOUBLE_EQ(receipt->mixPassing[0], 20) << "the remaining entry's grading went stale";
+  EXPECT_DOUBLE_EQ(receipt->mixPassing()[0], 20) << "the remaining entry's grading went stale";
   a->setPrice(207);
   EXPECT_DOUBLE_EQ(receipt->mixPrice, 207 * 50 / 103.5);
   receipt->removeMaterial(0);

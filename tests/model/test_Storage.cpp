@@ -1,3 +1,4 @@
+#include "ChangeFlags.h"
 #include "Cp1251.h"
 #include "ModelTestSupport.h"
 #include "Storages.h"
@@ -308,4 +309,55 @@ TEST_F(StorageTest, LoadClearsAwayWhatAKilledSaveLeftBehind) {
   EXPECT_EQ(filesIn(folder.path()),
             (std::vector<std::string>{"materials.storage", "materials.storage.saving-notes",
                                       "norms.storage.saving-4242"}));
+}
+
+// A load reads receipts a group at a time and leaves their grading to the first
+// look: every receipt, on both sides of a group's end, must still show the mix
+// of its own materials, and follow them afterwards.
+TEST_F(StorageTest, ReadReceiptsShowAndFollowTheirMix) {
+  writeBytes(materialsPath, materialRecord(MaterialA, "a", 300) + materialRecord(MaterialB, "b", 900));
+  writeBytes(normsPath, normRecord(NormN));
+  std::string receipts;
+  constexpr int Count = 150;
+  for (int r = 0; r < Count; ++r) {
+    char id[16];
+    std::snprintf(id, sizeof id, "r%03d", r);
+    // Some name no norm, so each record's references start elsewhere in the group's.
+    receipts += receiptRecord(id, r % 7 ? NormN : "",
+                              r % 2 ? std::vector{MaterialA, MaterialB}
+                                    : std::vector{MaterialB, MaterialA, MaterialB});
+  }
+  writeBytes(receiptsPath, receipts);
+  MaterialStorage materialStorage;
+  NormStorage normStorage;
+  ReceiptStorage receiptStorage;
+  materialStorage.load(materialsPath);
+  normStorage.load(normsPath);
+  receiptStorage.load(receiptsPath);
+  ASSERT_EQ(receiptStorage.count(), Count);
+  const MaterialRef a = materialStorage.lookupTyped(MaterialA);
+  const MaterialRef b = materialStorage.lookupTyped(MaterialB);
+  EXPECT_EQ(a->useCount(), Count);
+  EXPECT_EQ(b->useCount(), Count / 2 + Count);
+  EXPECT_EQ(normStorage.lookupTyped(NormN)->useCount(), Count - (Count + 6) / 7);
+  for (const auto& [id, ref] : receiptStorage.entries()) {
+    const Receipt& receipt = static_cast<const Receipt&>(*ref.get());
+    double sum = 0;
+    double price = 0;
+    for (const MaterialEntry& entry : receipt.entries()) {
+      sum += entry.material->passing[5] * entry.share;
+      price += entry.material->pricePerTonne * entry.share;
+    }
+    ASSERT_EQ(receipt.mixPassing()[5], sum * 0.01) << id;
+    ASSERT_EQ(receipt.mixPrice, price / 103.5) << id;
+    ASSERT_EQ(receipt.envelopeUpper[5], receipt.norm ? 70 : 100) << id;
+  }
+  // A receipt nobody has looked at yet follows a change all the same.
+  const ReceiptRef last = receiptStorage.lookupTyped("r149");
+  RecordingObserver observer;
+  last->addObserver(observer);
+  a->setPassing(5, 55);
+  EXPECT_EQ(observer.changes(), (Changes{{CurveChanged, 0}}));
+  EXPECT_DOUBLE_EQ(last->mixPassing()[5], (55 * 10 + 50 * 20) * 0.01);
+  last->removeObserver(observer);
 }

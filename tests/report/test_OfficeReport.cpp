@@ -182,7 +182,7 @@ TEST_F(OfficeReportTest, FilledReportHoldsEveryWrittenCell) {
   // One row of values per series, each followed by the sieve sizes it is drawn against.
   ASSERT_EQ(data.getLength(), 6);
   const Grading* series[] = {&receipt->envelopeUpper, &receipt->envelopeLower,
-                             &receipt->mixPassing};
+                             &receipt->mixPassing()};
   for (int k = 0; k < 3; ++k) {
     ASSERT_EQ(data[2 * k].getLength(), SieveCount);
     ASSERT_EQ(data[2 * k + 1].getLength(), SieveCount);

@@ -435,6 +435,6 @@ TEST_F(ReceiptReportTest, NoCountedEntryPutsTheBitumenRowAt36) {
   EXPECT_FALSE(driver.cell("E36"));
   EXPECT_FALSE(driver.cell("A37"));
   // The uncounted share still weighs in the mix grading the receipt computed.
-  EXPECT_EQ(driver.cell("F52"), Value(r->mixPassing[10]));
+  EXPECT_EQ(driver.cell("F52"), Value(r->mixPassing()[10]));
   EXPECT_EQ(driver.calls().back().operation, "markSaved");
 }
