@@ -34,15 +34,31 @@ void Document::setName(const std::string& name) {
     observers_[i]->nameChanged(id());
 }
 
-void Document::addObserver(DocumentObserver& observer) {
-  // The smallest heap block holds three: start there rather than at one, then
-  // two (a library's load registers each receipt with about ten documents).
-  if (observers_.capacity() == 0)
-    observers_.reserve(3);
-  observers_.push_back(&observer);
+ObserverList::~ObserverList() {
+  if (data_ != near_)
+    delete[] data_;
 }
 
-void Document::removeObserver(DocumentObserver& observer) { std::erase(observers_, &observer); }
+void ObserverList::push_back(DocumentObserver* observer) {
+  if (size_ == capacity_) {
+    const std::uint32_t capacity = 2 * capacity_;
+    auto* const grown = new DocumentObserver*[capacity];
+    std::copy(data_, data_ + size_, grown);
+    if (data_ != near_)
+      delete[] data_;
+    data_ = grown;
+    capacity_ = capacity;
+  }
+  data_[size_++] = observer;
+}
+
+void ObserverList::erase(DocumentObserver* observer) {
+  size_ = static_cast<std::uint32_t>(std::remove(data_, data_ + size_, observer) - data_);
+}
+
+void Document::addObserver(DocumentObserver& observer) { observers_.push_back(&observer); }
+
+void Document::removeObserver(DocumentObserver& observer) { observers_.erase(&observer); }
 
 OpenFrame* Document::setOpenFrame(OpenFrame* frame) { return std::exchange(openFrame_, frame); }
 

@@ -1,12 +1,39 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
-#include <vector>
 
 class DocumentObserver;
 class File;
 class OpenFrame;
+
+// A document's observers in registration order, the same one possibly more
+// than once. The first two are kept in the list itself: most materials are
+// named by a receipt or two, and a library's load registers every receipt
+// with each of its materials, where a block of its own for each list would
+// cost an allocation and a cache miss apiece.
+class ObserverList {
+public:
+  ObserverList() = default;
+  ObserverList(const ObserverList&) = delete;
+  ObserverList& operator=(const ObserverList&) = delete;
+  ~ObserverList();
+
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  DocumentObserver* operator[](std::size_t i) const { return data_[i]; }
+  std::span<DocumentObserver* const> all() const { return {data_, size_}; }
+  void push_back(DocumentObserver* observer);
+  // Removes every occurrence, keeping the others in order.
+  void erase(DocumentObserver* observer);
+
+private:
+  DocumentObserver* near_[2] = {};
+  DocumentObserver** data_ = near_;
+  std::uint32_t size_ = 0;
+  std::uint32_t capacity_ = 2;
+};
 
 // What every library document has: a name, a permanent id, the counts of
 // handles and of receipt references, the frame that shows it and its observers.
@@ -31,7 +58,7 @@ public:
 
   void addObserver(DocumentObserver& observer);
   void removeObserver(DocumentObserver& observer);
-  const std::vector<DocumentObserver*>& observers() const { return observers_; }
+  std::span<DocumentObserver* const> observers() const { return observers_.all(); }
 
   OpenFrame* openFrame() const { return openFrame_; }
   OpenFrame* setOpenFrame(OpenFrame* frame);
@@ -63,7 +90,7 @@ private:
   // line or two: the counts, the observers and the id it is found by.
   std::int32_t refCount_ = 0;
   std::int32_t useCount_ = 0;
-  std::vector<DocumentObserver*> observers_;
+  ObserverList observers_;
   // Made on first use: a document read from a file takes its id from there.
   mutable std::string id_;
   OpenFrame* openFrame_ = nullptr;
