@@ -4,6 +4,7 @@
 #include "File.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <uuid/uuid.h>
 
@@ -14,8 +15,22 @@ Document::~Document() = default;
 const std::string& Document::id() const {
   // A fresh id costs a system call; a library's load would make and drop one per record.
   if (id_.empty())
-    id_ = newDocumentId();
+    setId(newDocumentId());
   return id_;
+}
+
+void Document::setId(std::string_view id) const {
+  id_.assign(id);
+  const bool kept = id.size() <= KeptIdLength;
+  idLength_ = static_cast<std::uint8_t>(kept ? id.size() : KeptIdLength + 1);
+  if (kept)
+    std::memcpy(idBytes_, id.data(), id.size());
+}
+
+bool Document::hasId(std::string_view id) const {
+  if (idLength_ > KeptIdLength || id_.empty())
+    return this->id() == id;
+  return idLength_ == id.size() && std::memcmp(idBytes_, id.data(), id.size()) == 0;
 }
 
 void Document::write(File& file) const {

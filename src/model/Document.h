@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 class DocumentObserver;
 class File;
@@ -50,6 +51,9 @@ public:
 
   const std::string& name() const { return name_; }
   const std::string& id() const;
+  // Whether the document's id is this text; for an index's probes, which
+  // find the bytes of any usual id in the document itself.
+  bool hasId(std::string_view id) const;
   std::int32_t refCount() const { return refCount_; }
   std::int32_t useCount() const { return useCount_; }
 
@@ -84,6 +88,7 @@ private:
   friend class Storage;
 
   void notifyObservers(std::uint32_t flags, std::int32_t index);
+  void setId(std::string_view id) const;
   friend void prefetchDocument(const Document* document);
 
   // What a receipt naming the document touches comes first, within one cache
@@ -91,6 +96,11 @@ private:
   std::int32_t refCount_ = 0;
   std::int32_t useCount_ = 0;
   ObserverList observers_;
+  // The id's bytes once more, when it is no longer than this: its text's own
+  // block would be one cache miss more for every lookup a load makes.
+  static constexpr std::size_t KeptIdLength = 39;
+  mutable char idBytes_[KeptIdLength] = {};
+  mutable std::uint8_t idLength_ = 0; // of idBytes_, or more than KeptIdLength when not kept
   // Made on first use: a document read from a file takes its id from there.
   mutable std::string id_;
   OpenFrame* openFrame_ = nullptr;
@@ -102,7 +112,7 @@ private:
 inline void prefetchDocument(const Document* document) {
   const char* const bytes = reinterpret_cast<const char*>(document);
   __builtin_prefetch(bytes);
-  __builtin_prefetch(reinterpret_cast<const char*>(&document->id_ + 1) - 1);
+  __builtin_prefetch(&document->idLength_);
 }
 
 // A text that can be stored as one line of a record.

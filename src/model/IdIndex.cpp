@@ -16,7 +16,7 @@ std::uint64_t hashOf(std::string_view id) { return std::hash<std::string_view>{}
 
 std::size_t IdIndex::probe(std::string_view id, std::uint64_t hash) const {
   std::size_t i = home(hash);
-  while (slots_[i].document && !(slots_[i].hash == hash && slots_[i].document->id() == id))
+  while (slots_[i].document && !(slots_[i].hash == hash && slots_[i].document->hasId(id)))
     i = next(i);
   return i;
 }
@@ -63,12 +63,6 @@ void IdIndex::findMany(const IdLookup* lookups, std::size_t count, Document** fo
       slots[i] = &index.slots_[index.probeHash(hashes[i])];
       if (const Document* document = slots[i]->document)
         prefetchDocument(document);
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-      if (const Document* document = slots[i] ? slots[i]->document : nullptr) {
-        __builtin_prefetch(document->id().data());
-        __builtin_prefetch(document->observers().data(), 1);
-      }
     }
     for (std::size_t i = 0; i < n; ++i) {
       const IdIndex& index = *batch[i].index;

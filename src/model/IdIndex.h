@@ -22,10 +22,10 @@ class IdIndex {
 public:
   Document* find(std::string_view id) const;
   // found[i] = lookups[i].index->find(lookups[i].id) for count lookups, with
-  // the cache misses of the probes (slot, document, id text) overlapping
-  // instead of following one another. The observer lists of the documents
-  // found come into the cache too: whoever finds many at once is about to
-  // observe them.
+  // the cache misses of the probes (slot, then the document, which holds the
+  // bytes of its id) overlapping instead of following one another. Whoever
+  // finds many at once is about to count and observe them, which the same
+  // lines of the documents serve.
   static void findMany(const IdLookup* lookups, std::size_t count, Document** found);
   // Brings the slot where id's probe starts into the cache, ahead of a find or insert.
   void prefetch(std::string_view id) const;

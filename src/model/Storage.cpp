@@ -167,7 +167,7 @@ bool Storage::readRecord(File& file, Document& document, std::string& line) {
     line = keyword_; // the keyword line was content that is now left behind
     return false;
   }
-  document.id_.assign(id);
+  document.setId(id);
   // The record goes into the index once read: its slot can come in meanwhile.
   index_.prefetch(id);
   const std::string_view name = file.nextLine();
