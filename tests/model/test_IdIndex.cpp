@@ -57,11 +57,22 @@ TEST(IdIndex, FindManyFindsWhatFindFinds) {
     text += record(ids.back());
     ids.push_back("absent-" + std::to_string(i));
   }
+  // Ids longer than a document keeps beside its counts are compared through their text.
+  for (const std::string& id : {std::string(39, 'k'), std::string(40, 'l'), std::string(90, 'm')}) {
+    ids.push_back(id);
+    text += record(id);
+    ids.push_back(id.substr(0, id.size() - 1) + "x");
+  }
   ids.push_back(ids[0]); // the same id twice in one batch
   ids.push_back("");
   writeBytes(path, text);
   MaterialStorage materials;
   materials.load(path);
+  for (const std::string& id : {std::string(39, 'k'), std::string(40, 'l'), std::string(90, 'm')}) {
+    ASSERT_TRUE(materials.lookup(id)) << id.size();
+    EXPECT_EQ(materials.lookup(id)->id(), id);
+    EXPECT_FALSE(materials.lookup(id.substr(0, id.size() - 1) + "x")) << id.size();
+  }
   std::vector<IdLookup> lookups;
   for (const std::string& id : ids)
     lookups.push_back({&materials.index(), id});
