@@ -137,16 +137,16 @@ double parseNumber(std::string_view text) {
   while (start < text.size() && isBlank(text[start]))
     ++start;
   text.remove_prefix(start);
+  double value = 0;
+  const char* plain = text.data();
+  if (readPlainDecimal(plain, text.data() + text.size(), value))
+    return value;
   if (!startsDecimal(text))
     return 0;
   // Started so, the text's longest decimal prefix is what from_chars reads by
   // itself (a library reads millions of numbers: no second pass to measure it).
   // It takes no leading plus.
   const std::size_t skip = text[0] == '+' ? 1 : 0;
-  double value = 0;
-  const char* plain = text.data() + skip;
-  if (readPlainDecimal(plain, text.data() + text.size(), value))
-    return value;
   const auto result = std::from_chars(text.data() + skip, text.data() + text.size(), value);
   const auto length = static_cast<std::size_t>(result.ptr - text.data());
   if (result.ec == std::errc::result_out_of_range) {
@@ -168,19 +168,21 @@ int scanFloats(std::string_view text, float* values, int count) {
   for (int i = 0; i < count; ++i) {
     while (position < end && isBlank(*position))
       ++position;
-    // A plain decimal number goes to from_chars, which rounds to the same float
+    // Nearly every number is plain digits; one that goes on with an x was
+    // hexadecimal, which is strtof's below.
+    float value = 0;
+    const char* plain = position;
+    if (readPlainDecimal(plain, end, value) && !(plain < end && (*plain == 'x' || *plain == 'X'))) {
+      values[i] = value;
+      position = plain;
+      continue;
+    }
+    // Another decimal number goes to from_chars, which rounds to the same float
     // as strtof at a fraction of its cost; hexadecimal, infinity, NaN and
     // out-of-range texts are left to strtof itself.
     const std::string_view rest(position, static_cast<std::size_t>(end - position));
     if (startsDecimal(rest) && !startsHexadecimal(rest)) {
       const std::size_t skip = rest[0] == '+' ? 1 : 0;
-      float value = 0;
-      const char* plain = position + skip;
-      if (readPlainDecimal(plain, end, value)) {
-        values[i] = value;
-        position = plain;
-        continue;
-      }
       const auto result = std::from_chars(position + skip, end, value);
       if (result.ec == std::errc()) {
         values[i] = value;
@@ -191,10 +193,10 @@ int scanFloats(std::string_view text, float* values, int count) {
     // strtof wants the end of the text marked.
     const std::string copy(rest);
     char* stop = nullptr;
-    const float value = strtof_l(copy.c_str(), &stop, cLocale());
+    const float scanned = strtof_l(copy.c_str(), &stop, cLocale());
     if (stop == copy.c_str())
       return i;
-    values[i] = value;
+    values[i] = scanned;
     position += stop - copy.c_str();
   }
   return count;

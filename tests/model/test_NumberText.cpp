@@ -1,7 +1,9 @@
 #include "NumberText.h"
 
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <locale.h>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <limits>
@@ -121,4 +123,36 @@ TEST(NumberText, PlainDecimalsReadExactlyAsFromChars) {
     ASSERT_EQ(std::signbit(readFloat), std::signbit(expectedFloat)) << text;
     ASSERT_EQ(readFloat, expectedFloat) << text;
   }
+}
+
+// Whatever short way a number takes, the values are those of "%f" in the C
+// locale, which reads hexadecimal, infinity and NaN texts as well.
+TEST(NumberText, ScanFloatsAgreesWithStrtofOnEveryKindOfText) {
+  const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+  for (const char* text : {"0x10 1", "-0x1p3 2", "0X1A", "inf 2", "-infinity", "nan 3", "+5.5 +.5",
+                           "1e3 1E-2", "1x 2", "12.3456 0.0000 100.0000", "-0.0000 7", ".5 -.25",
+                           "00012.50000 3", "1234567.8 16777217", "0.1234567890123 9"}) {
+    float expected[3] = {};
+    int expectedCount = 0;
+    const char* p = text;
+    for (; expectedCount < 3; ++expectedCount) {
+      char* stop = nullptr;
+      const float value = strtof_l(p, &stop, c);
+      if (stop == p)
+        break;
+      expected[expectedCount] = value;
+      p = stop;
+    }
+    float values[3] = {};
+    ASSERT_EQ(scanFloats(text, values, 3), expectedCount) << text;
+    for (int i = 0; i < expectedCount; ++i) {
+      if (std::isnan(expected[i])) {
+        EXPECT_TRUE(std::isnan(values[i])) << text;
+        continue;
+      }
+      EXPECT_EQ(values[i], expected[i]) << text << " #" << i;
+      EXPECT_EQ(std::signbit(values[i]), std::signbit(expected[i])) << text << " #" << i;
+    }
+  }
+  freelocale(c);
 }
