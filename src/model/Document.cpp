@@ -27,6 +27,12 @@ void Document::setId(std::string_view id) const {
     std::memcpy(idBytes_, id.data(), id.size());
 }
 
+std::string_view Document::idText() const {
+  if (idLength_ > KeptIdLength || id_.empty())
+    return id();
+  return std::string_view(idBytes_, idLength_);
+}
+
 bool Document::hasId(std::string_view id) const {
   if (idLength_ > KeptIdLength || id_.empty())
     return this->id() == id;

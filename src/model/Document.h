@@ -54,6 +54,8 @@ public:
   // Whether the document's id is this text; for an index's probes, which
   // find the bytes of any usual id in the document itself.
   bool hasId(std::string_view id) const;
+  // The same text as id(), read from those bytes where the document keeps them.
+  std::string_view idText() const;
   std::int32_t refCount() const { return refCount_; }
   std::int32_t useCount() const { return useCount_; }
 
@@ -111,7 +113,9 @@ private:
 // many documents that would otherwise miss on each in turn.
 inline void prefetchDocument(const Document* document) {
   const char* const bytes = reinterpret_cast<const char*>(document);
+  // The fields above span three lines at most, however the block is placed.
   __builtin_prefetch(bytes);
+  __builtin_prefetch(bytes + 48);
   __builtin_prefetch(&document->idLength_);
 }
 

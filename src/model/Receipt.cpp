@@ -278,22 +278,18 @@ void Receipt::changed(const std::string&, std::uint32_t flags, std::int32_t) {
 
 void Receipt::write(File& file) const {
   Document::write(file);
-  // Each entry's material, and the text of its id, is a cache miss away: the
-  // materials and then their id texts are prefetched in rounds, so the misses
-  // overlap instead of waiting one by one between the numbers.
+  // Each entry's material is a cache miss away: all are prefetched at once, so
+  // the misses overlap instead of waiting one by one between the numbers. The
+  // ids come from the bytes the documents keep beside their counts.
   if (norm)
     prefetchDocument(norm.get());
   for (const MaterialEntry& entry : entries_)
     prefetchDocument(entry.material.get());
-  if (norm)
-    __builtin_prefetch(norm->id().data());
-  for (const MaterialEntry& entry : entries_)
-    __builtin_prefetch(entry.material->id().data());
   // One text for the whole record, kept from one receipt to the next.
   thread_local std::string text;
   text.clear();
   if (norm)
-    text += norm->id();
+    text += norm->idText();
   text += '\n';
   for (const double value : {bitumen, skipVolume, formFactor}) {
     appendFixed4(text, value);
@@ -302,7 +298,7 @@ void Receipt::write(File& file) const {
   text += BeginMaterials;
   text += '\n';
   for (const MaterialEntry& entry : entries_) {
-    text += entry.material->id();
+    text += entry.material->idText();
     text += '\n';
     appendFixed4(text, entry.share);
     text += ' ';
