@@ -38,8 +38,9 @@ private:
 
 // What every library document has: a name, a permanent id, the counts of
 // handles and of receipt references, the frame that shows it and its observers.
-// Texts are code page 1251 bytes.
-class Document {
+// Texts are code page 1251 bytes. Each starts a cache line, so that what a
+// receipt naming it touches (below) is two lines, never three.
+class alignas(64) Document {
 public:
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;
@@ -93,8 +94,8 @@ private:
   void setId(std::string_view id) const;
   friend void prefetchDocument(const Document* document);
 
-  // What a receipt naming the document touches comes first, within one cache
-  // line or two: the counts, the observers and the id it is found by.
+  // What a receipt naming the document touches comes first, in its first two
+  // cache lines: the counts, the observers and the id it is found by.
   std::int32_t refCount_ = 0;
   std::int32_t useCount_ = 0;
   ObserverList observers_;
@@ -113,10 +114,8 @@ private:
 // many documents that would otherwise miss on each in turn.
 inline void prefetchDocument(const Document* document) {
   const char* const bytes = reinterpret_cast<const char*>(document);
-  // The fields above span three lines at most, however the block is placed.
   __builtin_prefetch(bytes);
-  __builtin_prefetch(bytes + 48);
-  __builtin_prefetch(&document->idLength_);
+  __builtin_prefetch(bytes + 64);
 }
 
 // A text that can be stored as one line of a record.
