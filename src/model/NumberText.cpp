@@ -2,12 +2,12 @@
 
 #include <array>
 #include <cctype>
-#include <cstdint>
-#include <cstring>
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <locale.h>
 
@@ -62,12 +62,15 @@ bool startsHexadecimal(std::string_view text) {
 // power of ten of up to Decimals decimals; their quotient is then the correctly
 // rounded value of the text, the very number from_chars makes of it. Anything
 // longer or with an exponent is left to the caller (false, p unchanged).
-template <class Real> struct PlainDecimal;
-template <> struct PlainDecimal<double> {
+template <class Real>
+struct PlainDecimal;
+template <>
+struct PlainDecimal<double> {
   static constexpr int Digits = 15; // 10^15 < 2^53
   static constexpr int Decimals = 22;
 };
-template <> struct PlainDecimal<float> {
+template <>
+struct PlainDecimal<float> {
   static constexpr int Digits = 7; // 10^7 < 2^24
   static constexpr int Decimals = 10;
 };
@@ -86,7 +89,8 @@ int fourDigits(const char* p) {
   return static_cast<int>((pairs * 100 + (pairs >> 16)) & 0xFFFFu);
 }
 
-template <class Real> bool readPlainDecimal(const char*& p, const char* end, Real& value) {
+template <class Real>
+bool readPlainDecimal(const char*& p, const char* end, Real& value) {
   static constexpr auto powers = [] {
     std::array<Real, PlainDecimal<Real>::Decimals + 1> table{};
     Real power = 1;

@@ -3,10 +3,10 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
-#include <locale.h>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <limits>
+#include <locale.h>
 #include <random>
 
 TEST(NumberText, FixedTextMatchesPrintf) {

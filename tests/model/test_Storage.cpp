@@ -315,7 +315,8 @@ TEST_F(StorageTest, LoadClearsAwayWhatAKilledSaveLeftBehind) {
 // look: every receipt, on both sides of a group's end, must still show the mix
 // of its own materials, and follow them afterwards.
 TEST_F(StorageTest, ReadReceiptsShowAndFollowTheirMix) {
-  writeBytes(materialsPath, materialRecord(MaterialA, "a", 300) + materialRecord(MaterialB, "b", 900));
+  writeBytes(materialsPath,
+             materialRecord(MaterialA, "a", 300) + materialRecord(MaterialB, "b", 900));
   writeBytes(normsPath, normRecord(NormN));
   std::string receipts;
   constexpr int Count = 150;
