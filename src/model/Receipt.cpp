@@ -208,8 +208,6 @@ void Receipt::recomputeGrading() {
   notifyChanged(CurveChanged, 0);
 }
 
-// Entry by entry, each sieve's sum still takes the entries in their order:
-// the same additions as a sieve at a time, in one pass over each grading.
 void Receipt::computeGrading() const {
   for (int s = 0; s < SieveCount; ++s) {
     double sum = 0;
@@ -353,8 +351,10 @@ void Receipt::readUnresolved(File& file) {
 }
 
 void Receipt::resolveReads(Receipt* const* receipts, std::size_t count) {
+  // Kept from call to call. A read nested in an announcement while the records
+  // are set finds the lookups free again, and takes fresh room for what it finds.
   thread_local std::vector<IdLookup> lookups;
-  thread_local std::vector<Document*> found;
+  thread_local std::vector<Document*> spareFound;
   lookups.clear();
   const NormStorage* const norms = NormStorage::instance();
   static const IdIndex none;
@@ -367,6 +367,7 @@ void Receipt::resolveReads(Receipt* const* receipts, std::size_t count) {
     for (std::size_t i = 0; i < lines.entryCount(); ++i)
       lookups.push_back({materialIndex, lines.idLine(i)});
   }
+  std::vector<Document*> found = std::move(spareFound);
   found.resize(lookups.size());
   IdIndex::findMany(lookups.data(), lookups.size(), found.data());
   // Then the prices of the materials, which adding them reads.
@@ -378,6 +379,7 @@ void Receipt::resolveReads(Receipt* const* receipts, std::size_t count) {
   Document* const* next = found.data();
   for (std::size_t r = 0; r < count; ++r)
     next += receipts[r]->applyRead(next);
+  spareFound = std::move(found);
 }
 
 std::size_t Receipt::applyRead(Document* const* found) {

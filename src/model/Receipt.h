@@ -86,11 +86,11 @@ private:
   // Sets what readUnresolved read; found holds the norm, if the record names
   // one and norms are loaded, then each entry's material. Returns how many it took.
   std::size_t applyRead(Document* const* found);
+  void computeGrading() const;
 
   std::vector<MaterialEntry> entries_;
   int droppedOnRead_ = 0;
   std::unique_ptr<ReceiptLines> unresolved_; // between readUnresolved and resolveReads
-  void computeGrading() const;
   mutable Grading mixPassing_{};
   // Set by a read nobody observed; every later change of the grading
   // recomputes it at once and announces it, as without this.
