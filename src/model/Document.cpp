@@ -33,12 +33,6 @@ std::string_view Document::idText() const {
   return std::string_view(idBytes_, idLength_);
 }
 
-bool Document::hasId(std::string_view id) const {
-  if (idLength_ > KeptIdLength || id_.empty())
-    return this->id() == id;
-  return idLength_ == id.size() && std::memcmp(idBytes_, id.data(), id.size()) == 0;
-}
-
 void Document::write(File& file) const {
   file.writeText(id());
   file.writeText("\n");

@@ -52,10 +52,9 @@ public:
 
   const std::string& name() const { return name_; }
   const std::string& id() const;
-  // Whether the document's id is this text; for an index's probes, which
-  // find the bytes of any usual id in the document itself.
-  bool hasId(std::string_view id) const;
-  // The same text as id(), read from those bytes where the document keeps them.
+  // The same text as id(), read from the bytes the document keeps of any usual
+  // id beside its counts: an index's probe or a receipt's write finds it there
+  // without a cache miss of its own.
   std::string_view idText() const;
   std::int32_t refCount() const { return refCount_; }
   std::int32_t useCount() const { return useCount_; }

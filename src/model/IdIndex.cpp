@@ -16,7 +16,7 @@ std::uint64_t hashOf(std::string_view id) { return std::hash<std::string_view>{}
 
 std::size_t IdIndex::probe(std::string_view id, std::uint64_t hash) const {
   std::size_t i = home(hash);
-  while (slots_[i].document && !(slots_[i].hash == hash && slots_[i].document->hasId(id)))
+  while (slots_[i].document && !(slots_[i].hash == hash && slots_[i].document->idText() == id))
     i = next(i);
   return i;
 }

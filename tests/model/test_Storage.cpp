@@ -59,6 +59,19 @@ struct StorageTest : ::testing::Test {
   std::string materialsPath = folder.file(MaterialStorage::FileName);
   std::string normsPath = folder.file(NormStorage::FileName);
   std::string receiptsPath = folder.file(ReceiptStorage::FileName);
+
+  // The three libraries of the folder, loaded in the program's order, so that
+  // receipts find the materials and norms they name.
+  struct Libraries {
+    explicit Libraries(const StorageTest& test) {
+      materials.load(test.materialsPath);
+      norms.load(test.normsPath);
+      receipts.load(test.receiptsPath);
+    }
+    MaterialStorage materials;
+    NormStorage norms;
+    ReceiptStorage receipts;
+  };
 };
 
 } // namespace
@@ -176,12 +189,8 @@ TEST_F(StorageTest, ReceiptNamingMissingDocumentsLoadsWhatExistsAndKeepsACopy) {
   const std::string receipts =
       receiptRecord("r1", "no-such-norm", {MaterialA, "no-such-material", MaterialB});
   writeBytes(receiptsPath, receipts);
-  MaterialStorage materialStorage;
-  NormStorage normStorage;
-  ReceiptStorage receiptStorage;
-  materialStorage.load(materialsPath);
-  normStorage.load(normsPath);
-  receiptStorage.load(receiptsPath);
+  Libraries libraries(*this);
+  ReceiptStorage& receiptStorage = libraries.receipts;
   const ReceiptRef receipt = receiptStorage.lookupTyped("r1");
   ASSERT_EQ(receipt->entryCount(), 2);
   EXPECT_EQ(receipt->shareAt(0), 10);
@@ -329,18 +338,14 @@ TEST_F(StorageTest, ReadReceiptsShowAndFollowTheirMix) {
                                     : std::vector{MaterialB, MaterialA, MaterialB});
   }
   writeBytes(receiptsPath, receipts);
-  MaterialStorage materialStorage;
-  NormStorage normStorage;
-  ReceiptStorage receiptStorage;
-  materialStorage.load(materialsPath);
-  normStorage.load(normsPath);
-  receiptStorage.load(receiptsPath);
+  Libraries libraries(*this);
+  ReceiptStorage& receiptStorage = libraries.receipts;
   ASSERT_EQ(receiptStorage.count(), Count);
-  const MaterialRef a = materialStorage.lookupTyped(MaterialA);
-  const MaterialRef b = materialStorage.lookupTyped(MaterialB);
+  const MaterialRef a = libraries.materials.lookupTyped(MaterialA);
+  const MaterialRef b = libraries.materials.lookupTyped(MaterialB);
   EXPECT_EQ(a->useCount(), Count);
   EXPECT_EQ(b->useCount(), Count / 2 + Count);
-  EXPECT_EQ(normStorage.lookupTyped(NormN)->useCount(), Count - (Count + 6) / 7);
+  EXPECT_EQ(libraries.norms.lookupTyped(NormN)->useCount(), Count - (Count + 6) / 7);
   for (const auto& [id, ref] : receiptStorage.entries()) {
     const Receipt& receipt = static_cast<const Receipt&>(*ref.get());
     double sum = 0;
