@@ -75,6 +75,10 @@ public:
 
   // How many references the last read() had to drop (receipts only).
   virtual int droppedOnRead() const { return 0; }
+  // Whether the record read said more than the document took from it: a line
+  // cut by the end of the file, a number followed by other text, a line too
+  // long to read. The storage keeps a copy of such a file.
+  bool damagedOnRead() const { return damagedOnRead_; }
 
 protected:
   explicit Document(std::string defaultName);
@@ -84,6 +88,7 @@ protected:
     if (!observers_.empty())
       notifyObservers(flags, index);
   }
+  void noteDamageOnRead() { damagedOnRead_ = true; }
 
 private:
   friend class DocRef;
@@ -107,6 +112,7 @@ private:
   mutable std::string id_;
   OpenFrame* openFrame_ = nullptr;
   std::string name_;
+  bool damagedOnRead_ = false;
 };
 
 // Brings a document's counts, observers and id into the cache, for a pass over

@@ -21,10 +21,60 @@ int openFlags(unsigned mode) {
   const bool writing = mode & File::Write;
   flags |= reading && writing ? O_RDWR : writing ? O_WRONLY : O_RDONLY;
   if (mode & File::CreateNew)
-    flags |= O_CREAT | O_EXCL;
+    flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
   if (mode & (File::CreateAlways | File::OpenAlways))
     flags |= O_CREAT;
-  return flags;
+  // Opening a pipe for reading alone would wait for a writer; the type check
+  // after the open refuses it before anything reads.
+  return flags | O_NONBLOCK;
+}
+
+std::function<void(const std::string&)>& beforeLock() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
+
+[[noreturn]] void fail(int fd, const std::string& failure, int code) {
+  ::close(fd);
+  throw win32::win32_error(failure, code);
+}
+
+// Whether path still names the file open as fd: a save of another copy may
+// have renamed a new library over it between our open and our lock.
+bool stillAtPath(int fd, const std::string& path) {
+  struct stat open {};
+  struct stat named {};
+  return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+// Opens and locks path, again when the locked file turned out no longer to be
+// the one the path names. Answers the descriptor, or -1 with errno set.
+int openLocked(const std::string& path, unsigned mode) {
+  const std::string failure = "can't open file: " + path;
+  for (int attempt = 0;; ++attempt) {
+    const int fd = ::open(path.c_str(), openFlags(mode), 0666);
+    if (fd < 0)
+      throw win32::win32_error(failure);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+      fail(fd, failure, errno);
+    if (!S_ISREG(status.st_mode))
+      fail(fd, "not a regular file: " + path, File::NotRegularFile);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (const auto hook = beforeLock())
+      hook(path);
+    // No sharing: a second opener, in this process or another, is refused.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+      fail(fd, failure, errno);
+    if (stillAtPath(fd, path))
+      return fd;
+    ::close(fd);
+    // Each round means another copy replaced the file once more; it does so at
+    // most once, at its exit, so a few rounds end in the file or in its lock.
+    if (attempt == 8)
+      throw win32::win32_error(failure, EWOULDBLOCK);
+  }
 }
 
 } // namespace
@@ -41,6 +91,9 @@ File& File::operator=(File&& other) noexcept {
     readEnd_ = std::exchange(other.readEnd_, 0);
     pending_ = std::exchange(other.pending_, 0);
     longLine_ = std::move(other.longLine_);
+    written_ = std::exchange(other.written_, false);
+    endReached_ = std::exchange(other.endReached_, false);
+    collected_ = std::exchange(other.collected_, nullptr);
   }
   return *this;
 }
@@ -49,29 +102,25 @@ File::~File() { close(); }
 
 void File::open(const std::string& path, unsigned mode) {
   close();
-  const std::string failure = "can't open file: " + path;
-  const int fd = ::open(path.c_str(), openFlags(mode), 0666);
-  if (fd < 0)
-    throw win32::win32_error(failure);
-  // No sharing: a second opener, in this process or another, is refused.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int code = errno;
-    ::close(fd);
-    throw win32::win32_error(failure, code);
-  }
+  const int fd = openLocked(path, mode);
   // Cut only once the lock is ours, so a file another opener holds is never emptied.
-  if ((mode & (CreateAlways | TruncateExisting)) && ::ftruncate(fd, 0) != 0) {
-    const int code = errno;
-    ::close(fd);
-    throw win32::win32_error(failure, code);
-  }
+  const bool cut = mode & (CreateAlways | TruncateExisting);
+  if (cut && ::ftruncate(fd, 0) != 0)
+    fail(fd, "can't open file: " + path, errno);
   fd_ = fd;
   path_ = path;
   buffer_.resize(BufferSize);
   readPos_ = readEnd_ = pending_ = 0;
+  written_ = cut;
+  endReached_ = false;
 }
 
 void File::close() {
+  if (collected_) {
+    flush();
+    collected_ = nullptr;
+    pending_ = 0;
+  }
   if (fd_ < 0)
     return;
   try {
@@ -80,13 +129,14 @@ void File::close() {
     // close() never raises; a caller that must know flushes first.
   }
   dropReadAhead();
-  const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+  const off_t position = written_ ? ::lseek(fd_, 0, SEEK_CUR) : -1;
   if (position >= 0 && ::ftruncate(fd_, position) != 0) {
     // Nothing to report: the bytes written are in place either way.
   }
   ::close(fd_);
   fd_ = -1;
   readPos_ = readEnd_ = pending_ = 0;
+  written_ = false;
 }
 
 void File::dropReadAhead() {
@@ -110,6 +160,11 @@ void File::sync() {
 }
 
 void File::writeRaw(const char* bytes, std::size_t n) {
+  written_ = true;
+  if (collected_) {
+    collected_->append(bytes, n);
+    return;
+  }
   while (n > 0) {
     const ssize_t written = ::write(fd_, bytes, n);
     if (written < 0) {
@@ -142,7 +197,7 @@ std::int64_t File::seek(std::int64_t offset, Origin origin) {
 }
 
 void File::write(const void* bytes, std::size_t n) {
-  if (fd_ < 0) {
+  if (fd_ < 0 && !collected_) {
     errno = EBADF;
     throw win32::win32_error("can't write to file");
   }
@@ -205,8 +260,10 @@ void File::readLine(std::string& text) {
   for (;;) {
     if (readPos_ == readEnd_) {
       fillBuffer();
-      if (readEnd_ == 0)
+      if (readEnd_ == 0) {
+        endReached_ = true;
         return;
+      }
     }
     const char* begin = buffer_.data() + readPos_;
     const std::size_t available = readEnd_ - readPos_;
@@ -255,4 +312,54 @@ std::int64_t File::size() {
   if (::fstat(fd_, &status) != 0)
     throw win32::win32_error("can't get file size");
   return status.st_size;
+}
+
+void File::setBeforeLock(std::function<void(const std::string&)> hook) {
+  beforeLock() = std::move(hook);
+}
+
+void File::collectInto(std::string& bytes) {
+  close();
+  collected_ = &bytes;
+  buffer_.resize(BufferSize);
+  readPos_ = readEnd_ = pending_ = 0;
+}
+
+void File::replaceContent(std::string_view bytes) {
+  if (fd_ < 0) {
+    errno = EBADF;
+    throw win32::win32_error("can't write to file");
+  }
+  flush();
+  readPos_ = readEnd_ = 0;
+  const auto length = static_cast<off_t>(bytes.size());
+  // Where the file system cannot say ahead, the writes below find out themselves.
+  if (const int code = ::posix_fallocate(fd_, 0, length);
+      code != 0 && code != EOPNOTSUPP && code != EINVAL)
+    throw win32::win32_error("can't write to file", code);
+  if (::lseek(fd_, 0, SEEK_SET) < 0)
+    throw win32::win32_error("can't seek file pointer");
+  writeRaw(bytes.data(), bytes.size());
+  if (::ftruncate(fd_, length) != 0)
+    throw win32::win32_error("can't write to file");
+  sync();
+}
+
+void File::copyOwnerAndMode(const File& other) {
+  struct stat status {};
+  if (fd_ < 0 || other.fd_ < 0 || ::fstat(other.fd_, &status) != 0)
+    return;
+  // Only root may give a file away; anyone else keeps the new file their own.
+  if (::fchown(fd_, status.st_uid, status.st_gid) != 0 &&
+      ::fchown(fd_, static_cast<uid_t>(-1), status.st_gid) != 0) {
+    // Not permitted: the new file stays its writer's own, with the mode below.
+  }
+  ::fchmod(fd_, status.st_mode & 07777);
+}
+
+std::uint64_t File::linkCount() const {
+  struct stat status {};
+  if (fd_ < 0 || ::fstat(fd_, &status) != 0)
+    return 1;
+  return status.st_nlink;
 }

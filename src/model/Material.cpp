@@ -7,7 +7,7 @@
 
 namespace {
 
-double readNumber(File& file) { return parseNumber(file.nextLine()); }
+double readNumber(File& file, bool& damaged) { return parseNumber(file.nextLine(), damaged); }
 
 void appendLine(std::string& text, double x) {
   appendFixed4(text, x);
@@ -126,14 +126,19 @@ void Material::write(File& file) const {
 }
 
 bool Material::read(File& file) {
+  bool damaged = false;
   for (int i = 0; i < SieveCount; ++i)
-    setPassing(i, readNumber(file));
-  const double price = readNumber(file);
+    setPassing(i, readNumber(file, damaged));
+  const double price = readNumber(file, damaged);
   if (differs(price, pricePerTonne))
     pricePerTonne = price;
-  isMineralPowder = file.nextLine() == PowderWord;
-  setTrueDensity(readNumber(file));
-  setBulkDensity(readNumber(file));
-  setSpecificActivity(readNumber(file));
+  const std::string_view kind = file.nextLine();
+  isMineralPowder = kind == PowderWord;
+  damaged |= !isMineralPowder && kind != RegularWord;
+  setTrueDensity(readNumber(file, damaged));
+  setBulkDensity(readNumber(file, damaged));
+  setSpecificActivity(readNumber(file, damaged));
+  if (damaged)
+    noteDamageOnRead();
   return true;
 }

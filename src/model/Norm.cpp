@@ -93,19 +93,27 @@ void Norm::write(File& file) const {
 }
 
 bool Norm::read(File& file) {
+  bool damaged = false;
   for (int i = 0; i < SieveCount; ++i) {
     const std::string_view line = file.nextLine();
-    if (line.size() >= LongNumbersLine)
+    if (line.size() >= LongNumbersLine) {
+      damaged = true;
       continue;
+    }
     // A line without two numbers leaves the sieve's bounds as they are.
     float bounds[2];
-    if (scanFloats(line, bounds, 2) == 2) {
+    const int read = scanFloats(line, bounds, 2, damaged);
+    if (read == 2) {
       setLower(i, bounds[0]);
       setUpper(i, bounds[1]);
+    } else if (read == 1) {
+      damaged = true; // a bound the line had is left out
     }
   }
   for (std::string& requirement : requirements) {
     requirement.assign(file.nextLine());
   }
+  if (damaged)
+    noteDamageOnRead();
   return true;
 }

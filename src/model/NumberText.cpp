@@ -136,14 +136,24 @@ locale_t cLocale() {
 
 } // namespace
 
-double parseNumber(std::string_view text) {
+namespace {
+
+bool restIsBlank(const char* p, const char* end) {
+  for (; p < end; ++p)
+    if (!isBlank(*p))
+      return false;
+  return true;
+}
+
+// parseNumber's reading; stop is where the number read ends.
+double parsePrefix(std::string_view text, const char*& stop) {
   std::size_t start = 0;
   while (start < text.size() && isBlank(text[start]))
     ++start;
   text.remove_prefix(start);
   double value = 0;
-  const char* plain = text.data();
-  if (readPlainDecimal(plain, text.data() + text.size(), value))
+  stop = text.data();
+  if (readPlainDecimal(stop, text.data() + text.size(), value))
     return value;
   if (!startsDecimal(text))
     return 0;
@@ -153,6 +163,7 @@ double parseNumber(std::string_view text) {
   const std::size_t skip = text[0] == '+' ? 1 : 0;
   const auto result = std::from_chars(text.data() + skip, text.data() + text.size(), value);
   const auto length = static_cast<std::size_t>(result.ptr - text.data());
+  stop = result.ptr;
   if (result.ec == std::errc::result_out_of_range) {
     // A number beyond the range of double reads as the nearest finite one, so
     // that what is read can be written again and read back the same; a tiny
@@ -166,9 +177,28 @@ double parseNumber(std::string_view text) {
   return value;
 }
 
-int scanFloats(std::string_view text, float* values, int count) {
+} // namespace
+
+double parseNumber(std::string_view text) {
+  const char* stop = nullptr;
+  return parsePrefix(text, stop);
+}
+
+double parseNumber(std::string_view text, bool& leftover) {
+  const char* stop = nullptr;
+  const double value = parsePrefix(text, stop);
+  if (stop != text.data() + text.size() && !restIsBlank(stop, text.data() + text.size()))
+    leftover = true;
+  return value;
+}
+
+namespace {
+
+// scanFloats' reading; stop is where the last number read ends.
+int scanPrefix(std::string_view text, float* values, int count, const char*& stop) {
   const char* position = text.data();
   const char* const end = position + text.size();
+  stop = position;
   for (int i = 0; i < count; ++i) {
     while (position < end && isBlank(*position))
       ++position;
@@ -178,7 +208,7 @@ int scanFloats(std::string_view text, float* values, int count) {
     const char* plain = position;
     if (readPlainDecimal(plain, end, value) && !(plain < end && (*plain == 'x' || *plain == 'X'))) {
       values[i] = value;
-      position = plain;
+      position = stop = plain;
       continue;
     }
     // Another decimal number goes to from_chars, which rounds to the same float
@@ -190,18 +220,34 @@ int scanFloats(std::string_view text, float* values, int count) {
       const auto result = std::from_chars(position + skip, end, value);
       if (result.ec == std::errc()) {
         values[i] = value;
-        position = result.ptr;
+        position = stop = result.ptr;
         continue;
       }
     }
     // strtof wants the end of the text marked.
     const std::string copy(rest);
-    char* stop = nullptr;
-    const float scanned = strtof_l(copy.c_str(), &stop, cLocale());
-    if (stop == copy.c_str())
+    char* scanned = nullptr;
+    const float number = strtof_l(copy.c_str(), &scanned, cLocale());
+    if (scanned == copy.c_str())
       return i;
-    values[i] = scanned;
-    position += stop - copy.c_str();
+    values[i] = number;
+    position += scanned - copy.c_str();
+    stop = position;
   }
   return count;
+}
+
+} // namespace
+
+int scanFloats(std::string_view text, float* values, int count) {
+  const char* stop = nullptr;
+  return scanPrefix(text, values, count, stop);
+}
+
+int scanFloats(std::string_view text, float* values, int count, bool& leftover) {
+  const char* stop = nullptr;
+  const int read = scanPrefix(text, values, count, stop);
+  if (!restIsBlank(stop, text.data() + text.size()))
+    leftover = true;
+  return read;
 }

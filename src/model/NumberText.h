@@ -16,11 +16,23 @@ std::string fixed4(double x);
 // NaN texts are not numbers here, and a number beyond the range of double
 // reads as the largest finite one of its sign.
 double parseNumber(std::string_view text);
+// The same, and sets leftover when anything but white space follows what was
+// read (a decimal comma, a NUL, other text): the value read then says less
+// than the line did.
+double parseNumber(std::string_view text, bool& leftover);
 
 // Reads up to count white-space separated numbers as "%f %f ..." does in the
 // C locale, each converted to single precision. Returns how many were read.
 int scanFloats(std::string_view text, float* values, int count);
+// The same, and sets leftover when anything but white space follows the last
+// number read.
+int scanFloats(std::string_view text, float* values, int count, bool& leftover);
 
 // Lines of numbers (a norm's bounds, an entry's share and limits) this long or
 // longer are skipped by the record readers.
 inline constexpr std::size_t LongNumbersLine = 127;
+
+// Ids and names longer than this are damage, not data: the program's one-line
+// fields take 32,767 characters at most, and a window cannot lay out a line
+// of a gigabyte.
+inline constexpr std::size_t LongTextLine = 32768;

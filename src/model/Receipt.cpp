@@ -329,13 +329,16 @@ void Receipt::readUnresolved(File& file) {
     spareLines.pop_back();
   }
   ReceiptLines& lines = *unresolved_;
+  bool damaged = false;
   lines.normId.assign(file.nextLine());
-  lines.bitumen = parseNumber(file.nextLine());
-  lines.skipVolume = parseNumber(file.nextLine());
-  lines.formFactor = parseNumber(file.nextLine());
+  lines.bitumen = parseNumber(file.nextLine(), damaged);
+  lines.skipVolume = parseNumber(file.nextLine(), damaged);
+  lines.formFactor = parseNumber(file.nextLine(), damaged);
   lines.text.clear();
   lines.ends.clear();
-  if (file.nextLine() == BeginMaterials) {
+  const bool listed = file.nextLine() == BeginMaterials;
+  damaged |= !listed;
+  if (listed) {
     for (;;) {
       const std::string_view id = file.nextLine();
       if (id == EndMaterials || id.empty())
@@ -347,7 +350,9 @@ void Receipt::readUnresolved(File& file) {
     }
   }
   for (double& value : lines.testValues)
-    value = parseNumber(file.nextLine());
+    value = parseNumber(file.nextLine(), damaged);
+  if (damaged)
+    noteDamageOnRead();
 }
 
 void Receipt::resolveReads(Receipt* const* receipts, std::size_t count) {
@@ -414,7 +419,10 @@ std::size_t Receipt::applyRead(Document* const* found) {
     } else {
       // Numbers that cannot be read leave the entry's values as they are.
       float values[3];
-      const int read = scanFloats(numbers, values, 3);
+      bool leftover = false;
+      const int read = scanFloats(numbers, values, 3, leftover);
+      if (leftover)
+        noteDamageOnRead();
       const int last = entryCount() - 1;
       if (read > 0)
         setShare(last, values[0]);

@@ -1,13 +1,17 @@
 #include "Storage.h"
 
 #include "DocumentObserver.h"
+#include "NumberText.h"
 #include "win32_error.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdexcept>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -41,14 +45,21 @@ std::string timestamp() {
 
 // Copies the file byte for byte under a name no earlier copy has; returns that name.
 std::string copyBeside(const std::string& path) {
-  const int source = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (source < 0)
-    throw win32::win32_error("can't read file");
+  const int source = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat original {};
+  if (source < 0 || ::fstat(source, &original) != 0) {
+    const int code = errno;
+    if (source >= 0)
+      ::close(source);
+    throw win32::win32_error("can't read file", code);
+  }
   const std::string base = path + ".bak-" + timestamp();
   std::string target = base;
   int copy = -1;
   for (int attempt = 2; copy < 0; ++attempt) {
-    copy = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // A new name only, never through a link someone planted: a copy may hold
+    // what the library's owner alone may read, so it gets the library's mode.
+    copy = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (copy < 0 && errno != EEXIST) {
       const int code = errno;
       ::close(source);
@@ -78,27 +89,83 @@ std::string copyBeside(const std::string& path) {
       done += put;
     }
   }
+  if (::fchown(copy, original.st_uid, original.st_gid) != 0) {
+    // Only root may give a file away; the copy stays its writer's own.
+  }
+  ::fchmod(copy, original.st_mode & 07777);
   ::fsync(copy);
   ::close(copy);
   ::close(source);
   return target;
 }
 
-// A save killed before its rename leaves "<file>.saving-<pid>" behind. Whoever
-// holds the library's lock is the only one who can be saving it, so once the
-// lock is ours every such file is litter.
+const char* const ReplacementMark = ".saving-";
+constexpr std::size_t SuffixLength = 6;
+constexpr char SuffixLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+// Six letters or digits, from the system's random source: a name that no one
+// can plant a file or a link under in advance.
+std::string randomSuffix() {
+  unsigned char bytes[SuffixLength] = {};
+  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    // Without the random source the names are still tried with O_EXCL.
+    for (unsigned char& byte : bytes)
+      byte = static_cast<unsigned char>(std::rand());
+  }
+  std::string suffix;
+  for (const unsigned char byte : bytes)
+    suffix += SuffixLetters[byte % (sizeof SuffixLetters - 1)];
+  return suffix;
+}
+
+// Creates a new file beside target under a fresh random name; the name is
+// returned through path. Raises as File::open does for the last name tried.
+File createReplacement(const std::string& target, std::string& path) {
+  for (int attempt = 0;; ++attempt) {
+    path = target + ReplacementMark + randomSuffix();
+    File file;
+    try {
+      file.open(path, File::Read | File::Write | File::CreateNew);
+      return file;
+    } catch (const win32::win32_error& error) {
+      if (error.code() != EEXIST || attempt == 100)
+        throw;
+    }
+  }
+}
+
+// Whether an error creating a file says the folder takes no new file, while
+// the library itself may still be written.
+bool folderRefuses(int code) { return code == EACCES || code == EPERM || code == EROFS; }
+
+std::string realPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+// A save killed before its rename leaves "<file>.saving-<letters>" behind.
+// Whoever holds the library's lock is the only one who can be saving it, so
+// once the lock is ours every such file is litter.
 void removeAbandonedReplacements(const std::string& path) {
   const auto slash = path.rfind('/');
   const std::string prefix =
-      (slash == std::string::npos ? path : path.substr(slash + 1)) + ".saving-";
+      (slash == std::string::npos ? path : path.substr(slash + 1)) + ReplacementMark;
   DIR* folder = ::opendir(folderOf(path).c_str());
   if (!folder)
     return;
+  // Six letters or digits as this program names them; digits alone as the
+  // process number that earlier versions put there.
+  const auto abandoned = [&prefix](const std::string& name) {
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+      return false;
+    const std::size_t length = name.size() - prefix.size();
+    return name.find_first_not_of(SuffixLetters, prefix.size()) == std::string::npos &&
+           (length == SuffixLength ||
+            name.find_first_not_of("0123456789", prefix.size()) == std::string::npos);
+  };
   while (const dirent* entry = ::readdir(folder)) {
-    const std::string name = entry->d_name;
-    if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
-        name.find_first_not_of("0123456789", prefix.size()) == std::string::npos)
-      ::unlink((folderOf(path) + name).c_str());
+    if (abandoned(entry->d_name))
+      ::unlink((folderOf(path) + entry->d_name).c_str());
   }
   ::closedir(folder);
 }
@@ -109,6 +176,7 @@ Storage::Storage(std::string keyword) : keyword_(std::move(keyword)) {}
 
 // Handles go first, so documents no one else holds are destroyed before the file closes.
 Storage::~Storage() {
+  abandonSave();
   index_.clear();
   entries_.clear();
 }
@@ -156,24 +224,39 @@ StorageObserver* Storage::setObserver(StorageObserver* observer) {
   return std::exchange(observer_, observer);
 }
 
-bool Storage::readRecord(File& file, Document& document, std::string& line) {
+Storage::Record Storage::readRecord(File& file, Document& document, std::string& line) {
+  file.clearEndReached();
   const std::string_view keyword = file.nextLine();
   if (keyword != keyword_) {
     line.assign(keyword);
-    return false;
+    return Record::Rejected;
   }
   const std::string_view id = file.nextLine();
   if (id.empty()) {
     line = keyword_; // the keyword line was content that is now left behind
-    return false;
+    return Record::Rejected;
   }
-  document.setId(id);
-  // The record goes into the index once read: its slot can come in meanwhile.
-  index_.prefetch(id);
+  // A line of a gigabyte is no id or name anyone typed; the rest of the record
+  // is read past, and the copy of the file keeps it.
+  const bool tooLong = id.size() > LongTextLine;
+  if (!tooLong) {
+    document.setId(id);
+    // The record goes into the index once read: its slot can come in meanwhile.
+    index_.prefetch(id);
+  }
   const std::string_view name = file.nextLine();
+  if (tooLong || name.size() > LongTextLine) {
+    readBody(file, document);
+    return Record::Dropped;
+  }
   document.name_.assign(name.empty() ? std::string_view(keyword_) : name);
   line.clear();
-  return readBody(file, document);
+  const bool accepted = readBody(file, document);
+  // Every line the program writes ends in a line feed: one that ran into the
+  // end of the file means the record was cut there.
+  if (file.endReached())
+    document.noteDamageOnRead();
+  return accepted ? Record::Accepted : Record::Rejected;
 }
 
 bool Storage::restIsBlank(File& file) const {
@@ -197,11 +280,16 @@ bool Storage::readAll(File& file) {
   try {
     for (;;) {
       DocRef ref(makeDocument());
-      if (!readRecord(file, *ref.get(), line)) {
+      const Record record = readRecord(file, *ref.get(), line);
+      if (record == Record::Rejected) {
         putIn(group);
         // Reading stops here; note whether anything but blank lines is left behind.
         tailLost_ = !line.empty() || !restIsBlank(file);
         return true;
+      }
+      if (record == Record::Dropped) {
+        ++droppedRecords_;
+        continue;
       }
       if (!index_.insert(ref.get())) {
         duplicateFound_ = true;
@@ -226,6 +314,7 @@ void Storage::putIn(std::vector<DocRef>& records) {
     // Files are written in id order, so a record read normally goes last.
     entries_.emplace_hint(entries_.end(), ref->id(), ref);
     droppedWhileReading_ += ref->droppedOnRead();
+    damagedWhileReading_ += ref->damagedOnRead();
     if (observer_)
       observer_->inserted(ref);
   }
@@ -243,83 +332,166 @@ bool Storage::writeAll(File& file) const {
 }
 
 void Storage::load(const std::string& path) {
+  open(path);
+  read();
+}
+
+void Storage::open(const std::string& path) {
   path_ = path;
+  target_.clear();
   loaded_ = false;
   dataLoss_.reset();
-  tailLost_ = duplicateFound_ = false;
+  abandonSave();
   int openError = 0;
   try {
     file_.open(path, File::Read | File::Write | File::OpenExisting);
   } catch (const win32::win32_error& error) {
     if (error.code() == ENOENT)
       file_.open(path, File::Read | File::Write | File::OpenAlways);
+    else if (error.code() == File::NotRegularFile)
+      throw;
     else
       openError = error.code();
   }
   if (!file_.isOpen())
     throw win32::win32_error("can't read file", openError ? openError : EBADF);
-  removeAbandonedReplacements(path);
+  // A library reached through a symbolic link is saved where the link points,
+  // so the link stays one.
+  target_ = realPath(path);
+  removeAbandonedReplacements(target_);
+}
 
+void Storage::read() {
+  if (!file_.isOpen())
+    throw win32::win32_error("can't read file", EBADF);
+  tailLost_ = duplicateFound_ = false;
   // What the records read drop is counted as each goes in, while it is still
   // in the cache: a second walk over a large library cost a tenth of its load.
   // Documents held from before this load, if any, count as well.
   int droppedBefore = 0;
   for (const auto& [id, ref] : entries_)
     droppedBefore += ref->droppedOnRead();
-  droppedWhileReading_ = 0;
-  const auto noteLoss = [this, droppedBefore] {
-    const int dropped = droppedBefore + droppedWhileReading_;
-    if (!tailLost_ && !duplicateFound_ && dropped == 0)
-      return;
-    // What was dropped would vanish at the next save: keep the file as it was.
-    dataLoss_ = DataLoss{path_, copyBeside(path_), dropped, tailLost_, duplicateFound_};
-  };
-  // However reading ends, the old file is only held for its lock now: closing
-  // it cuts at the position, so the position goes to the end before anything
-  // else can fail (a read error, or no room for the copy of a damaged file).
-  const auto holdWhole = [this] {
-    try {
-      file_.seek(0, File::End);
-    } catch (const win32::win32_error&) {
-      // Nothing read can be kept then either; the storage stays unloaded.
-    }
+  droppedWhileReading_ = damagedWhileReading_ = droppedRecords_ = 0;
+  // However reading ends, the file stays as it is on disk: a File cuts only
+  // what it wrote. A library not read to its end is never loaded, so never saved.
+  const auto finish = [this, droppedBefore] {
+    noteLoss(droppedBefore);
+    chooseSaveMethod();
+    loaded_ = true;
   };
   try {
     readAll(file_);
   } catch (const win32::win32_error&) {
-    // The file could not be read to its end: never loaded, so never saved over.
-    holdWhole();
     throw;
   } catch (const std::logic_error&) {
-    holdWhole();
-    noteLoss();
-    loaded_ = true;
+    // A duplicate id: what was read stays, and the file is kept beside it.
+    finish();
     throw;
   }
-  holdWhole();
-  noteLoss();
-  loaded_ = true;
+  finish();
 }
 
-void Storage::save() {
+void Storage::noteLoss(int droppedBefore) {
+  const int dropped = droppedBefore + droppedWhileReading_;
+  if (!tailLost_ && !duplicateFound_ && dropped == 0 && damagedWhileReading_ == 0 &&
+      droppedRecords_ == 0)
+    return;
+  // What was dropped would vanish at the next save: keep the file as it was.
+  dataLoss_ = DataLoss{path_,           copyBeside(path_),    dropped,        tailLost_,
+                       duplicateFound_, damagedWhileReading_, droppedRecords_};
+}
+
+// Tried once at the load, before any edit: a folder that takes no new file
+// (read-only for this user) leaves the rewrite in place, and so does a file
+// with other names, which a renamed new file would part from them.
+void Storage::chooseSaveMethod() {
+  saveMethod_ = SaveMethod::Replace;
+  if (file_.linkCount() > 1) {
+    saveMethod_ = SaveMethod::InPlace;
+    return;
+  }
+  try {
+    std::string probe;
+    File trial = createReplacement(target_, probe);
+    trial.close();
+    ::unlink(probe.c_str());
+  } catch (const win32::win32_error&) {
+    saveMethod_ = SaveMethod::InPlace;
+  }
+}
+
+void Storage::prepareSave() {
+  abandonSave();
   // A library that could not be read is another copy's or unreadable: never replace it.
   if (!loaded_)
     return;
+  if (saveMethod_ == SaveMethod::InPlace) {
+    File memory;
+    inPlace_.clear();
+    memory.collectInto(inPlace_);
+    writeAll(memory);
+    memory.flush();
+    prepared_ = true;
+    return;
+  }
   // Write beside the file and rename, so a failure never leaves half a library.
-  const std::string temporary = path_ + ".saving-" + std::to_string(::getpid());
-  File replacement;
-  replacement.open(temporary, File::Read | File::Write | File::CreateAlways);
   try {
-    writeAll(replacement);
-    replacement.sync();
-    if (::rename(temporary.c_str(), path_.c_str()) != 0)
-      throw win32::win32_error("can't write to file");
+    replacement_ = createReplacement(target_, replacementPath_);
+  } catch (const win32::win32_error& error) {
+    // The folder stopped taking new files since the load: the file itself still takes bytes.
+    if (!folderRefuses(error.code()))
+      throw;
+    saveMethod_ = SaveMethod::InPlace;
+    prepareSave();
+    return;
+  }
+  try {
+    replacement_.copyOwnerAndMode(file_);
+    writeAll(replacement_);
+    replacement_.sync();
   } catch (...) {
-    replacement.close();
-    ::unlink(temporary.c_str());
+    abandonSave();
     throw;
   }
-  syncFolder(path_);
+  prepared_ = true;
+}
+
+void Storage::commitSave() {
+  if (!prepared_)
+    return;
+  if (saveMethod_ == SaveMethod::InPlace) {
+    writeInPlace();
+    return;
+  }
+  if (::rename(replacementPath_.c_str(), target_.c_str()) != 0) {
+    const int code = errno;
+    abandonSave();
+    throw win32::win32_error("can't write to file", code);
+  }
+  prepared_ = false;
+  syncFolder(target_);
   // The new file is already locked by us; the old one goes with its lock.
-  file_ = std::move(replacement);
+  file_ = std::move(replacement_);
+  replacementPath_.clear();
+}
+
+void Storage::writeInPlace() {
+  prepared_ = false;
+  const std::string bytes = std::exchange(inPlace_, {});
+  file_.replaceContent(bytes);
+}
+
+void Storage::abandonSave() {
+  if (replacement_.isOpen()) {
+    replacement_.close();
+    ::unlink(replacementPath_.c_str());
+  }
+  replacementPath_.clear();
+  inPlace_.clear();
+  prepared_ = false;
+}
+
+void Storage::save() {
+  prepareSave();
+  commitSave();
 }

@@ -25,6 +25,14 @@ struct DataLoss {
   int droppedReferences = 0; // receipt entries or norms naming nothing
   bool unreadTail = false;   // records after the first one that did not begin properly
   bool duplicateId = false;
+  int damagedRecords = 0; // read with less than their lines said: cut short, odd numbers
+  int droppedRecords = 0; // left out whole: an id or a name too long to be one
+};
+
+// How the next save will put the new library in place of the old.
+enum class SaveMethod {
+  Replace, // written beside the file, then renamed over it
+  InPlace, // the file rewritten: its folder takes no new file, or it has other names
 };
 
 // One library: the documents of one kind keyed by id, backed by one file that
@@ -47,8 +55,23 @@ public:
   virtual bool readAll(File& file);
   virtual bool writeAll(File& file) const;
 
+  // Opens and locks the file (created empty when missing), then reads it.
+  // Whatever ends a load early, the file on disk is left as it was.
   void load(const std::string& path);
+  // The two halves of load: a caller holding several libraries takes every
+  // lock before reading any, so two copies started together never split them.
+  void open(const std::string& path);
+  void read();
+  // prepareSave writes the new library beside the file (or, where it is to be
+  // rewritten in place, ready in memory); commitSave puts it in the file's
+  // place; abandonSave drops it and leaves the file as it is. A caller saving
+  // several libraries prepares them all before committing any, so a full disk
+  // never leaves one saved and another not. save() is both halves.
+  void prepareSave();
+  void commitSave();
+  void abandonSave();
   void save();
+  SaveMethod saveMethod() const { return saveMethod_; }
   StorageObserver* setObserver(StorageObserver* observer);
 
   const Entries& entries() const { return entries_; }
@@ -69,20 +92,31 @@ protected:
   virtual void finishRecords(const DocRef* /*records*/, std::size_t /*count*/) {}
 
 private:
-  bool readRecord(File& file, Document& document, std::string& line);
+  enum class Record { Rejected, Accepted, Dropped };
+  Record readRecord(File& file, Document& document, std::string& line);
   void putIn(std::vector<DocRef>& records);
   bool restIsBlank(File& file) const;
-  void keepCopyOfFile();
+  void noteLoss(int droppedBefore);
+  void chooseSaveMethod();
+  void writeInPlace();
 
   std::string keyword_;
   File file_;
   std::string path_;
+  std::string target_; // the file the path names, through any symbolic links
+  SaveMethod saveMethod_ = SaveMethod::Replace;
+  File replacement_; // a prepared save's new file, or closed
+  std::string replacementPath_;
+  std::string inPlace_; // a prepared in-place save's bytes
+  bool prepared_ = false;
   StorageObserver* observer_ = nullptr;
   Entries entries_;
   IdIndex index_; // the same documents, for lookup by id
   bool loaded_ = false;
   std::optional<DataLoss> dataLoss_;
   int droppedWhileReading_ = 0; // by the records readAll put in
+  int damagedWhileReading_ = 0;
+  int droppedRecords_ = 0;
   bool tailLost_ = false;
   bool duplicateFound_ = false;
 };

@@ -3,6 +3,7 @@
 #include "win32_error.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -104,8 +105,68 @@ TEST_F(FileTest, LinesLongerThanTheBufferArriveWhole) {
 TEST_F(FileTest, CloseCutsAtTheLogicalPositionDespiteReadAhead) {
   std::string line;
   openWith("one\ntwo\nthree\n").readLine(line);
+  file.writeText("2\n");
   file.close();
-  EXPECT_EQ(readBytes(path), "one\n");
+  EXPECT_EQ(readBytes(path), "one\n2\n");
+}
+
+// Whatever ends a reading (an error, no memory, an observer's exception), a
+// file that was only read keeps every byte.
+TEST_F(FileTest, AFileOnlyReadIsNeverCut) {
+  std::string line;
+  openWith("one\ntwo\nthree\n").readLine(line);
+  file.seek(2, File::Begin);
+  file.close();
+  EXPECT_EQ(readBytes(path), "one\ntwo\nthree\n");
+}
+
+TEST_F(FileTest, EndReachedTellsALineThatRanIntoTheEndOfTheFile) {
+  openWith("one\ntwo");
+  std::string line;
+  file.readLine(line);
+  EXPECT_FALSE(file.endReached());
+  EXPECT_EQ(file.nextLine(), "two");
+  EXPECT_TRUE(file.endReached()) << "the last line has no line feed";
+  file.clearEndReached();
+  EXPECT_EQ(file.nextLine(), "");
+  EXPECT_TRUE(file.endReached());
+}
+
+// A pipe or a device as a library would hang the first read; such a path is
+// refused at once, with its name.
+TEST(File, OnlyRegularFilesOpen) {
+  TempFolder folder;
+  const std::string pipe = folder.file("materials.storage");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& path : {pipe, std::string("/dev/zero")}) {
+    File file;
+    try {
+      file.open(path, ReadWriteExisting);
+      ADD_FAILURE() << path << " opened";
+    } catch (const win32::win32_error& error) {
+      EXPECT_EQ(error.code(), File::NotRegularFile);
+      EXPECT_EQ(std::string(error.what()).rfind("not a regular file: " + path, 0), 0u)
+          << error.what();
+    }
+    EXPECT_FALSE(file.isOpen());
+  }
+}
+
+// Another copy's save renames a new library over the name between this open
+// and its lock: the lock must end up on the file the name has now.
+TEST(File, TheLockIsTakenOnTheFileThePathNamesNow) {
+  TempFolder folder;
+  const std::string path = folder.file("materials.storage");
+  writeBytes(path, "old\n");
+  File::setBeforeLock([&](const std::string& opened) {
+    File::setBeforeLock(nullptr);
+    writeBytes(opened + ".new", "new\n");
+    ASSERT_EQ(::rename((opened + ".new").c_str(), opened.c_str()), 0);
+  });
+  File file;
+  file.open(path, ReadWriteExisting);
+  File::setBeforeLock(nullptr);
+  EXPECT_EQ(file.nextLine(), "new");
 }
 
 TEST_F(FileTest, RewriteFromTheStartEndsWhereTheLastWriteEnded) {

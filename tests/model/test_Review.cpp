@@ -81,7 +81,7 @@ TEST_F(ReviewLibraries, SettingTheSameNormAgainAnnouncesTheEnvelopeAndKeepsTheCo
   r->removeObserver(heard);
 }
 
-TEST(ReviewFile, OpeningAnOpenFileClosesAndCutsTheOldOneFirst) {
+TEST(ReviewFile, OpeningAnOpenFileClosesTheOldOneFirst) {
   TempFolder folder;
   const std::string first = folder.file("first");
   writeBytes(first, "abcdef\nghi\n");
@@ -89,8 +89,9 @@ TEST(ReviewFile, OpeningAnOpenFileClosesAndCutsTheOldOneFirst) {
   file.open(first, File::Read | File::Write | File::OpenExisting);
   std::string line;
   file.readLine(line);
+  file.writeText("x\n");
   file.open(folder.file("second"), File::Read | File::Write | File::OpenAlways);
-  EXPECT_EQ(readBytes(first), "abcdef\n");
+  EXPECT_EQ(readBytes(first), "abcdef\nx\n") << "cut where the writing ended";
   // The first file's lock went with it.
   File again;
   EXPECT_NO_THROW(again.open(first, File::Read | File::Write | File::OpenExisting));

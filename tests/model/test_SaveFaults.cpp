@@ -285,33 +285,94 @@ TEST_F(SaveFaults, KilledInTheMiddleOfASaveLeavesTheOldOrTheNewLibrary) {
   EXPECT_GT(killed, 0) << "no run was killed before its save ended";
 }
 
-TEST_F(SaveFaults, ReadOnlyProgramFolderFailsTheSaveAndKeepsTheLibrary) {
-  const std::string old = library(3, "a");
-  writeBytes(path, old);
+// A program folder that takes no new file, with a library file that takes
+// bytes: the library is rewritten in place instead of losing every edit.
+TEST_F(SaveFaults, ReadOnlyProgramFolderSavesTheLibraryInPlace) {
+  writeBytes(path, library(3, "a"));
   MaterialStorage materials;
   materials.load(path);
   materials.create("new");
 
-  // Root writes through permissions, so it needs a read-only mount; others a read-only folder.
+  // Root writes through permissions, so it needs a read-only mount (the open
+  // library stays writable through the mount it was opened on); others a read-only folder.
   std::unique_ptr<Mount> mount;
-  int expected = EACCES;
   if (::geteuid() == 0) {
     mount = Mount::readOnly(folder.path().string());
     if (!mount)
       GTEST_SKIP() << "cannot mount the folder read-only";
-    expected = EROFS;
   } else {
     fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
   }
-  const std::string replacement = path + ".saving-" + std::to_string(::getpid());
-  expectOneError([&] { materials.save(); }, "can't open file: " + replacement + reason(expected));
-  EXPECT_EQ(readBytes(path), old);
-
+  const auto mode = fs::status(path).permissions();
+  materials.save();
+  EXPECT_EQ(materials.saveMethod(), SaveMethod::InPlace);
   mount.reset();
   fs::permissions(folder.path(), fs::perms::owner_all);
-  materials.save();
-  EXPECT_EQ(materials.count(), 4);
-  EXPECT_NE(readBytes(path), old);
+  EXPECT_EQ(fs::status(path).permissions(), mode);
+  EXPECT_EQ(readBytes(path).substr(0, library(3, "a").size()), library(3, "a"));
+  EXPECT_NE(readBytes(path).find("\nnew\n"), std::string::npos);
+  EXPECT_EQ(leftovers(folder.path(), MaterialStorage::FileName), std::vector<std::string>{});
+}
+
+// The save changes the library, not what the user made of its file: a link
+// stays a link to the same file, other names of the file see the new library,
+// and the permissions stay, on the new file and on the copy of a damaged one.
+TEST_F(SaveFaults, SavingKeepsLinksAndPermissions) {
+  const std::string elsewhere = folder.file("elsewhere");
+  fs::create_directory(elsewhere);
+  const std::string target = elsewhere + "/materials.real";
+  const std::string secondName = folder.file("second-name");
+  writeBytes(target, library(2, "a") + "garbage\n");
+  ::chmod(target.c_str(), 0600);
+  fs::create_symlink(target, path);
+  fs::create_hard_link(target, secondName);
+  {
+    MaterialStorage materials;
+    materials.load(path);
+    ASSERT_TRUE(materials.dataLoss());
+    EXPECT_EQ(fs::status(materials.dataLoss()->backupPath).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(materials.saveMethod(), SaveMethod::InPlace) << "the file has two names";
+    renameAll(materials, "b");
+    materials.save();
+  }
+  EXPECT_TRUE(fs::is_symlink(path));
+  EXPECT_EQ(readBytes(target), library(2, "b"));
+  EXPECT_EQ(readBytes(secondName), library(2, "b"));
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+  // With one name the new file is renamed over the target, with the target's mode.
+  fs::remove(secondName);
+  ::chmod(target.c_str(), 0640);
+  {
+    MaterialStorage materials;
+    materials.load(path);
+    EXPECT_EQ(materials.saveMethod(), SaveMethod::Replace);
+    renameAll(materials, "c");
+    materials.save();
+  }
+  EXPECT_TRUE(fs::is_symlink(path));
+  EXPECT_EQ(readBytes(target), library(2, "c"));
+  EXPECT_EQ(fs::status(target).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(leftovers(elsewhere, "materials.real"), std::vector<std::string>{});
+}
+
+// Prepared saves of several libraries: one failing leaves every file as it was.
+TEST_F(SaveFaults, APreparedSaveIsAbandonedWithoutATrace) {
+  writeBytes(path, library(3, "a"));
+  MaterialStorage materials;
+  materials.load(path);
+  renameAll(materials, "b");
+  materials.prepareSave();
+  EXPECT_EQ(readBytes(path), library(3, "a")) << "nothing replaced before the commit";
+  materials.abandonSave();
+  EXPECT_EQ(leftovers(folder.path(), MaterialStorage::FileName), std::vector<std::string>{});
+  materials.commitSave();
+  EXPECT_EQ(readBytes(path), library(3, "a")) << "an abandoned save commits nothing";
+  materials.prepareSave();
+  materials.commitSave();
+  EXPECT_EQ(readBytes(path), library(3, "b"));
 }
 
 TEST_F(SaveFaults, LibraryOnAReadOnlyMediumIsNeitherLoadedNorSaved) {

@@ -1,6 +1,7 @@
 #include "ChangeFlags.h"
 #include "Cp1251.h"
 #include "ModelTestSupport.h"
+#include "NumberText.h"
 #include "Storages.h"
 #include "win32_error.h"
 
@@ -138,6 +139,16 @@ TEST_F(StorageTest, EmptyNameReadsAsTheKeyword) {
   EXPECT_EQ(materials.lookup(MaterialA)->name(), "material");
 }
 
+// The text without its last `bytes` bytes.
+std::string withoutTail(const std::string& text, std::size_t bytes) {
+  return text.substr(0, text.size() - bytes);
+}
+
+std::string replaced(std::string text, const std::string& what, const std::string& by) {
+  text.replace(text.find(what), what.size(), by);
+  return text;
+}
+
 struct LossCase {
   const char* name;
   std::string content;
@@ -181,8 +192,134 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         LossCase{"DuplicateId",
                  materialRecord(MaterialA, "a", 1) + materialRecord(MaterialA, "again", 1), 1,
-                 true}),
+                 true},
+        // Cut by the end of the file: what the missing lines held must not be rewritten away.
+        LossCase{"CutBeforeTheLastLine", withoutTail(materialRecord(MaterialA, "a", 1), 7), 1,
+                 true},
+        LossCase{"LastLineWithoutItsFeed", withoutTail(materialRecord(MaterialA, "a", 1), 1), 1,
+                 true},
+        // Values the reading rules change: the file keeps what they would lose.
+        LossCase{"DecimalComma",
+                 replaced(materialRecord(MaterialA, "a", 1), "1450.0000", "1450,75"), 1, true},
+        LossCase{"NulInANumber",
+                 replaced(materialRecord(MaterialA, "a", 1), "2.6500",
+                          std::string("2.6\0"
+                                      "5",
+                                      5)),
+                 1, true},
+        LossCase{"OtherKindWord", replaced(materialRecord(MaterialA, "a", 1), "regular", "Regular"),
+                 1, true},
+        LossCase{"SpacesAroundANumberAreNoLoss",
+                 replaced(materialRecord(MaterialA, "a", 1), "2.6500", " 2.65 "), 1, false},
+        // A name no field could have typed is dropped with its record, the others read on.
+        LossCase{"NameTooLong",
+                 materialRecord(MaterialA, std::string(LongTextLine + 1, 'n'), 1) +
+                     materialRecord(MaterialB, "b", 1),
+                 1, true},
+        LossCase{"NameAsLongAsAFieldTakes",
+                 materialRecord(MaterialA, std::string(LongTextLine, 'n'), 1), 1, false}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// Norms and receipts: one damaged record each, read by the rules and counted.
+struct DamageCase {
+  const char* name;
+  bool receipts; // else norms
+  std::string content;
+};
+
+class StorageDamage : public StorageTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(StorageDamage, ADamagedRecordIsReadAndTheFileKept) {
+  const DamageCase& c = GetParam();
+  writeBytes(materialsPath, materialRecord(MaterialA, "a", 1));
+  writeBytes(normsPath, c.receipts ? normRecord(NormN) : c.content);
+  writeBytes(receiptsPath, c.receipts ? c.content : "");
+  Libraries libraries(*this);
+  const Storage& storage =
+      c.receipts ? static_cast<const Storage&>(libraries.receipts) : libraries.norms;
+  EXPECT_EQ(storage.count(), 1);
+  ASSERT_TRUE(storage.dataLoss());
+  EXPECT_EQ(storage.dataLoss()->damagedRecords, 1);
+  EXPECT_EQ(readBytes(storage.dataLoss()->backupPath), c.content);
+}
+
+const std::string OneReceipt = receiptRecord("r1", NormN, {MaterialA});
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, StorageDamage,
+    ::testing::Values(
+        DamageCase{"BoundsWithCommas", false,
+                   replaced(normRecord(NormN), "5.0000 46.0000", "5,0 46,0")},
+        DamageCase{"OneBoundOfTwo", false, replaced(normRecord(NormN), "5.0000 46.0000", "5.0000")},
+        DamageCase{
+            "BoundsLineTooLong", false,
+            replaced(normRecord(NormN), "5.0000 46.0000", "5 46" + std::string(130, ' ') + "x")},
+        DamageCase{"NormCutInItsRequirements", false, withoutTail(normRecord(NormN), 1)},
+        DamageCase{"SharesWithCommas", true, replaced(OneReceipt, "10.0000 0.0000", "10,5 0")},
+        DamageCase{"BitumenWithAComma", true, replaced(OneReceipt, "3.5000", "3,5")},
+        DamageCase{"OtherTextForTheEntries", true,
+                   replaced(OneReceipt, "begin_materials", "entries")},
+        DamageCase{"ReceiptCutInItsTestValues", true, withoutTail(OneReceipt, 8)},
+        DamageCase{"ReceiptCutInItsEntries", true,
+                   OneReceipt.substr(0, OneReceipt.find(MaterialA) + MaterialA.size() + 1)}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// A valid library cut at any byte either loads everything it still holds, so
+// saving it gives back exactly those bytes, or keeps a copy of it.
+TEST_F(StorageTest, ALibraryCutAtAnyByteKeepsACopyOrLosesNothing) {
+  const std::string materials =
+      materialRecord(MaterialA, "a", 1) + materialRecord(MaterialB, "b", 2);
+  const std::string norms = normRecord(NormN);
+  const std::string receipts = OneReceipt + receiptRecord("r2", NormN, {MaterialB, MaterialA});
+  const struct {
+    const std::string& text;
+    const std::string& path;
+  } libraries[] = {{materials, materialsPath}, {norms, normsPath}, {receipts, receiptsPath}};
+  for (const auto& library : libraries) {
+    int copies = 0;
+    for (std::size_t cut = 0; cut <= library.text.size(); ++cut) {
+      const std::string part = library.text.substr(0, cut);
+      writeBytes(materialsPath, materials);
+      writeBytes(normsPath, norms);
+      writeBytes(receiptsPath, "");
+      writeBytes(library.path, part);
+      {
+        Libraries loaded(*this);
+        Storage& cutOne = &library.path == &materialsPath ? static_cast<Storage&>(loaded.materials)
+                          : &library.path == &normsPath   ? static_cast<Storage&>(loaded.norms)
+                                                          : loaded.receipts;
+        if (cutOne.dataLoss()) {
+          ++copies;
+          EXPECT_EQ(readBytes(cutOne.dataLoss()->backupPath), part);
+          fs::remove(cutOne.dataLoss()->backupPath);
+          continue;
+        }
+        cutOne.save();
+      }
+      ASSERT_EQ(readBytes(library.path), part) << library.path << " cut at byte " << cut;
+    }
+    // Only the ends of whole records load without a copy.
+    EXPECT_GT(copies, static_cast<int>(library.text.size()) - 4) << library.path;
+  }
+}
+
+// An observer of the window layer that throws, or no memory for a huge line:
+// the load ends, the library is not loaded, and the file loses no byte.
+TEST_F(StorageTest, ALoadEndedByAnyExceptionLeavesTheFileWhole) {
+  const std::string text = materialRecord(MaterialA, "a", 1) + materialRecord(MaterialB, "b", 2);
+  writeBytes(materialsPath, text);
+  struct Throwing : RecordingStorageObserver {
+    void inserted(const DocRef&) override { throw std::bad_alloc(); }
+  } observer;
+  {
+    MaterialStorage materials;
+    materials.setObserver(&observer);
+    EXPECT_THROW(materials.load(materialsPath), std::bad_alloc);
+    EXPECT_FALSE(materials.isLoaded());
+    materials.save();
+  }
+  EXPECT_EQ(readBytes(materialsPath), text);
+}
 
 TEST_F(StorageTest, ReceiptNamingMissingDocumentsLoadsWhatExistsAndKeepsACopy) {
   writeBytes(materialsPath, materialRecord(MaterialA, "a", 1) + materialRecord(MaterialB, "b", 1));
@@ -233,20 +370,22 @@ TEST_F(StorageTest, ALibraryHeldElsewhereIsNeitherReadNorSaved) {
   EXPECT_EQ(readBytes(materialsPath), materialRecord(MaterialA, "a", 1));
 }
 
-TEST_F(StorageTest, FailedSaveLeavesTheOldFileWhole) {
-  const std::string old = materialRecord(MaterialA, "a", 1);
-  writeBytes(materialsPath, old);
+// Anyone who may write the folder can plant links where a save might write:
+// the save goes under a name no one knew and follows no link.
+TEST_F(StorageTest, ASaveWritesThroughNoPlantedLink) {
+  const std::string victim = folder.file("victim");
+  writeBytes(victim, "keep me\n");
+  writeBytes(materialsPath, materialRecord(MaterialA, "a", 1));
+  for (const std::string& name : {".saving-" + std::to_string(::getpid()), std::string(".saving-")})
+    fs::create_symlink(victim, materialsPath + name);
   MaterialStorage materials;
   materials.load(materialsPath);
   materials.create("new");
-  // A folder where the replacement would go makes the save fail before the rename.
-  const std::string blocker = materialsPath + ".saving-" + std::to_string(getpid());
-  fs::create_directory(blocker);
-  EXPECT_THROW(materials.save(), win32::win32_error);
-  EXPECT_EQ(readBytes(materialsPath), old);
-  fs::remove(blocker);
   materials.save();
-  EXPECT_NE(readBytes(materialsPath), old);
+  EXPECT_EQ(readBytes(victim), "keep me\n");
+  EXPECT_FALSE(fs::is_symlink(materialsPath));
+  EXPECT_EQ(materials.count(), 2);
+  EXPECT_NE(readBytes(materialsPath).find("new"), std::string::npos);
 }
 
 TEST_F(StorageTest, SavedLibraryStaysLockedUntilTheStorageGoes) {
@@ -311,6 +450,7 @@ TEST_F(StorageTest, CreateLookupRemoveAndRenameTellTheObserver) {
 TEST_F(StorageTest, LoadClearsAwayWhatAKilledSaveLeftBehind) {
   writeBytes(materialsPath, materialRecord(MaterialA, "a", 1));
   writeBytes(materialsPath + ".saving-4242", "half a library");
+  writeBytes(materialsPath + ".saving-Ab3dE9", "half a library");
   writeBytes(materialsPath + ".saving-notes", "not ours");
   writeBytes(normsPath + ".saving-4242", "another library's");
   MaterialStorage materials;
