@@ -42,7 +42,7 @@ void writeLarge(const std::string& folder) {
   std::mt19937 random(71);
   std::uniform_real_distribution<double> share(1, 30);
   Libraries libraries;
-  libraries.load(QString::fromStdString(folder), {nullptr, nullptr, nullptr});
+  libraries.load(folder, {nullptr, nullptr, nullptr});
   MaterialStorage* materials = MaterialStorage::instance();
   NormStorage* norms = NormStorage::instance();
   ReceiptStorage* receipts = ReceiptStorage::instance();

@@ -37,8 +37,7 @@ int main(int argc, char** argv) {
   const std::string folder = std::string(argv[1]) + "/";
   try {
     Libraries libraries;
-    const QStringList errors =
-        libraries.load(QString::fromLocal8Bit(folder.c_str()), {nullptr, nullptr, nullptr});
+    const QStringList errors = libraries.load(folder, {nullptr, nullptr, nullptr});
     if (!errors.isEmpty()) {
       std::fprintf(stderr, "%s\n", qPrintable(errors.join('\n')));
       return 1;

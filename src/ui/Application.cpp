@@ -14,9 +14,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QTranslator>
+
+#include <climits>
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +63,18 @@ Application::~Application() {
 
 Application* Application::instance() { return theApplication; }
 
+std::string Application::executableFolder() {
+  // The bytes of the path as the system has them: a folder whose name is no
+  // UTF-8 would not survive a trip through QString.
+  std::string path(PATH_MAX, '\0');
+  const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= path.size())
+    return {};
+  path.resize(static_cast<std::size_t>(length));
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 bool Application::installTranslations(QCoreApplication& qtApplication) {
   auto* translator = new QTranslator(&qtApplication);
   if (!translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
@@ -85,13 +101,18 @@ void Application::start() {
 void Application::loadLibraries() {
   if (!mainFrame_ || libraries_.exists())
     return;
-  QString folder = folderGiven_.isEmpty() ? QCoreApplication::applicationDirPath() : folderGiven_;
+  std::string folder =
+      folderGiven_.isEmpty() ? executableFolder() : QFile::encodeName(folderGiven_).toStdString();
   // Without a folder there is nothing to read; the commands then do nothing.
-  if (folder.isEmpty())
+  if (folder.empty()) {
+    MessageBox::error(mainFrame_.get(), Failure,
+                      QStringLiteral("Не удалось определить папку программы: библиотеки не "
+                                     "загружены, изменения не будут сохранены."));
     return;
-  if (!folder.endsWith(QLatin1Char('/')))
-    folder += QLatin1Char('/');
-  programFolder_ = folder;
+  }
+  if (folder.back() != '/')
+    folder += '/';
+  programFolder_ = QFile::decodeName(folder.c_str());
   QStringList errors;
   {
     // Large libraries take a moment to read, and the window is already up.
@@ -107,20 +128,39 @@ void Application::loadLibraries() {
   emit librariesLoaded();
 }
 
+bool Application::saveLibraries() {
+  if (!libraries_.exists())
+    return true;
+  for (;;) {
+    QStringList errors;
+    {
+      QtInteraction interaction(mainFrame_.get());
+      WaitCursor wait(interaction);
+      errors = libraries_.save();
+    }
+    if (errors.isEmpty())
+      return true;
+    // The edits are still in memory: the user may free room or fix the folder and try again.
+    const auto answer = MessageBox::show(
+        mainFrame_.get(), QMessageBox::Critical, Failure,
+        errors.join(QStringLiteral("\n\n")) +
+            QStringLiteral("\n\nИзменения ещё не потеряны. «Повторить» — сохранить снова, "
+                           "«Отмена» — не выходить из программы, «Не сохранять» — выйти, "
+                           "потеряв изменения."),
+        QMessageBox::Retry | QMessageBox::Cancel | QMessageBox::Discard, QMessageBox::Cancel);
+    if (answer == QMessageBox::Retry)
+      continue;
+    return answer == QMessageBox::Discard;
+  }
+}
+
 void Application::closeLibraries() {
   if (!libraries_.exists())
     return;
   setSelection(KindNone, std::string());
   if (mainFrame_)
     mainFrame_->folderPanel()->unbindTrees();
-  QStringList errors;
-  {
-    QtInteraction interaction(mainFrame_.get());
-    WaitCursor wait(interaction);
-    errors = libraries_.saveAndClose();
-  }
-  if (!errors.isEmpty())
-    MessageBox::error(mainFrame_.get(), Failure, errors.join(QStringLiteral("\n\n")));
+  libraries_.close();
   emit librariesClosed();
 }
 
@@ -250,6 +290,15 @@ void Application::deleteSelected() {
     return;
   const QString word = kindWord(kind);
   const QString name = toQt(document->name());
+  // Uses are counted as receipts are read: without them a material in use
+  // would look free, and its receipts would lose it at the next start.
+  if (kind != KindReceipt && !libraries_.receiptsLoaded()) {
+    MessageBox::error(mainFrame_.get(), Attention,
+                      QStringLiteral("Нельзя удалить %1 <%2>: рецепты не загружены, поэтому "
+                                     "неизвестно, используется ли он.")
+                          .arg(word, name));
+    return;
+  }
   if (document->useCount() != 0) {
     MessageBox::error(mainFrame_.get(), Attention,
                       QStringLiteral("Нельзя удалить, %1 <%2>, он используется!").arg(word, name));

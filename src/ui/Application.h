@@ -37,6 +37,12 @@ public:
   // Ends the program through its normal exit (a signal from the system, say),
   // closing any box or menu that is open first.
   void requestExit();
+  // Saves the libraries for the exit, asking again while a save fails. False
+  // when the user chose to stay in the program.
+  bool saveLibraries();
+  // The folder of the running executable, as bytes ending in a separator;
+  // empty when the system cannot tell.
+  static std::string executableFolder();
 
   CMainFrame* mainFrame() const { return mainFrame_.get(); }
   // With a trailing separator; empty until the libraries are loaded.

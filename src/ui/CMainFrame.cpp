@@ -414,9 +414,14 @@ void CMainFrame::saveLayout() {
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
   if (!closed_) {
-    closed_ = true;
     // The exit must not drop what the user saw on the screen.
     finishEdits();
+    // Saved while every window is still open, so a user who stays finds all as it was.
+    if (!application_.saveLibraries()) {
+      event->ignore();
+      return;
+    }
+    closed_ = true;
     saveLayout();
     destroyChildFrames();
     emit closing();

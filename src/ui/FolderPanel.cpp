@@ -62,7 +62,7 @@ void FolderPanel::watch(StorageTreeView* t) {
   connect(t, &StorageTreeView::openRequested, this, &FolderPanel::openRequested);
 }
 
-QStringList FolderPanel::loadLibraries(const QString& folder, Libraries& libraries) {
+QStringList FolderPanel::loadLibraries(const std::string& folder, Libraries& libraries) {
   for (StorageTreeView* t : {receipts_, materials_, norms_})
     t->beginBulkInsert();
   // Each tree binds itself through the observer the load hands the storage.

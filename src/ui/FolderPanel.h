@@ -23,7 +23,7 @@ public:
 
   // Creates and loads the libraries into `libraries`, each bound to its tree
   // before it reads; answers the error texts of the loads.
-  QStringList loadLibraries(const QString& folder, Libraries& libraries);
+  QStringList loadLibraries(const std::string& folder, Libraries& libraries);
   // Every tree stops observing its storage; done before the storages go.
   void unbindTrees();
 

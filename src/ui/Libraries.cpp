@@ -1,5 +1,6 @@
 #include "Libraries.h"
 
+#include "File.h"
 #include "QtText.h"
 #include "Storages.h"
 #include "win32_error.h"
@@ -8,46 +9,44 @@
 #include <QStringDecoder>
 
 #include <cerrno>
+#include <utility>
+#include <vector>
 
 namespace {
 
+QString displayPath(const std::string& path) { return QFile::decodeName(path.c_str()); }
+
+QString inUseText(const QString& path, const std::exception& error) {
+  return QStringLiteral("Библиотека %1 открыта другой запущенной копией программы. "
+                        "В этом окне она недоступна и не будет сохранена.\n%2")
+      .arg(path, errorText(error));
+}
+
+// The text of the error being handled, with the library it concerns named:
+// the system's words alone ("Permission denied") do not say which file.
 QString loadFailure(const QString& path) {
   try {
     throw;
   } catch (const win32::win32_error& error) {
     if (error.code() == EWOULDBLOCK)
-      return QStringLiteral("Библиотека %1 открыта другой запущенной копией программы. "
-                            "В этом окне она недоступна и не будет сохранена.\n%2")
-          .arg(path, errorText(error));
-    return errorText(error);
+      return inUseText(path, error);
+    if (error.code() == File::NotRegularFile)
+      return QStringLiteral("Библиотека %1 не является обычным файлом и не прочитана.").arg(path);
+    return QStringLiteral("Библиотека %1 не прочитана.\n%2").arg(path, errorText(error));
   } catch (const std::exception& error) {
-    return errorText(error);
+    return QStringLiteral("Библиотека %1 не прочитана.\n%2").arg(path, errorText(error));
   } catch (...) {
     return QStringLiteral("Неизвестная ошибка при чтении библиотеки %1.").arg(path);
   }
 }
 
-// Loads one library and answers the error text, empty on success. A library
-// that could not be read keeps no observer: nothing of it is shown.
-QString loadOne(Storage& storage, StorageObserver* observer, const QString& path) {
-  storage.setObserver(observer);
+bool heldElsewhere() {
   try {
-    storage.load(QFile::encodeName(path).toStdString());
-    return {};
+    throw;
+  } catch (const win32::win32_error& error) {
+    return error.code() == EWOULDBLOCK;
   } catch (...) {
-    storage.setObserver(nullptr);
-    return loadFailure(path);
-  }
-}
-
-QString saveOne(Storage* storage) {
-  if (!storage || !storage->isLoaded())
-    return {};
-  try {
-    storage->save();
-    return {};
-  } catch (const std::exception& error) {
-    return errorText(error);
+    return false;
   }
 }
 
@@ -61,37 +60,76 @@ QString lossText(const Storage& storage) {
   if (loss.droppedReferences > 0)
     what << QStringLiteral("ссылок на отсутствующие материалы и ГОСТы удалено: %1")
                 .arg(loss.droppedReferences);
+  if (loss.damagedRecords > 0)
+    what << QStringLiteral("повреждённых записей прочитано не полностью: %1")
+                .arg(loss.damagedRecords);
+  if (loss.droppedRecords > 0)
+    what << QStringLiteral("записей со слишком длинным названием пропущено: %1")
+                .arg(loss.droppedRecords);
   return QStringLiteral("Библиотека %1 прочитана не полностью (%2). "
                         "Исходный файл сохранён как %3.")
-      .arg(QFile::decodeName(loss.path.c_str()), what.join(QStringLiteral("; ")),
-           QFile::decodeName(loss.backupPath.c_str()));
+      .arg(displayPath(loss.path), what.join(QStringLiteral("; ")), displayPath(loss.backupPath));
 }
 
 } // namespace
 
 Libraries::Libraries() = default;
 
-Libraries::~Libraries() {
-  // Leaving without saveAndClose (a failed start) still releases in the exit order.
-  receipts_.reset();
-  materials_.reset();
-  norms_.reset();
+Libraries::~Libraries() { close(); }
+
+std::vector<Storage*> Libraries::all() const {
+  return {materials_.get(), norms_.get(), receipts_.get()};
 }
 
-QStringList Libraries::load(const QString& folder, const Observers& observers) {
+QStringList Libraries::load(const std::string& folder, const Observers& observers) {
   QStringList errors;
-  const auto add = [&errors](const QString& text) {
-    if (!text.isEmpty())
-      errors << text;
-  };
   materials_ = std::make_unique<MaterialStorage>();
-  add(loadOne(*materials_, observers.materials, folder + MaterialStorage::FileName));
   norms_ = std::make_unique<NormStorage>();
-  add(loadOne(*norms_, observers.norms, folder + NormStorage::FileName));
   receipts_ = std::make_unique<ReceiptStorage>();
-  if (materials_->isLoaded() && norms_->isLoaded()) {
-    add(loadOne(*receipts_, observers.receipts, folder + ReceiptStorage::FileName));
-  } else {
+  const std::pair<Storage*, StorageObserver*> order[] = {{materials_.get(), observers.materials},
+                                                         {norms_.get(), observers.norms},
+                                                         {receipts_.get(), observers.receipts}};
+  const char* const names[] = {MaterialStorage::FileName, NormStorage::FileName,
+                               ReceiptStorage::FileName};
+  // Every lock is taken before anything is read, always in this order: of two
+  // copies started together one gets all three libraries and the other none.
+  std::vector<bool> opened(3, false);
+  for (int i = 0; i < 3; ++i) {
+    const std::string path = folder + names[i];
+    try {
+      order[i].first->open(path);
+      opened[i] = true;
+    } catch (...) {
+      errors << loadFailure(displayPath(path));
+      if (heldElsewhere()) {
+        for (int k = 0; k < 3; ++k)
+          opened[k] = false;
+        // Their files were only opened, never read or written.
+        materials_ = std::make_unique<MaterialStorage>();
+        norms_ = std::make_unique<NormStorage>();
+        receipts_ = std::make_unique<ReceiptStorage>();
+        errors << QStringLiteral("Остальные библиотеки этой папки тоже не загружены: "
+                                 "копии программы не делят их между собой.");
+        break;
+      }
+    }
+  }
+  for (int i = 0; i < 3; ++i) {
+    Storage& storage = *all()[i];
+    if (!opened[i])
+      continue;
+    if (i == 2 && !(materials_->isLoaded() && norms_->isLoaded()))
+      break;
+    storage.setObserver(order[i].second);
+    try {
+      storage.read();
+    } catch (...) {
+      if (!storage.isLoaded())
+        storage.setObserver(nullptr);
+      errors << loadFailure(displayPath(storage.path()));
+    }
+  }
+  if (!receipts_->isLoaded() && !(materials_->isLoaded() && norms_->isLoaded())) {
     // Read against missing materials or norms, receipts would lose their
     // entries and be saved that way; leave the file as it is instead.
     errors << QStringLiteral("Рецепты не загружены: они ссылаются на материалы и ГОСТы, "
@@ -102,26 +140,53 @@ QStringList Libraries::load(const QString& folder, const Observers& observers) {
 
 QStringList Libraries::dataLossNotices() const {
   QStringList notices;
-  for (const Storage* storage :
-       {static_cast<const Storage*>(materials_.get()), static_cast<const Storage*>(norms_.get()),
-        static_cast<const Storage*>(receipts_.get())})
+  for (const Storage* storage : all())
     if (storage && storage->dataLoss())
       notices << lossText(*storage);
   return notices;
 }
 
-QStringList Libraries::saveAndClose() {
+QStringList Libraries::save() {
+  if (!exists())
+    return {};
+  // All three are written before any is put in place, so a full disk never
+  // leaves receipts on disk that name materials the disk does not have.
+  for (Storage* storage : all()) {
+    try {
+      storage->prepareSave();
+    } catch (const std::exception& error) {
+      for (Storage* prepared : all())
+        prepared->abandonSave();
+      return {QStringLiteral("Библиотека %1 не сохранена.\n%2")
+                  .arg(displayPath(storage->path()), errorText(error))};
+    }
+  }
   QStringList errors;
-  const auto finish = [&errors](auto& storage) {
-    if (const QString text = saveOne(storage.get()); !text.isEmpty())
-      errors << text;
-    storage.reset();
-  };
-  finish(receipts_);
-  finish(materials_);
-  finish(norms_);
+  for (Storage* storage : all()) {
+    try {
+      storage->commitSave();
+    } catch (const std::exception& error) {
+      errors << QStringLiteral("Библиотека %1 не сохранена.\n%2")
+                    .arg(displayPath(storage->path()), errorText(error));
+    }
+  }
   return errors;
 }
+
+void Libraries::close() {
+  // Released in the exit order: receipts first, as they hold materials and norms.
+  receipts_.reset();
+  materials_.reset();
+  norms_.reset();
+}
+
+QStringList Libraries::saveAndClose() {
+  QStringList errors = save();
+  close();
+  return errors;
+}
+
+bool Libraries::receiptsLoaded() const { return receipts_ && receipts_->isLoaded(); }
 
 Storage* Libraries::storage(DocumentKind kind) const {
   Storage* storage = nullptr;

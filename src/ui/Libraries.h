@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class MaterialStorage;
 class NormStorage;
@@ -31,13 +32,23 @@ public:
   };
 
   // Creates and loads materials, norms, receipts in that order from folder
-  // (ending in a separator), each bound to its observer before it reads.
-  QStringList load(const QString& folder, const Observers& observers);
+  // (the bytes of its path, ending in a separator), each bound to its observer
+  // before it reads. All three are locked before any is read; when another
+  // copy holds one, none is loaded.
+  QStringList load(const std::string& folder, const Observers& observers);
   // What the loads had to drop, one text per library, with the kept copy named.
   QStringList dataLossNotices() const;
-  // Saves and destroys receipts, materials, norms in that order. Libraries
-  // that were never read are left untouched on disk.
+  // Writes every loaded library beside its file, then puts them in place in
+  // the order materials, norms, receipts; when one cannot be written none is
+  // replaced, and the one error names it. The libraries stay open.
+  QStringList save();
+  // Destroys receipts, materials, norms in that order, saving nothing.
+  void close();
+  // save(), then close(). Libraries that were never read are left untouched on disk.
   QStringList saveAndClose();
+  // Whether the receipts were read: without them no use of a material or a
+  // norm is counted.
+  bool receiptsLoaded() const;
 
   bool exists() const { return materials_ != nullptr; }
   // The library of a kind, or none before the load, after the close, for
@@ -45,6 +56,8 @@ public:
   Storage* storage(DocumentKind kind) const;
 
 private:
+  std::vector<Storage*> all() const;
+
   std::unique_ptr<MaterialStorage> materials_;
   std::unique_ptr<NormStorage> norms_;
   std::unique_ptr<ReceiptStorage> receipts_;

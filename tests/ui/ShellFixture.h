@@ -51,7 +51,7 @@ struct Storages {
 // save, as a run of the program would leave them.
 inline void writeLibraries(const QString& folder, const std::function<void(Storages&)>& fill) {
   ::Libraries libraries;
-  libraries.load(folder + "/", {nullptr, nullptr, nullptr});
+  libraries.load(QFile::encodeName(folder + "/").toStdString(), {nullptr, nullptr, nullptr});
   Storages storages{*MaterialStorage::instance(), *NormStorage::instance(),
                     *ReceiptStorage::instance()};
   fill(storages);

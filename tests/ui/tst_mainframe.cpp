@@ -26,6 +26,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace shell;
@@ -351,7 +353,7 @@ private slots:
     QCOMPARE(QSettings().value("view_state/-SCBar-123/sizeVertCX").toInt(), width);
   }
 
-  void exitClosesTheWindowsThenSavesReceiptsMaterialsNorms() {
+  void exitSavesMaterialsNormsReceiptsThenClosesTheWindows() {
     fillSample();
     app = startProgram(folder->path());
     QVERIFY(app);
@@ -381,7 +383,7 @@ private slots:
         p += sizeof(inotify_event) + event->len;
       }
     ::close(watch);
-    QCOMPARE(saved, QStringList({"receipts.storage", "materials.storage", "norms.storage"}));
+    QCOMPARE(saved, QStringList({"materials.storage", "norms.storage", "receipts.storage"}));
     QVERIFY(!app->hasLibraries());
   }
 
@@ -429,33 +431,91 @@ private slots:
       QCOMPARE(material->pricePerTonne, 42.0);
   }
 
-  void oneLibraryFailingToSaveKeepsTheOthersSaving() {
+  // A save that fails at the exit replaces no library, names the one that
+  // failed, and lets the user stay in the program with every edit.
+  void aFailedExitSaveAsksAndReplacesNoLibrary() {
     fillSample();
     app = startProgram(folder->path());
     QVERIFY(app);
     const QByteArray materialsBefore = fileBytes(path("materials.storage"));
-    make(*app->storage(KindMaterial), "Доломит");
-    make(*app->storage(KindNorm), "ГОСТ 31015");
+    const QByteArray receiptsBefore = fileBytes(path("receipts.storage"));
+    make(*app->storage(KindMaterial), std::string(20000, 'x').c_str());
     make(*app->storage(KindReceipt), "Смесь Б");
-    // The saved materials would be written here first; a folder in the way fails it.
-    QVERIFY(
-        QDir(folder->path()).mkdir(QStringLiteral("materials.storage.saving-%1").arg(::getpid())));
-    exitProgram();
+
+    // Files past 16 KiB cannot be written: the materials' new file is one.
+    rlimit before{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit limited = before;
+    limited.rlim_cur = 16384;
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    MessageBox::setNextAnswer(QMessageBox::Cancel);
+    frame()->close();
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
 
     QCOMPARE(MessageBox::shownMessages().size(), 1);
     const MessageBox::Record& box = MessageBox::shownMessages().first();
     QCOMPARE(box.caption, QStringLiteral("Ошибка!"));
-    QCOMPARE(box.icon, QMessageBox::Critical);
-    QVERIFY2(box.text.contains("can't"), qPrintable(box.text));
+    QVERIFY2(box.text.contains(path("materials.storage")), qPrintable(box.text));
+    QVERIFY(box.buttons.testFlag(QMessageBox::Retry) && box.buttons.testFlag(QMessageBox::Cancel));
+    QVERIFY(frame()->isVisible() && app->hasLibraries());
     QCOMPARE(fileBytes(path("materials.storage")), materialsBefore);
-    QVERIFY(fileBytes(path("norms.storage")).contains(cp1251("ГОСТ 31015").c_str()));
+    QCOMPARE(fileBytes(path("receipts.storage")), receiptsBefore);
+    QCOMPARE(QDir(folder->path()).entryList(QDir::Files).size(), 3);
+
+    // With room again the same exit saves everything.
+    exitProgram();
+    QCOMPARE(MessageBox::shownMessages().size(), 1);
+    QVERIFY(fileBytes(path("materials.storage")).contains(std::string(20000, 'x').c_str()));
     QVERIFY(fileBytes(path("receipts.storage")).contains(cp1251("Смесь Б").c_str()));
+  }
+
+  // Without receipts nothing says whether a material or a norm is in use.
+  void withoutReceiptsMaterialsAndNormsCannotBeDeleted() {
+    fillSample();
+    QFile::remove(path("receipts.storage"));
+    QVERIFY(QDir(folder->path()).mkdir("receipts.storage"));
+    app = startProgram(folder->path());
+    QVERIFY(app);
+    QVERIFY(MessageBox::shownMessages().size() == 1);
+    QVERIFY2(MessageBox::shownMessages().first().text.contains(path("receipts.storage")),
+             qPrintable(MessageBox::shownMessages().first().text));
+    MessageBox::clearShownMessages();
+    const int materials = app->storage(KindMaterial)->count();
+    StorageTreeView* tree = frame()->folderPanel()->tree(KindMaterial);
+    frame()->folderPanel()->showTree(tree);
+    QTreeWidgetItem* first = tree->topLevelItem(0);
+    QVERIFY(first);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(first).center());
+    QVERIFY(frame()->action(IdDeleteDocument)->isEnabled());
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    frame()->action(IdDeleteDocument)->trigger();
+    QCOMPARE(app->storage(KindMaterial)->count(), materials);
+    QCOMPARE(MessageBox::shownMessages().size(), 1);
+    QVERIFY2(MessageBox::shownMessages().first().text.contains("рецепты не загружены"),
+             qPrintable(MessageBox::shownMessages().first().text));
+  }
+
+  // A pipe as a library would hang the first read: it is refused, by name.
+  void aLibraryThatIsNoFileIsRefusedByName() {
+    fillSample();
+    QFile::remove(path("norms.storage"));
+    QCOMPARE(::mkfifo(QFile::encodeName(path("norms.storage")).constData(), 0600), 0);
+    app = startProgram(folder->path());
+    QVERIFY(app);
+    QCOMPARE(MessageBox::shownMessages().size(), 1);
+    const QString text = MessageBox::shownMessages().first().text;
+    QVERIFY2(text.contains(path("norms.storage")) && text.contains("не является обычным файлом"),
+             qPrintable(text));
+    QVERIFY(app->storage(KindMaterial));
   }
 
   void aLibraryHeldByAnotherCopyIsReportedAndNeverWritten() {
     fillSample();
     const QByteArray materialsBefore = fileBytes(path("materials.storage"));
     const QByteArray receiptsBefore = fileBytes(path("receipts.storage"));
+    const QByteArray normsBefore = fileBytes(path("norms.storage"));
     {
       // What another running copy holds: the library locked, as the program locks its files.
       const int other = ::open(QFile::encodeName(path("materials.storage")).constData(), O_RDWR);
@@ -468,17 +528,20 @@ private slots:
       QCOMPARE(box.caption, QStringLiteral("Ошибка!"));
       QVERIFY2(box.text.contains("другой запущенной копией"), qPrintable(box.text));
       QVERIFY2(box.text.contains("Рецепты не загружены"), qPrintable(box.text));
-      QCOMPARE(frame()->folderPanel()->tree(KindMaterial)->topLevelItemCount(), 0);
-      QCOMPARE(frame()->folderPanel()->tree(KindNorm)->topLevelItemCount(), 1);
+      QVERIFY2(box.text.contains(path("materials.storage")), qPrintable(box.text));
+      // One copy has all the libraries, the other none: the norms stay the other's too.
+      for (DocumentKind kind : {KindMaterial, KindNorm, KindReceipt}) {
+        QCOMPARE(frame()->folderPanel()->tree(kind)->topLevelItemCount(), 0);
+        QVERIFY(!app->storage(kind));
+      }
       // Nothing can be made in a library that is not ours.
       frame()->action(IdNewMaterial)->trigger();
       QVERIFY(frame()->childFrames().isEmpty());
-      make(*app->storage(KindNorm), "ГОСТ 31015");
       exitProgram();
     }
     QCOMPARE(fileBytes(path("materials.storage")), materialsBefore);
+    QCOMPARE(fileBytes(path("norms.storage")), normsBefore);
     QCOMPARE(fileBytes(path("receipts.storage")), receiptsBefore);
-    QVERIFY(fileBytes(path("norms.storage")).contains(cp1251("ГОСТ 31015").c_str()));
   }
 
   void dataLossIsShownOnceWithTheKeptCopy() {
