@@ -4,8 +4,9 @@
 #   scripts/fuzz.sh [seconds per target] [targets...]
 #
 # Targets: material, norm, receipt (each reader through a storage loading the
-# input as its file) and trio (materials, norms and receipts separated by NUL
-# bytes). Every input is loaded, checked, saved, loaded, checked and saved
+# input as its file), trio (materials, norms and receipts separated by NUL
+# bytes) and cut (the trio as saved, each library then cut at every byte: it
+# must load whole or keep a copy). Every input is loaded, checked, saved, loaded, checked and saved
 # again; the two saves must be the same bytes. The test command runs each target
 # for 20 seconds; the longer run is e.g. `scripts/fuzz.sh 1800`. Targets run side
 # by side, as many at a time as there are cores.
@@ -19,7 +20,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(material norm receipt trio)
+[ ${#targets[@]} -gt 0 ] || targets=(material norm receipt trio cut)
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELL_FUZZ=ON \
   -DKORVELL_ASAN=ON -DKORVELL_BUILD_UI=OFF -DKORVELL_BUILD_REPORT_OFFICE=OFF -DKORVELL_BUILD_BENCH=OFF \
@@ -41,7 +42,7 @@ run_target() {
     "build-fuzz/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
       -print_final_stats=1 -dict=tests/fuzz/library.dict \
       -artifact_prefix="build-fuzz/findings/$target-" \
-      "build-fuzz/corpus/$target" "tests/fuzz/corpus/$target" >"build-fuzz/logs/$target.log" 2>&1; then
+      "build-fuzz/corpus/$target" "tests/fuzz/corpus/${target/#cut/trio}" >"build-fuzz/logs/$target.log" 2>&1; then
     echo "$target: $(grep -o 'number_of_executed_units: *[0-9]*' "build-fuzz/logs/$target.log" | grep -o '[0-9]*$') executions," \
       "$(find "build-fuzz/corpus/$target" -type f | wc -l) inputs in its corpus, nothing found"
   else

@@ -9,8 +9,11 @@ jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELL_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 
-# Two copies of the program on one folder: the second must leave the libraries alone.
+# Two copies of the program on one folder: the second must leave the libraries
+# alone, and of two started together one gets all three libraries. Then the
+# program in a folder whose name is not UTF-8.
 scripts/two_copies.sh build/src/app/korvell
+scripts/odd_folder.sh build/src/app/korvell
 
 # The core under AddressSanitizer and UBSan (leaks too), then each fuzz target of
 # the library readers for 20 seconds; scripts/fuzz.sh alone is the longer run.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Two copies of the real program on one program folder: the second is refused
 # the libraries in one message box, and when it exits the first copy's files
-# are unchanged; the first then exits normally and saves them whole.
+# are unchanged; the first then exits normally and saves them whole. Then two
+# copies started together, round after round (KORVELL_TWO_COPIES_ROUNDS, 20).
 #
 #   scripts/two_copies.sh [korvell executable]   (default build/src/app/korvell)
 #
@@ -106,3 +107,51 @@ wait "$first" || fail "the first copy exited with status $?"
 [ "$(cat "${libraries[@]}" | sha256sum)" = "$original" ] || fail "the first copy's save changed the libraries"
 [ "$(ls "$folder" | wc -l)" -eq 4 ] || fail "files were left in the program folder: $(ls "$folder")"
 echo "two copies: the second was refused$($windows && echo ' in one error box'), the libraries are unchanged"
+
+# Two copies started at the same moment: one takes all three libraries, the
+# other none, and says so in one box. Round after round, for the race to show.
+holds() { # pid library: whether the process holds its lock on the library
+  local fd
+  for fd in /proc/"$1"/fd/*; do
+    [ "$(readlink "$fd" 2>/dev/null)" = "$2" ] || continue
+    grep -q '^lock:' /proc/"$1"/fdinfo/"${fd##*/}" 2>/dev/null && return 0
+  done
+  return 1
+}
+held_by() { # pid: how many of the three libraries the process holds
+  local count=0 library
+  for library in "${libraries[@]}"; do holds "$1" "$library" && count=$((count + 1)); done
+  echo "$count"
+}
+settled() { # a b: one copy holds all three, and the other has shown its box (or had time)
+  local a b
+  a=$(held_by "$1") b=$(held_by "$2")
+  [ $((a + b)) -eq 3 ] && { [ "$a" -eq 3 ] || [ "$b" -eq 3 ]; } || return 1
+  $windows || return 0
+  [ "$(error_boxes "$1")" -eq 1 ] || [ "$(error_boxes "$2")" -eq 1 ]
+}
+rounds=${KORVELL_TWO_COPIES_ROUNDS:-20}
+for round in $(seq "$rounds"); do
+  "$folder/korvell" >"$work/a.log" 2>&1 &
+  a=$!
+  "$folder/korvell" >"$work/b.log" 2>&1 &
+  b=$!
+  pids+=("$a" "$b")
+  wait_for 30 "round $round: no copy took all three libraries and the other none" settled "$a" "$b"
+  sleep 0.3
+  for pid in "$a" "$b"; do
+    n=$(held_by "$pid")
+    if [ "$n" -eq 0 ] && $windows; then
+      [ "$(error_boxes "$pid")" -eq 1 ] || fail "round $round: the refused copy showed $(error_boxes "$pid") boxes"
+    elif [ "$n" -eq 3 ] && $windows; then
+      [ "$(error_boxes "$pid")" -eq 0 ] || fail "round $round: the copy with the libraries showed an error box"
+    fi
+  done
+  kill -TERM "$a" "$b"
+  wait_for 30 "round $round: the copies did not exit" gone "$a"
+  wait_for 30 "round $round: the copies did not exit" gone "$b"
+  wait "$a" || fail "round $round: a copy exited with status $?"
+  wait "$b" || fail "round $round: a copy exited with status $?"
+  [ "$(cat "${libraries[@]}" | sha256sum)" = "$original" ] || fail "round $round: the libraries changed"
+done
+echo "two copies started together: in each of $rounds rounds one took all three libraries, the other none"

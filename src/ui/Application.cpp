@@ -289,7 +289,7 @@ void Application::deleteSelected() {
   if (!document)
     return;
   const QString word = kindWord(kind);
-  const QString name = toQt(document->name());
+  const QString name = labelText(document->name());
   // Uses are counted as receipts are read: without them a material in use
   // would look free, and its receipts would lose it at the next start.
   if (kind != KindReceipt && !libraries_.receiptsLoaded()) {

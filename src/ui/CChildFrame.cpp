@@ -79,7 +79,7 @@ bool CChildFrame::attachDocument(Storage& storage, const std::string& id) {
 }
 
 QString CChildFrame::caption() const {
-  return shownDocument_ ? toQt(shownDocument_->name()) : QString();
+  return shownDocument_ ? labelText(shownDocument_->name()) : QString();
 }
 
 void CChildFrame::nameChanged(const std::string& id) {

@@ -71,7 +71,7 @@ void ChoiceDialog::fill(DocumentKind kind, const Receipt& receipt) {
   for (const auto& [id, document] : storage->entries()) {
     if (kind == KindMaterial && receipt.findMaterial(id))
       continue;
-    QString name = toQt(document->name());
+    QString name = labelText(document->name());
     entries.push_back({nameSortKey(name), std::move(name), id});
   }
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {

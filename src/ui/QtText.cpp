@@ -65,3 +65,9 @@ std::optional<std::string> documentNameFromQt(const QString& name) {
     return std::nullopt;
   return fromQt(name);
 }
+
+QString labelText(const std::string& cp1251) {
+  if (cp1251.size() <= LabelLength)
+    return toQt(cp1251);
+  return toQt(cp1251.substr(0, LabelLength)) + QChar(0x2026);
+}

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,10 @@
 // These are the only crossings between the two in the window layer.
 
 QString toQt(const std::string& cp1251);
+// The same, cut to its first LabelLength characters and an ellipsis: what a
+// caption or a message shows of a name, never a line Qt takes long to lay out.
+inline constexpr std::size_t LabelLength = 1000;
+QString labelText(const std::string& cp1251);
 
 // The code page 1251 bytes of a text, or nothing when the code page cannot hold it.
 std::optional<std::string> fromQt(const QString& text);

@@ -262,3 +262,58 @@ const std::string& fixedNorms() {
   static const std::string text = normRecord("n1") + normRecord("n2");
   return text;
 }
+
+namespace {
+
+// Loads the folder's trio in the program's order, ignoring a duplicate id.
+struct LoadedTrio {
+  LoadedTrio() {
+    const TempFolder& place = folder();
+    for (const auto& [storage, name] :
+         {std::pair<Storage*, const char*>{&materials, MaterialStorage::FileName},
+          {&norms, NormStorage::FileName},
+          {&receipts, ReceiptStorage::FileName}})
+      load(*storage, place.file(name));
+  }
+  MaterialStorage materials;
+  NormStorage norms;
+  ReceiptStorage receipts;
+};
+
+} // namespace
+
+void checkCutsOfLibrary(const LibraryTexts& texts) {
+  const TempFolder& place = folder();
+  // What the program makes of the input is a valid library; that is what gets cut.
+  writeLibrary(place, texts);
+  const LibraryTexts saved = loadCheckSave(&texts);
+  const std::string* libraries[] = {&saved.materials, &saved.norms, &saved.receipts};
+  for (int which = 0; which < 3; ++which) {
+    const std::string& whole = *libraries[which];
+    // Every byte of a short library; a long one in as many steps.
+    const std::size_t step = whole.size() / 512 + 1;
+    for (std::size_t cut = 0; cut <= whole.size(); cut += step) {
+      const std::string part = whole.substr(0, cut);
+      // Receipts only beside whole materials and norms, so only the cut one can lose.
+      LibraryTexts trio{saved.materials, saved.norms, ""};
+      (which == 0 ? trio.materials : which == 1 ? trio.norms : trio.receipts) = part;
+      writeLibrary(place, trio);
+      std::string after;
+      {
+        LoadedTrio loaded;
+        Storage* cutOne = which == 0   ? static_cast<Storage*>(&loaded.materials)
+                          : which == 1 ? static_cast<Storage*>(&loaded.norms)
+                                       : &loaded.receipts;
+        if (cutOne->dataLoss()) {
+          require(readBytes(cutOne->dataLoss()->backupPath) == part,
+                  "the copy of a cut library is the cut file", cutOne->path());
+          continue;
+        }
+        cutOne->save();
+        after = readBytes(cutOne->path());
+      }
+      require(after == part, "a cut library without a copy loses nothing when saved",
+              std::to_string(which) + " cut at " + std::to_string(cut));
+    }
+  }
+}

@@ -16,6 +16,12 @@ struct LibraryTexts {
 // with a message naming the broken property, which libFuzzer reports as a crash.
 void checkLibraryCycle(const LibraryTexts& texts);
 
+// Saves what the program makes of the trio, then cuts each of the three saved
+// libraries at every byte (or, when long, at many): each cut library either
+// loads everything it holds, so that saving it gives back the same bytes, or
+// keeps a copy of itself. Aborts naming the broken property.
+void checkCutsOfLibrary(const LibraryTexts& texts);
+
 // Small libraries whose ids the receipt seeds name, for the receipt reader's target.
 const std::string& fixedMaterials();
 const std::string& fixedNorms();

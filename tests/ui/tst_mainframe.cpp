@@ -497,6 +497,18 @@ private slots:
              qPrintable(MessageBox::shownMessages().first().text));
   }
 
+  // A name as long as a field takes shows cut in a caption, not laid out whole.
+  void aLongNameIsShownCutInTheWindowTitle() {
+    fillSample();
+    app = startProgram(folder->path());
+    QVERIFY(app);
+    const std::string id = make(*app->storage(KindMaterial), std::string(30000, 'x').c_str());
+    app->openDocument(KindMaterial, id);
+    QVERIFY(frame()->activeChildFrame());
+    const QString title = frame()->activeChildFrame()->windowTitle();
+    QVERIFY2(title.size() < 1100 && title.contains(QChar(0x2026)), qPrintable(title.left(40)));
+  }
+
   // A pipe as a library would hang the first read: it is refused, by name.
   void aLibraryThatIsNoFileIsRefusedByName() {
     fillSample();
