@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -316,4 +317,15 @@ void checkCutsOfLibrary(const LibraryTexts& texts) {
               std::to_string(which) + " cut at " + std::to_string(cut));
     }
   }
+}
+
+LibraryTexts splitTrio(const std::uint8_t* data, std::size_t size) {
+  std::string_view rest(reinterpret_cast<const char*>(data), size);
+  std::string parts[3];
+  for (int i = 0; i < 3; ++i) {
+    const std::size_t end = i < 2 ? rest.find('\0') : std::string_view::npos;
+    parts[i] = std::string(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  }
+  return {parts[0], parts[1], parts[2]};
 }

@@ -11,6 +11,10 @@ struct LibraryTexts {
   std::string receipts;
 };
 
+// The three files of one fuzz input: materials, norms and receipts separated
+// by NUL bytes; a part that is missing is an empty file.
+LibraryTexts splitTrio(const std::uint8_t* data, std::size_t size);
+
 // Loads the trio from the texts, checks every document, saves; loads what was
 // saved, checks again, saves once more and requires the same bytes. Aborts
 // with a message naming the broken property, which libFuzzer reports as a crash.
