@@ -160,14 +160,17 @@ private slots:
     CNormView* view = open(id);
     QVERIFY(view);
     GridCtrl* g = view->grid();
-    AnnouncementLog log(norm(id));
+    {
+      // Ends before the program does: it unregisters from the norm, which goes with the program.
+      AnnouncementLog log(norm(id));
 
-    QVERIFY(typeInto(g, row, column, typed));
+      QVERIFY(typeInto(g, row, column, typed));
 
-    QCOMPARE(toQt(norm(id).requirements[static_cast<size_t>(row - 3)]), typed);
-    QVERIFY(log.calls.empty());
-    QCOMPARE(g->text(row, column), typed);
-    QCOMPARE(g->text(row, 1), column == 1 ? typed : QStringLiteral("прежнее"));
+      QCOMPARE(toQt(norm(id).requirements[static_cast<size_t>(row - 3)]), typed);
+      QVERIFY(log.calls.empty());
+      QCOMPARE(g->text(row, column), typed);
+      QCOMPARE(g->text(row, 1), column == 1 ? typed : QStringLiteral("прежнее"));
+    }
 
     program.app->mainFrame()->activeChildFrame()->close();
     view = open(id);
