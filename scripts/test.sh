@@ -15,8 +15,9 @@ cmake --build build -j"$jobs"
 scripts/two_copies.sh build/src/app/korvell
 scripts/odd_folder.sh build/src/app/korvell
 
-# The core under AddressSanitizer and UBSan (leaks too), then each fuzz target of
-# the library readers for 20 seconds; scripts/fuzz.sh alone is the longer run.
+# Everything but the benchmarks and all its tests under AddressSanitizer and UBSan
+# (leaks too), then each fuzz target of the library readers for 20 seconds;
+# scripts/fuzz.sh alone is the longer run.
 scripts/sanitize.sh
 scripts/fuzz.sh 20
 
