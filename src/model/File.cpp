@@ -49,7 +49,7 @@ bool stillAtPath(int fd, const std::string& path) {
 }
 
 // Opens and locks path, again when the locked file turned out no longer to be
-// the one the path names. Answers the descriptor, or -1 with errno set.
+// the one the path names. Answers the descriptor; raises as File::open does.
 int openLocked(const std::string& path, unsigned mode) {
   const std::string failure = "can't open file: " + path;
   for (int attempt = 0;; ++attempt) {

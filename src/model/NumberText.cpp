@@ -187,7 +187,7 @@ double parseNumber(std::string_view text) {
 double parseNumber(std::string_view text, bool& leftover) {
   const char* stop = nullptr;
   const double value = parsePrefix(text, stop);
-  if (stop != text.data() + text.size() && !restIsBlank(stop, text.data() + text.size()))
+  if (!restIsBlank(stop, text.data() + text.size()))
     leftover = true;
   return value;
 }

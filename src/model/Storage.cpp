@@ -460,7 +460,8 @@ void Storage::commitSave() {
   if (!prepared_)
     return;
   if (saveMethod_ == SaveMethod::InPlace) {
-    writeInPlace();
+    prepared_ = false;
+    file_.replaceContent(std::exchange(inPlace_, {}));
     return;
   }
   if (::rename(replacementPath_.c_str(), target_.c_str()) != 0) {
@@ -473,12 +474,6 @@ void Storage::commitSave() {
   // The new file is already locked by us; the old one goes with its lock.
   file_ = std::move(replacement_);
   replacementPath_.clear();
-}
-
-void Storage::writeInPlace() {
-  prepared_ = false;
-  const std::string bytes = std::exchange(inPlace_, {});
-  file_.replaceContent(bytes);
 }
 
 void Storage::abandonSave() {

@@ -79,6 +79,8 @@ public:
   const std::string& path() const { return path_; }
   // Set when the last load dropped something the file held.
   const std::optional<DataLoss>& dataLoss() const { return dataLoss_; }
+  // Whether open() took the file and its lock.
+  bool isOpen() const { return file_.isOpen(); }
   // False until the file has been opened and read; such a storage is never saved.
   bool isLoaded() const { return loaded_; }
 
@@ -98,7 +100,6 @@ private:
   bool restIsBlank(File& file) const;
   void noteLoss(int droppedBefore);
   void chooseSaveMethod();
-  void writeInPlace();
 
   std::string keyword_;
   File file_;

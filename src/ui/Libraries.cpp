@@ -9,7 +9,6 @@
 #include <QStringDecoder>
 
 #include <cerrno>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -37,16 +36,6 @@ QString loadFailure(const QString& path) {
     return QStringLiteral("Библиотека %1 не прочитана.\n%2").arg(path, errorText(error));
   } catch (...) {
     return QStringLiteral("Неизвестная ошибка при чтении библиотеки %1.").arg(path);
-  }
-}
-
-bool heldElsewhere() {
-  try {
-    throw;
-  } catch (const win32::win32_error& error) {
-    return error.code() == EWOULDBLOCK;
-  } catch (...) {
-    return false;
   }
 }
 
@@ -82,45 +71,49 @@ std::vector<Storage*> Libraries::all() const {
 }
 
 QStringList Libraries::load(const std::string& folder, const Observers& observers) {
+  const auto makeEmpty = [this] {
+    materials_ = std::make_unique<MaterialStorage>();
+    norms_ = std::make_unique<NormStorage>();
+    receipts_ = std::make_unique<ReceiptStorage>();
+  };
+  makeEmpty();
+  const struct {
+    Storage* storage;
+    StorageObserver* observer;
+    const char* fileName;
+  } libraries[] = {{materials_.get(), observers.materials, MaterialStorage::FileName},
+                   {norms_.get(), observers.norms, NormStorage::FileName},
+                   {receipts_.get(), observers.receipts, ReceiptStorage::FileName}};
   QStringList errors;
-  materials_ = std::make_unique<MaterialStorage>();
-  norms_ = std::make_unique<NormStorage>();
-  receipts_ = std::make_unique<ReceiptStorage>();
-  const std::pair<Storage*, StorageObserver*> order[] = {{materials_.get(), observers.materials},
-                                                         {norms_.get(), observers.norms},
-                                                         {receipts_.get(), observers.receipts}};
-  const char* const names[] = {MaterialStorage::FileName, NormStorage::FileName,
-                               ReceiptStorage::FileName};
+  // Read against missing materials or norms, receipts would lose their
+  // entries and be saved that way; leave the file as it is instead.
+  const QString receiptsLeft =
+      QStringLiteral("Рецепты не загружены: они ссылаются на материалы и ГОСТы, "
+                     "которые не удалось прочитать.");
   // Every lock is taken before anything is read, always in this order: of two
   // copies started together one gets all three libraries and the other none.
-  std::vector<bool> opened(3, false);
-  for (int i = 0; i < 3; ++i) {
-    const std::string path = folder + names[i];
+  for (const auto& library : libraries) {
+    const std::string path = folder + library.fileName;
     try {
-      order[i].first->open(path);
-      opened[i] = true;
-    } catch (...) {
+      library.storage->open(path);
+    } catch (const win32::win32_error& error) {
       errors << loadFailure(displayPath(path));
-      if (heldElsewhere()) {
-        for (int k = 0; k < 3; ++k)
-          opened[k] = false;
-        // Their files were only opened, never read or written.
-        materials_ = std::make_unique<MaterialStorage>();
-        norms_ = std::make_unique<NormStorage>();
-        receipts_ = std::make_unique<ReceiptStorage>();
-        errors << QStringLiteral("Остальные библиотеки этой папки тоже не загружены: "
-                                 "копии программы не делят их между собой.");
-        break;
-      }
+      if (error.code() != EWOULDBLOCK)
+        continue;
+      // The files taken so far were only opened, never read or written.
+      makeEmpty();
+      return errors << QStringLiteral("Остальные библиотеки этой папки тоже не загружены: "
+                                      "копии программы не делят их между собой.")
+                    << receiptsLeft;
     }
   }
-  for (int i = 0; i < 3; ++i) {
-    Storage& storage = *all()[i];
-    if (!opened[i])
-      continue;
-    if (i == 2 && !(materials_->isLoaded() && norms_->isLoaded()))
-      break;
-    storage.setObserver(order[i].second);
+  for (const auto& library : libraries) {
+    Storage& storage = *library.storage;
+    if (&storage == receipts_.get() && !(materials_->isLoaded() && norms_->isLoaded()))
+      return errors << receiptsLeft;
+    if (!storage.isOpen())
+      continue; // its open failed, and said so
+    storage.setObserver(library.observer);
     try {
       storage.read();
     } catch (...) {
@@ -128,12 +121,6 @@ QStringList Libraries::load(const std::string& folder, const Observers& observer
         storage.setObserver(nullptr);
       errors << loadFailure(displayPath(storage.path()));
     }
-  }
-  if (!receipts_->isLoaded() && !(materials_->isLoaded() && norms_->isLoaded())) {
-    // Read against missing materials or norms, receipts would lose their
-    // entries and be saved that way; leave the file as it is instead.
-    errors << QStringLiteral("Рецепты не загружены: они ссылаются на материалы и ГОСТы, "
-                             "которые не удалось прочитать.");
   }
   return errors;
 }

@@ -2,6 +2,7 @@
 // process killed in the middle, a read-only program folder, a second copy of
 // the program. Whatever happens, the file on disk is the old library or the
 // complete new one, and the failure reaches the caller as one win32_error.
+#include "FileSizeLimit.h"
 #include "ModelTestSupport.h"
 #include "NumberText.h"
 #include "Storages.h"
@@ -18,7 +19,6 @@
 #include <memory>
 #include <random>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -144,16 +144,11 @@ TEST_F(SaveFaults, FileSizeLimitKeepsTheOldLibrary) {
   materials.load(path);
   renameAll(materials, std::string(400, 'n'));
 
-  // Any user can limit the size of the files the process writes: writes past it fail.
-  rlimit before{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-  rlimit limited = before;
-  limited.rlim_cur = 30000;
-  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  expectOneError([&] { materials.save(); }, "can't write to file" + reason(EFBIG));
-  ::setrlimit(RLIMIT_FSIZE, &before);
-  std::signal(SIGXFSZ, previousHandler);
+  {
+    const FileSizeLimit limit(30000);
+    ASSERT_TRUE(limit.set());
+    expectOneError([&] { materials.save(); }, "can't write to file" + reason(EFBIG));
+  }
 
   EXPECT_EQ(readBytes(path), old);
   EXPECT_EQ(leftovers(folder.path(), MaterialStorage::FileName), std::vector<std::string>{});

@@ -2,6 +2,7 @@
 
 #include "CChildFrame.h"
 #include "CChildView.h"
+#include "FileSizeLimit.h"
 #include "GridCtrl.h"
 #include "Material.h"
 #include "QtText.h"
@@ -26,7 +27,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -442,17 +442,13 @@ private slots:
     make(*app->storage(KindMaterial), std::string(20000, 'x').c_str());
     make(*app->storage(KindReceipt), "Смесь Б");
 
-    // Files past 16 KiB cannot be written: the materials' new file is one.
-    rlimit before{};
-    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
-    rlimit limited = before;
-    limited.rlim_cur = 16384;
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    MessageBox::setNextAnswer(QMessageBox::Cancel);
-    frame()->close();
-    ::setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, previous);
+    {
+      // Files past 16 KiB cannot be written: the materials' new file is one.
+      const FileSizeLimit limit(16384);
+      QVERIFY(limit.set());
+      MessageBox::setNextAnswer(QMessageBox::Cancel);
+      frame()->close();
+    }
 
     QCOMPARE(MessageBox::shownMessages().size(), 1);
     const MessageBox::Record& box = MessageBox::shownMessages().first();
