@@ -134,10 +134,6 @@ locale_t cLocale() {
   return locale;
 }
 
-} // namespace
-
-namespace {
-
 bool restIsBlank(const char* p, const char* end) {
   for (; p < end; ++p)
     if (!isBlank(*p))
@@ -176,23 +172,6 @@ double parsePrefix(std::string_view text, const char*& stop) {
   }
   return value;
 }
-
-} // namespace
-
-double parseNumber(std::string_view text) {
-  const char* stop = nullptr;
-  return parsePrefix(text, stop);
-}
-
-double parseNumber(std::string_view text, bool& leftover) {
-  const char* stop = nullptr;
-  const double value = parsePrefix(text, stop);
-  if (!restIsBlank(stop, text.data() + text.size()))
-    leftover = true;
-  return value;
-}
-
-namespace {
 
 // scanFloats' reading; stop is where the last number read ends.
 int scanPrefix(std::string_view text, float* values, int count, const char*& stop) {
@@ -238,6 +217,19 @@ int scanPrefix(std::string_view text, float* values, int count, const char*& sto
 }
 
 } // namespace
+
+double parseNumber(std::string_view text) {
+  const char* stop = nullptr;
+  return parsePrefix(text, stop);
+}
+
+double parseNumber(std::string_view text, bool& leftover) {
+  const char* stop = nullptr;
+  const double value = parsePrefix(text, stop);
+  if (!restIsBlank(stop, text.data() + text.size()))
+    leftover = true;
+  return value;
+}
 
 int scanFloats(std::string_view text, float* values, int count) {
   const char* stop = nullptr;
