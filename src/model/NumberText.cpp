@@ -218,28 +218,32 @@ int scanPrefix(std::string_view text, float* values, int count, const char*& sto
 
 } // namespace
 
+// The readers of a library call the forms that watch for leftovers, so each
+// helper above has one caller and is compiled into it.
 double parseNumber(std::string_view text) {
-  const char* stop = nullptr;
-  return parsePrefix(text, stop);
+  bool leftover = false;
+  return parseNumber(text, leftover);
 }
 
 double parseNumber(std::string_view text, bool& leftover) {
   const char* stop = nullptr;
   const double value = parsePrefix(text, stop);
-  if (!restIsBlank(stop, text.data() + text.size()))
+  const char* const end = text.data() + text.size();
+  if (stop != end && !restIsBlank(stop, end))
     leftover = true;
   return value;
 }
 
 int scanFloats(std::string_view text, float* values, int count) {
-  const char* stop = nullptr;
-  return scanPrefix(text, values, count, stop);
+  bool leftover = false;
+  return scanFloats(text, values, count, leftover);
 }
 
 int scanFloats(std::string_view text, float* values, int count, bool& leftover) {
   const char* stop = nullptr;
   const int read = scanPrefix(text, values, count, stop);
-  if (!restIsBlank(stop, text.data() + text.size()))
+  const char* const end = text.data() + text.size();
+  if (stop != end && !restIsBlank(stop, end))
     leftover = true;
   return read;
 }
