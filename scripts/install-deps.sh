@@ -6,10 +6,10 @@ packages=(
   build-essential cmake pkg-config git
   uuid-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-translations-l10n libgl-dev
-  libreoffice-dev libreoffice-calc
+  libreoffice-dev libreoffice-calc libreoffice-l10n-ru
   libglpk-dev
   clang libclang-rt-14-dev
-  locales xvfb xauth x11-utils imagemagick poppler-utils
+  locales xvfb xauth x11-utils xdotool imagemagick poppler-utils
 )
 
 sudo_if_needed() {

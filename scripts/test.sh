@@ -14,6 +14,11 @@ cmake --build build -j"$jobs"
 # program in a folder whose name is not UTF-8.
 scripts/two_copies.sh build/src/app/korvell
 scripts/odd_folder.sh build/src/app/korvell
+# The screenshot tool runs with only what install-deps.sh installed.
+shot="$(mktemp -d)"
+tools/screenshot.sh "$shot/korvell.png" build >/dev/null
+test -s "$shot/korvell.png"
+rm -rf "$shot"
 
 # Everything but the benchmarks and all its tests under AddressSanitizer and UBSan
 # (leaks too), then each fuzz target of the library readers for 20 seconds;

@@ -100,15 +100,16 @@ bool Norm::read(File& file) {
       damaged = true;
       continue;
     }
-    // A line without two numbers leaves the sieve's bounds as they are.
+    // As for a receipt's entry: the numbers read are kept, a missing one
+    // leaves its bound as it was and counts as damage.
     float bounds[2];
     const int read = scanFloats(line, bounds, 2, damaged);
-    if (read == 2) {
+    if (read > 0)
       setLower(i, bounds[0]);
+    if (read > 1)
       setUpper(i, bounds[1]);
-    } else if (read == 1) {
-      damaged = true; // a bound the line had is left out
-    }
+    if (read < 2)
+      damaged = true;
   }
   for (std::string& requirement : requirements) {
     requirement.assign(file.nextLine());

@@ -417,11 +417,12 @@ std::size_t Receipt::applyRead(Document* const* found) {
     if (!material || numbers.size() >= LongNumbersLine) {
       ++droppedOnRead_;
     } else {
-      // Numbers that cannot be read leave the entry's values as they are.
+      // As for a norm's bounds: the numbers read are kept, a missing one
+      // leaves its value as it was and counts as damage.
       float values[3];
       bool leftover = false;
       const int read = scanFloats(numbers, values, 3, leftover);
-      if (leftover)
+      if (leftover || read < 3)
         noteDamageOnRead();
       const int last = entryCount() - 1;
       if (read > 0)

@@ -15,10 +15,12 @@ namespace {
 
 QString displayPath(const std::string& path) { return QFile::decodeName(path.c_str()); }
 
-QString inUseText(const QString& path, const std::exception& error) {
+// The system's own words for a refused lock ("Resource temporarily unavailable")
+// would only hide what happened, so the box says it plainly and nothing more.
+QString inUseText(const QString& path) {
   return QStringLiteral("Библиотека %1 открыта другой запущенной копией программы. "
-                        "В этом окне она недоступна и не будет сохранена.\n%2")
-      .arg(path, errorText(error));
+                        "В этом окне она недоступна и не будет сохранена.")
+      .arg(path);
 }
 
 // The text of the error being handled, with the library it concerns named:
@@ -28,7 +30,7 @@ QString loadFailure(const QString& path) {
     throw;
   } catch (const win32::win32_error& error) {
     if (error.code() == EWOULDBLOCK)
-      return inUseText(path, error);
+      return inUseText(path);
     if (error.code() == File::NotRegularFile)
       return QStringLiteral("Библиотека %1 не является обычным файлом и не прочитана.").arg(path);
     return QStringLiteral("Библиотека %1 не прочитана.\n%2").arg(path, errorText(error));

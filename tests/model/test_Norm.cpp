@@ -71,7 +71,7 @@ TEST(NormRecord, LongBoundLinesAreSkippedAndOthersGoThroughTheSetters) {
   const std::string line127 = "30 40" + std::string(122, ' ');
   ASSERT_EQ(line126.size(), 126u);
   std::string body = line126 + "\n" + line127 + "\n";
-  body += "5\n";               // one number only: the bounds stay
+  body += "5\n";               // one number only: the lower bound is read, the upper stays
   body += "50.0000 40.0000\n"; // reversed: the upper setter drags the lower one down
   for (int i = 4; i < SieveCount; ++i)
     body += "60.0000 100.0000\n";
@@ -86,10 +86,13 @@ TEST(NormRecord, LongBoundLinesAreSkippedAndOthersGoThroughTheSetters) {
   norm.read(file);
   file.seek(0, File::End);
 
-  EXPECT_EQ(norm.lower[0], 10);
+  // Sieve 2's lower bound of 5 drags the finer sieves' lower bounds down with it.
+  EXPECT_EQ(norm.lower[0], 5);
   EXPECT_EQ(norm.upper[0], 20);
   EXPECT_EQ(norm.upper[1], 20) << "the 127-byte line is skipped; sieve 1 keeps what sieve 0 pushed";
-  EXPECT_EQ(norm.lower[1], 10);
+  EXPECT_EQ(norm.lower[1], 5);
+  EXPECT_EQ(norm.lower[2], 5);
+  EXPECT_EQ(norm.upper[2], 20) << "the bound the line did not have";
   EXPECT_EQ(norm.lower[3], 40);
   EXPECT_EQ(norm.upper[3], 40);
   EXPECT_EQ(norm.requirements[12], "req 12");

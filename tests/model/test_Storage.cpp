@@ -255,6 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
             "BoundsLineTooLong", false,
             replaced(normRecord(NormN), "5.0000 46.0000", "5 46" + std::string(130, ' ') + "x")},
         DamageCase{"NormCutInItsRequirements", false, withoutTail(normRecord(NormN), 1)},
+        DamageCase{"TwoNumbersOfThree", true, replaced(OneReceipt, "10.0000 0.0000 100.0000", "10.0000 0.0000")},
         DamageCase{"SharesWithCommas", true, replaced(OneReceipt, "10.0000 0.0000", "10,5 0")},
         DamageCase{"BitumenWithAComma", true, replaced(OneReceipt, "3.5000", "3,5")},
         DamageCase{"OtherTextForTheEntries", true,
@@ -263,6 +264,25 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"ReceiptCutInItsEntries", true,
                    OneReceipt.substr(0, OneReceipt.find(MaterialA) + MaterialA.size() + 1)}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// A line short of numbers keeps the ones it has, whichever kind holds it; only
+// the missing ones stay as they were.
+TEST_F(StorageTest, ALineShortOfNumbersKeepsTheOnesItHas) {
+  writeBytes(materialsPath, materialRecord(MaterialA, "a", 1));
+  writeBytes(normsPath, replaced(normRecord(NormN), "5.0000 46.0000", "7.5000"));
+  writeBytes(receiptsPath, replaced(OneReceipt, "10.0000 0.0000 100.0000", "12.5000 1.0000"));
+  Libraries libraries(*this);
+  const auto& norm = *static_cast<const Norm*>(libraries.norms.lookup(NormN).get());
+  EXPECT_EQ(norm.lower[1], 7.5);
+  // The bound the line did not have keeps what sieve 0's upper bound pushed it to.
+  EXPECT_EQ(norm.upper[1], 40.0);
+  ASSERT_EQ(libraries.receipts.count(), 1);
+  const auto& receipt =
+      *static_cast<const Receipt*>(libraries.receipts.entries().begin()->second.get());
+  EXPECT_EQ(receipt.shareAt(0), 12.5);
+  EXPECT_EQ(receipt.minShareAt(0), 1.0);
+  EXPECT_EQ(receipt.maxShareAt(0), 100.0) << "the limit the line did not have";
+}
 
 // A valid library cut at any byte either loads everything it still holds, so
 // saving it gives back exactly those bytes, or keeps a copy of it.

@@ -535,6 +535,8 @@ private slots:
       const MessageBox::Record& box = MessageBox::shownMessages().first();
       QCOMPARE(box.caption, QStringLiteral("Ошибка!"));
       QVERIFY2(box.text.contains("другой запущенной копией"), qPrintable(box.text));
+      // The system's words for a refused lock come after "because"; the box has none.
+      QVERIFY2(!box.text.contains("because"), qPrintable(box.text));
       QVERIFY2(box.text.contains("Рецепты не загружены"), qPrintable(box.text));
       QVERIFY2(box.text.contains(path("materials.storage")), qPrintable(box.text));
       // One copy has all the libraries, the other none: the norms stay the other's too.
