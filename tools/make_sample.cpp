@@ -2,6 +2,7 @@
 // receipt) into a folder, for screenshots and for trying the program out.
 #include "Cp1251.h"
 #include "Libraries.h"
+#include "LibraryMessages.h"
 #include "Storages.h"
 
 #include <cstdio>
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
   const std::string folder = std::string(argv[1]) + "/";
   try {
     Libraries libraries;
-    const QStringList errors = libraries.load(folder, {nullptr, nullptr, nullptr});
+    const QStringList errors = problemTexts(libraries.load(folder));
     if (!errors.isEmpty()) {
       std::fprintf(stderr, "%s\n", qPrintable(errors.join('\n')));
       return 1;
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < TestValueCount; ++i)
       receipt.setTestValue(i, tests[i]);
 
-    const QStringList saveErrors = libraries.saveAndClose();
+    const QStringList saveErrors = problemTexts(libraries.saveAndClose());
     if (!saveErrors.isEmpty()) {
       std::fprintf(stderr, "%s\n", qPrintable(saveErrors.join('\n')));
       return 1;

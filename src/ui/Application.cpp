@@ -5,11 +5,12 @@
 #include "CMainFrame.h"
 #include "Commands.h"
 #include "FolderPanel.h"
+#include "LibraryMessages.h"
 #include "MessageBox.h"
 #include "QtInteraction.h"
 #include "QtText.h"
 #include "RenameDialog.h"
-#include "Storage.h"
+#include "Storages.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -117,11 +118,11 @@ void Application::loadLibraries() {
   {
     // Large libraries take a moment to read, and the window is already up.
     WaitCursor wait(mainFrame_->interaction());
-    errors = mainFrame_->folderPanel()->loadLibraries(folder, libraries_);
+    errors = problemTexts(mainFrame_->folderPanel()->loadLibraries(folder, libraries_));
   }
   if (!errors.isEmpty())
     MessageBox::error(mainFrame_.get(), Failure, errors.join(QStringLiteral("\n\n")));
-  const QStringList losses = libraries_.dataLossNotices();
+  const QStringList losses = lossTexts(libraries_.dataLosses());
   if (!losses.isEmpty())
     MessageBox::warning(mainFrame_.get(), Attention, losses.join(QStringLiteral("\n\n")));
   mainFrame_->updateCommands();
@@ -136,7 +137,7 @@ bool Application::saveLibraries() {
     {
       QtInteraction interaction(mainFrame_.get());
       WaitCursor wait(interaction);
-      errors = libraries_.save();
+      errors = problemTexts(libraries_.save());
     }
     if (errors.isEmpty())
       return true;
@@ -152,6 +153,20 @@ bool Application::saveLibraries() {
       continue;
     return answer == QMessageBox::Discard;
   }
+}
+
+Storage* Application::storage(DocumentKind kind) const {
+  switch (kind) {
+  case KindReceipt:
+    return libraries_.receipts();
+  case KindMaterial:
+    return libraries_.materials();
+  case KindNorm:
+    return libraries_.norms();
+  case KindNone:
+    break;
+  }
+  return nullptr;
 }
 
 void Application::closeLibraries() {

@@ -48,7 +48,9 @@ public:
   // With a trailing separator; empty until the libraries are loaded.
   const QString& programFolder() const { return programFolder_; }
   bool hasLibraries() const { return libraries_.exists(); }
-  Storage* storage(DocumentKind kind) const { return libraries_.storage(kind); }
+  // The library of a kind, or none before the load, after the close, for
+  // KindNone, and for a library whose file could not be read.
+  Storage* storage(DocumentKind kind) const;
 
   DocumentKind selectedKind() const { return selectedKind_; }
   const std::string& selectedId() const { return selectedId_; }

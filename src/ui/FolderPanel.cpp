@@ -1,8 +1,8 @@
 #include "FolderPanel.h"
 
 #include "DrawnIcons.h"
-#include "Libraries.h"
 #include "StorageTreeView.h"
+#include "Storages.h"
 
 #include <QApplication>
 #include <QTabBar>
@@ -62,20 +62,23 @@ void FolderPanel::watch(StorageTreeView* t) {
   connect(t, &StorageTreeView::openRequested, this, &FolderPanel::openRequested);
 }
 
-QStringList FolderPanel::loadLibraries(const std::string& folder, Libraries& libraries) {
+std::vector<LibraryProblem> FolderPanel::loadLibraries(const std::string& folder,
+                                                       Libraries& libraries) {
   for (StorageTreeView* t : {receipts_, materials_, norms_})
     t->beginBulkInsert();
   // Each tree binds itself through the observer the load hands the storage.
-  const QStringList errors = libraries.load(folder, {materials_, norms_, receipts_});
+  std::vector<LibraryProblem> problems = libraries.load(folder, {materials_, norms_, receipts_});
   for (StorageTreeView* t : {receipts_, materials_, norms_}) {
     t->endBulkInsert();
     // A storage that could not be read is not the tree's to show or edit.
-    Storage* storage = libraries.storage(t->kind());
+    Storage* const storage = t->kind() == KindMaterial ? static_cast<Storage*>(libraries.materials())
+                             : t->kind() == KindNorm   ? static_cast<Storage*>(libraries.norms())
+                                                       : libraries.receipts();
     if (!storage)
       t->clear();
     t->bindStorage(storage);
   }
-  return errors;
+  return problems;
 }
 
 void FolderPanel::unbindTrees() {

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "DocumentKind.h"
+#include "Libraries.h"
 
 #include <QDockWidget>
 #include <QStringList>
 
 #include <string>
+#include <vector>
 
-class Libraries;
 class QTabWidget;
 class StorageTreeView;
 
@@ -23,7 +24,7 @@ public:
 
   // Creates and loads the libraries into `libraries`, each bound to its tree
   // before it reads; answers the error texts of the loads.
-  QStringList loadLibraries(const std::string& folder, Libraries& libraries);
+  std::vector<LibraryProblem> loadLibraries(const std::string& folder, Libraries& libraries);
   // Every tree stops observing its storage; done before the storages go.
   void unbindTrees();
 

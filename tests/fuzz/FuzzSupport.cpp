@@ -1,5 +1,6 @@
 #include "FuzzSupport.h"
 
+#include "Libraries.h"
 #include "ModelTestSupport.h"
 #include "Storages.h"
 #include "win32_error.h"
@@ -140,17 +141,21 @@ void checkReceipts(const MaterialStorage& materials, const NormStorage& norms,
       require(ref->useCount() == uses[ref.get()], "use counts match the receipts' references", id);
 }
 
-// A duplicate id ends the load with a logic_error; what was read before stays and is saved.
-void load(Storage& storage, const std::string& path) {
-  try {
-    storage.load(path);
-  } catch (const win32::win32_error& error) {
-    fail(std::string("a library in a private folder loads: ") + error.what(), path);
-  } catch (const std::logic_error&) {
-    require(storage.dataLoss() && storage.dataLoss()->duplicateId,
-            "a duplicate id is noted as a loss", path);
+// The trio loaded as the program loads it. A duplicate id ends a library's
+// read with a problem; what was read before stays loaded and is saved.
+void load(Libraries& libraries) {
+  const std::string folderPath = folder().path().string() + "/";
+  for (const LibraryProblem& problem : libraries.load(folderPath)) {
+    require(problem.kind == LibraryProblem::Kind::Unreadable,
+            "a library in a private folder loads", problem.path + ": " + problem.systemText);
+    const Storage* storage = problem.library == LibraryKind::Materials ? static_cast<const Storage*>(libraries.materials())
+                             : problem.library == LibraryKind::Norms   ? static_cast<const Storage*>(libraries.norms())
+                                                                       : libraries.receipts();
+    require(storage && storage->dataLoss() && storage->dataLoss()->duplicateId,
+            "only a duplicate id ends a read, noted as a loss", problem.path);
   }
-  require(storage.isLoaded(), "the library is loaded", path);
+  require(libraries.materials() && libraries.norms() && libraries.receipts(),
+          "the libraries are loaded", folderPath);
 }
 
 void checkBackup(const Storage& storage, const std::string& original) {
@@ -166,12 +171,11 @@ LibraryTexts loadCheckSave(const LibraryTexts* originals) {
   const std::string normsPath = place.file(NormStorage::FileName);
   const std::string receiptsPath = place.file(ReceiptStorage::FileName);
   {
-    auto materials = std::make_unique<MaterialStorage>();
-    auto norms = std::make_unique<NormStorage>();
-    auto receipts = std::make_unique<ReceiptStorage>();
-    load(*materials, materialsPath);
-    load(*norms, normsPath);
-    load(*receipts, receiptsPath);
+    Libraries libraries;
+    load(libraries);
+    const MaterialStorage* materials = libraries.materials();
+    const NormStorage* norms = libraries.norms();
+    const ReceiptStorage* receipts = libraries.receipts();
     if (originals) {
       checkBackup(*materials, originals->materials);
       checkBackup(*norms, originals->norms);
@@ -183,13 +187,9 @@ LibraryTexts loadCheckSave(const LibraryTexts* originals) {
     checkMaterials(*materials);
     checkNorms(*norms);
     checkReceipts(*materials, *norms, *receipts);
-    // The order of the program's exit.
-    receipts->save();
-    receipts.reset();
-    materials->save();
-    materials.reset();
-    norms->save();
-    norms.reset();
+    const std::vector<LibraryProblem> problems = libraries.saveAndClose();
+    require(problems.empty(), "the libraries save",
+            problems.empty() ? "" : problems.front().path + ": " + problems.front().systemText);
   }
   return {readBytes(materialsPath), readBytes(normsPath), readBytes(receiptsPath)};
 }
@@ -264,25 +264,6 @@ const std::string& fixedNorms() {
   return text;
 }
 
-namespace {
-
-// Loads the folder's trio in the program's order, ignoring a duplicate id.
-struct LoadedTrio {
-  LoadedTrio() {
-    const TempFolder& place = folder();
-    for (const auto& [storage, name] :
-         {std::pair<Storage*, const char*>{&materials, MaterialStorage::FileName},
-          {&norms, NormStorage::FileName},
-          {&receipts, ReceiptStorage::FileName}})
-      load(*storage, place.file(name));
-  }
-  MaterialStorage materials;
-  NormStorage norms;
-  ReceiptStorage receipts;
-};
-
-} // namespace
-
 void checkCutsOfLibrary(const LibraryTexts& texts) {
   const TempFolder& place = folder();
   // What the program makes of the input is a valid library; that is what gets cut.
@@ -301,10 +282,11 @@ void checkCutsOfLibrary(const LibraryTexts& texts) {
       writeLibrary(place, trio);
       std::string after;
       {
-        LoadedTrio loaded;
-        Storage* cutOne = which == 0   ? static_cast<Storage*>(&loaded.materials)
-                          : which == 1 ? static_cast<Storage*>(&loaded.norms)
-                                       : &loaded.receipts;
+        Libraries loaded;
+        load(loaded);
+        Storage* cutOne = which == 0   ? static_cast<Storage*>(loaded.materials())
+                          : which == 1 ? static_cast<Storage*>(loaded.norms())
+                                       : loaded.receipts();
         if (cutOne->dataLoss()) {
           require(readBytes(cutOne->dataLoss()->backupPath) == part,
                   "the copy of a cut library is the cut file", cutOne->path());
