@@ -55,12 +55,22 @@ void CChildView::documentChanged(const std::string&, std::uint32_t flags, std::i
 void CChildView::onGridNotify(GridNotification notification, int row, int col) {
   switch (notification) {
   case GridNotification::BeforeEdit:
+    editRow_ = row;
+    editCol_ = col;
+    textBeforeEdit_ = grid_->text(row, col);
+    cellActivated(row, col);
+    break;
   case GridNotification::DoubleClick:
     cellActivated(row, col);
     break;
-  case GridNotification::AfterEdit:
-    cellEdited(row, col);
+  case GridNotification::AfterEdit: {
+    const bool unchanged =
+        row == editRow_ && col == editCol_ && grid_->text(row, col) == textBeforeEdit_;
+    editRow_ = editCol_ = -1;
+    if (!unchanged)
+      cellEdited(row, col);
     break;
+  }
   case GridNotification::FocusCellChanged:
     focusCellChanged(row, col);
     break;

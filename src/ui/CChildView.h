@@ -20,6 +20,10 @@ class GridCtrl;
 // A kind overrides fillGrid and documentChanged and calls the base versions
 // at the end of its own: the base fillGrid sizes rows and columns to their
 // texts, the base documentChanged repaints the graph on the bits it draws.
+//
+// cellEdited is called only for an edit that left the cell's text other than
+// it was when the edit began, so an edit given up or undone by hand calls no
+// setter. A kind makes every data cell it does not read ReadOnly.
 class CChildView : public QFrame {
   Q_OBJECT
 
@@ -71,4 +75,8 @@ signals:
 private:
   CChildFrame* ownerFrame_;
   GridCtrl* grid_;
+  // The cell of the edit under way and its text when the edit began.
+  int editRow_ = -1;
+  int editCol_ = -1;
+  QString textBeforeEdit_;
 };

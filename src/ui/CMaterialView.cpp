@@ -70,6 +70,10 @@ void CMaterialView::fillGrid() {
             bold);
   g.setBackground(ResidueRow, PanColumn, PanGrey);
   g.setCellState(ResidueRow, PanColumn, GridCtrl::ReadOnly);
+  // The values below the residues sit in column 1 alone; nothing reads beside them.
+  for (int row = PriceRow; row <= ActivityRow; ++row)
+    for (int c = 2; c < ColumnCount; ++c)
+      g.setCellState(row, c, GridCtrl::ReadOnly);
 
   CChildView::fillGrid();
 }
@@ -94,9 +98,14 @@ void CMaterialView::cellEdited(int row, int col) {
   case PriceRow:
     m.setPrice(typedNumber(text));
     break;
-  case PowderRow:
-    m.setMineralPowder(text == Yes);
+  case PowderRow: {
+    // Anything but "Да", an emptied cell too, is "Нет"; a flag already so is
+    // not announced, so the cell is shown the flag either way.
+    const bool isMineralPowder = text == Yes;
+    m.setMineralPowder(isMineralPowder);
+    setCellText(PowderRow, 1, powderText(isMineralPowder));
     break;
+  }
   case TrueDensityRow:
     m.setTrueDensity(typedNumber(text));
     break;

@@ -76,6 +76,9 @@ void CNormView::cellEdited(int row, int col) {
   } else if (row >= FirstRequirementRow && row < FirstRequirementRow + RequirementCount) {
     // A requirement may be typed in any column of its row; it is kept as
     // typed, and only a text the library file cannot hold is turned away.
+    // Only column 1 shows it, so only there may an empty text clear it.
+    if (text.isEmpty() && col != 1)
+      return;
     const int index = row - FirstRequirementRow;
     if (const std::optional<std::string> bytes = fromQt(text)) {
       n.setRequirement(index, *bytes);

@@ -61,6 +61,10 @@ void CReceiptView::fillGrid() {
 
   // The norm is chosen from a list on a double-click, never typed.
   g.setCellState(NormRow, 1, GridCtrl::ReadOnly);
+  // The fixed rows hold one value each, in column 1; nothing reads beside it.
+  for (int row = NormRow; row < FirstEntryRow; ++row)
+    for (int c = MinShareColumn; c <= MaxShareColumn; ++c)
+      g.setCellState(row, c, GridCtrl::ReadOnly);
 
   const auto header = [&](int row, int col, const QString& text) {
     g.setItem(row, col, text, GridCtrl::VCenterSingleLine, bold);
@@ -152,7 +156,6 @@ void CReceiptView::cellEdited(int row, int col) {
       r.setMaxShare(entry, x);
     return;
   }
-  // The other columns of the fixed rows take typing, but nothing reads them.
   if (col != 1)
     return;
   if (row == BitumenRow)

@@ -1,10 +1,13 @@
 #include "GridCtrl.h"
 
+#include <QApplication>
+#include <QBasicTimer>
 #include <QComboBox>
 #include <qdrawutil.h>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -53,6 +56,22 @@ Move moveForKey(const QKeyEvent& key) {
 
 bool isEnter(const QKeyEvent& key) {
   return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+}
+
+bool isJumpKey(int key) {
+  switch (key) {
+  case Qt::Key_Home:
+  case Qt::Key_End:
+  case Qt::Key_Up:
+  case Qt::Key_Down:
+  case Qt::Key_Left:
+  case Qt::Key_Right:
+  case Qt::Key_PageUp:
+  case Qt::Key_PageDown:
+    return true;
+  default:
+    return false;
+  }
 }
 
 } // namespace
@@ -114,6 +133,12 @@ protected:
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                       const QEvent* event) const override;
 
 private:
   void moveAndEdit(Move move);
@@ -123,6 +148,9 @@ private:
   int editRow_ = -1;
   int editColumn_ = -1;
   Move pendingMove_ = Move::None;
+  // A click that began on the focus cell, and the wait that tells it from a double-click.
+  bool pressedOnFocus_ = false;
+  QBasicTimer secondClick_;
 };
 
 // Draws the fixed state and word breaks per cell, and makes line and drop-down editors.
@@ -201,6 +229,11 @@ public:
 protected:
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
     QStyledItemDelegate::initStyleOption(option, index);
+    // A cell that takes no typing must not look like one that does.
+    const unsigned state = index.data(StateRole).toUInt();
+    if ((state & GridCtrl::ReadOnly) && !(state & GridCtrl::Fixed) &&
+        option->backgroundBrush.style() == Qt::NoBrush)
+      option->backgroundBrush = option->palette.brush(QPalette::Disabled, QPalette::Base);
     const QVariant format = index.data(FormatRole);
     const int flags = format.isValid() ? format.toInt() : int(GridCtrl::DefaultFormat);
     if (flags & Qt::TextWordWrap)
@@ -324,8 +357,10 @@ void GridTable::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint 
     move = Move::Previous;
   // The next editor may only open after the owner has heard that this edit ended.
   QTableWidget::closeEditor(editor, QAbstractItemDelegate::NoHint);
-  if (owner_)
+  if (owner_) {
+    owner_->widenToFit(editRow_, editColumn_);
     emit owner_->afterEdit(editRow_, editColumn_);
+  }
   if (move != Move::None)
     moveAndEdit(move);
 }
@@ -388,19 +423,15 @@ void GridTable::keyPressEvent(QKeyEvent* event) {
   const QModelIndex current = currentIndex();
   if (!editing() && editableIndex(current)) {
     if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
-      // A choice from a list cannot be emptied.
-      const bool listOnly = !current.data(OptionsRole).toStringList().isEmpty() &&
-                            current.data(ListOnlyRole).toBool();
-      if (!listOnly) {
-        const int row = current.row() + fixedRows;
-        const int column = current.column() + fixedColumns;
-        if (owner_)
-          emit owner_->beforeEdit(row, column);
-        if (QTableWidgetItem* item = cell(row, column, true))
-          item->setText(QString());
-        if (owner_)
-          emit owner_->afterEdit(row, column);
-      }
+      // A choice from a list is emptied too; its view says what no choice means.
+      const int row = current.row() + fixedRows;
+      const int column = current.column() + fixedColumns;
+      if (owner_)
+        emit owner_->beforeEdit(row, column);
+      if (QTableWidgetItem* item = cell(row, column, true))
+        item->setText(QString());
+      if (owner_)
+        emit owner_->afterEdit(row, column);
       event->accept();
       return;
     }
@@ -411,6 +442,60 @@ void GridTable::keyPressEvent(QKeyEvent* event) {
     }
   }
   QTableWidget::keyPressEvent(event);
+}
+
+void GridTable::mousePressEvent(QMouseEvent* event) {
+  const QModelIndex at = indexAt(event->position().toPoint());
+  pressedOnFocus_ =
+      event->button() == Qt::LeftButton && at.isValid() && at == currentIndex() && !editing();
+  QTableWidget::mousePressEvent(event);
+}
+
+void GridTable::mouseReleaseEvent(QMouseEvent* event) {
+  const QModelIndex at = indexAt(event->position().toPoint());
+  const bool onFocus = pressedOnFocus_ && at == currentIndex();
+  pressedOnFocus_ = false;
+  QTableWidget::mouseReleaseEvent(event);
+  // The kit edits on a click on a selected cell; where nothing is ever
+  // selected, the focus cell stands for it, after the same wait for a double-click.
+  if (onFocus && selectionMode() == NoSelection && editableIndex(at) && !editing())
+    secondClick_.start(QApplication::doubleClickInterval(), this);
+}
+
+void GridTable::mouseDoubleClickEvent(QMouseEvent* event) {
+  secondClick_.stop();
+  pressedOnFocus_ = false;
+  QTableWidget::mouseDoubleClickEvent(event);
+}
+
+void GridTable::timerEvent(QTimerEvent* event) {
+  if (event->timerId() != secondClick_.timerId()) {
+    QTableWidget::timerEvent(event);
+    return;
+  }
+  secondClick_.stop();
+  const QModelIndex current = currentIndex();
+  if (editableIndex(current) && !editing())
+    edit(current);
+}
+
+QItemSelectionModel::SelectionFlags GridTable::selectionCommand(const QModelIndex& index,
+                                                                const QEvent* event) const {
+  // Ctrl with a moving key would move the focus cell and leave the highlight
+  // on the old one; without Shift it selects the new cell as the plain key does.
+  if (event && event->type() == QEvent::KeyPress && selectionMode() == ExtendedSelection) {
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if ((key->modifiers() & Qt::ControlModifier) && !(key->modifiers() & Qt::ShiftModifier) &&
+        isJumpKey(key->key())) {
+      QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect;
+      if (selectionBehavior() == SelectRows)
+        flags |= QItemSelectionModel::Rows;
+      else if (selectionBehavior() == SelectColumns)
+        flags |= QItemSelectionModel::Columns;
+      return flags;
+    }
+  }
+  return QTableWidget::selectionCommand(index, event);
 }
 
 GridCtrl::GridCtrl(QWidget* parent) : QWidget(parent), table_(new GridTable(this)) {
@@ -480,12 +565,15 @@ void GridCtrl::setItem(int row, int column, const QString& text, int format, con
     item->setTextAlignment(Qt::Alignment(format) &
                            (Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask));
     item->setFont(font);
+    widenToFit(row, column);
   }
 }
 
 void GridCtrl::setText(int row, int column, const QString& text) {
-  if (QTableWidgetItem* item = table_->cell(row, column, true))
+  if (QTableWidgetItem* item = table_->cell(row, column, true)) {
     item->setText(text);
+    widenToFit(row, column);
+  }
 }
 
 QString GridCtrl::text(int row, int column) const {
@@ -584,36 +672,44 @@ void GridCtrl::redrawAll() {
   table_->verticalHeader()->viewport()->update();
 }
 
+QSize GridCtrl::textExtent(int row, int column) const {
+  QStyle* style = table_->style();
+  const bool header = row < table_->fixedRows || column < table_->fixedColumns;
+  // Room the delegate and the header keep around their texts.
+  const int marginX =
+      header ? 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, table_) + 4
+             : 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 1) + 3;
+  const int marginY =
+      header ? 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, table_) + 4
+             : 2 * (style->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, table_) + 1) + 2;
+  const QFontMetrics metrics(font(row, column));
+  const QString content = text(row, column);
+  const QStringList lines =
+      (textFormat(row, column) & Qt::TextWordWrap)
+          ? content.split(QLatin1Char('\n'))
+          : QStringList{QString(content).replace(QLatin1Char('\n'), QLatin1Char(' '))};
+  int width = 0;
+  for (const QString& line : lines)
+    width = std::max(width, metrics.horizontalAdvance(line));
+  return {width + marginX, static_cast<int>(lines.size()) * metrics.lineSpacing() + marginY};
+}
+
+void GridCtrl::widenToFit(int row, int column) {
+  const int needed = textExtent(row, column).width();
+  if (needed > columnWidth(column))
+    setColumnWidth(column, needed);
+}
+
 void GridCtrl::autoSize() {
   const int rows = table_->gridRows;
   const int columns = table_->gridColumns;
-  QStyle* style = table_->style();
-  // Room the delegate and the header keep around their texts.
-  const int cellMarginX =
-      2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 1) + 3;
-  const int cellMarginY =
-      2 * (style->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, table_) + 1) + 2;
-  const int headerMargin = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, table_) + 4;
-
   std::vector<int> widths(static_cast<size_t>(columns), 0);
   std::vector<int> heights(static_cast<size_t>(rows), 0);
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {
-      const bool header = r < table_->fixedRows || c < table_->fixedColumns;
-      const QFontMetrics metrics(font(r, c));
-      const QString content = text(r, c);
-      const QStringList lines =
-          (textFormat(r, c) & Qt::TextWordWrap)
-              ? content.split(QLatin1Char('\n'))
-              : QStringList{QString(content).replace(QLatin1Char('\n'), QLatin1Char(' '))};
-      int width = 0;
-      for (const QString& line : lines)
-        width = std::max(width, metrics.horizontalAdvance(line));
-      const int height = static_cast<int>(lines.size()) * metrics.lineSpacing();
-      widths[static_cast<size_t>(c)] =
-          std::max(widths[static_cast<size_t>(c)], width + (header ? headerMargin : cellMarginX));
-      heights[static_cast<size_t>(r)] =
-          std::max(heights[static_cast<size_t>(r)], height + (header ? headerMargin : cellMarginY));
+      const QSize extent = textExtent(r, c);
+      widths[static_cast<size_t>(c)] = std::max(widths[static_cast<size_t>(c)], extent.width());
+      heights[static_cast<size_t>(r)] = std::max(heights[static_cast<size_t>(r)], extent.height());
     }
   }
   for (int c = 0; c < columns; ++c)

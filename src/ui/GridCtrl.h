@@ -14,11 +14,17 @@ class GridTable;
 // that stay in place while the data cells scroll, are drawn as headers and
 // never take part in editing or selection.
 //
-// Editing ends by Enter, Tab, an arrow or page key, a click elsewhere or
-// Escape (which keeps the text that was there); Tab, arrow and page keys then
-// move the focus cell and open its editor. Delete on an editable focus cell
-// empties it. Every edit is bracketed by beforeEdit and afterEdit, also one
-// that Escape cancelled.
+// An editor opens on a double-click, on typing, on Enter and on a click on
+// the focus cell (also where selection is off). Editing ends by Enter, Tab,
+// an arrow or page key, a click elsewhere or Escape (which keeps the text
+// that was there); Tab, arrow and page keys then move the focus cell and open
+// its editor. Delete on an editable focus cell empties it, a drop-down one
+// too. Every edit is bracketed by beforeEdit and afterEdit, also one that
+// Escape cancelled.
+//
+// Columns never cut a text the grid was given after sizing: setItem, setText
+// and a finished edit widen a column its new text does not fit; nothing but
+// setColumnWidth and autoSize narrows one.
 class GridCtrl : public QWidget {
   Q_OBJECT
 
@@ -33,7 +39,7 @@ public:
     DefaultFormat = SingleLine,
   };
 
-  // Cell state bits.
+  // Cell state bits. A read-only cell without a colour of its own is drawn as a disabled field.
   enum CellState : unsigned {
     ReadOnly = 0x1, // refuses in-place editing
     Fixed = 0x2,    // a data cell drawn with the raised edge of a header cell
@@ -53,7 +59,7 @@ public:
   int fixedRowCount() const;
   int fixedColumnCount() const;
 
-  // Width of a column (column 0 included) until the next autoSize.
+  // Width of a column (column 0 included) until the next autoSize or a text wider than it.
   void setColumnWidth(int column, int pixels);
   int columnWidth(int column) const;
   int rowHeight(int row) const;
@@ -129,6 +135,10 @@ signals:
 private:
   friend class GridTable;
   friend class GridDelegate;
+
+  // The room a cell's text takes with the margins the kit draws around it.
+  QSize textExtent(int row, int column) const;
+  void widenToFit(int row, int column);
 
   GridTable* table_;
 };

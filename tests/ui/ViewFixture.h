@@ -10,6 +10,7 @@
 #include "CChildView.h"
 #include "DocumentObserver.h"
 #include "GridCtrl.h"
+#include "GridFit.h"
 #include "QtText.h"
 
 #include <QAbstractItemView>
@@ -84,6 +85,13 @@ inline void doubleClick(GridCtrl* grid, int row, int col) {
   QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
 }
 
+// One click, never taken for half of a double-click.
+inline void click(GridCtrl* grid, int row, int col) {
+  QWidget* viewport = grid->view()->viewport();
+  QTest::mouseClick(viewport, Qt::LeftButton, {},
+                    viewport->mapFrom(grid, grid->cellRect(row, col).center()));
+}
+
 inline QStringList rowTexts(const GridCtrl* grid, int row, int firstCol, int lastCol) {
   QStringList texts;
   for (int c = firstCol; c <= lastCol; ++c)
@@ -115,6 +123,40 @@ public:
 private:
   Document& document_;
 };
+
+// No cell takes text only to drop it: an edit of every editable data cell
+// reaches the document, which announces it, and every other data cell opens
+// no editor, keeps its text and, without a colour of its own, is drawn as a
+// disabled field is.
+inline void checkEveryCellIsReadOrReadOnly(GridCtrl* grid, Document& document) {
+  AnnouncementLog log(document);
+  const QColor readOnly = grid->view()->palette().color(QPalette::Disabled, QPalette::Base);
+  for (int r = grid->fixedRowCount(); r < grid->rowCount(); ++r) {
+    for (int c = grid->fixedColumnCount(); c < grid->columnCount(); ++c) {
+      const QByteArray where = QStringLiteral("cell %1 %2").arg(r).arg(c).toUtf8();
+      const QString before = grid->text(r, c);
+      log.calls.clear();
+      if (grid->isEditable(r, c)) {
+        QStringList others = grid->dropDownOptions(r, c);
+        others.removeAll(before);
+        const bool edited = others.isEmpty() ? typeInto(grid, r, c, QStringLiteral("7"))
+                                             : choose(grid, r, c, others.front());
+        QVERIFY2(edited, where.constData());
+        QVERIFY2(!log.calls.empty(), where.constData());
+        continue;
+      }
+      QVERIFY2(!typeInto(grid, r, c, QStringLiteral("7")), where.constData());
+      QVERIFY2(grid->text(r, c) == before,
+               (where + " now " + grid->text(r, c).toUtf8()).constData());
+      if (grid->background(r, c).isValid())
+        continue;
+      // The cell is in view now; without a focus cell nothing is drawn over it.
+      grid->view()->selectionModel()->clear();
+      const QColor drawn(grid->grab().toImage().pixel(grid->cellRect(r, c).center()));
+      QVERIFY2(drawn == readOnly, (where + " drawn " + drawn.name().toLatin1()).constData());
+    }
+  }
+}
 
 // A program on a fresh folder for every test function, with settings of its own.
 struct ProgramUnderTest {

@@ -153,13 +153,20 @@ private slots:
     std::unique_ptr<RecordingFrame> frame(RecordingFrame::make());
     frame->attachDocument(*materials, std::string());
     GridCtrl* grid = frame->view()->grid();
+    grid->setRowCount(7);
+    grid->setColumnCount(7);
     frame->view()->calls.clear();
+    emit grid->beforeEdit(1, 2);
+    grid->setText(1, 2, QStringLiteral("5"));
+    emit grid->afterEdit(1, 2);
+    // An edit that leaves its cell as it was is no edit at all.
     emit grid->beforeEdit(1, 2);
     emit grid->afterEdit(1, 2);
     emit grid->doubleClicked(3, 4);
     emit grid->focusCellChanged(5, 6);
-    QCOMPARE(frame->view()->calls, QStringList({"cellActivated 1 2", "cellEdited 1 2",
-                                                "cellActivated 3 4", "focusCellChanged 5 6"}));
+    QCOMPARE(frame->view()->calls,
+             QStringList({"cellActivated 1 2", "cellEdited 1 2", "cellActivated 1 2",
+                          "cellActivated 3 4", "focusCellChanged 5 6"}));
   }
 
   void closingDetachesAndKeepsTheDocument() {

@@ -1,4 +1,5 @@
 #include "GridCtrl.h"
+#include "GridFit.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -190,7 +191,8 @@ private slots:
     QTest::addColumn<bool>("notified");
     QTest::newRow("editable") << 2 << 1 << QString() << true;
     QTest::newRow("read-only") << 3 << 2 << QStringLiteral("3.2") << false;
-    QTest::newRow("choice from a list") << 4 << 3 << QStringLiteral("4.3") << false;
+    // What an empty choice means is the view's to say.
+    QTest::newRow("choice from a list") << 4 << 3 << QString() << true;
   }
 
   void deleteEmptiesAnEditableCell() {
@@ -220,6 +222,66 @@ private slots:
     QVERIFY(!grid->isEditing());
     QVERIFY2(log.contains(cell("double", 3, 2)), qPrintable(log.join(", ")));
     QVERIFY(!log.join(',').contains(QLatin1String("before")));
+  }
+
+  // With or without selection, a click on the focus cell opens its editor
+  // once the time for a double-click has passed; a click that moves the focus does not.
+  void secondClickOnTheFocusCellEdits_data() {
+    QTest::addColumn<bool>("selection");
+    QTest::newRow("selection on") << true;
+    QTest::newRow("selection off") << false;
+  }
+
+  void secondClickOnTheFocusCellEdits() {
+    QFETCH(bool, selection);
+    grid->setSelectionEnabled(selection);
+    grid->setFocusCell(1, 1);
+    click(2, 1);
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    QVERIFY(!grid->isEditing());
+    QCOMPARE(grid->focusRow(), 2);
+    log.clear();
+    click(2, 1);
+    QTRY_VERIFY(grid->isEditing());
+    QCOMPARE(log, QStringList({cell("before", 2, 1)}));
+    key(Qt::Key_Escape);
+
+    // A double-click on the focus cell opens one editor, not a second one after it.
+    log.clear();
+    click(2, 1, true);
+    QVERIFY(grid->isEditing());
+    key(Qt::Key_Escape);
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    QVERIFY(!grid->isEditing());
+    QCOMPARE(log.count(cell("before", 2, 1)), 1);
+
+    click(3, 2);
+    click(3, 2);
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    QVERIFY(!grid->isEditing());
+  }
+
+  // A jump with Ctrl moves the highlight along with the focus cell.
+  void ctrlJumpsLeaveOnlyTheNewCellSelected_data() {
+    QTest::addColumn<int>("keyCode");
+    QTest::addColumn<int>("toRow");
+    QTest::addColumn<int>("toColumn");
+    QTest::newRow("Ctrl+Home") << int(Qt::Key_Home) << 1 << 1;
+    QTest::newRow("Ctrl+End") << int(Qt::Key_End) << 4 << 3;
+    QTest::newRow("Ctrl+Down") << int(Qt::Key_Down) << 3 << 2;
+  }
+
+  void ctrlJumpsLeaveOnlyTheNewCellSelected() {
+    QFETCH(int, keyCode);
+    QFETCH(int, toRow);
+    QFETCH(int, toColumn);
+    grid->setFocusCell(2, 2);
+    key(Qt::Key(keyCode), Qt::ControlModifier);
+    QCOMPARE(grid->focusRow(), toRow);
+    QCOMPARE(grid->focusColumn(), toColumn);
+    const QModelIndexList selected = grid->view()->selectionModel()->selectedIndexes();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.front(), grid->view()->currentIndex());
   }
 
   void dropDownCellEditsByChoosing() {
@@ -282,6 +344,29 @@ private slots:
     QCOMPARE(grid->columnWidth(1), 200);
   }
 
+  // After sizing, a text that needs more room widens its column, whoever put
+  // it there; a shorter one leaves the width as it is.
+  void columnsGrowToTheirTexts() {
+    grid->autoSize();
+    const int opening = grid->columnWidth(2);
+    grid->setText(3, 2, QStringLiteral("1234567890.00"));
+    QVERIFY(gridfit::showsWholeText(grid, 3, 2));
+    const int grown = grid->columnWidth(2);
+    QVERIFY(grown > opening);
+    grid->setText(3, 2, QStringLiteral("1"));
+    QCOMPARE(grid->columnWidth(2), grown);
+
+    grid->setFocusCell(1, 1);
+    type(QStringLiteral("12345678901234567890"));
+    key(Qt::Key_Return);
+    QVERIFY(gridfit::showsWholeText(grid, 1, 1));
+
+    grid->setText(2, 0, QStringLiteral("A row header much wider than the others"));
+    QVERIFY(gridfit::showsWholeText(grid, 2, 0));
+    grid->insertRow(QStringLiteral("An appended row with a header wider still"));
+    QVERIFY(gridfit::showsWholeText(grid, 5, 0));
+  }
+
   void rowsAppendAndDeleteMovesTheRestUp() {
     const int row = grid->insertRow(QStringLiteral("Песок"));
     QCOMPARE(row, 5);
@@ -309,11 +394,23 @@ private slots:
     grid->setText(2, 2, QString());
     grid->setBackground(2, 2, grey);
     grid->setCellState(2, 2, GridCtrl::Fixed);
+    // A read-only cell looks like a disabled field, unless it has a colour of its own.
+    grid->setText(3, 2, QString());
+    grid->setText(2, 3, QString());
+    grid->setBackground(2, 3, pink);
+    grid->setCellState(2, 3, GridCtrl::ReadOnly);
+    grid->setText(3, 3, QString());
     grid->setFocusCell(4, 1);
     grid->clearSelection();
     const QImage image = grid->grab().toImage();
+    const QPalette palette = grid->view()->palette();
     QCOMPARE(QColor(image.pixel(grid->cellRect(1, 1).center())), pink);
     QCOMPARE(QColor(image.pixel(grid->cellRect(2, 2).center())), grey);
+    QCOMPARE(QColor(image.pixel(grid->cellRect(3, 2).center())),
+             palette.color(QPalette::Disabled, QPalette::Base));
+    QCOMPARE(QColor(image.pixel(grid->cellRect(2, 3).center())), pink);
+    QCOMPARE(QColor(image.pixel(grid->cellRect(3, 3).center())),
+             palette.color(QPalette::Active, QPalette::Base));
     QCOMPARE(grid->background(1, 1), pink);
   }
 };

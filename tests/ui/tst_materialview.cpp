@@ -85,8 +85,9 @@ private slots:
     QCOMPARE(g->dropDownOptions(3, 1), QStringList({"Да", "Нет"}));
     QVERIFY(g->textFormat(1, 1) & Qt::TextWordWrap);
     QVERIFY(!(g->textFormat(2, 0) & Qt::TextWordWrap));
-    // The cells nobody reads are there and take typing.
-    QVERIFY(g->isEditable(2, 2));
+    // The cells beside the values are there, and nothing reads them.
+    QVERIFY(!g->isEditable(2, 2));
+    QVERIFY(!g->isEditable(6, 12));
   }
 
   void filledMaterialLayout() {
@@ -198,17 +199,37 @@ private slots:
     QCOMPARE(values[row - 2], stored);
   }
 
-  void deleteStoresZero() {
+  // Delete empties a cell and the material reads the empty text as for any
+  // cell: a number as 0, the powder flag as "Нет".
+  void deleteEmptiesToTheDefault_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("powder");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("price") << 2 << false << "0.00";
+    QTest::newRow("powder that was set") << 3 << true << "Нет";
+    QTest::newRow("powder that was not") << 3 << false << "Нет";
+    QTest::newRow("true density") << 4 << true << "0.00";
+  }
+
+  void deleteEmptiesToTheDefault() {
+    QFETCH(int, row);
+    QFETCH(bool, powder);
+    QFETCH(QString, shown);
     const std::string id = make(materials(), "Песок");
-    material(id).setPrice(12.5);
+    Material& m = material(id);
+    m.setPrice(12.5);
+    m.setMineralPowder(powder);
+    m.setTrueDensity(2.65);
     CMaterialView* view = open(id);
     QVERIFY(view);
     GridCtrl* g = view->grid();
     g->setFocus();
-    g->setFocusCell(2, 1);
+    g->setFocusCell(row, 1);
     QTest::keyClick(g->view(), Qt::Key_Delete);
-    QCOMPARE(material(id).pricePerTonne, 0.0);
-    QCOMPARE(g->text(2, 1), QStringLiteral("0.00"));
+    QCOMPARE(g->text(row, 1), shown);
+    QCOMPARE(m.pricePerTonne, row == 2 ? 0.0 : 12.5);
+    QCOMPARE(m.isMineralPowder, row == 3 ? false : powder);
+    QCOMPARE(m.trueDensity, row == 4 ? 0.0 : 2.65);
   }
 
   void powderDropDown() {
@@ -233,24 +254,31 @@ private slots:
     QCOMPARE(g->text(3, 1), QStringLiteral("Нет"));
   }
 
-  // The pan cannot be typed into; cells beside the values take text that nothing reads.
-  void cellsThatChangeNothing() {
+  // Tab from the price lands on the cell beside it, which opens no editor:
+  // what the user types next goes nowhere, visibly.
+  void tabFromThePriceLandsOnAReadOnlyCell() {
     const std::string id = filledMaterial();
     CMaterialView* view = open(id);
     QVERIFY(view);
     GridCtrl* g = view->grid();
-    AnnouncementLog log(material(id));
-
     g->setFocus();
-    g->setFocusCell(1, 12);
-    QVERIFY(!g->editFocusCell());
-    QCOMPARE(g->text(1, 12), QStringLiteral("5.00"));
+    g->setFocusCell(2, 1);
+    QTest::keyClick(g->view(), Qt::Key_1);
+    QTest::keyClick(editorOf(g), Qt::Key_2);
+    QTest::keyClick(editorOf(g), Qt::Key_Tab);
+    QCOMPARE(material(id).pricePerTonne, 12.0);
+    QCOMPARE(g->focusColumn(), 2);
+    QVERIFY(!g->isEditing());
+    QTest::keyClick(g->view(), Qt::Key_5);
+    QVERIFY(!g->isEditing());
+    QCOMPARE(g->text(2, 2), QString());
+  }
 
-    for (int row = 2; row <= 6; ++row)
-      QVERIFY(typeInto(g, row, 2 + row, QStringLiteral("77")));
-    QVERIFY(log.calls.empty());
-    QCOMPARE(g->text(4, 6), QStringLiteral("77"));
-    QCOMPARE(material(id).pricePerTonne, 1250.5);
+  void everyCellIsReadOrReadOnly() {
+    const std::string id = make(materials(), "Песок");
+    CMaterialView* view = open(id);
+    QVERIFY(view);
+    checkEveryCellIsReadOrReadOnly(view->grid(), material(id));
   }
 
   // Changes from elsewhere (the library, a test, another window) reach the grid at once.

@@ -181,6 +181,75 @@ private slots:
     QVERIFY(fileBytes(program.path("norms.storage")).contains(fromQt(typed)->c_str()));
   }
 
+  // Only column 1 can empty a requirement: an edit left as it was, in any
+  // column, changes nothing, and nor does an empty text in columns 2 to 11.
+  void emptyEditsKeepTheRequirement_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typedFirst");
+    QTest::addColumn<bool>("escape"); // else Delete
+    QTest::addColumn<QString>("kept");
+    const QString old = QStringLiteral("2,5-5,0");
+    QTest::newRow("Escape on an empty cell under 5") << 5 << QString() << true << old;
+    QTest::newRow("Delete on an empty cell under 5") << 5 << QString() << false << old;
+    QTest::newRow("Escape in column 1") << 1 << QString() << true << old;
+    QTest::newRow("Delete what was typed in the last column")
+        << 11 << QStringLiteral("3-4") << false << QStringLiteral("3-4");
+    QTest::newRow("Delete in column 1 empties it") << 1 << QString() << false << QString();
+  }
+
+  void emptyEditsKeepTheRequirement() {
+    QFETCH(int, column);
+    QFETCH(QString, typedFirst);
+    QFETCH(bool, escape);
+    QFETCH(QString, kept);
+    const std::string id = make(norms(), "ГОСТ");
+    norm(id).setRequirement(0, cp1251("2,5-5,0"));
+    CNormView* view = open(id);
+    QVERIFY(view);
+    GridCtrl* g = view->grid();
+    if (!typedFirst.isEmpty())
+      QVERIFY(typeInto(g, 3, column, typedFirst));
+
+    if (escape) {
+      doubleClick(g, 3, column);
+      QVERIFY(g->isEditing());
+      QTest::keyClick(editorOf(g), Qt::Key_Escape);
+    } else {
+      g->setFocus();
+      g->setFocusCell(3, column);
+      QTest::keyClick(g->view(), Qt::Key_Delete);
+    }
+    QVERIFY(!g->isEditing());
+
+    QCOMPARE(toQt(norm(id).requirements[0]), kept);
+    QCOMPARE(g->text(3, 1), column == 1 ? kept : QStringLiteral("2,5-5,0"));
+    program.exit();
+    const QByteArray library = fileBytes(program.path("norms.storage"));
+    QCOMPARE(library.contains("2,5-5,0"), kept == QStringLiteral("2,5-5,0"));
+    if (!kept.isEmpty())
+      QVERIFY(library.contains(fromQt(kept)->c_str()));
+  }
+
+  // Columns open fitted to their texts; a text that grows later widens its
+  // column, and a shorter one never narrows it below where it opened.
+  void columnsGrowToShowWhatChanged() {
+    CNormView* view = open(std::string());
+    QVERIFY(view);
+    GridCtrl* g = view->grid();
+    const int opening = g->columnWidth(1);
+
+    QVERIFY(typeInto(g, 1, 1, QStringLiteral("100")));
+    QCOMPARE(g->text(1, 1), QStringLiteral("100.00"));
+    QVERIFY2(gridfit::showsWholeText(g, 1, 1), qPrintable(QString::number(g->columnWidth(1))));
+    QVERIFY(typeInto(g, 4, 5, QStringLiteral("не более 1,5 % по объёму")));
+    QVERIFY(gridfit::showsWholeText(g, 4, 5));
+
+    QVERIFY(typeInto(g, 1, 1, QStringLiteral("1")));
+    QCOMPARE(g->text(1, 1), QStringLiteral("1.00"));
+    QVERIFY(g->columnWidth(1) >= opening);
+    QVERIFY(gridfit::showsWholeText(g, 2, 1));
+  }
+
   void requirementOutsideTheCodePageIsRefused() {
     const std::string id = make(norms(), "ГОСТ");
     norm(id).setRequirement(1, cp1251("1-3"));

@@ -175,8 +175,6 @@ private slots:
         << 10 << 2 << "60" << QStringList{"Песок", "0.00", "60.00", "61.00"};
     QTest::newRow("MAX below MIN lowers MIN")
         << 10 << 3 << "0,5" << QStringList{"Песок", "0.00", "-0.50", "0.50"};
-    QTest::newRow("a cell nothing reads")
-        << 2 << 2 << "77" << QStringList{"Битум (свыше 100%)", "3.50", "77", ""};
   }
 
   void edits() {
@@ -191,6 +189,69 @@ private slots:
     QVERIFY(view);
     QVERIFY(typeInto(view->grid(), row, column, typed));
     QCOMPARE(rowTexts(view->grid(), row, 0, 3), rowAfter);
+  }
+
+  void everyCellIsReadOrReadOnly() {
+    const std::string id = make(receipts(), "Смесь");
+    receipt(id).addMaterial(material("Песок", 60, 300));
+    CReceiptView* view = open(id);
+    QVERIFY(view);
+    checkEveryCellIsReadOrReadOnly(view->grid(), receipt(id));
+    QVERIFY(offered.isEmpty());
+  }
+
+  // The receipt's grid selects nothing, yet a second click on the focus cell
+  // edits it as in the other windows; the norm cell stays a chooser only.
+  void secondClickOnTheFocusCellEdits_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("editing");
+    QTest::newRow("bitumen") << 2 << 1 << true;
+    QTest::newRow("a share's MIN") << 10 << 2 << true;
+    QTest::newRow("the norm") << 1 << 1 << false;
+  }
+
+  void secondClickOnTheFocusCellEdits() {
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(bool, editing);
+    const std::string id = make(receipts(), "Смесь");
+    receipt(id).addMaterial(material("Песок", 60, 300));
+    CReceiptView* view = open(id);
+    QVERIFY(view);
+    GridCtrl* g = view->grid();
+    g->setFocus();
+    g->setFocusCell(row == 2 ? 3 : 2, 1);
+
+    click(g, row, column);
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    QVERIFY(!g->isEditing());
+    QCOMPARE(g->focusRow(), row);
+    click(g, row, column);
+    QTRY_COMPARE(g->isEditing(), editing);
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    QCOMPARE(g->isEditing(), editing);
+    QVERIFY(offered.isEmpty());
+  }
+
+  // A new receipt opens with its columns fitted to the headers; a material
+  // added later, its long name and its bounds are shown whole.
+  void columnsGrowToShowWhatChanged() {
+    material("Щебень гранитный фракции 5-20 мм, карьер Северный", 20, 900);
+    CReceiptView* view = open(std::string());
+    QVERIFY(view);
+    GridCtrl* g = view->grid();
+    const int opening = g->columnWidth(2);
+    picks << QStringLiteral("Щебень гранитный фракции 5-20 мм, карьер Северный");
+    action(IdAddMaterial)->trigger();
+    QCOMPARE(g->rowCount(), 11);
+
+    QVERIFY(typeInto(g, 10, 2, QStringLiteral("100")));
+    QCOMPARE(rowTexts(g, 10, 1, 3), QStringList({"0.00", "100.00", "101.00"}));
+    for (int c = 0; c <= 3; ++c)
+      QVERIFY2(gridfit::showsWholeText(g, 10, c), qPrintable(QString::number(c)));
+    QVERIFY(typeInto(g, 10, 2, QStringLiteral("5")));
+    QVERIFY(g->columnWidth(2) >= opening);
   }
 
   // The chooser opens from the norm cell alone; any other double-click edits or does nothing.
