@@ -35,8 +35,7 @@ std::vector<Storage*> Libraries::all() const {
   return {materials_.get(), norms_.get(), receipts_.get()};
 }
 
-std::vector<LibraryProblem> Libraries::load(const std::string& folder,
-                                            const Observers& observers) {
+std::vector<LibraryProblem> Libraries::load(const std::string& folder, const Observers& observers) {
   const auto makeEmpty = [this] {
     materials_ = std::make_unique<MaterialStorage>();
     norms_ = std::make_unique<NormStorage>();
@@ -53,8 +52,8 @@ std::vector<LibraryProblem> Libraries::load(const std::string& folder,
       {norms_.get(), observers.norms, LibraryKind::Norms, NormStorage::FileName},
       {receipts_.get(), observers.receipts, LibraryKind::Receipts, ReceiptStorage::FileName}};
   const std::string receiptsPath = folder + ReceiptStorage::FileName;
-  const LibraryProblem receiptsLeft{LibraryProblem::Kind::ReceiptsLeft, LibraryKind::Receipts,
-                                    receiptsPath, {}};
+  const LibraryProblem receiptsLeft{
+      LibraryProblem::Kind::ReceiptsLeft, LibraryKind::Receipts, receiptsPath, {}};
   std::vector<LibraryProblem> problems;
   // Every lock is taken before anything is read, always in this order: of two
   // copies started together one gets all three libraries and the other none.

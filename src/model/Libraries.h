@@ -18,13 +18,13 @@ enum class LibraryKind { Materials, Norms, Receipts };
 // Russian, a command-line tool in its own way.
 struct LibraryProblem {
   enum class Kind {
-    InUse,         // another running copy holds the file's lock
-    NotAFile,      // the path names a pipe, a folder or a device
-    Unreadable,    // the system or the reader refused; systemText says why
-    Unknown,       // ended by something that is not an exception of ours
-    OthersLeft,    // not opened because another library of the folder is in use
-    ReceiptsLeft,  // receipts not read because materials or norms were not
-    NotSaved,      // a save could not be written or put in place
+    InUse,        // another running copy holds the file's lock
+    NotAFile,     // the path names a pipe, a folder or a device
+    Unreadable,   // the system or the reader refused; systemText says why
+    Unknown,      // ended by something that is not an exception of ours
+    OthersLeft,   // not opened because another library of the folder is in use
+    ReceiptsLeft, // receipts not read because materials or norms were not
+    NotSaved,     // a save could not be written or put in place
   };
   Kind kind;
   LibraryKind library;

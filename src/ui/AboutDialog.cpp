@@ -34,6 +34,8 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
   icon->setPixmap(drawnIcon(DrawnIcon::Application).pixmap(32, 32));
   auto* version = new QLabel(versionText(), this);
   version->setObjectName(QStringLiteral("text1007"));
+  // The line is longer than the box is wide in most fonts: it wraps rather than lose its end.
+  version->setWordWrap(true);
   auto* description = new QLabel(descriptionText(), this);
   description->setWordWrap(true);
   auto* ok = new QPushButton(QStringLiteral("OK"), this);
@@ -42,7 +44,7 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
 
   auto* layout = new QGridLayout(this);
   layout->addWidget(icon, 0, 0, Qt::AlignTop);
-  layout->addWidget(version, 0, 1);
+  layout->addWidget(version, 0, 1, 1, 2);
   layout->addWidget(line(this), 1, 0, 1, 3);
   layout->addWidget(description, 2, 0, 1, 3);
   layout->addWidget(line(this), 3, 0, 1, 3);

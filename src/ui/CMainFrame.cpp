@@ -55,10 +55,10 @@ QIcon commandIcon(int id) {
   }
 }
 
-QSize readSize(QSettings& settings, const QString& prefix) {
+QSize readSize(QSettings& settings, const QString& prefix, QSize fallback = DefaultPanelSize) {
   const int cx = settings.value(prefix + QStringLiteral("CX"), 0).toInt();
   const int cy = settings.value(prefix + QStringLiteral("CY"), 0).toInt();
-  return cx > 0 && cy > 0 ? QSize(cx, cy) : DefaultPanelSize;
+  return cx > 0 && cy > 0 ? QSize(cx, cy) : fallback;
 }
 
 void writeSize(QSettings& settings, const QString& prefix, QSize size) {
@@ -189,9 +189,12 @@ QList<CChildFrame*> CMainFrame::childFrames() const {
 }
 
 void CMainFrame::addChildFrame(CChildFrame* frame) {
-  mdi_->addSubWindow(frame);
+  // Sized first: the area finds the new window its place by the size it has
+  // when added, and a small area gets no window larger than itself.
   const QSize area = mdi_->viewport()->size();
-  frame->resize(std::max(480, area.width() * 3 / 4), std::max(340, area.height() * 3 / 4));
+  frame->resize(QSize(std::max(480, area.width() * 3 / 4), std::max(340, area.height() * 3 / 4))
+                    .boundedTo(area));
+  mdi_->addSubWindow(frame);
   connect(
       frame, &QObject::destroyed, this,
       [this] {
@@ -315,6 +318,9 @@ void CMainFrame::updateCommands() {
       }
     }
     it.value()->setEnabled(enabled);
+    // A style that highlights disabled menu items would show their prompts too.
+    it.value()->setStatusTip(
+        enabled ? QString::fromUtf8(commandInfo(static_cast<CommandId>(id)).prompt) : QString());
   }
   actions_.value(IdViewToolbar)->setChecked(!toolBar_->isHidden());
   actions_.value(IdViewStatusBar)->setChecked(!statusBar()->isHidden());
@@ -330,10 +336,14 @@ void CMainFrame::rebuildWindowList() {
     return;
   windowListActions_.append(windowsMenu_->addSeparator());
   CChildFrame* active = activeChildFrame();
+  // A name of any length leaves the menu a third of the screen wide at most.
+  const QScreen* screen = this->screen();
+  const int widest = (screen ? screen->availableGeometry().width() : 1024) / 3;
+  const QFontMetrics metrics(windowsMenu_->font());
   int number = 0;
   for (CChildFrame* frame : frames) {
     ++number;
-    QString title = frame->caption();
+    QString title = metrics.elidedText(frame->caption(), Qt::ElideRight, widest);
     title.replace(QLatin1Char('&'), QStringLiteral("&&"));
     QAction* entry = windowsMenu_->addAction(
         number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(title) : title);
@@ -386,7 +396,10 @@ void CMainFrame::restoreLayout() {
   QSettings settings;
   settings.beginGroup(PanelGroup);
   panelHorz_ = readSize(settings, QStringLiteral("sizeHorz"));
-  panelVert_ = readSize(settings, QStringLiteral("sizeVert"));
+  // The first start docks the panel along the side as wide as its tabs need.
+  const QSize firstVert(std::max(DefaultPanelSize.width(), panel_->widthForWholeTabs()),
+                        DefaultPanelSize.height());
+  panelVert_ = readSize(settings, QStringLiteral("sizeVert"), firstVert);
   panelFloat_ = readSize(settings, QStringLiteral("sizeFloat"));
   settings.endGroup();
 

@@ -1,12 +1,31 @@
 #include "FolderPanel.h"
 
 #include "DrawnIcons.h"
-#include "StorageTreeView.h"
 #include "Storages.h"
+#include "StorageTreeView.h"
 
 #include <QApplication>
+#include <QMenuBar>
+#include <QProxyStyle>
 #include <QTabBar>
 #include <QTabWidget>
+
+#include <algorithm>
+
+namespace {
+
+// The tabs' padding of the style, cut to what keeps a tab's text clear of its
+// neighbours, so the three tabs fit a panel that is still narrow.
+class TightTabStyle : public QProxyStyle {
+public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                  const QWidget* widget) const override {
+    const int value = QProxyStyle::pixelMetric(metric, option, widget);
+    return metric == PM_TabBarTabHSpace ? std::min(value, 8) : value;
+  }
+};
+
+} // namespace
 
 FolderPanel::FolderPanel(QWidget* parent) : QDockWidget(QStringLiteral("Панель папок"), parent) {
   // The name keys the panel's place in the saved window layout.
@@ -19,8 +38,11 @@ FolderPanel::FolderPanel(QWidget* parent) : QDockWidget(QStringLiteral("Пане
   QFont tabFont = QApplication::font("QStatusBar");
   tabFont.setWeight(QFont::ExtraLight);
   tabs_->tabBar()->setFont(tabFont);
+  auto* tabStyle = new TightTabStyle;
+  tabStyle->setParent(tabs_);
+  tabs_->tabBar()->setStyle(tabStyle);
   tabs_->setIconSize(QSize(16, 16));
-  // At the panel's narrow default width the tab texts are shortened first;
+  // A panel the user makes narrower than its tabs shortens their texts first;
   // the tooltips keep them whole.
   tabs_->setElideMode(Qt::ElideRight);
 
@@ -44,10 +66,20 @@ FolderPanel::FolderPanel(QWidget* parent) : QDockWidget(QStringLiteral("Пане
     if (!visible)
       clearSelection();
   });
+  // The tree keeps its selection while the menu bar has the keyboard (Alt+Ф);
+  // it ends when the focus goes on from the menu bar anywhere but the tree.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    if (qobject_cast<QMenuBar*>(old) && now != currentTree_)
+      clearSelection();
+  });
   showTree(receipts_);
 }
 
-FolderPanel::~FolderPanel() { unbindTrees(); }
+FolderPanel::~FolderPanel() {
+  // The trees go after this body: a focus moving among them must not reach a half-gone panel.
+  disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+  unbindTrees();
+}
 
 void FolderPanel::watch(StorageTreeView* t) {
   connect(t, &StorageTreeView::selectionMoved, this, [this, t] {
@@ -71,9 +103,10 @@ std::vector<LibraryProblem> FolderPanel::loadLibraries(const std::string& folder
   for (StorageTreeView* t : {receipts_, materials_, norms_}) {
     t->endBulkInsert();
     // A storage that could not be read is not the tree's to show or edit.
-    Storage* const storage = t->kind() == KindMaterial ? static_cast<Storage*>(libraries.materials())
-                             : t->kind() == KindNorm   ? static_cast<Storage*>(libraries.norms())
-                                                       : libraries.receipts();
+    Storage* const storage = t->kind() == KindMaterial
+                                 ? static_cast<Storage*>(libraries.materials())
+                             : t->kind() == KindNorm ? static_cast<Storage*>(libraries.norms())
+                                                     : libraries.receipts();
     if (!storage)
       t->clear();
     t->bindStorage(storage);
@@ -84,6 +117,11 @@ std::vector<LibraryProblem> FolderPanel::loadLibraries(const std::string& folder
 void FolderPanel::unbindTrees() {
   for (StorageTreeView* t : {receipts_, materials_, norms_})
     t->bindStorage(nullptr);
+}
+
+int FolderPanel::widthForWholeTabs() const {
+  // Docked, the panel and its tab widget draw no frame of their own around the tab bar.
+  return tabs_->tabBar()->sizeHint().width();
 }
 
 StorageTreeView* FolderPanel::tree(DocumentKind kind) const {

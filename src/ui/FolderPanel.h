@@ -14,7 +14,8 @@ class StorageTreeView;
 
 // The library browser docked in the main window: one tab and one tree per
 // library. The tree that has the focus defines the program's selection, which
-// the panel reports and clears as the focus comes and goes.
+// the panel reports and clears as the focus comes and goes; a menu or the menu
+// bar taking the keyboard from the tree keeps it until the focus lands elsewhere.
 class FolderPanel : public QDockWidget {
   Q_OBJECT
 
@@ -32,6 +33,8 @@ public:
   StorageTreeView* currentTree() const { return currentTree_; }
   StorageTreeView* tree(DocumentKind kind) const;
   QTabWidget* tabs() const { return tabs_; }
+  // The least width at which every tab shows its whole text.
+  int widthForWholeTabs() const;
 
 signals:
   void selectionChanged(DocumentKind kind, const QString& id);

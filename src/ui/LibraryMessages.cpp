@@ -36,7 +36,8 @@ QString problemText(const LibraryProblem& problem) {
   case LibraryProblem::Kind::NotAFile:
     return QStringLiteral("Библиотека %1 не является обычным файлом и не прочитана.").arg(path);
   case LibraryProblem::Kind::Unreadable:
-    return QStringLiteral("Библиотека %1 не прочитана.\n%2").arg(path, systemText(problem.systemText));
+    return QStringLiteral("Библиотека %1 не прочитана.\n%2")
+        .arg(path, systemText(problem.systemText));
   case LibraryProblem::Kind::Unknown:
     return QStringLiteral("Неизвестная ошибка при чтении библиотеки %1.").arg(path);
   case LibraryProblem::Kind::OthersLeft:
@@ -48,7 +49,8 @@ QString problemText(const LibraryProblem& problem) {
     return QStringLiteral("Рецепты не загружены: они ссылаются на материалы и ГОСТы, "
                           "которые не удалось прочитать.");
   case LibraryProblem::Kind::NotSaved:
-    return QStringLiteral("Библиотека %1 не сохранена.\n%2").arg(path, systemText(problem.systemText));
+    return QStringLiteral("Библиотека %1 не сохранена.\n%2")
+        .arg(path, systemText(problem.systemText));
   }
   return {};
 }

@@ -32,6 +32,9 @@ RenameDialog::RenameDialog(Storage& storage, const DocRef& document, QWidget* ow
   layout->addWidget(ok_, 5, 2);
   layout->setColumnStretch(0, 1);
   setMinimumWidth(420);
+  // The user opens the dialog to type the new name, not to read the old one again.
+  newName_->setFocus(Qt::OtherFocusReason);
+  newName_->selectAll();
 
   connect(newName_, &QLineEdit::textChanged, this,
           [this](const QString& text) { ok_->setEnabled(!text.isEmpty()); });

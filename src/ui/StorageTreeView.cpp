@@ -4,11 +4,15 @@
 #include "NameOrder.h"
 #include "QtText.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 #include <algorithm>
 #include <string>
@@ -29,6 +33,19 @@ public:
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     tree_->labelEditor_ = editor;
     return editor;
+  }
+
+  // A name cut at the panel's width shows whole in its tooltip; one that fits needs none.
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    if (event->type() != QEvent::ToolTip)
+      return QStyledItemDelegate::helpEvent(event, view, option, index);
+    if (sizeHint(option, index).width() > option.rect.width())
+      QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(), view,
+                         option.rect);
+    else
+      QToolTip::hideText();
+    return true;
   }
 
   void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
@@ -52,7 +69,11 @@ StorageTreeView::StorageTreeView(DocumentKind kind, const QIcon& icon, QWidget* 
   setItemsExpandable(false);
   setUniformRowHeights(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
-  setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+  // Qt's own SelectedClicked also edits on the click that brings the focus
+  // back to a tree whose item is still selected; the slow click is ours.
+  setEditTriggers(QAbstractItemView::EditKeyPressed);
+  slowClick_.setSingleShot(true);
+  connect(&slowClick_, &QTimer::timeout, this, &StorageTreeView::startSlowClickRename);
   setItemDelegate(new LabelDelegate(this));
   setFrameShape(QFrame::StyledPanel);
   connect(this, &QTreeWidget::itemSelectionChanged, this, &StorageTreeView::selectionMoved);
@@ -220,12 +241,46 @@ void StorageTreeView::focusInEvent(QFocusEvent* event) {
 
 void StorageTreeView::focusOutEvent(QFocusEvent* event) {
   QTreeWidget::focusOutEvent(event);
-  // An opening menu takes no focus of its own: the selection stays for its commands.
-  if (event->reason() != Qt::PopupFocusReason)
+  slowClick_.stop();
+  clicked_ = QPersistentModelIndex();
+  // An opening menu takes no focus of its own, and the menu bar takes it only
+  // for the keyboard's sake: the selection stays for their commands.
+  if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::MenuBarFocusReason)
     emit focusLost();
 }
 
+void StorageTreeView::mousePressEvent(QMouseEvent* event) {
+  slowClick_.stop();
+  const QModelIndex index = indexAt(event->position().toPoint());
+  const bool plain = event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier;
+  // The focus comes before the press, so a click that brought it finds clicked_ already cleared.
+  const bool second =
+      plain && index.isValid() && index == clicked_ && selectionModel()->isSelected(index) &&
+      event->timestamp() - clickedAt_ >= quint64(QApplication::doubleClickInterval());
+  QTreeWidget::mousePressEvent(event);
+  clicked_ = plain ? QPersistentModelIndex(index) : QPersistentModelIndex();
+  clickedAt_ = event->timestamp();
+  if (second) {
+    slowClick_.setInterval(QApplication::doubleClickInterval());
+    slowClick_.start();
+  }
+}
+
+void StorageTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The press before it was the start of a double-click, not a slow click.
+  slowClick_.stop();
+  clicked_ = QPersistentModelIndex();
+  QTreeWidget::mouseDoubleClickEvent(event);
+}
+
+void StorageTreeView::startSlowClickRename() {
+  if (hasFocus() && clicked_.isValid() && clicked_ == currentIndex() &&
+      selectionModel()->isSelected(clicked_) && state() != EditingState)
+    edit(clicked_);
+}
+
 void StorageTreeView::keyPressEvent(QKeyEvent* event) {
+  slowClick_.stop();
   // Enter opens the selected document, as a double-click does, for the keyboard's sake.
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
       state() != EditingState && !selectedItems().isEmpty()) {

@@ -3,7 +3,9 @@
 #include "DocumentKind.h"
 #include "Storage.h"
 
+#include <QPersistentModelIndex>
 #include <QPointer>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <string>
@@ -12,6 +14,11 @@
 // One tab of the folder panel: the names of one library, kept in step with it
 // as its storage's observer. Items are sorted when they are inserted; a rename
 // leaves an item where it is until the next start.
+//
+// A label is edited on F2, or on a slow second click: a plain click on the
+// item the previous click of this tree selected, at least a double-click
+// interval later, and not itself the start of a double-click. A click that
+// brings the focus to the tree never edits.
 class StorageTreeView : public QTreeWidget, public StorageObserver {
   Q_OBJECT
 
@@ -58,12 +65,15 @@ protected:
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
   friend class LabelDelegate;
 
   QTreeWidgetItem* makeItem(const DocRef& ref) const;
   void insertSorted(QTreeWidgetItem* item);
+  void startSlowClickRename();
 
   DocumentKind kind_;
   QIcon icon_;
@@ -71,4 +81,9 @@ private:
   bool bulk_ = false;
   QPointer<QWidget> labelEditor_;
   std::vector<QTreeWidgetItem*> pending_;
+  // The item of the last plain click while the tree kept the focus, and when.
+  QPersistentModelIndex clicked_;
+  quint64 clickedAt_ = 0;
+  // Waits out a double-click interval before a slow second click edits.
+  QTimer slowClick_;
 };

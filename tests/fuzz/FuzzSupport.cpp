@@ -146,11 +146,13 @@ void checkReceipts(const MaterialStorage& materials, const NormStorage& norms,
 void load(Libraries& libraries) {
   const std::string folderPath = folder().path().string() + "/";
   for (const LibraryProblem& problem : libraries.load(folderPath)) {
-    require(problem.kind == LibraryProblem::Kind::Unreadable,
-            "a library in a private folder loads", problem.path + ": " + problem.systemText);
-    const Storage* storage = problem.library == LibraryKind::Materials ? static_cast<const Storage*>(libraries.materials())
-                             : problem.library == LibraryKind::Norms   ? static_cast<const Storage*>(libraries.norms())
-                                                                       : libraries.receipts();
+    require(problem.kind == LibraryProblem::Kind::Unreadable, "a library in a private folder loads",
+            problem.path + ": " + problem.systemText);
+    const Storage* storage = problem.library == LibraryKind::Materials
+                                 ? static_cast<const Storage*>(libraries.materials())
+                             : problem.library == LibraryKind::Norms
+                                 ? static_cast<const Storage*>(libraries.norms())
+                                 : libraries.receipts();
     require(storage && storage->dataLoss() && storage->dataLoss()->duplicateId,
             "only a duplicate id ends a read, noted as a loss", problem.path);
   }

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -87,6 +88,24 @@ private slots:
     QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(toQt(document->name()), QStringLiteral("Песок речной"));
+  }
+
+  // The user comes to type the new name: it takes the first keys, and what it
+  // holds is selected so that they replace it.
+  void renameStartsInTheNewNameField() {
+    const DocRef document = materials->lookup(sand);
+    RenameDialog dialog(*materials, document, nullptr);
+    showAndWait(dialog);
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dialog.newNameField()));
+    QCOMPARE(dialog.newNameField()->selectedText(), dialog.newNameField()->text());
+    // Typed key by key into whatever has the focus, Cyrillic as a keyboard sends it.
+    for (QChar c : QStringLiteral("Гравий"))
+      QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key(c.toUpper().unicode()),
+                          QString(c), Qt::NoModifier);
+    QCOMPARE(dialog.newNameField()->text(), QStringLiteral("Гравий"));
+    QCOMPARE(dialog.oldNameField()->text(), QStringLiteral("Песок"));
   }
 
   void renameAcceptsTheSameOrAnotherDocumentsName() {
@@ -229,7 +248,21 @@ private slots:
     QVERIFY(again.width() >= created.width() && again.height() >= created.height());
   }
 
+  // The box keeps its width: larger letters take more lines, never fewer words.
+  void aboutShowsVersionAndPurpose_data() {
+    QTest::addColumn<int>("pointSize");
+    QTest::newRow("default letters") << 0;
+    QTest::newRow("large letters") << 16;
+  }
   void aboutShowsVersionAndPurpose() {
+    QFETCH(int, pointSize);
+    const QFont before = QApplication::font();
+    const auto restore = qScopeGuard([before] { QApplication::setFont(before); });
+    if (pointSize != 0) {
+      QFont large = before;
+      large.setPointSize(pointSize);
+      QApplication::setFont(large);
+    }
     AboutDialog dialog(nullptr);
     showAndWait(dialog);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("О программе"));
@@ -244,6 +277,27 @@ private slots:
         QStringLiteral("Программа предназначена для подбора состава минеральной части "
                        "асфальто-бетонной смеси и её оптимизации по критерию минимальной "
                        "стоимости.")));
+    // Each line has the room its words need, inside the box.
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+      if (label->text().isEmpty())
+        continue;
+      const QSize room = label->contentsRect().size();
+      const QSize needed = label->wordWrap()
+                               ? QSize(room.width(), label->heightForWidth(label->width()))
+                               : label->sizeHint();
+      QVERIFY2(needed.width() <= room.width() && needed.height() <= label->height() &&
+                   dialog.rect().contains(label->geometry()),
+               qPrintable(QStringLiteral("%1: needs %2x%3, has %4x%5 at %6,%7 in %8x%9")
+                              .arg(label->text().left(20))
+                              .arg(needed.width())
+                              .arg(needed.height())
+                              .arg(label->width())
+                              .arg(label->height())
+                              .arg(label->x())
+                              .arg(label->y())
+                              .arg(dialog.width())
+                              .arg(dialog.height())));
+    }
     auto* ok = dialog.findChild<QPushButton*>();
     QVERIFY(ok && ok->text() == QStringLiteral("OK"));
     QTest::mouseClick(ok, Qt::LeftButton);

@@ -7,11 +7,14 @@
 #include <QApplication>
 #include <QCollator>
 #include <QFocusEvent>
+#include <QHelpEvent>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolTip>
 
 using namespace shell;
 
@@ -191,6 +194,143 @@ private slots:
     app->openDocument(KindMaterial, sand);
     QCOMPARE(frame()->childFrames().size(), 2);
     QCOMPARE(frame()->activeChildFrame()->shownDocument()->id(), sand);
+  }
+
+  // What a click on the selected item does: a slow second click renames it,
+  // once the double-click interval has shown it starts no double-click; the
+  // first click of a double-click, the click that brings the focus back to
+  // the tree and a right click rename nothing and leave Delete enabled.
+  void onlyF2OrASlowSecondClickRenames_data() {
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<bool>("renames");
+    QTest::newRow("slow second click") << "slow second click" << true;
+    QTest::newRow("F2") << "F2" << true;
+    QTest::newRow("double-click") << "double-click" << false;
+    QTest::newRow("click that brings the focus") << "focusing click" << false;
+    QTest::newRow("second click with the right button") << "right click" << false;
+  }
+  void onlyF2OrASlowSecondClickRenames() {
+    QFETCH(QString, gesture);
+    QFETCH(bool, renames);
+    StorageTreeView* materials = tree(KindMaterial);
+    const QPoint at = materials->visualItemRect(item(KindMaterial, sand)).center();
+    click(KindMaterial, sand);
+    if (gesture == "slow second click") {
+      QTest::mouseClick(materials->viewport(), Qt::LeftButton, {}, at);
+    } else if (gesture == "F2") {
+      QTest::keyClick(materials, Qt::Key_F2);
+    } else if (gesture == "double-click") {
+      // As the window system sends one: press, release, double-click, release.
+      QTest::mousePress(materials->viewport(), Qt::LeftButton, {}, at);
+      QTest::mouseRelease(materials->viewport(), Qt::LeftButton, {}, at);
+      QTest::mouseDClick(materials->viewport(), Qt::LeftButton, {}, at);
+      QTest::mouseRelease(materials->viewport(), Qt::LeftButton, {}, at);
+      QCOMPARE(frame()->activeChildFrame()->shownDocument()->id(), sand);
+    } else if (gesture == "focusing click") {
+      app->openDocument(KindReceipt, receipt);
+      QVERIFY(!materials->hasFocus() && item(KindMaterial, sand)->isSelected());
+      QTest::mouseClick(materials->viewport(), Qt::LeftButton, {}, at);
+    } else {
+      QTest::mouseClick(materials->viewport(), Qt::RightButton, {}, at);
+    }
+    // A label being edited has its line editor shown inside the tree.
+    const auto editor = [materials]() -> QLineEdit* {
+      for (QLineEdit* line : materials->findChildren<QLineEdit*>())
+        if (line->isVisible())
+          return line;
+      return nullptr;
+    };
+    if (renames) {
+      QTRY_VERIFY(editor());
+      QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor()));
+      QCOMPARE(editor()->text(), QStringLiteral("Песок"));
+      QTest::keyClick(editor(), Qt::Key_Escape);
+      QTRY_VERIFY(!editor());
+      return;
+    }
+    QTest::qWait(QApplication::doubleClickInterval() * 2);
+    QVERIFY(!editor());
+    if (gesture != "double-click") {
+      QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(materials));
+      QVERIFY(documentCommandsEnabled());
+    }
+  }
+
+  // Alt+Ф opens the File menu from the tree with the selected document's
+  // commands enabled: the menu bar takes the keyboard, not the selection.
+  // Where the focus goes on from the menu bar decides what is selected.
+  void keyboardMenusKeepTheTreesSelection() {
+    StorageTreeView* materials = tree(KindMaterial);
+    QMenuBar* bar = frame()->menuBar();
+    const auto openFileMenu = [&] {
+      // Ф, as a Russian keyboard sends it with Alt.
+      QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key(0x0424),
+                          QStringLiteral("ф"), Qt::AltModifier);
+      QTRY_COMPARE(QApplication::activePopupWidget(), static_cast<QWidget*>(frame()->fileMenu()));
+    };
+    click(KindMaterial, sand);
+    openFileMenu();
+    QCOMPARE(app->selectedId(), sand);
+    QVERIFY(documentCommandsEnabled());
+
+    // Out of the menu and out of the menu bar: back in the tree, still selected.
+    QTest::keyClick(frame()->fileMenu(), Qt::Key_Escape);
+    QVERIFY(!QApplication::activePopupWidget());
+    QTest::keyClick(bar, Qt::Key_Escape);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(materials));
+    QCOMPARE(app->selectedId(), sand);
+
+    // Rename from the keyboard menu names the selected document.
+    openFileMenu();
+    QString renamed;
+    whenShown<RenameDialog>([&renamed](RenameDialog& dialog) {
+      renamed = dialog.oldNameField()->text();
+      dialog.cancelButton()->click();
+    });
+    // П, of "&Переименовать документ".
+    QTest::sendKeyEvent(QTest::Click, frame()->fileMenu(), Qt::Key(0x041F), QStringLiteral("п"),
+                        Qt::NoModifier);
+    QTRY_COMPARE(renamed, QStringLiteral("Песок"));
+
+    // From the menu bar into a child window: nothing is selected any more.
+    app->openDocument(KindReceipt, receipt);
+    CChildFrame* child = frame()->activeChildFrame();
+    click(KindMaterial, sand);
+    openFileMenu();
+    QTest::keyClick(frame()->fileMenu(), Qt::Key_Escape);
+    QCOMPARE(app->selectedId(), sand);
+    frame()->activateChildFrame(child);
+    QCOMPARE(app->selectedKind(), KindNone);
+    QVERIFY(documentCommandsDisabled());
+  }
+
+  // A name the panel's width cuts shows whole as the item's tooltip; a name
+  // that fits has none.
+  void aCutNameShowsWholeInItsTooltip() {
+    const char* longName = "Щебень гранитный фракции 5-20 мм, карьер Северный";
+    const std::string id = make(*app->storage(KindMaterial), longName);
+    StorageTreeView* materials = tree(KindMaterial);
+    frame()->folderPanel()->showTree(materials);
+    const auto tooltipOf = [&](const std::string& of) {
+      // A tooltip fades out: the last one is gone before the next is asked for.
+      QToolTip::hideText();
+      if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+        return QStringLiteral("(the last tooltip stays)");
+      const QPoint at = materials->visualItemRect(item(KindMaterial, of)).center();
+      QHelpEvent help(QEvent::ToolTip, at, materials->viewport()->mapToGlobal(at));
+      QCoreApplication::sendEvent(materials->viewport(), &help);
+      return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QVERIFY(materials->visualItemRect(item(KindMaterial, id)).width() <
+            materials->fontMetrics().horizontalAdvance(QString::fromUtf8(longName)));
+    QCOMPARE(tooltipOf(id), QString::fromUtf8(longName));
+    QCOMPARE(tooltipOf(sand), QString());
+
+    // Wide enough for it, the long name needs no tooltip either.
+    frame()->resize(1600, frame()->height());
+    frame()->resizeDocks({frame()->folderPanel()}, {700}, Qt::Horizontal);
+    QTRY_VERIFY(materials->width() > 600);
+    QCOMPARE(tooltipOf(id), QString());
   }
 
   void labelEditRenamesInPlace() {

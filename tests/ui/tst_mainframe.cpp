@@ -6,6 +6,7 @@
 #include "GridCtrl.h"
 #include "Material.h"
 #include "QtText.h"
+#include "RenameDialog.h"
 #include "TerminationSignals.h"
 
 #include <QAction>
@@ -13,12 +14,17 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStyleFactory>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -254,6 +260,93 @@ private slots:
     }
   }
 
+  // Each new window lies whole in the client area, the tenth as the first.
+  void newWindowsOpenInsideTheClientArea() {
+    fillSample();
+    app = startProgram(folder->path());
+    QVERIFY(app);
+    const QRect area(QPoint(0, 0), frame()->mdiArea()->viewport()->size());
+    for (DocumentKind kind : {KindReceipt, KindMaterial, KindNorm})
+      for (const auto& [id, ref] : app->storage(kind)->entries())
+        app->openDocument(kind, id);
+    for (CommandId id : {IdNewReceipt, IdNewMaterial, IdNewNorm, IdNewMaterial, IdNewReceipt})
+      frame()->action(id)->trigger();
+    QCOMPARE(frame()->childFrames().size(), 10);
+    for (const CChildFrame* child : frame()->childFrames()) {
+      const QRect at = child->geometry();
+      QVERIFY2(area.contains(at), qPrintable(QStringLiteral("%1: %2,%3 %4x%5 in %6x%7")
+                                                 .arg(child->windowTitle())
+                                                 .arg(at.x())
+                                                 .arg(at.y())
+                                                 .arg(at.width())
+                                                 .arg(at.height())
+                                                 .arg(area.width())
+                                                 .arg(area.height())));
+    }
+  }
+
+  // A maximised window shows its name in the main title, and a rename through
+  // the dialog, with the focus and the activation away from it, shows there too.
+  void theMainTitleFollowsAMaximisedWindowsName() {
+    fillSample();
+    app = startProgram(folder->path());
+    QVERIFY(app);
+    const auto& [id, material] = *app->storage(KindMaterial)->entries().begin();
+    const QString oldName = toQt(material->name());
+    app->openDocument(KindMaterial, id);
+    CChildFrame* child = frame()->activeChildFrame();
+    child->showMaximized();
+    QTRY_VERIFY2(frame()->windowTitle().contains(oldName), qPrintable(frame()->windowTitle()));
+    QString expected = frame()->windowTitle();
+    expected.replace(oldName, QStringLiteral("Доломит"));
+
+    StorageTreeView* tree = frame()->folderPanel()->tree(KindMaterial);
+    frame()->folderPanel()->showTree(tree);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      tree->visualItemRect(tree->itemById(id)).center());
+    QTimer::singleShot(0, [] {
+      auto* dialog = qobject_cast<RenameDialog*>(QApplication::activeModalWidget());
+      QVERIFY(dialog);
+      dialog->newNameField()->setText(QStringLiteral("Доломит"));
+      dialog->okButton()->click();
+    });
+    frame()->action(IdRenameDocument)->trigger();
+    QCOMPARE(child->windowTitle(), QStringLiteral("Доломит"));
+    QTRY_COMPARE(frame()->windowTitle(), expected);
+
+    child->showNormal();
+    QTRY_COMPARE(frame()->windowTitle(), QStringLiteral("Корвелл"));
+    app->storage(KindMaterial)->rename(id, cp1251("Доломит молотый"));
+    QCOMPARE(frame()->windowTitle(), QStringLiteral("Корвелл"));
+  }
+
+  // A name of thousands of letters is cut in the window list, which stays
+  // narrow; short names there stay whole.
+  void theWindowListCutsALongName() {
+    fillSample();
+    app = startProgram(folder->path());
+    QVERIFY(app);
+    app->openDocument(KindMaterial, make(*app->storage(KindMaterial), "Песок & щебень"));
+    app->openDocument(KindMaterial,
+                      make(*app->storage(KindMaterial), std::string(3000, 'x').c_str()));
+    QMenu* menu = frame()->windowsMenu();
+    frame()->menuBar()->setActiveAction(menu->menuAction());
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    QStringList entries;
+    for (QAction* action : menu->actions())
+      if (action->isCheckable())
+        entries << action->text();
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries.first(), QStringLiteral("&1 Песок && щебень"));
+    QVERIFY2(entries.last().startsWith(QStringLiteral("&2 xxx")) &&
+                 entries.last().endsWith(QChar(0x2026)),
+             qPrintable(entries.last().left(40)));
+    const int screenWidth = frame()->screen()->availableGeometry().width();
+    QVERIFY2(menu->width() <= screenWidth / 2,
+             qPrintable(QStringLiteral("%1 of %2").arg(menu->width()).arg(screenWidth)));
+    menu->close();
+  }
+
   void statusBarShowsPromptsAndIsIdleOtherwise() {
     app = startProgram(folder->path());
     QVERIFY(app);
@@ -262,14 +355,64 @@ private slots:
     QVERIFY(idle->isVisible());
     QAction* remove = frame()->action(IdDeleteDocument);
     QCOMPARE(remove->toolTip(), QStringLiteral("Удалить"));
-    QCOMPARE(frame()->action(IdNewMaterial)->text(), QStringLiteral("Новаый &материал"));
-    remove->showStatusText(frame());
-    QCOMPARE(frame()->statusBar()->currentMessage(), QStringLiteral("Удалить выбраный документ"));
+    QAction* make = frame()->action(IdNewMaterial);
+    QCOMPARE(make->text(), QStringLiteral("Новаый &материал"));
+    make->showStatusText(frame());
+    QCOMPARE(frame()->statusBar()->currentMessage(), QStringLiteral("Создать новый материал"));
     QVERIFY(!idle->isVisible());
     QStatusTipEvent leave{QString()};
     QCoreApplication::sendEvent(frame(), &leave);
     QVERIFY(frame()->statusBar()->currentMessage().isEmpty());
     QVERIFY(idle->isVisible());
+  }
+
+  // Only a command that can run says what it would do. Styles that let a
+  // disabled item be highlighted (Windows) would otherwise show its prompt.
+  void disabledMenuItemsShowNoPrompt_data() {
+    QTest::addColumn<QString>("style");
+    QTest::newRow("fusion") << QStringLiteral("Fusion");
+    QTest::newRow("windows") << QStringLiteral("Windows");
+  }
+  void disabledMenuItemsShowNoPrompt() {
+    QFETCH(QString, style);
+    app = startProgram(folder->path());
+    QVERIFY(app);
+    const std::unique_ptr<QStyle> menuStyle(QStyleFactory::create(style));
+    QVERIFY(menuStyle);
+    QMenu* menu = frame()->fileMenu();
+    menu->setStyle(menuStyle.get());
+    const auto unstyle = qScopeGuard([menu] { menu->setStyle(nullptr); });
+    frame()->menuBar()->setActiveAction(menu->menuAction());
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    const auto hover = [&](CommandId id) {
+      QTest::mouseMove(menu, menu->actionGeometry(frame()->action(id)).center());
+      return frame()->statusBar()->currentMessage();
+    };
+    QVERIFY(!frame()->action(IdDeleteDocument)->isEnabled());
+    QCOMPARE(hover(IdNewMaterial), QStringLiteral("Создать новый материал"));
+    QCOMPARE(hover(IdDeleteDocument), QString());
+    QVERIFY(frame()->idleLabel()->isVisible());
+    QCOMPARE(hover(IdRenameDocument), QString());
+    QCOMPARE(hover(IdAppExit), QStringLiteral("Завершить работу с программой"));
+    menu->close();
+  }
+
+  // The report is made in LibreOffice Calc, and its command says so.
+  void reportCommandNamesTheOfficeItDrives() {
+    fillSample();
+    app = startProgram(folder->path());
+    QVERIFY(app);
+    app->openDocument(KindReceipt, app->storage(KindReceipt)->entries().begin()->first);
+    QAction* report = frame()->action(IdReport);
+    QVERIFY(report->isEnabled());
+    report->showStatusText(frame());
+    QCOMPARE(frame()->statusBar()->currentMessage(),
+             QStringLiteral("Сгенерировать отчёт в формате LibreOffice Calc"));
+    QCOMPARE(frame()->toolBar()->widgetForAction(report)->toolTip(), QStringLiteral("Отчёт"));
+    for (const CommandInfo& info : commandTable())
+      QVERIFY2(!QString::fromUtf8(info.prompt).contains("Excel") &&
+                   !QString::fromUtf8(info.tooltip).contains("Excel"),
+               info.prompt);
   }
 
   void toolbarHasItsButtonsInOrderEachWithItsOwnIcon() {
@@ -309,7 +452,14 @@ private slots:
     FolderPanel* panel = frame()->folderPanel();
     QCOMPARE(frame()->dockWidgetArea(panel), Qt::LeftDockWidgetArea);
     QVERIFY(!panel->isFloating());
-    QVERIFY2(qAbs(panel->width() - 150) <= 4, qPrintable(QString::number(panel->width())));
+    // 150 wide unless its tabs need more: they read whole at the first start,
+    // with no room to spare beyond the panel's frame.
+    const QTabBar* tabs = panel->tabs()->tabBar();
+    const int needed = tabs->sizeHint().width();
+    QVERIFY2(tabs->width() >= needed && tabs->tabRect(tabs->count() - 1).right() < tabs->width(),
+             qPrintable(QStringLiteral("%1 for tabs of %2").arg(tabs->width()).arg(needed)));
+    QVERIFY2(panel->width() >= 146 && panel->width() <= std::max(154, needed + 24),
+             qPrintable(QStringLiteral("%1 for tabs of %2").arg(panel->width()).arg(needed)));
     QCOMPARE(frame()->toolBarArea(frame()->toolBar()), Qt::TopToolBarArea);
     QVERIFY(panel->isVisible() && frame()->toolBar()->isVisible() &&
             frame()->statusBar()->isVisible());
@@ -341,7 +491,7 @@ private slots:
     frame()->action(IdViewFolderPanel)->trigger();
     frame()->addDockWidget(Qt::RightDockWidgetArea, frame()->folderPanel());
     frame()->resizeDocks({frame()->folderPanel()}, {260}, Qt::Horizontal);
-    QVERIFY(waitFor([this] { return frame()->folderPanel()->width() > 200; }));
+    QVERIFY(waitFor([this] { return qAbs(frame()->folderPanel()->width() - 260) <= 4; }));
     const int width = frame()->folderPanel()->width();
     exitProgram();
 
