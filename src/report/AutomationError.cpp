@@ -8,17 +8,20 @@
 namespace {
 
 // This platform has no system texts for result codes, so the report carries
-// those of the codes it raises itself.
+// those of the codes it raises itself, worded as a Russian system words them.
 struct KnownCode {
   std::int32_t code;
-  const char* text;
+  const char* utf8;
 };
 constexpr KnownCode KnownCodes[] = {
-    {AutomationCode::InvalidPointer, "Invalid pointer"},
-    {AutomationCode::OutOfMemory,
-     "Not enough memory resources are available to complete this operation."},
-    {AutomationCode::Exception, "Exception occurred."},
-    {AutomationCode::BadIndex, "Invalid index."},
+    {AutomationCode::InvalidPointer, "Недопустимый указатель"},
+    {AutomationCode::OutOfMemory, "Недостаточно ресурсов памяти для завершения операции."},
+    {AutomationCode::Exception, "Исключение."},
+    {AutomationCode::BadIndex, "Недопустимый индекс."},
+    {AutomationCode::FileNotFound, "Не удается найти указанный файл."},
+    {AutomationCode::InvalidData, "Недопустимые данные."},
+    {AutomationCode::ReadFault, "Системе не удается произвести чтение с указанного устройства."},
+    {AutomationCode::Timeout, "Операция возвращена из-за превышения времени ожидания."},
 };
 
 std::string summary(std::int32_t code) {
@@ -37,15 +40,15 @@ AutomationError::AutomationError(std::int32_t errorCode, std::optional<std::stri
 std::string codeMeaning(std::int32_t code) {
   for (const KnownCode& known : KnownCodes)
     if (known.code == code)
-      return known.text;
+      return cp1251(known.utf8);
   const auto value = static_cast<std::uint32_t>(code);
   char buffer[64];
-  if (value >= 0x80040201u && value <= 0x8004FFFFu)
-    std::snprintf(buffer, sizeof buffer, "IDispatch error #%d",
-                  static_cast<int>(value - 0x80040200u));
-  else
-    std::snprintf(buffer, sizeof buffer, "Unknown error 0x%0X", static_cast<unsigned>(value));
-  return buffer;
+  if (value >= 0x80040201u && value <= 0x8004FFFFu) {
+    std::snprintf(buffer, sizeof buffer, " %d", static_cast<int>(value - 0x80040200u));
+    return cp1251("Ошибка IDispatch №") + buffer;
+  }
+  std::snprintf(buffer, sizeof buffer, " 0x%0X", static_cast<unsigned>(value));
+  return cp1251("Неизвестная ошибка") + buffer;
 }
 
 std::string automationErrorText(const AutomationError& error) {

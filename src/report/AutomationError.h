@@ -13,6 +13,12 @@ inline constexpr std::int32_t InvalidPointer = static_cast<std::int32_t>(0x80004
 inline constexpr std::int32_t OutOfMemory = static_cast<std::int32_t>(0x8007000E); // E_OUTOFMEMORY
 inline constexpr std::int32_t Exception = static_cast<std::int32_t>(0x80020009); // DISP_E_EXCEPTION
 inline constexpr std::int32_t BadIndex = static_cast<std::int32_t>(0x8002000B);  // DISP_E_BADINDEX
+// The template file, checked before the office is asked: absent, empty or
+// not an office file, unreadable; and an office that never answered.
+inline constexpr std::int32_t FileNotFound = static_cast<std::int32_t>(0x80070002);
+inline constexpr std::int32_t InvalidData = static_cast<std::int32_t>(0x8007000D);
+inline constexpr std::int32_t ReadFault = static_cast<std::int32_t>(0x8007001E);
+inline constexpr std::int32_t Timeout = static_cast<std::int32_t>(0x800705B4);
 } // namespace AutomationCode
 
 // The failure of one step of a report run, as the spreadsheet reported it.
@@ -28,7 +34,7 @@ public:
   std::optional<std::string> description;
 };
 
-// The text that explains a result code: a known text, else the generic forms.
+// The Russian text that explains a result code: a known text, else the generic forms.
 std::string codeMeaning(std::int32_t code);
 
 // The whole text of the error message box.

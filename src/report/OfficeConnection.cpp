@@ -13,9 +13,16 @@
 #include <rtl/bootstrap.hxx>
 #include <rtl/string.hxx>
 
+#include "Cp1251.h"
+
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 using namespace css;
 
@@ -75,45 +82,118 @@ oslProcess startOffice(const rtl::OUString& programUrl, const rtl::OUString& pip
   return process;
 }
 
-// True once the started process has ended with a failure: no office will come.
-bool failedToStart(oslProcess process) {
-  const TimeValue now{0, 0};
-  if (osl_joinProcessWithTimeout(process, &now) != osl_Process_E_None)
-    return false;
-  oslProcessInfo info;
-  info.Size = sizeof info;
-  return osl_getProcessInfo(process, osl_Process_EXITCODE, &info) == osl_Process_E_None &&
-         info.Code != 0;
+// The process and all below it, parents before children, read from /proc.
+std::vector<pid_t> processTree(pid_t root) {
+  std::vector<std::pair<pid_t, pid_t>> parents; // pid, parent pid
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // "pid (command) state ppid ...": the command may hold blanks and parentheses.
+    const auto close = line.rfind(')');
+    if (close == std::string::npos)
+      continue;
+    std::istringstream rest(line.substr(close + 1));
+    char state = 0;
+    pid_t parent = 0;
+    if (rest >> state >> parent)
+      parents.emplace_back(static_cast<pid_t>(std::stol(name)), parent);
+  }
+  std::vector<pid_t> tree{root};
+  for (std::size_t i = 0; i < tree.size(); ++i)
+    for (const auto& [pid, parent] : parents)
+      if (parent == tree[i])
+        tree.push_back(pid);
+  return tree;
+}
+
+bool anyAlive(const std::vector<pid_t>& pids) {
+  for (const pid_t pid : pids) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (std::getline(stat, line) && line.find(") Z") == std::string::npos)
+      return true;
+  }
+  return false;
 }
 
 } // namespace
 
-uno::Reference<uno::XComponentContext> connect(std::chrono::milliseconds timeout) {
+StartedProcess::~StartedProcess() { osl_freeProcessHandle(process_); }
+
+bool StartedProcess::failed() const {
+  const TimeValue now{0, 0};
+  if (osl_joinProcessWithTimeout(process_, &now) != osl_Process_E_None)
+    return false;
+  oslProcessInfo info;
+  info.Size = sizeof info;
+  return osl_getProcessInfo(process_, osl_Process_EXITCODE, &info) == osl_Process_E_None &&
+         info.Code != 0;
+}
+
+void StartedProcess::end() noexcept {
+  try {
+    oslProcessInfo info;
+    info.Size = sizeof info;
+    if (osl_getProcessInfo(process_, osl_Process_IDENTIFIER, &info) != osl_Process_E_None)
+      return;
+    const TimeValue now{0, 0};
+    if (osl_joinProcessWithTimeout(process_, &now) == osl_Process_E_None)
+      return; // handed over to an office that ran before: not ours to end
+    // The office saves its profile on a polite request; one that hangs gets no second one.
+    const std::vector<pid_t> tree = processTree(static_cast<pid_t>(info.Ident));
+    for (const pid_t pid : tree)
+      ::kill(pid, SIGTERM);
+    const auto grace = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (anyAlive(tree) && std::chrono::steady_clock::now() < grace)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (const pid_t pid : tree)
+      if (anyAlive({pid}))
+        ::kill(pid, SIGKILL);
+  } catch (...) {
+    // Reading /proc failed: the office stays, which is what happened before.
+  }
+}
+
+Connection connect(std::chrono::milliseconds timeout, const std::function<void()>& whileWaiting) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
+  Connection connection;
   try {
     const rtl::OUString programUrl = programFolderUrl();
     const uno::Reference<uno::XComponentContext> local = localContext(programUrl);
     const uno::Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local);
     const rtl::OUString pipe = uniquePipeName();
-    const oslProcess process = startOffice(programUrl, pipe);
-    struct ProcessHandle {
-      oslProcess handle;
-      ~ProcessHandle() { osl_freeProcessHandle(handle); }
-    } guard{process};
+    connection.started = std::make_unique<StartedProcess>(startOffice(programUrl, pipe));
     const rtl::OUString url = "uno:pipe,name=" + pipe + ";urp;StarOffice.ComponentContext";
     for (;;) {
       try {
-        uno::Reference<uno::XComponentContext> remote(resolver->resolve(url), uno::UNO_QUERY);
-        if (!remote.is())
+        connection.context.set(resolver->resolve(url), uno::UNO_QUERY);
+        if (!connection.context.is())
           unreachable();
-        return remote;
+        return connection;
       } catch (const connection::NoConnectException&) {
-        if (failedToStart(process) || std::chrono::steady_clock::now() >= deadline)
+        if (connection.started->failed())
           unreachable();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (std::chrono::steady_clock::now() >= deadline) {
+          connection.started->end();
+          throw AutomationError(
+              AutomationCode::Timeout, std::nullopt,
+              cp1251("LibreOffice не ответил за ") +
+                  std::to_string(
+                      std::chrono::duration_cast<std::chrono::seconds>(timeout).count()) +
+                  cp1251(" с после запуска и был остановлен."));
+        }
+        if (whileWaiting)
+          whileWaiting();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
     }
   } catch (const uno::Exception&) {
+    if (connection.started)
+      connection.started->end();
     unreachable();
   }
 }

@@ -1,8 +1,12 @@
 #include "OfficeDriver.h"
 
 #include "AutomationError.h"
+#include "CellAddress.h"
+#include "Cp1251.h"
 #include "OfficeConnection.h"
 
+#include <com/sun/star/awt/Toolkit.hpp>
+#include <com/sun/star/awt/XToolkitExperimental.hpp>
 #include <com/sun/star/awt/XTopWindow.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
@@ -14,6 +18,7 @@
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
@@ -24,6 +29,7 @@
 #include <com/sun/star/task/XInteractionHandler.hpp>
 #include <com/sun/star/task/XInteractionRequest.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
 #include <cppuhelper/exc_hlp.hxx>
 #include <cppuhelper/implbase1.hxx>
@@ -31,11 +37,15 @@
 #include <iterator>
 #include <new>
 #include <regex>
+#include <stdexcept>
+#include <variant>
 
 using namespace css;
 
 // Held in the order they are acquired, so they are released in the reverse.
 struct OfficeDriver::Impl {
+  Options options;
+  std::unique_ptr<office::StartedProcess> started;
   uno::Reference<uno::XComponentContext> office;
   uno::Reference<frame::XDesktop2> desktop;
   uno::Reference<lang::XComponent> workbook;
@@ -103,6 +113,12 @@ beans::PropertyValue property(const char* name, const uno::Any& value) {
   return result;
 }
 
+struct AsAny {
+  uno::Any operator()(std::monostate) const { return {}; }
+  uno::Any operator()(double value) const { return uno::Any(value); }
+  uno::Any operator()(const std::string& text) const { return uno::Any(office::fromCp1251(text)); }
+};
+
 uno::Reference<table::XCell> cellAt(const uno::Reference<sheet::XSpreadsheet>& sheet,
                                     const std::string& address) {
   return need(
@@ -111,14 +127,32 @@ uno::Reference<table::XCell> cellAt(const uno::Reference<sheet::XSpreadsheet>& s
 
 } // namespace
 
-OfficeDriver::OfficeDriver() : impl_(std::make_unique<Impl>()) {}
+OfficeDriver::OfficeDriver() : OfficeDriver(Options{}) {}
+OfficeDriver::OfficeDriver(Options options) : impl_(std::make_unique<Impl>()) {
+  impl_->options = std::move(options);
+}
 OfficeDriver::~OfficeDriver() = default;
 
 void OfficeDriver::start() {
   guarded([&] {
-    impl_->office = office::connect();
+    office::Connection connection =
+        office::connect(impl_->options.startTimeout, impl_->options.whileWaiting);
+    impl_->started = std::move(connection.started);
+    impl_->office = connection.context;
     impl_->desktop = need(frame::Desktop::create(impl_->office));
   });
+}
+
+void OfficeDriver::abandon() noexcept {
+  // The references go first: their release must not wait on an office being ended.
+  impl_->sheet.clear();
+  impl_->sheets.clear();
+  impl_->workbook.clear();
+  impl_->desktop.clear();
+  impl_->office.clear();
+  if (impl_->started)
+    impl_->started->end();
+  impl_->started.reset();
 }
 
 void OfficeDriver::openWorkbook(const std::string& path) {
@@ -135,8 +169,19 @@ void OfficeDriver::openWorkbook(const std::string& path) {
                  uno::Any(uno::Reference<task::XInteractionHandler>(new AbortingInteraction))),
     };
     const uno::Sequence<beans::PropertyValue> arguments(properties, std::size(properties));
-    impl_->workbook = need(
-        need(impl_->desktop)->loadComponentFromURL(office::fileUrl(path), "_blank", 0, arguments));
+    impl_->workbook =
+        need(impl_->desktop)->loadComponentFromURL(office::fileUrl(path), "_blank", 0, arguments);
+    // The file was there and readable, so what the office could not open as a
+    // workbook is damaged, or no workbook at all (a text opens in the writer).
+    if (!uno::Reference<sheet::XSpreadsheetDocument>(impl_->workbook, uno::UNO_QUERY).is()) {
+      const uno::Reference<util::XCloseable> other(impl_->workbook, uno::UNO_QUERY);
+      impl_->workbook.clear();
+      if (other.is())
+        other->close(true);
+      throw AutomationError(AutomationCode::InvalidData, std::nullopt,
+                            cp1251("Файл шаблона отчёта повреждён или не является книгой: ") +
+                                cp1251(path));
+    }
     // An office that was already running may keep its other windows on top.
     const uno::Reference<frame::XModel> model(impl_->workbook, uno::UNO_QUERY);
     const auto controller = model.is() ? model->getCurrentController() : nullptr;
@@ -179,12 +224,44 @@ void OfficeDriver::setCell(const std::string& address, const std::string& text) 
   });
 }
 
+void OfficeDriver::setCells(const std::string& topLeft, const CellBlock& block) {
+  guarded([&] {
+    if (block.empty())
+      return;
+    const auto columns = static_cast<sal_Int32>(block.front().size());
+    uno::Sequence<uno::Sequence<uno::Any>> data(static_cast<sal_Int32>(block.size()));
+    auto* rows = data.getArray();
+    for (std::size_t r = 0; r < block.size(); ++r) {
+      if (static_cast<sal_Int32>(block[r].size()) != columns)
+        throw std::logic_error("a block's rows differ in length at " + topLeft);
+      rows[r].realloc(columns);
+      auto* cells = rows[r].getArray();
+      for (sal_Int32 c = 0; c < columns; ++c)
+        cells[c] = std::visit(AsAny{}, block[r][c]);
+    }
+    // The data array takes strings as typed-in text, never as formulas, and an
+    // empty Any as an empty cell.
+    const uno::Reference<sheet::XCellRangeData> range(
+        need(impl_->sheet)
+            ->getCellRangeByName(
+                office::fromCp1251(blockRange(topLeft, columns, static_cast<int>(block.size())))),
+        uno::UNO_QUERY);
+    need(range)->setDataArray(data);
+  });
+}
+
 void OfficeDriver::setFormula(const std::string& address, const std::string& formula) {
   guarded([&] { cellAt(impl_->sheet, address)->setFormula(office::fromCp1251(formula)); });
 }
 
 void OfficeDriver::markSaved() {
   guarded([&] {
+    // The chart takes in the written rows on the office's next idle pass, and
+    // that marks the workbook modified again; let that pass happen first.
+    const uno::Reference<awt::XToolkitExperimental> toolkit(awt::Toolkit::create(impl_->office),
+                                                            uno::UNO_QUERY);
+    if (toolkit.is())
+      toolkit->processEventsToIdle();
     // A workbook counts as modified while any of its charts does, and the
     // template's chart has just taken in the written rows.
     const auto sheetNames = need(impl_->sheets)->getElementNames();

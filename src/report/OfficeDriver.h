@@ -2,6 +2,8 @@
 
 #include "SpreadsheetDriver.h"
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 // The spreadsheet driver over LibreOffice Calc, reached through UNO. It holds
@@ -9,7 +11,16 @@
 // them all go when destroyed, leaving the office open in the user's hands.
 class OfficeDriver : public SpreadsheetDriver {
 public:
+  struct Options {
+    // How long a starting office may take to answer before it is ended.
+    std::chrono::milliseconds startTimeout = std::chrono::seconds(30);
+    // Called every few tens of milliseconds while the office starts, so the
+    // caller's window can keep drawing itself.
+    std::function<void()> whileWaiting;
+  };
+
   OfficeDriver();
+  explicit OfficeDriver(Options options);
   ~OfficeDriver() override;
   OfficeDriver(const OfficeDriver&) = delete;
   OfficeDriver& operator=(const OfficeDriver&) = delete;
@@ -19,8 +30,12 @@ public:
   void selectSheet(const std::string& name) override;
   void setCell(const std::string& address, double value) override;
   void setCell(const std::string& address, const std::string& text) override;
+  void setCells(const std::string& topLeft, const CellBlock& block) override;
   void setFormula(const std::string& address, const std::string& formula) override;
   void markSaved() override;
+  // Ends the office when this driver's start() started it; an office that
+  // ran before, with the user's documents, is left alone.
+  void abandon() noexcept override;
 
 private:
   struct Impl;

@@ -6,6 +6,7 @@
 struct OfficeDriver::Impl {};
 
 OfficeDriver::OfficeDriver() = default;
+OfficeDriver::OfficeDriver(Options) {}
 OfficeDriver::~OfficeDriver() = default;
 
 void OfficeDriver::start() { throw AutomationError(AutomationCode::InvalidPointer); }
@@ -21,7 +22,11 @@ void OfficeDriver::setCell(const std::string&, double) {
 void OfficeDriver::setCell(const std::string&, const std::string&) {
   throw AutomationError(AutomationCode::InvalidPointer);
 }
+void OfficeDriver::setCells(const std::string&, const CellBlock&) {
+  throw AutomationError(AutomationCode::InvalidPointer);
+}
 void OfficeDriver::setFormula(const std::string&, const std::string&) {
   throw AutomationError(AutomationCode::InvalidPointer);
 }
 void OfficeDriver::markSaved() { throw AutomationError(AutomationCode::InvalidPointer); }
+void OfficeDriver::abandon() noexcept {}

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <vector>
 
@@ -18,6 +20,11 @@ namespace {
 
 constexpr int ResidueRow = 23;
 constexpr int CompositionRow = 36;
+// A..M: the composition table's last written column is M.
+constexpr int CompositionColumns = 13;
+
+using CellValue = SpreadsheetDriver::CellValue;
+using CellBlock = SpreadsheetDriver::CellBlock;
 
 struct CountedEntry {
   const Material& material;
@@ -68,45 +75,60 @@ private:
     driver_.setCell("B14", receipt_.norm ? receipt_.norm->name() : std::string());
   }
 
+  // Each table goes in one call: a call to the office costs more than the cells in it.
   void writeResidues() {
-    int row = ResidueRow;
+    if (entries_.empty())
+      return;
+    CellBlock rows;
     for (const CountedEntry& entry : entries_) {
-      driver_.setCell(cell('A', row), entry.material.name());
+      // A..D are one merged cell for the name, E..P the residues.
+      std::vector<CellValue> row(4 + ResidueCount);
+      row[0] = entry.material.name();
       for (int position = 0; position < ResidueCount; ++position)
-        driver_.setCell(cell(static_cast<char>('E' + position), row),
-                        entry.material.residue(position));
-      ++row;
+        row[4 + position] = entry.material.residue(position);
+      rows.push_back(std::move(row));
     }
+    driver_.setCells(cell('A', ResidueRow), rows);
   }
 
+  // A..D the name, E..F the true density, G..H the bulk one, then the three
+  // mass shares, each over two merged columns; bitumen is the row after.
   void writeComposition() {
-    int row = CompositionRow;
+    CellBlock rows;
     for (const CountedEntry& entry : entries_) {
-      driver_.setCell(cell('E', row), entry.material.trueDensity);
-      driver_.setCell(cell('G', row), entry.material.bulkDensity);
-      driver_.setCell(cell('A', row), entry.material.name());
+      std::vector<CellValue> row(CompositionColumns);
+      row[0] = entry.material.name();
+      row['E' - 'A'] = entry.material.trueDensity;
+      row['G' - 'A'] = entry.material.bulkDensity;
       writeMassShares(row, entry.share);
       maxActivity_ = std::max(maxActivity_, entry.material.specificActivity);
-      ++row;
+      rows.push_back(std::move(row));
     }
-    driver_.setCell(cell('A', row), cp1251("Битум"));
-    writeMassShares(row, b_);
+    std::vector<CellValue> bitumen(CompositionColumns);
+    bitumen[0] = cp1251("Битум");
+    writeMassShares(bitumen, b_);
+    rows.push_back(std::move(bitumen));
+    driver_.setCells(cell('A', CompositionRow), rows);
   }
 
   // Percent of the mineral part, percent of the whole mix, kilograms per tonne of mix.
-  void writeMassShares(int row, double share) {
-    driver_.setCell(cell('I', row), share);
-    driver_.setCell(cell('K', row), share * 100 / (100 + b_));
-    driver_.setCell(cell('M', row), share * 1000 / (100 + b_));
+  void writeMassShares(std::vector<CellValue>& row, double share) const {
+    row['I' - 'A'] = share;
+    row['K' - 'A'] = share * 100 / (100 + b_);
+    row['M' - 'A'] = share * 1000 / (100 + b_);
   }
 
+  // Upper bound, lower bound and mix, each from 40 mm in F to 0.071 mm in P.
   void writeGradings() {
-    for (int sieve = SieveCount - 1; sieve >= 0; --sieve) {
-      driver_.setCell(cell(sieveColumn(sieve), 50), receipt_.envelopeUpper[sieve]);
-      driver_.setCell(cell(sieveColumn(sieve), 51), receipt_.envelopeLower[sieve]);
+    CellBlock rows;
+    for (const Grading* grading :
+         {&receipt_.envelopeUpper, &receipt_.envelopeLower, &receipt_.mixPassing()}) {
+      std::vector<CellValue> row(SieveCount);
+      for (int sieve = 0; sieve < SieveCount; ++sieve)
+        row[sieveColumn(sieve) - 'F'] = (*grading)[sieve];
+      rows.push_back(std::move(row));
     }
-    for (int sieve = SieveCount - 1; sieve >= 0; --sieve)
-      driver_.setCell(cell(sieveColumn(sieve), 52), receipt_.mixPassing()[sieve]);
+    driver_.setCells("F50", rows);
   }
 
   void writeFractionGroups() {
@@ -129,27 +151,28 @@ private:
     // When nothing passes the 40 mm sieve the groups have no defined share:
     // their cells stay empty rather than showing infinities.
     if (d == 0) {
-      driver_.setCell("O59", bitumen);
-      driver_.setCell("O60", v * bitumen * 0.01);
+      driver_.setCells("O59", {{bitumen}, {v * bitumen * 0.01}});
       return;
     }
+    // Six groups over two merged columns each, E..P: shares, dosages, and the total below E.
     const double groups[] = {c1 / d, c2 / d, c3 / d, c4 / d, powder / (d * 0.01), bitumen};
-    constexpr char Columns[] = {'E', 'G', 'I', 'K', 'M', 'O'};
-    for (int g = 0; g < 6; ++g)
-      driver_.setCell(cell(Columns[g], 59), groups[g]);
+    CellBlock rows(3, std::vector<CellValue>(11));
     double total = 0;
     for (int g = 0; g < 6; ++g) {
       const double dosage = v * groups[g] * 0.01;
-      driver_.setCell(cell(Columns[g], 60), dosage);
+      rows[0][2 * g] = groups[g];
+      rows[1][2 * g] = dosage;
       total += dosage;
     }
-    driver_.setCell("E61", total);
+    rows[2][0] = total;
+    driver_.setCells("E59", rows);
   }
 
   void writeRequirements() {
+    CellBlock rows;
     for (int i = 0; i < RequirementCount; ++i)
-      driver_.setCell(cell('M', 96 + i),
-                      receipt_.norm ? receipt_.norm->requirements[i] : std::string());
+      rows.push_back({receipt_.norm ? receipt_.norm->requirements[i] : std::string()});
+    driver_.setCells("M96", rows);
   }
 
   void writeTestProperties() {
@@ -159,6 +182,7 @@ private:
     const double rho = t[0] / (t[1] - t[2]);
     const double rhoMineral = rho * 100 / (b_ + 100);
     const double water = (t[3] - t[0]) * 100 / (t[1] - t[2]);
+    CellValue measured[3];
     double s = 0;
     for (const CountedEntry& entry : entries_)
       if (entry.material.trueDensity > 0)
@@ -173,13 +197,14 @@ private:
         porosity = (1 - rhoMineral / rhoTrue) * 100;
         residual = (1 - rho / rhoMix) * 100;
       }
-      driver_.setCell("O96", porosity);
-      driver_.setCell("O97", residual);
+      measured[0] = porosity;
+      measured[1] = residual;
     }
-    driver_.setCell("O98", water);
+    measured[2] = water;
+    // O99..O102 and O104 are the user's: the blocks stop short of them.
+    driver_.setCells("O96", {{measured[0]}, {measured[1]}, {measured[2]}});
     driver_.setFormula("O103", strengthRatioFormula(t[4]));
-    driver_.setCell("O105", rho);
-    driver_.setCell("O106", maxActivity_);
+    driver_.setCells("O105", {{rho}, {maxActivity_}});
   }
 
   const Receipt& receipt_;
@@ -188,6 +213,29 @@ private:
   const double b_;
   double maxActivity_ = 0;
 };
+
+// Refuses a template the office could only misread: asked for a missing file
+// it says "type detection failed", and an empty one it opens as a new
+// document that "Save" would write over the template.
+void checkTemplate(const std::string& path) {
+  const std::string shown = cp1251(path);
+  std::error_code error;
+  if (!std::filesystem::exists(path, error))
+    throw AutomationError(AutomationCode::FileNotFound, std::nullopt,
+                          cp1251("Нет файла шаблона отчёта ") + shown);
+  std::ifstream file(path, std::ios::binary);
+  char first = 0;
+  if (!std::filesystem::is_regular_file(path, error) || !file.is_open())
+    throw AutomationError(AutomationCode::ReadFault, std::nullopt,
+                          cp1251("Файл шаблона отчёта не читается: ") + shown);
+  if (!file.get(first)) {
+    if (std::filesystem::file_size(path, error) == 0)
+      throw AutomationError(AutomationCode::InvalidData, std::nullopt,
+                            cp1251("Файл шаблона отчёта пуст: ") + shown);
+    throw AutomationError(AutomationCode::ReadFault, std::nullopt,
+                          cp1251("Файл шаблона отчёта не читается: ") + shown);
+  }
+}
 
 } // namespace
 
@@ -206,6 +254,7 @@ bool ReceiptReport::run(const ReceiptRef& receipt, const std::string& templatePa
   {
     WaitCursor wait(interaction);
     try {
+      checkTemplate(templatePath);
       driver.start();
       driver.openWorkbook(templatePath);
       driver.selectSheet("Receipt");
@@ -213,6 +262,7 @@ bool ReceiptReport::run(const ReceiptRef& receipt, const std::string& templatePa
       driver.markSaved();
     } catch (const AutomationError& error) {
       failure = error;
+      driver.abandon();
     }
   }
   // Shown once the busy cursor is gone, so the box does not look blocked.
@@ -222,7 +272,9 @@ bool ReceiptReport::run(const ReceiptRef& receipt, const std::string& templatePa
 }
 
 bool ReceiptReport::run(const ReceiptRef& receipt, const std::string& templatePath,
-                        Interaction& interaction) {
-  OfficeDriver driver;
+                        Interaction& interaction, const std::function<void()>& whileWaiting) {
+  OfficeDriver::Options options;
+  options.whileWaiting = whileWaiting;
+  OfficeDriver driver(std::move(options));
   return run(receipt, templatePath, driver, interaction);
 }

@@ -18,12 +18,13 @@ public:
   };
   using Value = std::variant<std::monostate, double, std::string, Formula>;
 
-  // One call: the operation's name ("start", "setCell", ...), its address or
-  // argument, and the value written.
+  // One call: the operation's name ("start", "setCell", "setCells", ...), its
+  // address or argument, and the value or, for "setCells", the block written.
   struct Call {
     std::string operation;
     std::string argument;
     Value value;
+    CellBlock block;
   };
 
   void start() override;
@@ -31,20 +32,24 @@ public:
   void selectSheet(const std::string& name) override;
   void setCell(const std::string& address, double value) override;
   void setCell(const std::string& address, const std::string& text) override;
+  void setCells(const std::string& topLeft, const CellBlock& block) override;
   void setFormula(const std::string& address, const std::string& formula) override;
   void markSaved() override;
+  // Recorded, never failing, as the interface promises.
+  void abandon() noexcept override;
 
   // The call with this index (0 the first) raises AutomationError with the code.
   void failAt(int callIndex, std::int32_t code);
 
   const std::vector<Call>& calls() const { return calls_; }
-  // The cell writes alone, in order.
+  // The cell writes alone, in order, a block's as single "setCell" calls
+  // row by row, leaving out its empty cells.
   std::vector<Call> cells() const;
   // The last value written to a cell, or nothing.
   std::optional<Value> cell(const std::string& address) const;
 
 private:
-  void record(std::string operation, std::string argument, Value value);
+  void record(std::string operation, std::string argument, Value value, CellBlock block = {});
 
   std::vector<Call> calls_;
   int failIndex_ = -1;

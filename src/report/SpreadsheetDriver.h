@@ -1,12 +1,19 @@
 #pragma once
 
 #include <string>
+#include <variant>
+#include <vector>
 
 // The few spreadsheet operations the report needs, in the order it calls them.
 // Every failure is raised as AutomationError. Texts are code page 1251 bytes;
 // addresses are A1 cell addresses such as "A10".
 class SpreadsheetDriver {
 public:
+  // One cell of a block: left empty, a number, or literal text.
+  using CellValue = std::variant<std::monostate, double, std::string>;
+  // Rows of equal length, top row first.
+  using CellBlock = std::vector<std::vector<CellValue>>;
+
   virtual ~SpreadsheetDriver() = default;
 
   // Reaches a running spreadsheet application, starting one when needed.
@@ -19,7 +26,16 @@ public:
   // Always literal text, also when it begins with "=": a name from a library
   // file must never run as a formula in the user's spreadsheet.
   virtual void setCell(const std::string& address, const std::string& text) = 0;
+  // The block whose top left cell is the address, in one call. Its empty
+  // cells end up empty, so a block may only span cells the template leaves
+  // empty (merged-over ones among them); its texts stay literal as above.
+  virtual void setCells(const std::string& topLeft, const CellBlock& block) = 0;
   virtual void setFormula(const std::string& address, const std::string& formula) = 0;
-  // Closing the workbook then asks nothing.
+  // Closing the workbook then asks nothing, also once the spreadsheet has
+  // finished whatever the writes left it to do (a chart redrawn later).
   virtual void markSaved() = 0;
+  // After a failed step: lets go of what this run started itself (an office
+  // that was not running before), so nothing is left without a window.
+  // Raises nothing.
+  virtual void abandon() noexcept = 0;
 };

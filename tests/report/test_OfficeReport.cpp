@@ -1,10 +1,14 @@
 #include "AutomationError.h"
 #include "OfficeConnection.h"
+#include "OfficeDriver.h"
 #include "ReceiptReport.h"
 #include "RecordingDriver.h"
 #include "ReportTestSupport.h"
 
+#include <com/sun/star/awt/Toolkit.hpp>
+#include <com/sun/star/awt/XToolkitExperimental.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/chart/XChartDataArray.hpp>
 #include <com/sun/star/chart/XChartDocument.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
@@ -13,6 +17,8 @@
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/sheet/XSheetCondition.hpp>
+#include <com/sun/star/sheet/XSheetConditionalEntries.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/table/CellContentType.hpp>
@@ -29,6 +35,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <langinfo.h>
+#include <thread>
 
 using namespace css;
 
@@ -36,7 +43,9 @@ namespace {
 
 const std::string TemplatePath = KORVELL_TEMPLATE_XLS;
 
-uno::Reference<frame::XDesktop2> desktop() { return frame::Desktop::create(office::connect()); }
+uno::Reference<frame::XDesktop2> desktop() {
+  return frame::Desktop::create(office::connect().context);
+}
 
 std::vector<uno::Reference<sheet::XSpreadsheetDocument>> openWorkbooks() {
   std::vector<uno::Reference<sheet::XSpreadsheetDocument>> found;
@@ -165,6 +174,17 @@ TEST_F(OfficeReportTest, FilledReportHoldsEveryWrittenCell) {
   // The user's cells are left alone, and the one formula divides t4 by what the user enters in O99.
   for (const char* own : {"O99", "O100", "O101", "O102", "O104"})
     EXPECT_EQ(cell(sheet, own)->getType(), table::CellContentType_EMPTY) << own;
+  // Until then the division by the empty O99 fails, and the template's own
+  // conditional format, which the build's conversion must keep, draws it white.
+  EXPECT_NE(cell(sheet, "O103")->getError(), 0);
+  const uno::Reference<sheet::XSheetConditionalEntries> conditions(
+      uno::Reference<beans::XPropertySet>(cell(sheet, "O103"), uno::UNO_QUERY_THROW)
+          ->getPropertyValue("ConditionalFormat"),
+      uno::UNO_QUERY_THROW);
+  ASSERT_EQ(conditions->getCount(), 1);
+  const uno::Reference<sheet::XSheetCondition> condition(conditions->getByIndex(0),
+                                                         uno::UNO_QUERY_THROW);
+  EXPECT_EQ(utf8(condition->getFormula1()), "ISERROR(O103)");
   cell(sheet, "O99")->setValue(4);
   EXPECT_DOUBLE_EQ(cell(sheet, "O103")->getValue(), 3.125);
 
@@ -201,14 +221,11 @@ TEST_F(OfficeReportTest, MissingTemplateShowsOneMessage) {
 
   ASSERT_EQ(interaction.messages.size(), 1u);
   EXPECT_EQ(interaction.messages[0].caption, cp1251("Ошибка!"));
-  // The description is the office's own text; it names the file.
-  const std::string& text = interaction.messages[0].text;
-  const std::string head =
-      "Oops - hit an error!\n\nCode = 80020009\nCode meaning = Exception occurred.\n"
-      "Source = com.sun.star.lang.IllegalArgumentException\nDescription = ";
-  EXPECT_EQ(text.substr(0, head.size()), head) << text;
-  EXPECT_NE(text.find("file:///nonexistent/korvell.xls", head.size()), std::string::npos) << text;
-  EXPECT_EQ(text.find(" at ./"), std::string::npos) << text;
+  // Said by the program, which looked before asking the office.
+  EXPECT_EQ(utf8FromCp1251(interaction.messages[0].text),
+            "Oops - hit an error!\n\nCode = 80070002\nCode meaning = Не удается найти указанный "
+            "файл.\nSource = (null)\nDescription = Нет файла шаблона отчёта "
+            "/nonexistent/korvell.xls");
   EXPECT_TRUE(openWorkbooks().empty());
 }
 
@@ -230,8 +247,8 @@ TEST_F(OfficeReportTest, TemplateWithoutTheSheetShowsOneMessage) {
 
   ASSERT_EQ(interaction.messages.size(), 1u);
   EXPECT_EQ(interaction.messages[0].caption, cp1251("Ошибка!"));
-  EXPECT_EQ(interaction.messages[0].text,
-            "Oops - hit an error!\n\nCode = 8002000b\nCode meaning = Invalid index.\n"
+  EXPECT_EQ(utf8FromCp1251(interaction.messages[0].text),
+            "Oops - hit an error!\n\nCode = 8002000b\nCode meaning = Недопустимый индекс.\n"
             "Source = (null)\nDescription = (null)");
   // The workbook stays open for the user, with nothing written and not marked saved.
   EXPECT_EQ(openWorkbooks().size(), 1u);
@@ -246,8 +263,8 @@ TEST(OfficeUnreachableTest, NoOfficeShowsInvalidPointer) {
   ::setenv("UNO_PATH", previous.c_str(), 1);
 
   ASSERT_EQ(interaction.messages.size(), 1u);
-  EXPECT_EQ(interaction.messages[0].text,
-            "Oops - hit an error!\n\nCode = 80004003\nCode meaning = Invalid pointer\n"
+  EXPECT_EQ(utf8FromCp1251(interaction.messages[0].text),
+            "Oops - hit an error!\n\nCode = 80004003\nCode meaning = Недопустимый указатель\n"
             "Source = (null)\nDescription = (null)");
   EXPECT_EQ(interaction.messages[0].icon, Interaction::Error);
 }
@@ -274,4 +291,153 @@ TEST_F(OfficeReportTest, TemplateInAFolderWithACyrillicNameOpens) {
   const auto workbooks = openWorkbooks();
   ASSERT_EQ(workbooks.size(), 1u);
   EXPECT_EQ(text(cell(receiptSheet(workbooks[0]), "A10")), "Смесь");
+}
+
+namespace {
+
+// The office processes running under this test's profile, which run_office_test.sh made for it.
+int officeProcesses() {
+  const std::string home = std::string("HOME=") + std::getenv("HOME");
+  int found = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream comm(entry.path() / "comm");
+    std::string name;
+    if (!std::getline(comm, name) || name != "soffice.bin")
+      continue;
+    std::ifstream environ(entry.path() / "environ");
+    for (std::string variable; std::getline(environ, variable, '\0');)
+      if (variable == home)
+        ++found;
+  }
+  return found;
+}
+
+void endOffice() {
+  try {
+    desktop()->terminate();
+  } catch (const uno::Exception&) {
+  }
+  for (int i = 0; i < 200 && officeProcesses() > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+// A copy of the template cut short, as a broken download or a full disk leaves it.
+std::filesystem::path damagedTemplate(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  std::ifstream in(TemplatePath, std::ios::binary);
+  std::string bytes(4096, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  const auto path = folder / "korvell.xls";
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+} // namespace
+
+struct ShortReceiptCase {
+  const char* what;
+  double share;
+};
+void PrintTo(const ShortReceiptCase& c, std::ostream* out) { *out << c.what; }
+
+class ShortReceipt : public OfficeReportTest,
+                     public ::testing::WithParamInterface<ShortReceiptCase> {};
+
+TEST_P(ShortReceipt, StaysSavedAfterTheOfficeCaughtUp) {
+  ReceiptRef receipt = libs.receipt("Короткий");
+  libs.add(receipt, libs.material("Песок", {5, 10, 20, 40, 60, 80, 95, 100, 100, 100, 100}, 2.65),
+           GetParam().share);
+  ReceiptReport().run(receipt, TemplatePath, interaction);
+  ASSERT_TRUE(interaction.messages.empty()) << utf8FromCp1251(interaction.messages[0].text);
+
+  // Whatever the office had left to do after the report, it has done now.
+  const auto office = office::connect().context;
+  uno::Reference<awt::XToolkitExperimental>(awt::Toolkit::create(office), uno::UNO_QUERY_THROW)
+      ->processEventsToIdle();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto workbooks = openWorkbooks();
+  ASSERT_EQ(workbooks.size(), 1u);
+  EXPECT_FALSE(uno::Reference<util::XModifiable>(workbooks[0], uno::UNO_QUERY_THROW)->isModified());
+}
+
+INSTANTIATE_TEST_SUITE_P(, ShortReceipt,
+                         ::testing::Values(ShortReceiptCase{"oneEntry", 100},
+                                           ShortReceiptCase{"zeroShare", 0}),
+                         [](const auto& param) { return std::string(param.param.what); });
+
+TEST_F(OfficeReportTest, DamagedTemplateIsNamedAsSuch) {
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("korvell-damaged-" + std::to_string(::getpid()));
+  const auto path = damagedTemplate(folder);
+  ReceiptReport().run(libs.receipt("Смесь"), path.string(), interaction);
+  std::filesystem::remove_all(folder);
+
+  ASSERT_EQ(interaction.messages.size(), 1u);
+  EXPECT_EQ(utf8FromCp1251(interaction.messages[0].text),
+            "Oops - hit an error!\n\nCode = 8007000d\nCode meaning = Недопустимые данные.\n"
+            "Source = (null)\nDescription = Файл шаблона отчёта повреждён или не является "
+            "книгой: " +
+                path.string());
+  EXPECT_TRUE(openWorkbooks().empty());
+}
+
+TEST_F(OfficeReportTest, FailedReportEndsTheOfficeItStarted) {
+  endOffice();
+  ASSERT_EQ(officeProcesses(), 0);
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("korvell-started-" + std::to_string(::getpid()));
+  const auto path = damagedTemplate(folder);
+  ReceiptReport().run(libs.receipt("Смесь"), path.string(), interaction);
+  std::filesystem::remove_all(folder);
+
+  ASSERT_EQ(interaction.messages.size(), 1u);
+  EXPECT_EQ(officeProcesses(), 0);
+}
+
+TEST_F(OfficeReportTest, FailedReportLeavesAnOfficeThatRanBefore) {
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("korvell-before-" + std::to_string(::getpid()));
+  const auto path = damagedTemplate(folder);
+  ReceiptReport().run(libs.receipt("Смесь"), path.string(), interaction);
+  std::filesystem::remove_all(folder);
+
+  ASSERT_EQ(interaction.messages.size(), 1u);
+  EXPECT_EQ(officeProcesses(), 1);
+}
+
+TEST_F(OfficeReportTest, HangingOfficeIsEndedAtTheTimeLimit) {
+  // An "office" that never answers, with a child as soffice has the real one.
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("korvell-hang-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const auto pids = folder / "pids";
+  std::ofstream(folder / "soffice")
+      << "#!/bin/sh\nsleep 300 &\necho $$ $! > " << pids.string() << "\nwait\n";
+  std::filesystem::permissions(folder / "soffice", std::filesystem::perms::owner_all);
+  const std::string previous = std::getenv("UNO_PATH");
+  ::setenv("UNO_PATH", folder.c_str(), 1);
+  int waits = 0;
+  OfficeDriver driver({std::chrono::milliseconds(1500), [&] { ++waits; }});
+  const auto begin = std::chrono::steady_clock::now();
+  ReceiptReport().run(libs.receipt("Смесь"), TemplatePath, driver, interaction);
+  const auto took = std::chrono::steady_clock::now() - begin;
+  ::setenv("UNO_PATH", previous.c_str(), 1);
+
+  ASSERT_EQ(interaction.messages.size(), 1u);
+  EXPECT_EQ(utf8FromCp1251(interaction.messages[0].text),
+            "Oops - hit an error!\n\nCode = 800705b4\nCode meaning = Операция возвращена из-за "
+            "превышения времени ожидания.\nSource = (null)\nDescription = LibreOffice не ответил "
+            "за 1 с после запуска и был остановлен.");
+  EXPECT_LT(took, std::chrono::seconds(6));
+  // The window was given its turns all along the wait.
+  EXPECT_GE(waits, 10);
+  pid_t shell = 0, child = 0;
+  std::ifstream(pids) >> shell >> child;
+  std::filesystem::remove_all(folder);
+  ASSERT_GT(child, 0);
+  for (const pid_t pid : {shell, child}) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    EXPECT_TRUE(!std::getline(stat, line) || line.find(") Z") != std::string::npos) << line;
+  }
 }

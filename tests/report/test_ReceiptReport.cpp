@@ -1,12 +1,16 @@
 #include "AutomationError.h"
+#include "CellAddress.h"
 #include "ReceiptReport.h"
 #include "RecordingDriver.h"
 #include "ReportTestSupport.h"
 
 #include <clocale>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -63,6 +67,18 @@ constexpr Grading Dust{80, 90, 100, 100, 100, 100, 100, 100, 100, 100, 100};
 constexpr Grading Lower{4, 6, 10, 15, 20, 28, 40, 60, 75, 90, 100};
 constexpr Grading Upper{10, 14, 20, 28, 36, 46, 60, 80, 95, 100, 100};
 
+// A template file that passes the report's own check; the recording driver never reads it.
+struct TemplateFile {
+  TemplateFile()
+      : path((std::filesystem::temp_directory_path() /
+              ("korvell-template-" + std::to_string(::getpid()) + ".xls"))
+                 .string()) {
+    std::ofstream(path, std::ios::binary) << "template";
+  }
+  ~TemplateFile() { std::filesystem::remove(path); }
+  const std::string path;
+};
+
 struct ReceiptReportTest : ::testing::Test {
   // Two counted materials and a third at the threshold share, a norm, prices
   // and test values that give every property.
@@ -86,10 +102,11 @@ struct ReceiptReportTest : ::testing::Test {
 
   RecordingDriver runReport(const ReceiptRef& r) {
     RecordingDriver driver;
-    EXPECT_TRUE(ReceiptReport().run(r, "/opt/korvell/korvell.xls", driver, interaction));
+    EXPECT_TRUE(ReceiptReport().run(r, templateFile.path, driver, interaction));
     return driver;
   }
 
+  TemplateFile templateFile;
   ReportLibraries libs;
   RecordingInteraction interaction;
   MaterialRef coarse, sand, dust;
@@ -102,20 +119,33 @@ TEST_F(ReceiptReportTest, WritesEveryCellInOrder) {
   ReceiptRef r = fullReceipt();
   const RecordingDriver driver = runReport(r);
 
-  ASSERT_GE(driver.calls().size(), 3u);
-  EXPECT_EQ(driver.calls()[0].operation, "start");
-  EXPECT_EQ(driver.calls()[1].operation, "openWorkbook");
-  EXPECT_EQ(driver.calls()[1].argument, "/opt/korvell/korvell.xls");
-  EXPECT_EQ(driver.calls()[2].operation, "selectSheet");
-  EXPECT_EQ(driver.calls()[2].argument, "Receipt");
-  EXPECT_EQ(driver.calls().back().operation, "markSaved");
-  EXPECT_EQ(driver.calls().size(), driver.cells().size() + 4);
+  // Every table in one call: a call to the office costs more than the cells in it.
+  std::vector<std::string> calls;
+  for (const auto& call : driver.calls())
+    calls.push_back(call.operation + " " + call.argument);
+  const std::vector<std::string> wantCalls{"start ",
+                                           "openWorkbook " + templateFile.path,
+                                           "selectSheet Receipt",
+                                           "setCell A10",
+                                           "setCell B14",
+                                           "setCells A23",
+                                           "setCells A36",
+                                           "setCells F50",
+                                           "setCells E59",
+                                           "setCells M96",
+                                           "setCells O96",
+                                           "setCell O103",
+                                           "setCells O105",
+                                           "setCell L111",
+                                           "markSaved "};
+  EXPECT_EQ(calls, wantCalls);
 
   const double b = 3.5;
   std::vector<Cell> want{{"A10", text("Смесь А-1")}, {"B14", text("ГОСТ 9128")}};
   // Partial residues, 40 mm first, then the pan.
   const double coarseResidues[] = {0, 5, 15, 20, 50, 4, 1, 1, 1, 1, 1, 1};
   const double sandResidues[] = {0, 0, 0, 0, 5, 15, 20, 20, 20, 10, 5, 5};
+  // Block by block, each row by row.
   want.push_back({"A23", text("Щебень 5-20")});
   for (int k = 0; k < 12; ++k)
     want.push_back({at(static_cast<char>('E' + k), 23), coarseResidues[k]});
@@ -123,15 +153,15 @@ TEST_F(ReceiptReportTest, WritesEveryCellInOrder) {
   for (int k = 0; k < 12; ++k)
     want.push_back({at(static_cast<char>('E' + k), 24), sandResidues[k]});
   // Composition, then bitumen right below it.
-  want.insert(want.end(), {{"E36", 2.7},
+  want.insert(want.end(), {{"A36", text("Щебень 5-20")},
+                           {"E36", 2.7},
                            {"G36", 1400.0},
-                           {"A36", text("Щебень 5-20")},
                            {"I36", 50.0},
                            {"K36", 50 * 100 / 103.5},
                            {"M36", 50 * 1000 / 103.5}});
-  want.insert(want.end(), {{"E37", 2.65},
+  want.insert(want.end(), {{"A37", text("Песок")},
+                           {"E37", 2.65},
                            {"G37", 1500.0},
-                           {"A37", text("Песок")},
                            {"I37", 40.0},
                            {"K37", 40 * 100 / 103.5},
                            {"M37", 40 * 1000 / 103.5}});
@@ -139,12 +169,11 @@ TEST_F(ReceiptReportTest, WritesEveryCellInOrder) {
                            {"I38", b},
                            {"K38", 3.5 * 100 / 103.5},
                            {"M38", 3.5 * 1000 / 103.5}});
-  // Envelope column by column from 40 mm, then the mix.
-  for (int s = 10; s >= 0; --s) {
-    const char column = static_cast<char>('F' + 10 - s);
-    want.push_back({at(column, 50), Upper[s]});
-    want.push_back({at(column, 51), Lower[s]});
-  }
+  // Upper bound, lower bound, then the mix, each from 40 mm.
+  for (int s = 10; s >= 0; --s)
+    want.push_back({at(static_cast<char>('F' + 10 - s), 50), Upper[s]});
+  for (int s = 10; s >= 0; --s)
+    want.push_back({at(static_cast<char>('F' + 10 - s), 51), Lower[s]});
   for (int s = 10; s >= 0; --s) {
     const double mix = (Coarse[s] * 50 + Sand[s] * 40 + Dust[s] * 0.001) * 0.01;
     want.push_back({at(static_cast<char>('F' + 10 - s), 52), mix});
@@ -343,48 +372,54 @@ TEST_P(ReportFailure, EndsTheRunWithOneErrorMessage) {
   ReceiptRef r = fullReceipt();
   RecordingDriver driver;
   driver.failAt(c.failingCall, c.code);
-  EXPECT_TRUE(ReceiptReport().run(r, "korvell.xls", driver, interaction));
+  EXPECT_TRUE(ReceiptReport().run(r, templateFile.path, driver, interaction));
 
-  EXPECT_EQ(static_cast<int>(driver.calls().size()), c.failingCall);
+  // What the run started is let go, and nothing is marked saved.
+  ASSERT_EQ(static_cast<int>(driver.calls().size()), c.failingCall + 1);
+  EXPECT_EQ(driver.calls().back().operation, "abandon");
   for (const auto& call : driver.calls())
     EXPECT_NE(call.operation, "markSaved");
   ASSERT_EQ(interaction.messages.size(), 1u);
   const auto& message = interaction.messages[0];
   EXPECT_EQ(message.caption, text("Ошибка!"));
   EXPECT_EQ(message.icon, Interaction::Error);
-  EXPECT_EQ(message.text, c.text);
+  EXPECT_EQ(utf8FromCp1251(message.text), c.text);
   EXPECT_FALSE(message.whileWaiting);
   EXPECT_EQ(interaction.depth, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     , ReportFailure,
-    ::testing::Values(
-        FailureCase{"noOffice", 0, AutomationCode::InvalidPointer,
-                    "Oops - hit an error!\n\nCode = 80004003\nCode meaning = Invalid pointer\n"
-                    "Source = (null)\nDescription = (null)"},
-        FailureCase{"noSheet", 2, AutomationCode::BadIndex,
-                    "Oops - hit an error!\n\nCode = 8002000b\nCode meaning = Invalid index.\n"
-                    "Source = (null)\nDescription = (null)"},
-        FailureCase{"midway", 40, static_cast<std::int32_t>(0x80040201),
-                    "Oops - hit an error!\n\nCode = 80040201\nCode meaning = IDispatch error #1\n"
-                    "Source = (null)\nDescription = (null)"}),
+    ::testing::Values(FailureCase{"noOffice", 0, AutomationCode::InvalidPointer,
+                                  "Oops - hit an error!\n\nCode = 80004003\nCode meaning = "
+                                  "Недопустимый указатель\nSource = (null)\nDescription = (null)"},
+                      FailureCase{"noSheet", 2, AutomationCode::BadIndex,
+                                  "Oops - hit an error!\n\nCode = 8002000b\nCode meaning = "
+                                  "Недопустимый индекс.\nSource = (null)\nDescription = (null)"},
+                      FailureCase{"midway", 6, static_cast<std::int32_t>(0x80040201),
+                                  "Oops - hit an error!\n\nCode = 80040201\nCode meaning = "
+                                  "Ошибка IDispatch № 1\nSource = (null)\nDescription = (null)"}),
     [](const auto& param) { return std::string(param.param.what); });
 
 TEST(AutomationErrorTest, CodeMeanings) {
   const std::pair<std::uint32_t, const char*> cases[] = {
-      {0x80004003, "Invalid pointer"},
-      {0x8002000B, "Invalid index."},
-      {0x80020009, "Exception occurred."},
-      {0x8007000E, "Not enough memory resources are available to complete this operation."},
-      {0x80040201, "IDispatch error #1"},
-      {0x8004FFFF, "IDispatch error #65023"},
-      {0x80040200, "Unknown error 0x80040200"},
-      {0x80050000, "Unknown error 0x80050000"},
-      {0x0000ABCD, "Unknown error 0xABCD"},
+      {0x80004003, "Недопустимый указатель"},
+      {0x8002000B, "Недопустимый индекс."},
+      {0x80020009, "Исключение."},
+      {0x8007000E, "Недостаточно ресурсов памяти для завершения операции."},
+      {0x80070002, "Не удается найти указанный файл."},
+      {0x8007000D, "Недопустимые данные."},
+      {0x8007001E, "Системе не удается произвести чтение с указанного устройства."},
+      {0x800705B4, "Операция возвращена из-за превышения времени ожидания."},
+      {0x80040201, "Ошибка IDispatch № 1"},
+      {0x8004FFFF, "Ошибка IDispatch № 65023"},
+      {0x80040200, "Неизвестная ошибка 0x80040200"},
+      {0x80050000, "Неизвестная ошибка 0x80050000"},
+      {0x0000ABCD, "Неизвестная ошибка 0xABCD"},
   };
   for (const auto& [code, meaning] : cases)
-    EXPECT_EQ(codeMeaning(static_cast<std::int32_t>(code)), meaning) << std::hex << code;
+    EXPECT_EQ(utf8FromCp1251(codeMeaning(static_cast<std::int32_t>(code))), meaning)
+        << std::hex << code;
 }
 
 TEST(AutomationErrorTest, MessageCarriesTheOfficeTexts) {
@@ -395,9 +430,9 @@ TEST(AutomationErrorTest, MessageCarriesTheOfficeTexts) {
   reportAutomationError(error, interaction);
   ASSERT_EQ(interaction.messages.size(), 1u);
   EXPECT_EQ(interaction.messages[0].text,
-            "Oops - hit an error!\n\nCode = 80020009\nCode meaning = Exception occurred.\n"
-            "Source = com.sun.star.lang.IllegalArgumentException\nDescription = " +
-                cp1251("Файл не найден"));
+            cp1251("Oops - hit an error!\n\nCode = 80020009\nCode meaning = Исключение.\n"
+                   "Source = com.sun.star.lang.IllegalArgumentException\nDescription = "
+                   "Файл не найден"));
   EXPECT_EQ(interaction.messages[0].caption, cp1251("Ошибка!"));
 }
 
@@ -437,4 +472,60 @@ TEST_F(ReceiptReportTest, NoCountedEntryPutsTheBitumenRowAt36) {
   // The uncounted share still weighs in the mix grading the receipt computed.
   EXPECT_EQ(driver.cell("F52"), Value(r->mixPassing()[10]));
   EXPECT_EQ(driver.calls().back().operation, "markSaved");
+}
+
+struct TemplateCase {
+  const char* what;
+  // Makes the template at the path given, or leaves it absent.
+  void (*make)(const std::filesystem::path&);
+  const char* text; // the message, with <path> for the template's path
+};
+
+class BadTemplate : public ReceiptReportTest, public ::testing::WithParamInterface<TemplateCase> {};
+
+TEST_P(BadTemplate, IsRefusedBeforeTheOfficeIsAsked) {
+  const TemplateCase& c = GetParam();
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("korvell-bad-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const auto path = folder / "korvell.xls";
+  c.make(path);
+  RecordingDriver driver;
+  ReceiptReport().run(fullReceipt(), path.string(), driver, interaction);
+  std::filesystem::remove_all(folder);
+
+  for (const auto& call : driver.calls())
+    EXPECT_EQ(call.operation, "abandon");
+  ASSERT_EQ(interaction.messages.size(), 1u);
+  std::string want = c.text;
+  want.replace(want.find("<path>"), 6, path.string());
+  EXPECT_EQ(utf8FromCp1251(interaction.messages[0].text), want);
+  EXPECT_EQ(interaction.messages[0].icon, Interaction::Error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , BadTemplate,
+    ::testing::Values(
+        TemplateCase{"missing", [](const std::filesystem::path&) {},
+                     "Oops - hit an error!\n\nCode = 80070002\nCode meaning = Не удается найти "
+                     "указанный файл.\nSource = (null)\nDescription = Нет файла шаблона отчёта "
+                     "<path>"},
+        TemplateCase{"empty", [](const std::filesystem::path& p) { std::ofstream{p}; },
+                     "Oops - hit an error!\n\nCode = 8007000d\nCode meaning = Недопустимые "
+                     "данные.\nSource = (null)\nDescription = Файл шаблона отчёта пуст: <path>"},
+        TemplateCase{"folder",
+                     [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+                     "Oops - hit an error!\n\nCode = 8007001e\nCode meaning = Системе не удается "
+                     "произвести чтение с указанного устройства.\nSource = (null)\nDescription = "
+                     "Файл шаблона отчёта не читается: <path>"}),
+    [](const auto& param) { return std::string(param.param.what); });
+
+TEST(CellAddressTest, ShiftsAndSpans) {
+  EXPECT_EQ(shiftedAddress("E23", 11, 1), "P24");
+  EXPECT_EQ(shiftedAddress("Z1", 1, 0), "AA1");
+  EXPECT_EQ(shiftedAddress("AZ9", 1, 1), "BA10");
+  EXPECT_EQ(blockRange("M96", 1, 13), "M96:M108");
+  EXPECT_EQ(blockRange("A36", 13, 1), "A36:M36");
+  for (const char* bad : {"", "A", "23", "A0", "a1", "A1B", "A-1"})
+    EXPECT_THROW(shiftedAddress(bad, 0, 0), std::invalid_argument) << '"' << bad << '"';
 }
