@@ -14,6 +14,7 @@
 #include "FolderPanel.h"
 #include "Libraries.h"
 #include "MessageBox.h"
+#include "ModalSeam.h"
 #include "Storages.h"
 #include "StorageTreeView.h"
 
@@ -84,7 +85,7 @@ void writeLarge(const std::string& folder) {
 
 int runChild(int argc, char** argv, const char* folder, int reportFd) {
   QApplication qtApplication(argc, argv);
-  MessageBox::setNonInteractive(true);
+  Modal::setScripted(true);
   Application application{QString::fromLocal8Bit(folder)};
   QObject::connect(&application, &Application::librariesLoaded, [&] {
     // The trees must really hold the documents, or the figure means nothing.

@@ -7,6 +7,7 @@
 #include "FolderPanel.h"
 #include "LibraryMessages.h"
 #include "MessageBox.h"
+#include "ModalSeam.h"
 #include "QtInteraction.h"
 #include "QtText.h"
 #include "RenameDialog.h"
@@ -292,7 +293,7 @@ void Application::renameSelected() {
   if (!document)
     return;
   RenameDialog dialog(*storage, document, mainFrame_.get());
-  dialog.exec();
+  Modal::run(dialog);
 }
 
 void Application::deleteSelected() {
@@ -329,5 +330,5 @@ void Application::deleteSelected() {
 
 void Application::showAbout() {
   AboutDialog dialog(mainFrame_.get());
-  dialog.exec();
+  Modal::run(dialog);
 }

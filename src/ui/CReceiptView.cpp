@@ -8,6 +8,7 @@
 #include "FormatValue.h"
 #include "GridCtrl.h"
 #include "GridShape.h"
+#include "ModalSeam.h"
 #include "Material.h"
 #include "Norm.h"
 #include "OptimizeComposition.h"
@@ -17,13 +18,13 @@
 #include "ReceiptReport.h"
 #include "TypedNumber.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <array>
 
 namespace {
 
-CReceiptView::ChoiceRunner choiceRunner;
 SpreadsheetDriver* reportDriver = nullptr;
 
 const std::array<const char*, TestValueCount> TestValueNames = {
@@ -44,8 +45,6 @@ QString normName(const Receipt& r) { return r.norm ? toQt(r.norm->name()) : QStr
 CReceiptView::CReceiptView(CChildFrame* ownerFrame) : CChildView(ownerFrame) {}
 
 Receipt& CReceiptView::receipt() const { return *static_cast<Receipt*>(document().get()); }
-
-void CReceiptView::setChoiceRunner(ChoiceRunner runner) { choiceRunner = std::move(runner); }
 
 void CReceiptView::setReportDriver(SpreadsheetDriver* driver) { reportDriver = driver; }
 
@@ -183,10 +182,7 @@ void CReceiptView::focusCellChanged(int row, int) {
 
 std::string CReceiptView::choose(int kind) const {
   ChoiceDialog dialog(static_cast<DocumentKind>(kind), receipt(), const_cast<CReceiptView*>(this));
-  if (choiceRunner)
-    choiceRunner(dialog);
-  else
-    dialog.exec();
+  Modal::run(dialog);
   return dialog.resultId();
 }
 
@@ -244,5 +240,8 @@ void CReceiptView::writeReport() {
   if (reportDriver)
     report.run(shown, path, *reportDriver, interaction());
   else
-    report.run(shown, path, interaction());
+    // While the office starts the window still draws itself under the busy
+    // cursor; what the user types or clicks waits until the report is done.
+    report.run(shown, path, interaction(),
+               [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
 }

@@ -2,9 +2,6 @@
 
 #include "CChildView.h"
 
-#include <functional>
-
-class ChoiceDialog;
 class Interaction;
 class Receipt;
 class SpreadsheetDriver;
@@ -43,11 +40,7 @@ public:
   // The entry whose row holds the focus cell, or -1; kept after its row is deleted.
   int selectedEntry() const { return selectedEntry_; }
 
-  // Test seams. How a chooser is run: by default modally; a test answers it
-  // on the real dialog instead. None restores the default.
-  using ChoiceRunner = std::function<void(ChoiceDialog&)>;
-  static void setChoiceRunner(ChoiceRunner runner);
-  // The spreadsheet the report writes to; none means the office.
+  // Test seam. The spreadsheet the report writes to; none means the office.
   static void setReportDriver(SpreadsheetDriver* driver);
 
 private:

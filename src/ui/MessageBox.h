@@ -1,27 +1,16 @@
 #pragma once
 
-#include <QList>
 #include <QMessageBox>
 #include <QString>
 
 class QWidget;
 
-// Every modal message box of the program goes through here, so a test can
-// answer it in advance and read back what would have been shown; a GUI test
-// then never waits on a box nobody will click.
+// The program's message boxes, plain-text and run through the modal seam
+// (ModalSeam.h), where tests answer them and read them back.
 class MessageBox {
 public:
   using Button = QMessageBox::StandardButton;
   using Buttons = QMessageBox::StandardButtons;
-
-  // One message as it was asked for, with the answer it got.
-  struct Record {
-    QMessageBox::Icon icon;
-    QString caption;
-    QString text;
-    Buttons buttons;
-    Button answer;
-  };
 
   // One OK button each.
   static void information(QWidget* parent, const QString& caption, const QString& text);
@@ -38,14 +27,4 @@ public:
   static Button show(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
                      const QString& text, Buttons buttons = QMessageBox::Ok,
                      Button defaultButton = QMessageBox::NoButton);
-
-  // Test hooks. The next box is not shown and answers `answer`.
-  static void setNextAnswer(Button answer);
-  // While on, no box is ever shown: each answers the queued next answer, or
-  // else its default button (OK for one-button boxes, No for Yes/No).
-  static void setNonInteractive(bool on);
-  static bool nonInteractive();
-  // Every box asked for since the last clear, shown or not.
-  static const QList<Record>& shownMessages();
-  static void clearShownMessages();
 };

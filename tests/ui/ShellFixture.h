@@ -10,6 +10,7 @@
 #include "FolderPanel.h"
 #include "Libraries.h"
 #include "MessageBox.h"
+#include "ModalSeam.h"
 #include "Storages.h"
 #include "StorageTreeView.h"
 
@@ -76,7 +77,7 @@ inline bool waitFor(const std::function<bool()>& condition, int milliseconds = 5
 
 // The program started on folder, its window active and its libraries read.
 inline std::unique_ptr<Application> startProgram(const QString& folder) {
-  MessageBox::setNonInteractive(true);
+  Modal::setScripted(true);
   auto application = std::make_unique<Application>(folder);
   application->start();
   CMainFrame* frame = application->mainFrame();
@@ -86,30 +87,17 @@ inline std::unique_ptr<Application> startProgram(const QString& folder) {
   return application;
 }
 
-// While it lives, the program's message boxes are real: the first one shown
-// is handed to look and then answered with press. For what only the box
-// itself shows (its text format, the cursor over it).
-class RealBox {
-public:
-  RealBox(QMessageBox::StandardButton press, std::function<void(QMessageBox&)> look) {
-    MessageBox::setNonInteractive(false);
-    QObject::connect(&poll_, &QTimer::timeout, [this, press, look] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box)
-        return;
-      poll_.stop();
-      look(*box);
-      box->button(press)->click();
-    });
-    poll_.start(10);
-  }
-  ~RealBox() { MessageBox::setNonInteractive(true); }
-  RealBox(const RealBox&) = delete;
-  RealBox& operator=(const RealBox&) = delete;
-
-private:
-  QTimer poll_;
-};
+// The next message box is shown for real, handed to look from inside its own
+// event loop and then answered with press. For what only the box itself
+// shows (its text format, the cursor over it).
+inline void showNextBox(QMessageBox::StandardButton press, std::function<void(QMessageBox&)> look) {
+  Modal::answerNext<QMessageBox>(
+      [press, look](QMessageBox& box) {
+        look(box);
+        box.button(press)->click();
+      },
+      Modal::Show::Visible);
+}
 
 inline QStringList itemTexts(const StorageTreeView* tree) {
   QStringList texts;

@@ -172,7 +172,7 @@ struct ProgramUnderTest {
   // Starts again on the same folder, as the user does the next day.
   [[nodiscard]] bool restart() {
     app = shell::startProgram(folder->path());
-    MessageBox::clearShownMessages();
+    Modal::clearShown();
     return app != nullptr;
   }
   // Ends the run as the user does, so the libraries are written.

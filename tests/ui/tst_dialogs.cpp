@@ -2,6 +2,7 @@
 #include "ChoiceDialog.h"
 #include "Cp1251.h"
 #include "MessageBox.h"
+#include "ModalSeam.h"
 #include "QtText.h"
 #include "RenameDialog.h"
 #include "Storages.h"
@@ -51,12 +52,12 @@ private slots:
     QStandardPaths::setTestModeEnabled(true);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
-    MessageBox::setNonInteractive(true);
+    Modal::setScripted(true);
   }
 
   void init() {
     settings().clear();
-    MessageBox::clearShownMessages();
+    Modal::clearShown();
     materials = std::make_unique<MaterialStorage>();
     norms = std::make_unique<NormStorage>();
     gravel = materials->create(cp1251("Щебень 5-20"));
@@ -135,8 +136,8 @@ private slots:
     QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
     QVERIFY(dialog.isVisible());
     QCOMPARE(toQt(document->name()), QStringLiteral("Песок"));
-    QCOMPARE(MessageBox::shownMessages().size(), 1);
-    QCOMPARE(MessageBox::shownMessages().front().text, nameRefusal(name));
+    QCOMPARE(Modal::shown().size(), 1);
+    QCOMPARE(Modal::shown().front().text, nameRefusal(name));
     QVERIFY(!nameRefusal(name).isEmpty());
     QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
@@ -254,6 +255,56 @@ private slots:
     QTest::newRow("default letters") << 0;
     QTest::newRow("large letters") << 16;
   }
+  // The seam every modal window runs through: one-off answers before the
+  // standing one of their kind, a window of another kind left for its own,
+  // and the default of a window nobody answered.
+  void modalWindowsTakeTheirScriptedOrDefaultAnswer() {
+    int standing = 0;
+    Modal::answerEvery<RenameDialog>([&standing](RenameDialog& dialog) {
+      ++standing;
+      dialog.accept();
+    });
+    Modal::answerNextBox(QMessageBox::Yes);
+    Modal::answerNext<RenameDialog>([](RenameDialog& dialog) { dialog.reject(); });
+    const auto clear = qScopeGuard([] { Modal::clearAnswers(); });
+    RenameDialog first(*materials, materials->lookup(sand), nullptr);
+    QCOMPARE(Modal::run(first), int(QDialog::Rejected));
+    RenameDialog second(*materials, materials->lookup(sand), nullptr);
+    second.newNameField()->setText(QStringLiteral("Песок речной"));
+    QCOMPARE(Modal::run(second), int(QDialog::Accepted));
+    QCOMPARE(standing, 1);
+    QCOMPARE(MessageBox::question(nullptr, "?", "?"), QMessageBox::Yes);
+    QCOMPARE(Modal::pendingAnswers(), 0);
+    // Unanswered: the default button, else No of a Yes/No box, else OK; Cancel for a dialog.
+    QCOMPARE(MessageBox::question(nullptr, "?", "?"), QMessageBox::No);
+    QCOMPARE(MessageBox::show(nullptr, QMessageBox::Warning, "?", "?",
+                              QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry),
+             QMessageBox::Retry);
+    Modal::clearAnswers();
+    AboutDialog about(nullptr);
+    QCOMPARE(Modal::run(about), int(QDialog::Rejected));
+    QCOMPARE(Modal::shown().size(), 6);
+    QCOMPARE(Modal::shown()[2].kind, QStringLiteral("QMessageBox"));
+    QCOMPARE(Modal::shown()[2].answer, int(QMessageBox::Yes));
+    QCOMPARE(Modal::shown()[5].kind, QStringLiteral("AboutDialog"));
+    QCOMPARE(Modal::shownBoxes().size(), 3);
+  }
+
+  // Shown for real, the answer acts from inside the window's own event loop.
+  void aVisibleAnswerActsOnTheShownWindow() {
+    bool wasVisible = false;
+    Modal::answerNext<QMessageBox>(
+        [&wasVisible](QMessageBox& box) {
+          wasVisible = box.isVisible();
+          box.button(QMessageBox::No)->click();
+        },
+        Modal::Show::Visible);
+    QCOMPARE(MessageBox::question(nullptr, "?", "?", QMessageBox::Question,
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes),
+             QMessageBox::No);
+    QVERIFY(wasVisible);
+  }
+
   void aboutShowsVersionAndPurpose() {
     QFETCH(int, pointSize);
     const QFont before = QApplication::font();

@@ -72,10 +72,10 @@ private:
 private slots:
   void initTestCase() {
     program.isolate();
-    // The chooser is the real dialog, shown without a modal loop of its own;
-    // the user double-clicks the name in its list.
-    CReceiptView::setChoiceRunner([this](ChoiceDialog& dialog) {
-      dialog.show();
+    // The chooser is the real dialog, shown in its own modal loop; the user
+    // double-clicks the name in its list.
+    Modal::answerEvery<ChoiceDialog>(
+        [this](ChoiceDialog& dialog) {
       QVERIFY(QTest::qWaitForWindowExposed(&dialog));
       const QList<QListWidgetItem*> found = dialog.list()->findItems(nextPick, Qt::MatchExactly);
       QCOMPARE(found.size(), 1);
@@ -83,10 +83,11 @@ private slots:
       QTest::mouseClick(dialog.list()->viewport(), Qt::LeftButton, {}, at);
       QTest::mouseDClick(dialog.list()->viewport(), Qt::LeftButton, {}, at);
       QVERIFY(!dialog.isVisible());
-    });
+        },
+        Modal::Show::Visible);
   }
 
-  void cleanupTestCase() { CReceiptView::setChoiceRunner(nullptr); }
+  void cleanupTestCase() { Modal::clearAnswers(); }
 
   void aDayOfWorkSurvivesTheRestart() {
     QVERIFY(program.start());
@@ -124,14 +125,14 @@ private slots:
     QVERIFY(typeInto(g, 2, 1, QStringLiteral("5,5")));
 
     command(IdOptimize);
-    QVERIFY(MessageBox::shownMessages().isEmpty());
+    QVERIFY(Modal::shownBoxes().isEmpty());
     // The cheaper sand as far as the corridor 52..68 % allows.
     QCOMPARE(rowTexts(g, 10, 0, 3), QStringList({"Песок", "70.00", "0.00", "100.00"}));
     QCOMPARE(rowTexts(g, 11, 0, 3), QStringList({"Щебень", "30.00", "0.00", "100.00"}));
 
     program.exit();
     QVERIFY(program.restart());
-    QVERIFY(MessageBox::shownMessages().isEmpty());
+    QVERIFY(Modal::shownBoxes().isEmpty());
 
     QCOMPARE(itemTexts(frame()->folderPanel()->tree(KindMaterial)),
              QStringList({"Песок", "Щебень"}));

@@ -57,21 +57,17 @@ private:
            !frame()->action(IdDeleteDocument)->isEnabled() &&
            !frame()->action(IdOpenDocument)->isEnabled();
   }
-  // Runs a modal dialog's part from inside its own event loop.
+  // Runs the next modal dialog's part from inside its own event loop.
   template <class Dialog>
   static void whenShown(std::function<void(Dialog&)> act) {
-    QTimer::singleShot(0, [act] {
-      auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-      QVERIFY(dialog);
-      act(*dialog);
-    });
+    Modal::answerNext<Dialog>(std::move(act), Modal::Show::Visible);
   }
 
 private slots:
   void initTestCase() { isolateSettings(settingsDir.path()); }
 
   void init() {
-    MessageBox::clearShownMessages();
+    Modal::clearShown();
     folder = std::make_unique<QTemporaryDir>();
     writeLibraries(folder->path(), [this](Storages& l) {
       gravel = make(l.materials, "Щебень");
@@ -356,7 +352,7 @@ private slots:
     QCOMPARE(materials->indexOfTopLevelItem(it), row);
     // The other document of the old name is untouched.
     QCOMPARE(itemTexts(materials).count(QStringLiteral("Песок")), 1);
-    QVERIFY(MessageBox::shownMessages().isEmpty());
+    QVERIFY(Modal::shown().isEmpty());
   }
 
   void namesTheLibraryCannotHoldAreRefused_data() {
@@ -370,8 +366,8 @@ private slots:
     CChildFrame* child = frame()->activeChildFrame();
     QTreeWidgetItem* it = item(KindMaterial, gravel);
     QVERIFY(!tree(KindMaterial)->commitLabel(it, name));
-    QCOMPARE(MessageBox::shownMessages().size(), 1);
-    QCOMPARE(MessageBox::shownMessages().first().caption, QStringLiteral("Внимание!"));
+    QCOMPARE(Modal::shown().size(), 1);
+    QCOMPARE(Modal::shown().first().caption, QStringLiteral("Внимание!"));
     QCOMPARE(it->text(0), QStringLiteral("Щебень"));
     QCOMPARE(app->storage(KindMaterial)->lookup(gravel)->name(), cp1251("Щебень"));
     QCOMPARE(child->windowTitle(), QStringLiteral("Щебень"));
@@ -418,11 +414,11 @@ private slots:
          [this](Receipt& r) { r.setNorm(otherNorm); }},
     };
     for (const Case& c : cases) {
-      MessageBox::clearShownMessages();
+      Modal::clearShown();
       click(c.kind, c.id);
       frame()->action(IdDeleteDocument)->trigger();
-      QCOMPARE(MessageBox::shownMessages().size(), 1);
-      const MessageBox::Record refused = MessageBox::shownMessages().first();
+      QCOMPARE(Modal::shown().size(), 1);
+      const Modal::Shown refused = Modal::shown().first();
       QCOMPARE(refused.text, c.refusal);
       QCOMPARE(refused.caption, QStringLiteral("Внимание!"));
       QCOMPARE(refused.icon, QMessageBox::Critical);
@@ -437,10 +433,10 @@ private slots:
       app->openDocument(c.kind, c.id);
       CChildFrame* child = frame()->activeChildFrame();
       click(c.kind, c.id);
-      MessageBox::setNextAnswer(QMessageBox::No);
+      Modal::answerNextBox(QMessageBox::No);
       frame()->action(IdDeleteDocument)->trigger();
-      QCOMPARE(MessageBox::shownMessages().last().text, c.question);
-      QCOMPARE(MessageBox::shownMessages().last().icon, QMessageBox::Warning);
+      QCOMPARE(Modal::shown().last().text, c.question);
+      QCOMPARE(Modal::shown().last().icon, QMessageBox::Warning);
       QVERIFY(item(c.kind, c.id));
       QVERIFY(frame()->childFrames().contains(child));
 
@@ -449,7 +445,7 @@ private slots:
       connect(child, &QObject::destroyed, this,
               [&, c] { itemWhenWindowWent = item(c.kind, c.id) != nullptr; });
       click(c.kind, c.id);
-      MessageBox::setNextAnswer(QMessageBox::Yes);
+      Modal::answerNextBox(QMessageBox::Yes);
       frame()->action(IdDeleteDocument)->trigger();
       QVERIFY(itemWhenWindowWent);
       QVERIFY(!frame()->childFrames().contains(child));
@@ -465,7 +461,7 @@ private slots:
     click(KindMaterial, id);
     Qt::TextFormat format = Qt::AutoText;
     QString text;
-    const RealBox box(QMessageBox::No, [&](QMessageBox& shown) {
+    showNextBox(QMessageBox::No, [&](QMessageBox& shown) {
       format = shown.textFormat();
       text = shown.text();
     });

@@ -84,7 +84,7 @@ private slots:
 
   void init() {
     QSettings().clear();
-    MessageBox::clearShownMessages();
+    Modal::clearShown();
     folder = std::make_unique<QTemporaryDir>();
   }
 
@@ -96,7 +96,7 @@ private slots:
 
   void windowIsUpBeforeTheLibrariesAreRead() {
     fillSample();
-    MessageBox::setNonInteractive(true);
+    Modal::setScripted(true);
     app = std::make_unique<Application>(folder->path());
     app->start();
     QVERIFY(frame()->isVisible());
@@ -106,13 +106,13 @@ private slots:
     QCOMPARE(frame()->folderPanel()->tree(KindMaterial)->topLevelItemCount(), 0);
     QVERIFY(waitFor([this] { return app->hasLibraries(); }));
     QCOMPARE(app->programFolder(), folder->path() + "/");
-    QVERIFY(MessageBox::shownMessages().isEmpty());
+    QVERIFY(Modal::shown().isEmpty());
   }
 
   // Reading and writing large libraries takes a moment: the busy cursor shows meanwhile.
   void librariesLoadAndSaveUnderTheBusyCursor() {
     fillSample();
-    MessageBox::setNonInteractive(true);
+    Modal::setScripted(true);
     app = std::make_unique<Application>(folder->path());
     app->start();
     int shapeWhileFilling = -1;
@@ -304,11 +304,9 @@ private slots:
     frame()->folderPanel()->showTree(tree);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
                       tree->visualItemRect(tree->itemById(id)).center());
-    QTimer::singleShot(0, [] {
-      auto* dialog = qobject_cast<RenameDialog*>(QApplication::activeModalWidget());
-      QVERIFY(dialog);
-      dialog->newNameField()->setText(QStringLiteral("Доломит"));
-      dialog->okButton()->click();
+    Modal::answerNext<RenameDialog>([](RenameDialog& dialog) {
+      dialog.newNameField()->setText(QStringLiteral("Доломит"));
+      dialog.okButton()->click();
     });
     frame()->action(IdRenameDocument)->trigger();
     QCOMPARE(child->windowTitle(), QStringLiteral("Доломит"));
@@ -596,12 +594,12 @@ private slots:
       // Files past 16 KiB cannot be written: the materials' new file is one.
       const FileSizeLimit limit(16384);
       QVERIFY(limit.set());
-      MessageBox::setNextAnswer(QMessageBox::Cancel);
+      Modal::answerNextBox(QMessageBox::Cancel);
       frame()->close();
     }
 
-    QCOMPARE(MessageBox::shownMessages().size(), 1);
-    const MessageBox::Record& box = MessageBox::shownMessages().first();
+    QCOMPARE(Modal::shown().size(), 1);
+    const Modal::Shown& box = Modal::shown().first();
     QCOMPARE(box.caption, QStringLiteral("Ошибка!"));
     QVERIFY2(box.text.contains(path("materials.storage")), qPrintable(box.text));
     QVERIFY(box.buttons.testFlag(QMessageBox::Retry) && box.buttons.testFlag(QMessageBox::Cancel));
@@ -612,7 +610,7 @@ private slots:
 
     // With room again the same exit saves everything.
     exitProgram();
-    QCOMPARE(MessageBox::shownMessages().size(), 1);
+    QCOMPARE(Modal::shown().size(), 1);
     QVERIFY(fileBytes(path("materials.storage")).contains(std::string(20000, 'x').c_str()));
     QVERIFY(fileBytes(path("receipts.storage")).contains(cp1251("Смесь Б").c_str()));
   }
@@ -624,10 +622,10 @@ private slots:
     QVERIFY(QDir(folder->path()).mkdir("receipts.storage"));
     app = startProgram(folder->path());
     QVERIFY(app);
-    QVERIFY(MessageBox::shownMessages().size() == 1);
-    QVERIFY2(MessageBox::shownMessages().first().text.contains(path("receipts.storage")),
-             qPrintable(MessageBox::shownMessages().first().text));
-    MessageBox::clearShownMessages();
+    QVERIFY(Modal::shown().size() == 1);
+    QVERIFY2(Modal::shown().first().text.contains(path("receipts.storage")),
+             qPrintable(Modal::shown().first().text));
+    Modal::clearShown();
     const int materials = app->storage(KindMaterial)->count();
     StorageTreeView* tree = frame()->folderPanel()->tree(KindMaterial);
     frame()->folderPanel()->showTree(tree);
@@ -635,12 +633,12 @@ private slots:
     QVERIFY(first);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(first).center());
     QVERIFY(frame()->action(IdDeleteDocument)->isEnabled());
-    MessageBox::setNextAnswer(QMessageBox::Yes);
+    Modal::answerNextBox(QMessageBox::Yes);
     frame()->action(IdDeleteDocument)->trigger();
     QCOMPARE(app->storage(KindMaterial)->count(), materials);
-    QCOMPARE(MessageBox::shownMessages().size(), 1);
-    QVERIFY2(MessageBox::shownMessages().first().text.contains("рецепты не загружены"),
-             qPrintable(MessageBox::shownMessages().first().text));
+    QCOMPARE(Modal::shown().size(), 1);
+    QVERIFY2(Modal::shown().first().text.contains("рецепты не загружены"),
+             qPrintable(Modal::shown().first().text));
   }
 
   // A name as long as a field takes shows cut in a caption, not laid out whole.
@@ -662,8 +660,8 @@ private slots:
     QCOMPARE(::mkfifo(QFile::encodeName(path("norms.storage")).constData(), 0600), 0);
     app = startProgram(folder->path());
     QVERIFY(app);
-    QCOMPARE(MessageBox::shownMessages().size(), 1);
-    const QString text = MessageBox::shownMessages().first().text;
+    QCOMPARE(Modal::shown().size(), 1);
+    const QString text = Modal::shown().first().text;
     QVERIFY2(text.contains(path("norms.storage")) && text.contains("не является обычным файлом"),
              qPrintable(text));
     QVERIFY(app->storage(KindMaterial));
@@ -681,8 +679,8 @@ private slots:
       const auto release = qScopeGuard([other] { ::close(other); });
       app = startProgram(folder->path());
       QVERIFY(app);
-      QCOMPARE(MessageBox::shownMessages().size(), 1);
-      const MessageBox::Record& box = MessageBox::shownMessages().first();
+      QCOMPARE(Modal::shown().size(), 1);
+      const Modal::Shown& box = Modal::shown().first();
       QCOMPARE(box.caption, QStringLiteral("Ошибка!"));
       QVERIFY2(box.text.contains("другой запущенной копией"), qPrintable(box.text));
       // The system's words for a refused lock come after "because"; the box has none.
@@ -712,8 +710,8 @@ private slots:
     file.close();
     app = startProgram(folder->path());
     QVERIFY(app);
-    QCOMPARE(MessageBox::shownMessages().size(), 1);
-    const MessageBox::Record& box = MessageBox::shownMessages().first();
+    QCOMPARE(Modal::shown().size(), 1);
+    const Modal::Shown& box = Modal::shown().first();
     QCOMPARE(box.caption, QStringLiteral("Внимание!"));
     const QStringList copies = QDir(folder->path()).entryList({"materials.storage.bak-*"});
     QCOMPARE(copies.size(), 1);
@@ -732,9 +730,8 @@ private slots:
     app->openDocument(KindMaterial, app->storage(KindMaterial)->entries().begin()->first);
 
     // A modal box is open when the signal comes: it is closed first.
-    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
-    QMessageBox box(QMessageBox::Question, "?", "?", QMessageBox::Yes | QMessageBox::No, frame());
-    box.exec();
+    Modal::answerNext<QMessageBox>([](QMessageBox&) { ::raise(SIGTERM); }, Modal::Show::Visible);
+    MessageBox::question(frame(), "?", "?");
     QVERIFY(waitFor([this] { return !app->hasLibraries(); }));
     QVERIFY(!frame()->isVisible());
     QVERIFY(fileBytes(path("materials.storage")).contains(cp1251("Доломит").c_str()));

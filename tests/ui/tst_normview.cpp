@@ -258,8 +258,8 @@ private slots:
     QVERIFY(typeInto(view->grid(), 4, 1, QStringLiteral("≥ 5 ✓")));
     QCOMPARE(norm(id).requirements[1], std::string("1-3"));
     QCOMPARE(view->grid()->text(4, 1), QStringLiteral("1-3"));
-    QCOMPARE(MessageBox::shownMessages().size(), 1);
-    QCOMPARE(MessageBox::shownMessages().front().caption, QStringLiteral("Внимание!"));
+    QCOMPARE(Modal::shown().size(), 1);
+    QCOMPARE(Modal::shown().front().caption, QStringLiteral("Внимание!"));
   }
 
   void headerCellsChangeNothing() {

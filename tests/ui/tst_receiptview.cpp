@@ -10,6 +10,7 @@
 #include "RecordingDriver.h"
 
 #include <QAction>
+#include <QFile>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -68,7 +69,7 @@ private slots:
   void initTestCase() {
     program.isolate();
     // The choosers run on the real dialog, answered without a modal loop.
-    CReceiptView::setChoiceRunner([this](ChoiceDialog& dialog) {
+    Modal::answerEvery<ChoiceDialog>([this](ChoiceDialog& dialog) {
       QStringList texts;
       for (int i = 0; i < dialog.list()->count(); ++i)
         texts << dialog.list()->item(i)->text();
@@ -400,13 +401,13 @@ private slots:
     qsizetype messagesAtFirstShare = -1;
     log.onChange = [&](std::uint32_t flags, std::int32_t) {
       if ((flags & ShareChanged) && messagesAtFirstShare < 0)
-        messagesAtFirstShare = MessageBox::shownMessages().size();
+        messagesAtFirstShare = Modal::shown().size();
     };
-    MessageBox::clearShownMessages();
+    Modal::clearShown();
 
     action(IdOptimize)->trigger();
 
-    const QList<MessageBox::Record>& shown = MessageBox::shownMessages();
+    const QList<Modal::Shown>& shown = Modal::shown();
     QCOMPARE(shown.size(), message.isEmpty() ? 0 : 1);
     if (!message.isEmpty()) {
       QCOMPARE(shown.front().text, message);
@@ -454,7 +455,7 @@ private slots:
     QVERIFY(open(id));
     QString boxText;
     int shapeOverBox = -1;
-    const RealBox box(QMessageBox::Ok, [&](QMessageBox& shown) {
+    showNextBox(QMessageBox::Ok, [&](QMessageBox& shown) {
       boxText = shown.text();
       const QCursor* cursor = QApplication::overrideCursor();
       shapeOverBox = cursor ? int(cursor->shape()) : int(Qt::ArrowCursor);
@@ -467,7 +468,15 @@ private slots:
     QVERIFY(!QApplication::overrideCursor());
   }
 
+  // The report looks at the template before it asks the office for it.
+  void placeTemplate() {
+    QFile file(program.path("korvell.xls"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("template");
+  }
+
   void reportGoesToTheTemplateInTheProgramFolder() {
+    placeTemplate();
     RecordingDriver driver;
     CReceiptView::setReportDriver(&driver);
     const std::string id = make(receipts(), "Смесь А");
@@ -486,18 +495,21 @@ private slots:
     for (const RecordingDriver::Call& call : driver.cells())
       nameWritten = nameWritten || call.value == RecordingDriver::Value(cp1251("Смесь А"));
     QVERIFY(nameWritten);
-    QVERIFY(MessageBox::shownMessages().isEmpty());
+    QVERIFY(Modal::shown().isEmpty());
   }
 
   void reportFailureIsOneMessage() {
+    placeTemplate();
     RecordingDriver driver;
     driver.failAt(1, static_cast<std::int32_t>(0x80004003));
     CReceiptView::setReportDriver(&driver);
     const std::string id = make(receipts(), "Смесь");
     QVERIFY(open(id));
     action(IdReport)->trigger();
-    QCOMPARE(MessageBox::shownMessages().size(), 1);
-    QCOMPARE(driver.calls().size(), size_t(1));
+    QCOMPARE(Modal::shown().size(), 1);
+    // The start, then letting go of what it started.
+    QCOMPARE(driver.calls().size(), size_t(2));
+    QCOMPARE(driver.calls().back().operation, std::string("abandon"));
   }
 };
 
