@@ -3,7 +3,6 @@
 #include "AboutDialog.h"
 #include "CChildFrame.h"
 #include "CMainFrame.h"
-#include "Commands.h"
 #include "FolderPanel.h"
 #include "LibraryMessages.h"
 #include "MessageBox.h"
@@ -230,59 +229,9 @@ void Application::openDocument(DocumentKind kind, const std::string& id) {
   mainFrame_->addChildFrame(frame);
 }
 
-bool Application::handlesCommand(int id) {
-  switch (id) {
-  case IdNewReceipt:
-  case IdNewMaterial:
-  case IdNewNorm:
-  case IdOpenDocument:
-  case IdRenameDocument:
-  case IdDeleteDocument:
-  case IdAppAbout:
-    return true;
-  default:
-    return false;
-  }
-}
-
-bool Application::commandEnabled(int id) const {
-  switch (id) {
-  case IdOpenDocument:
-  case IdRenameDocument:
-  case IdDeleteDocument:
-    return hasSelection();
-  default:
-    return handlesCommand(id);
-  }
-}
-
-void Application::runCommand(int id) {
-  switch (id) {
-  case IdNewReceipt:
-    openDocument(KindReceipt, std::string());
-    break;
-  case IdNewMaterial:
-    openDocument(KindMaterial, std::string());
-    break;
-  case IdNewNorm:
-    openDocument(KindNorm, std::string());
-    break;
-  case IdOpenDocument:
-    if (hasSelection())
-      openDocument(selectedKind_, selectedId_);
-    break;
-  case IdRenameDocument:
-    renameSelected();
-    break;
-  case IdDeleteDocument:
-    deleteSelected();
-    break;
-  case IdAppAbout:
-    showAbout();
-    break;
-  default:
-    break;
-  }
+void Application::openSelected() {
+  if (hasSelection())
+    openDocument(selectedKind_, selectedId_);
 }
 
 void Application::renameSelected() {

@@ -59,10 +59,15 @@ public:
   // Brings the document's window forward or opens one; an empty id makes a new document.
   void openDocument(DocumentKind kind, const std::string& id);
 
-  // The commands the application handles: new, open, rename, delete, About.
-  static bool handlesCommand(int id);
-  bool commandEnabled(int id) const;
-  void runCommand(int id);
+  // The commands the application handles, reached through the command table.
+  template <DocumentKind Kind>
+  void newDocument() {
+    openDocument(Kind, std::string());
+  }
+  void openSelected();
+  void renameSelected();
+  void deleteSelected();
+  void showAbout();
 
 signals:
   void selectionChanged();
@@ -73,9 +78,6 @@ private:
   void loadLibraries();
   void closeLibraries();
   void setSelection(DocumentKind kind, const std::string& id);
-  void renameSelected();
-  void deleteSelected();
-  void showAbout();
 
   QString folderGiven_;
   QString programFolder_;

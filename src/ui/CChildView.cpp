@@ -87,12 +87,6 @@ void CChildView::setCellText(int row, int col, const QString& text) {
   grid_->setText(row, col, text);
 }
 
-bool CChildView::handlesCommand(int) const { return false; }
-
-bool CChildView::commandEnabled(int) const { return true; }
-
-void CChildView::runCommand(int) {}
-
 QFont CChildView::cellFont(bool bold) {
   QFont font = QApplication::font("QStatusBar");
   font.setWeight(bold ? QFont::ExtraBold : QFont::Normal);

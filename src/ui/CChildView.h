@@ -50,12 +50,6 @@ public:
   // One cell's text, redrawing that cell only; the cell keeps its font and flags.
   void setCellText(int row, int col, const QString& text);
 
-  // Commands reach the active window's view before the main window: a view
-  // that handles a command decides whether it is enabled and runs it.
-  virtual bool handlesCommand(int id) const;
-  virtual bool commandEnabled(int id) const;
-  virtual void runCommand(int id);
-
   // The status-bar font, bold (weight 800) or normal (400).
   static QFont cellFont(bool bold);
 
@@ -69,7 +63,8 @@ public:
   static const QColor PanGrey;     // the material's computed pan residue
 
 signals:
-  // The enabling of a command this view handles may have changed (its focus cell moved, say).
+  // The enabling of a command this view handles may have changed (its focus
+  // cell moved, say). A kind's commands are its members named in the command table.
   void commandStateChanged();
 
 private:

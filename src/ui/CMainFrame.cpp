@@ -30,31 +30,6 @@ const QString LayoutKey = QStringLiteral("view_state/-Summary/Layout");
 const QString StatusBarKey = QStringLiteral("view_state/-Summary/StatusBarVisible");
 const QString PanelGroup = QStringLiteral("view_state/-SCBar-123");
 
-QIcon commandIcon(int id) {
-  switch (id) {
-  case IdNewReceipt:
-    return drawnIcon(DrawnIcon::NewReceipt);
-  case IdNewMaterial:
-    return drawnIcon(DrawnIcon::NewMaterial);
-  case IdNewNorm:
-    return drawnIcon(DrawnIcon::NewNorm);
-  case IdDeleteDocument:
-    return drawnIcon(DrawnIcon::Delete);
-  case IdAddMaterial:
-    return drawnIcon(DrawnIcon::AddMaterial);
-  case IdRemoveMaterial:
-    return drawnIcon(DrawnIcon::RemoveMaterial);
-  case IdOptimize:
-    return drawnIcon(DrawnIcon::Optimize);
-  case IdReport:
-    return drawnIcon(DrawnIcon::Report);
-  case IdAppAbout:
-    return drawnIcon(DrawnIcon::About);
-  default:
-    return {};
-  }
-}
-
 QSize readSize(QSettings& settings, const QString& prefix, QSize fallback = DefaultPanelSize) {
   const int cx = settings.value(prefix + QStringLiteral("CX"), 0).toInt();
   const int cy = settings.value(prefix + QStringLiteral("CY"), 0).toInt();
@@ -111,42 +86,32 @@ void CMainFrame::createActions() {
     auto* action = new QAction(QString::fromUtf8(info.menuText), this);
     action->setStatusTip(QString::fromUtf8(info.prompt));
     action->setToolTip(QString::fromUtf8(info.tooltip));
-    action->setIcon(commandIcon(info.id));
+    if (info.icon)
+      action->setIcon(drawnIcon(*info.icon));
     action->setIconVisibleInMenu(false);
+    action->setCheckable(info.handler.checked != nullptr);
     if (info.key.key() != Qt::Key_unknown)
       action->setShortcut(QKeySequence(info.key));
-    const int id = info.id;
+    const CommandId id = info.id;
     connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
     actions_.insert(id, action);
     // Keys of commands without a menu item (F6, Shift+F6) work from anywhere in the window.
     addAction(action);
   }
-  for (CommandId id : {IdViewToolbar, IdViewStatusBar, IdViewFolderPanel})
-    actions_.value(id)->setCheckable(true);
 }
 
 void CMainFrame::createMenus() {
-  const auto add = [this](QMenu* menu, std::initializer_list<int> ids) {
-    for (int id : ids) {
+  for (const MenuInfo& info : menuTable()) {
+    QMenu* menu = menuBar()->addMenu(QString::fromUtf8(info.title));
+    menus_[static_cast<std::size_t>(info.menu)] = menu;
+    for (int id : menuLayout(info.menu)) {
       if (id == 0)
         menu->addSeparator();
       else
         menu->addAction(actions_.value(id));
     }
-  };
-  QMenuBar* bar = menuBar();
-  fileMenu_ = bar->addMenu(QStringLiteral("&Файл"));
-  add(fileMenu_, {IdNewReceipt, IdNewMaterial, IdNewNorm, 0, IdRenameDocument, IdDeleteDocument, 0,
-                  IdAppExit});
-  editMenu_ = bar->addMenu(QStringLiteral("П&равка"));
-  add(editMenu_, {IdAddMaterial, IdRemoveMaterial, 0, IdOptimize, IdReport});
-  viewMenu_ = bar->addMenu(QStringLiteral("&Вид"));
-  add(viewMenu_, {IdViewToolbar, IdViewStatusBar, IdViewFolderPanel});
-  windowsMenu_ = bar->addMenu(QStringLiteral("&Окна"));
-  add(windowsMenu_, {IdWindowCascade, IdWindowTile, IdWindowArrange});
-  connect(windowsMenu_, &QMenu::aboutToShow, this, &CMainFrame::rebuildWindowList);
-  helpMenu_ = bar->addMenu(QStringLiteral("&Помощь"));
-  add(helpMenu_, {IdAppAbout});
+  }
+  connect(windowsMenu(), &QMenu::aboutToShow, this, &CMainFrame::rebuildWindowList);
 }
 
 void CMainFrame::createToolBar() {
@@ -164,15 +129,15 @@ void CMainFrame::createToolBar() {
 
 QList<QMenu*> CMainFrame::shownMenus() const {
   QList<QMenu*> shown;
-  for (QMenu* menu : {fileMenu_, editMenu_, viewMenu_, windowsMenu_, helpMenu_})
-    if (menu->menuAction()->isVisible())
+  for (const MenuInfo& info : menuTable())
+    if (QMenu* menu = this->menu(info.menu); menu->menuAction()->isVisible())
       shown.append(menu);
   return shown;
 }
 
 void CMainFrame::showMenusFor(DocumentKind kind) {
-  editMenu_->menuAction()->setVisible(kind == KindReceipt);
-  windowsMenu_->menuAction()->setVisible(kind != KindNone);
+  editMenu()->menuAction()->setVisible(kind == KindReceipt);
+  windowsMenu()->menuAction()->setVisible(kind != KindNone);
 }
 
 CChildFrame* CMainFrame::activeChildFrame() const {
@@ -241,92 +206,54 @@ void CMainFrame::finishEdits() {
       view->grid()->endEdit();
 }
 
-void CMainFrame::runCommand(int id) {
+CommandTargets CMainFrame::commandTargets() {
+  CChildFrame* frame = activeChildFrame();
+  return {&application_, this, frame, frame ? frame->gridView() : nullptr};
+}
+
+void CMainFrame::runCommand(CommandId id) {
   // Menus and toolbar buttons leave an open editor open: a command acts on
   // what was typed, and the edit must not land later over its result.
   finishEdits();
-  CChildFrame* frame = activeChildFrame();
-  if (CChildView* view = frame ? frame->gridView() : nullptr; view && view->handlesCommand(id)) {
-    if (view->commandEnabled(id))
-      view->runCommand(id);
-    return;
-  }
-  switch (id) {
-  case IdAppExit:
-    close();
-    return;
-  case IdViewToolbar:
-    toolBar_->setVisible(toolBar_->isHidden());
-    break;
-  case IdViewStatusBar:
-    statusBar()->setVisible(statusBar()->isHidden());
-    break;
-  case IdViewFolderPanel:
-    panel_->setVisible(panel_->isHidden());
-    break;
-  case IdWindowCascade:
-    mdi_->cascadeSubWindows();
-    break;
-  case IdWindowTile:
-    mdi_->tileSubWindows();
-    break;
-  case IdWindowArrange:
-    arrangeIcons();
-    break;
-  case IdNextPane:
-    mdi_->activateNextSubWindow();
-    break;
-  case IdPrevPane:
-    mdi_->activatePreviousSubWindow();
-    break;
-  default:
-    if (Application::handlesCommand(id) && application_.commandEnabled(id))
-      application_.runCommand(id);
-    return;
-  }
+  commandInfo(id).handler.run(commandTargets());
   updateCommands();
 }
 
 void CMainFrame::updateCommands() {
-  CChildFrame* frame = activeChildFrame();
-  CChildView* view = frame ? frame->gridView() : nullptr;
-  const bool anyChild = !childFrames().isEmpty();
-  for (auto it = actions_.cbegin(); it != actions_.cend(); ++it) {
-    const int id = it.key();
-    bool enabled = false;
-    if (view && view->handlesCommand(id)) {
-      enabled = view->commandEnabled(id);
-    } else {
-      switch (id) {
-      case IdAppExit:
-      case IdViewToolbar:
-      case IdViewStatusBar:
-      case IdViewFolderPanel:
-        enabled = true;
-        break;
-      case IdWindowCascade:
-      case IdWindowTile:
-      case IdWindowArrange:
-      case IdNextPane:
-      case IdPrevPane:
-        enabled = anyChild;
-        break;
-      default:
-        // Commands of a kind's view are off while no such view is active.
-        enabled = Application::handlesCommand(id) && application_.commandEnabled(id);
-        break;
-      }
-    }
-    it.value()->setEnabled(enabled);
+  const CommandTargets targets = commandTargets();
+  for (const CommandInfo& info : commandTable()) {
+    QAction* action = actions_.value(info.id);
+    const bool enabled = info.handler.enabled(targets);
+    action->setEnabled(enabled);
     // A style that highlights disabled menu items would show their prompts too.
-    it.value()->setStatusTip(
-        enabled ? QString::fromUtf8(commandInfo(static_cast<CommandId>(id)).prompt) : QString());
+    action->setStatusTip(enabled ? QString::fromUtf8(info.prompt) : QString());
+    if (info.handler.checked)
+      action->setChecked(info.handler.checked(targets));
   }
-  actions_.value(IdViewToolbar)->setChecked(!toolBar_->isHidden());
-  actions_.value(IdViewStatusBar)->setChecked(!statusBar()->isHidden());
-  actions_.value(IdViewFolderPanel)->setChecked(!panel_->isHidden());
-  showMenusFor(frame ? frame->kind() : KindNone);
+  showMenusFor(targets.activeFrame ? targets.activeFrame->kind() : KindNone);
 }
+
+void CMainFrame::exitProgram() { close(); }
+
+void CMainFrame::toggleToolBar() { toolBar_->setVisible(toolBar_->isHidden()); }
+
+void CMainFrame::toggleStatusBar() { statusBar()->setVisible(statusBar()->isHidden()); }
+
+void CMainFrame::toggleFolderPanel() { panel_->setVisible(panel_->isHidden()); }
+
+bool CMainFrame::toolBarShown() const { return !toolBar_->isHidden(); }
+
+bool CMainFrame::statusBarShown() const { return !statusBar()->isHidden(); }
+
+bool CMainFrame::folderPanelShown() const { return !panel_->isHidden(); }
+
+void CMainFrame::cascadeWindows() { mdi_->cascadeSubWindows(); }
+
+void CMainFrame::tileWindows() { mdi_->tileSubWindows(); }
+
+void CMainFrame::activateNextWindow() { mdi_->activateNextSubWindow(); }
+
+void CMainFrame::activatePreviousWindow() { mdi_->activatePreviousSubWindow(); }
 
 void CMainFrame::rebuildWindowList() {
   qDeleteAll(windowListActions_);
@@ -334,18 +261,18 @@ void CMainFrame::rebuildWindowList() {
   const QList<CChildFrame*> frames = childFrames();
   if (frames.isEmpty())
     return;
-  windowListActions_.append(windowsMenu_->addSeparator());
+  windowListActions_.append(windowsMenu()->addSeparator());
   CChildFrame* active = activeChildFrame();
   // A name of any length leaves the menu a third of the screen wide at most.
   const QScreen* screen = this->screen();
   const int widest = (screen ? screen->availableGeometry().width() : 1024) / 3;
-  const QFontMetrics metrics(windowsMenu_->font());
+  const QFontMetrics metrics(windowsMenu()->font());
   int number = 0;
   for (CChildFrame* frame : frames) {
     ++number;
     QString title = metrics.elidedText(frame->caption(), Qt::ElideRight, widest);
     title.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    QAction* entry = windowsMenu_->addAction(
+    QAction* entry = windowsMenu()->addAction(
         number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(title) : title);
     entry->setCheckable(true);
     entry->setChecked(frame == active);

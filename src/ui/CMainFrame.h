@@ -9,6 +9,8 @@
 #include <QMainWindow>
 #include <QSize>
 
+#include <array>
+
 class Application;
 class CChildFrame;
 class FolderPanel;
@@ -19,8 +21,8 @@ class QToolBar;
 
 // The main window "Корвелл": menus that follow the kind of the active child
 // window, toolbar, status bar, the docked folder panel and the child windows.
-// Commands travel to the active window's view first, then to this window,
-// then to the application.
+// Its menus, toolbar and actions come from the command table; a command runs
+// on the target its table entry names, found among this window's targets.
 class CMainFrame : public QMainWindow {
   Q_OBJECT
 
@@ -34,11 +36,12 @@ public:
   // The idle text "Готов"; hidden while a prompt is shown.
   QLabel* idleLabel() const { return idleLabel_; }
   QAction* action(CommandId id) const { return actions_.value(id); }
-  QMenu* fileMenu() const { return fileMenu_; }
-  QMenu* editMenu() const { return editMenu_; }
-  QMenu* viewMenu() const { return viewMenu_; }
-  QMenu* windowsMenu() const { return windowsMenu_; }
-  QMenu* helpMenu() const { return helpMenu_; }
+  QMenu* menu(CommandMenu which) const { return menus_[static_cast<std::size_t>(which)]; }
+  QMenu* fileMenu() const { return menu(CommandMenu::File); }
+  QMenu* editMenu() const { return menu(CommandMenu::Edit); }
+  QMenu* viewMenu() const { return menu(CommandMenu::View); }
+  QMenu* windowsMenu() const { return menu(CommandMenu::Windows); }
+  QMenu* helpMenu() const { return menu(CommandMenu::Help); }
   // The popups the menu bar shows now, in order.
   QList<QMenu*> shownMenus() const;
   Interaction& interaction() { return interaction_; }
@@ -51,13 +54,28 @@ public:
   // Destroys every child window at once, each detaching from its document.
   void destroyChildFrames();
 
-  void runCommand(int id);
+  // Runs the command on its target when it is enabled there, then re-reads the enabling.
+  void runCommand(CommandId id);
   // Takes every cell and tree label still being typed into as entered.
   void finishEdits();
   // Re-reads every command's enabling and check mark and the menus to show.
   void updateCommands();
+
+  // The commands this window handles, reached through the command table.
+  void exitProgram();
+  void toggleToolBar();
+  void toggleStatusBar();
+  void toggleFolderPanel();
+  bool toolBarShown() const;
+  bool statusBarShown() const;
+  bool folderPanelShown() const;
+  bool hasChildFrames() const { return !childFrames().isEmpty(); }
+  void cascadeWindows();
+  void tileWindows();
   // Lines the minimised child windows up along the bottom of the client area.
   void arrangeIcons();
+  void activateNextWindow();
+  void activatePreviousWindow();
 
   // The folder panel's sizes docked across (top, bottom), docked along (left,
   // right) and floating.
@@ -73,6 +91,9 @@ protected:
   void closeEvent(QCloseEvent* event) override;
 
 private:
+  // What the commands act on now: the application, this window, and the
+  // active child window and its view.
+  CommandTargets commandTargets();
   void createActions();
   void createMenus();
   void createToolBar();
@@ -90,11 +111,7 @@ private:
   QLabel* idleLabel_ = nullptr;
   FolderPanel* panel_ = nullptr;
   QHash<int, QAction*> actions_;
-  QMenu* fileMenu_ = nullptr;
-  QMenu* editMenu_ = nullptr;
-  QMenu* viewMenu_ = nullptr;
-  QMenu* windowsMenu_ = nullptr;
-  QMenu* helpMenu_ = nullptr;
+  std::array<QMenu*, CommandMenuCount> menus_{};
   QList<QAction*> windowListActions_;
   QSize panelHorz_;
   QSize panelVert_;

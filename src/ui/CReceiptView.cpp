@@ -4,7 +4,6 @@
 #include "ChangeFlags.h"
 #include "ChoiceDialog.h"
 #include "CMainFrame.h"
-#include "Commands.h"
 #include "FormatValue.h"
 #include "GridCtrl.h"
 #include "GridShape.h"
@@ -196,34 +195,12 @@ Interaction& CReceiptView::interaction() const {
   return ownerless;
 }
 
-bool CReceiptView::handlesCommand(int id) const {
-  return id == IdAddMaterial || id == IdRemoveMaterial || id == IdOptimize || id == IdReport;
+void CReceiptView::removeSelectedMaterial() {
+  if (hasSelectedEntry())
+    receipt().removeMaterial(selectedEntry_);
 }
 
-bool CReceiptView::commandEnabled(int id) const {
-  return id != IdRemoveMaterial || selectedEntry_ != -1;
-}
-
-void CReceiptView::runCommand(int id) {
-  switch (id) {
-  case IdAddMaterial:
-    addMaterial();
-    break;
-  case IdRemoveMaterial:
-    // The entry that moved into a removed row's place is the next one removed.
-    if (selectedEntry_ != -1)
-      receipt().removeMaterial(selectedEntry_);
-    break;
-  case IdOptimize:
-    optimizeComposition(receipt(), interaction());
-    break;
-  case IdReport:
-    writeReport();
-    break;
-  default:
-    break;
-  }
-}
+void CReceiptView::optimize() { optimizeComposition(receipt(), interaction()); }
 
 void CReceiptView::addMaterial() {
   const std::string id = choose(KindMaterial);

@@ -33,12 +33,16 @@ public:
   void cellEdited(int row, int col) override;
   void focusCellChanged(int row, int col) override;
 
-  bool handlesCommand(int id) const override;
-  bool commandEnabled(int id) const override;
-  void runCommand(int id) override;
-
   // The entry whose row holds the focus cell, or -1; kept after its row is deleted.
   int selectedEntry() const { return selectedEntry_; }
+
+  // The receipt's commands, reached through the command table.
+  void addMaterial();
+  // The entry that moves into the removed row's place is the next one removed.
+  void removeSelectedMaterial();
+  bool hasSelectedEntry() const { return selectedEntry_ != -1; }
+  void optimize();
+  void writeReport();
 
   // Test seam. The spreadsheet the report writes to; none means the office.
   static void setReportDriver(SpreadsheetDriver* driver);
@@ -48,8 +52,6 @@ private:
   Interaction& interaction() const;
   // The chosen document's id after the chooser of kind ran; empty for nothing chosen.
   std::string choose(int kind) const;
-  void addMaterial();
-  void writeReport();
 
   int selectedEntry_ = -1;
 };

@@ -1,72 +1,264 @@
 #include "Commands.h"
 
+#include "Application.h"
+#include "CChildFrame.h"
+#include "CMainFrame.h"
+#include "CReceiptView.h"
+
 #include <algorithm>
 #include <stdexcept>
+#include <type_traits>
+#include <vector>
 
 namespace {
 
-// The texts are the program's own, typing slips included, as users know them.
-const CommandInfo Table[] = {
-    {IdNewReceipt, "Новый &рецепт", "Создать новый рецепт", "Новый рецепт", {}},
-    {IdNewMaterial, "Новаый &материал", "Создать новый материал", "Новый материал", {}},
-    {IdNewNorm, "Новый &ГОСТ", "Создать новый ГОСТ", "Новый ГОСТ", {}},
-    {IdRenameDocument,
-     "&Переименовать документ",
-     "Переименовать выбранный документ",
-     "Переименовать",
-     {}},
-    {IdDeleteDocument, "&Удалить документ", "Удалить выбраный документ", "Удалить", {}},
-    {IdOpenDocument, "", "Открыть выбраный документ", "Открыть", {}},
-    {IdAppExit, "&Выход", "Завершить работу с программой", "Выход", Qt::ALT | Qt::Key_F4},
-    {IdViewToolbar,
-     "Панель &инструментов",
-     "Показать или скрыть панель инструменитов",
-     "Панель инструментов",
-     {}},
-    {IdViewStatusBar,
-     "&Строка состояния",
-     "Показать или скрыть строку состояния",
-     "Строка состояния",
-     {}},
-    {IdViewFolderPanel, "&Панель папок", "Показать или скрыть панель папки", "Папки", {}},
-    {IdAddMaterial,
-     "&Добавить материал",
-     "Добавить материал в активный рецепт",
-     "Добавить материал",
-     {}},
-    {IdRemoveMaterial,
-     "&Удалить материал",
-     "Удалить активный материал из рецепта",
-     "Удалить материал",
-     {}},
-    {IdOptimize, "&Оптимизация состава", "Оптимизировать состав смеси", "Оптимизация", {}},
-    {IdReport, "&Создать отчёт", "Сгенерировать отчёт в формате LibreOffice Calc", "Отчёт", {}},
-    {IdWindowCascade, "&Каскад", "Уложить окна каскадом", "Каскад", {}},
-    {IdWindowTile, "&Мозаика", "Уложить окна мозаикой", "Мозаика", {}},
-    {IdWindowArrange, "&Упорядочить значки", "Упорядочить значки", "Упорядочить значки", {}},
-    {IdAppAbout,
-     "&О программе...",
-     "Показать информацию о версии программы и авторских правах",
-     "О программе",
-     {}},
-    {IdNextPane, "", "Переключиться на следующее окно", "Следующее", Qt::Key_F6},
-    {IdPrevPane, "", "Переключиться на предидущее окно", "Предидущее", Qt::SHIFT | Qt::Key_F6},
+template <class>
+struct MemberOf;
+template <class C, class R>
+struct MemberOf<R (C::*)()> {
+  using type = C;
+};
+template <class C, class R>
+struct MemberOf<R (C::*)() const> {
+  using type = C;
 };
 
-const int Toolbar[] = {IdNewReceipt,
-                       IdNewMaterial,
-                       IdNewNorm,
-                       0,
-                       IdDeleteDocument,
-                       0,
-                       IdAddMaterial,
-                       IdRemoveMaterial,
-                       0,
-                       IdOptimize,
-                       0,
-                       IdReport,
-                       0,
-                       IdAppAbout};
+// The object of class C among the targets, or none while there is none: a
+// child window's class is matched against the active one.
+template <class C>
+C* target(const CommandTargets& targets) {
+  if constexpr (std::is_same_v<C, Application>) {
+    return targets.application;
+  } else if constexpr (std::is_same_v<C, CMainFrame>) {
+    return targets.mainFrame;
+  } else if constexpr (std::is_base_of_v<CChildFrame, C>) {
+    return qobject_cast<C*>(targets.activeFrame);
+  } else {
+    static_assert(std::is_base_of_v<CChildView, C>,
+                  "commands are handled by the application, the main window, a child window "
+                  "or its view");
+    return qobject_cast<C*>(targets.activeView);
+  }
+}
+
+template <auto Run, auto Enabled, auto Checked>
+struct Handler {
+  using Target = typename MemberOf<decltype(Run)>::type;
+
+  static bool enabled(const CommandTargets& targets) {
+    const Target* on = target<Target>(targets);
+    if constexpr (std::is_null_pointer_v<decltype(Enabled)>)
+      return on != nullptr;
+    else
+      return on && (on->*Enabled)();
+  }
+  static void run(const CommandTargets& targets) {
+    if (enabled(targets))
+      (target<Target>(targets)->*Run)();
+  }
+  static bool checked(const CommandTargets& targets) {
+    const Target* on = target<Target>(targets);
+    return on && (on->*Checked)();
+  }
+};
+
+// Run, and the rule and check mark when given, are members of one class.
+template <auto Run, auto Enabled = nullptr, auto Checked = nullptr>
+constexpr CommandHandler handledBy() {
+  using H = Handler<Run, Enabled, Checked>;
+  if constexpr (!std::is_null_pointer_v<decltype(Enabled)>)
+    static_assert(std::is_same_v<typename H::Target, typename MemberOf<decltype(Enabled)>::type>);
+  if constexpr (std::is_null_pointer_v<decltype(Checked)>) {
+    return {&H::enabled, &H::run, nullptr};
+  } else {
+    static_assert(std::is_same_v<typename H::Target, typename MemberOf<decltype(Checked)>::type>);
+    return {&H::enabled, &H::run, &H::checked};
+  }
+}
+
+constexpr std::nullopt_t NoIcon = std::nullopt;
+
+// The texts are the program's own, typing slips included, as users know them.
+const CommandInfo Table[] = {
+    {.id = IdNewReceipt,
+     .menuText = "Новый &рецепт",
+     .prompt = "Создать новый рецепт",
+     .tooltip = "Новый рецепт",
+     .icon = DrawnIcon::NewReceipt,
+     .handler = handledBy<&Application::newDocument<KindReceipt>>(),
+     .menu = CommandMenu::File,
+     .onToolbar = true},
+    {.id = IdNewMaterial,
+     .menuText = "Новаый &материал",
+     .prompt = "Создать новый материал",
+     .tooltip = "Новый материал",
+     .icon = DrawnIcon::NewMaterial,
+     .handler = handledBy<&Application::newDocument<KindMaterial>>(),
+     .menu = CommandMenu::File,
+     .onToolbar = true},
+    {.id = IdNewNorm,
+     .menuText = "Новый &ГОСТ",
+     .prompt = "Создать новый ГОСТ",
+     .tooltip = "Новый ГОСТ",
+     .icon = DrawnIcon::NewNorm,
+     .handler = handledBy<&Application::newDocument<KindNorm>>(),
+     .menu = CommandMenu::File,
+     .onToolbar = true},
+    {.id = IdRenameDocument,
+     .menuText = "&Переименовать документ",
+     .prompt = "Переименовать выбранный документ",
+     .tooltip = "Переименовать",
+     .icon = NoIcon,
+     .handler = handledBy<&Application::renameSelected, &Application::hasSelection>(),
+     .menu = CommandMenu::File,
+     .menuGroupStart = true},
+    {.id = IdDeleteDocument,
+     .menuText = "&Удалить документ",
+     .prompt = "Удалить выбраный документ",
+     .tooltip = "Удалить",
+     .icon = DrawnIcon::Delete,
+     .handler = handledBy<&Application::deleteSelected, &Application::hasSelection>(),
+     .menu = CommandMenu::File,
+     .onToolbar = true,
+     .toolbarGroupStart = true},
+    // No menu item: the folder panel opens a document itself, on Enter or a double-click.
+    {.id = IdOpenDocument,
+     .menuText = "",
+     .prompt = "Открыть выбраный документ",
+     .tooltip = "Открыть",
+     .icon = NoIcon,
+     .handler = handledBy<&Application::openSelected, &Application::hasSelection>()},
+    {.id = IdAppExit,
+     .menuText = "&Выход",
+     .prompt = "Завершить работу с программой",
+     .tooltip = "Выход",
+     .icon = NoIcon,
+     .handler = handledBy<&CMainFrame::exitProgram>(),
+     .key = Qt::ALT | Qt::Key_F4,
+     .menu = CommandMenu::File,
+     .menuGroupStart = true},
+    {.id = IdViewToolbar,
+     .menuText = "Панель &инструментов",
+     .prompt = "Показать или скрыть панель инструменитов",
+     .tooltip = "Панель инструментов",
+     .icon = NoIcon,
+     .handler = handledBy<&CMainFrame::toggleToolBar, nullptr, &CMainFrame::toolBarShown>(),
+     .menu = CommandMenu::View},
+    {.id = IdViewStatusBar,
+     .menuText = "&Строка состояния",
+     .prompt = "Показать или скрыть строку состояния",
+     .tooltip = "Строка состояния",
+     .icon = NoIcon,
+     .handler = handledBy<&CMainFrame::toggleStatusBar, nullptr, &CMainFrame::statusBarShown>(),
+     .menu = CommandMenu::View},
+    {.id = IdViewFolderPanel,
+     .menuText = "&Панель папок",
+     .prompt = "Показать или скрыть панель папки",
+     .tooltip = "Папки",
+     .icon = NoIcon,
+     .handler = handledBy<&CMainFrame::toggleFolderPanel, nullptr, &CMainFrame::folderPanelShown>(),
+     .menu = CommandMenu::View},
+    {.id = IdAddMaterial,
+     .menuText = "&Добавить материал",
+     .prompt = "Добавить материал в активный рецепт",
+     .tooltip = "Добавить материал",
+     .icon = DrawnIcon::AddMaterial,
+     .handler = handledBy<&CReceiptView::addMaterial>(),
+     .menu = CommandMenu::Edit,
+     .onToolbar = true,
+     .toolbarGroupStart = true},
+    {.id = IdRemoveMaterial,
+     .menuText = "&Удалить материал",
+     .prompt = "Удалить активный материал из рецепта",
+     .tooltip = "Удалить материал",
+     .icon = DrawnIcon::RemoveMaterial,
+     .handler = handledBy<&CReceiptView::removeSelectedMaterial, &CReceiptView::hasSelectedEntry>(),
+     .menu = CommandMenu::Edit,
+     .onToolbar = true},
+    {.id = IdOptimize,
+     .menuText = "&Оптимизация состава",
+     .prompt = "Оптимизировать состав смеси",
+     .tooltip = "Оптимизация",
+     .icon = DrawnIcon::Optimize,
+     .handler = handledBy<&CReceiptView::optimize>(),
+     .menu = CommandMenu::Edit,
+     .menuGroupStart = true,
+     .onToolbar = true,
+     .toolbarGroupStart = true},
+    {.id = IdReport,
+     .menuText = "&Создать отчёт",
+     .prompt = "Сгенерировать отчёт в формате LibreOffice Calc",
+     .tooltip = "Отчёт",
+     .icon = DrawnIcon::Report,
+     .handler = handledBy<&CReceiptView::writeReport>(),
+     .menu = CommandMenu::Edit,
+     .onToolbar = true,
+     .toolbarGroupStart = true},
+    {.id = IdWindowCascade,
+     .menuText = "&Каскад",
+     .prompt = "Уложить окна каскадом",
+     .tooltip = "Каскад",
+     .icon = NoIcon,
+     .handler = handledBy<&CMainFrame::cascadeWindows, &CMainFrame::hasChildFrames>(),
+     .menu = CommandMenu::Windows},
+    {.id = IdWindowTile,
+     .menuText = "&Мозаика",
+     .prompt = "Уложить окна мозаикой",
+     .tooltip = "Мозаика",
+     .icon = NoIcon,
+     .handler = handledBy<&CMainFrame::tileWindows, &CMainFrame::hasChildFrames>(),
+     .menu = CommandMenu::Windows},
+    {.id = IdWindowArrange,
+     .menuText = "&Упорядочить значки",
+     .prompt = "Упорядочить значки",
+     .tooltip = "Упорядочить значки",
+     .icon = NoIcon,
+     .handler = handledBy<&CMainFrame::arrangeIcons, &CMainFrame::hasChildFrames>(),
+     .menu = CommandMenu::Windows},
+    {.id = IdAppAbout,
+     .menuText = "&О программе...",
+     .prompt = "Показать информацию о версии программы и авторских правах",
+     .tooltip = "О программе",
+     .icon = DrawnIcon::About,
+     .handler = handledBy<&Application::showAbout>(),
+     .menu = CommandMenu::Help,
+     .onToolbar = true,
+     .toolbarGroupStart = true},
+    // Keys only: they work from anywhere in the window.
+    {.id = IdNextPane,
+     .menuText = "",
+     .prompt = "Переключиться на следующее окно",
+     .tooltip = "Следующее",
+     .icon = NoIcon,
+     .handler = handledBy<&CMainFrame::activateNextWindow, &CMainFrame::hasChildFrames>(),
+     .key = Qt::Key_F6},
+    {.id = IdPrevPane,
+     .menuText = "",
+     .prompt = "Переключиться на предидущее окно",
+     .tooltip = "Предидущее",
+     .icon = NoIcon,
+     .handler = handledBy<&CMainFrame::activatePreviousWindow, &CMainFrame::hasChildFrames>(),
+     .key = Qt::SHIFT | Qt::Key_F6},
+};
+
+// Separators go between groups only, never before a bar's first item.
+template <class Shown, class StartsGroup>
+std::vector<int> layoutOf(Shown shown, StartsGroup startsGroup) {
+  std::vector<int> ids;
+  for (const CommandInfo& info : Table) {
+    if (!shown(info))
+      continue;
+    if (startsGroup(info) && !ids.empty())
+      ids.push_back(0);
+    ids.push_back(info.id);
+  }
+  return ids;
+}
+
+const MenuInfo Menus[] = {
+    {CommandMenu::File, "&Файл"},    {CommandMenu::Edit, "П&равка"}, {CommandMenu::View, "&Вид"},
+    {CommandMenu::Windows, "&Окна"}, {CommandMenu::Help, "&Помощь"},
+};
 
 } // namespace
 
@@ -80,4 +272,16 @@ const CommandInfo& commandInfo(CommandId id) {
   return *it;
 }
 
-std::span<const int> toolbarLayout() { return Toolbar; }
+std::span<const MenuInfo> menuTable() { return Menus; }
+
+std::vector<int> menuLayout(CommandMenu menu) {
+  return layoutOf([menu](const CommandInfo& info) { return info.menu == menu; },
+                  [](const CommandInfo& info) { return info.menuGroupStart; });
+}
+
+std::span<const int> toolbarLayout() {
+  static const std::vector<int> layout =
+      layoutOf([](const CommandInfo& info) { return info.onToolbar; },
+               [](const CommandInfo& info) { return info.toolbarGroupStart; });
+  return layout;
+}

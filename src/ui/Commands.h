@@ -1,12 +1,21 @@
 #pragma once
 
+#include "DrawnIcons.h"
+
 #include <QKeySequence>
 #include <QString>
 
+#include <optional>
 #include <span>
+#include <vector>
 
-// The program's commands. Menus, the toolbar and the views address them by
-// these numbers, so a view can claim a command without knowing the menus.
+class Application;
+class CChildFrame;
+class CChildView;
+class CMainFrame;
+
+// The program's commands, by the numbers they have always had: the window and
+// its tests find a command's action by them.
 enum CommandId : int {
   IdNewReceipt = 32773,
   IdNewMaterial = 32772,
@@ -30,16 +39,63 @@ enum CommandId : int {
   IdPrevPane = 57681,
 };
 
+// The menus of the menu bar; a command names the one it is an item of.
+enum class CommandMenu { None, File, Edit, View, Windows, Help };
+constexpr std::size_t CommandMenuCount = static_cast<std::size_t>(CommandMenu::Help) + 1;
+
+struct MenuInfo {
+  CommandMenu menu;
+  const char* title; // UTF-8
+};
+
+// What a command may act on at the moment it is asked about, found afresh by
+// the main window each time: the active window changes between two asks.
+struct CommandTargets {
+  Application* application;
+  CMainFrame* mainFrame;
+  CChildFrame* activeFrame; // none without a child window
+  CChildView* activeView;   // the active frame's grid view, or none
+};
+
+// Who handles a command and when it may run, as one member function of the
+// handling class and its rule; the class alone says which target that is:
+// the application, the main window, or the active child window or its view
+// when it is of that class (a receipt command is off over a material).
+struct CommandHandler {
+  // The target is there and its rule holds; a command without a rule is on
+  // whenever its target is there.
+  bool (*enabled)(const CommandTargets&);
+  // Does nothing unless enabled, whoever calls it.
+  void (*run)(const CommandTargets&);
+  // Whether the item shows checked; none for a command without a check mark.
+  bool (*checked)(const CommandTargets&);
+};
+
+// One command. The table's order is the order of the items within each menu
+// and of the buttons on the toolbar; a separator goes before an item that
+// starts a group, except at the very start.
 struct CommandInfo {
   CommandId id;
   const char* menuText; // UTF-8; empty for commands without a menu item
   const char* prompt;   // shown in the status bar while highlighted
   const char* tooltip;
-  QKeyCombination key; // Qt::Key_unknown when none
+  // Given for each command, with no default, so a new entry cannot forget it.
+  std::optional<DrawnIcon> icon;
+  CommandHandler handler;
+  QKeyCombination key = Qt::Key_unknown;
+  CommandMenu menu = CommandMenu::None;
+  bool menuGroupStart = false;
+  bool onToolbar = false;
+  bool toolbarGroupStart = false;
 };
 
+// Every command once, in the order described above.
 std::span<const CommandInfo> commandTable();
+// Throws std::logic_error for a number that is no command.
 const CommandInfo& commandInfo(CommandId id);
+// The menus in the menu bar's order.
+std::span<const MenuInfo> menuTable();
 
-// Toolbar 128 in its order; 0 stands for a separator.
+// The items of a menu and toolbar 128 in their order; 0 stands for a separator.
+std::vector<int> menuLayout(CommandMenu menu);
 std::span<const int> toolbarLayout();
