@@ -26,6 +26,14 @@ rm -rf "$shot"
 scripts/sanitize.sh
 scripts/fuzz.sh 20
 
+# The solver's scalar kernels, which no build of this machine runs, against the
+# plain transcription bit for bit; only the calc tests are built for it.
+cmake -S . -B build-scalar -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELL_WERROR=ON \
+  -DKORVELL_SCALAR_SOLVER=ON -DKORVELL_BUILD_UI=OFF -DKORVELL_BUILD_REPORT_OFFICE=OFF \
+  -DKORVELL_BUILD_BENCH=OFF >/dev/null
+cmake --build build-scalar -j"$jobs" --target calc_tests
+build-scalar/tests/calc/calc_tests --gtest_filter='SolverAgainstPlainMethod.*'
+
 # The core under C, then everything under a Russian locale, where a stray
 # locale-dependent conversion shows.
 LC_ALL=C LANG=C ctest --test-dir build --output-on-failure -j"$jobs" -L core

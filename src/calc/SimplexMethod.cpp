@@ -9,7 +9,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+// The vector kernels this build's instruction set allows. KORVELL_SIMPLEX_SCALAR
+// leaves them out, so that the scalar forms, which no x86-64 build would otherwise
+// compile, are built and tested against the plain transcription too.
+#if !defined(KORVELL_SIMPLEX_SCALAR)
+#if defined(__AVX__)
+#define SIMPLEX_AVX_KERNELS
+#endif
 #if defined(__SSE2__)
+#define SIMPLEX_SSE2_KERNELS
+#endif
+#endif
+
+#if defined(SIMPLEX_SSE2_KERNELS)
 #include <immintrin.h>
 #endif
 
@@ -58,7 +71,7 @@ struct CellFacts {
 };
 
 CellFacts factsOf(const double* a, std::size_t begin, std::size_t end) {
-#if defined(__AVX__)
+#if defined(SIMPLEX_AVX_KERNELS)
   const __m256d tolerance = _mm256_set1_pd(ZeroTolerance);
   const __m256d infinity = _mm256_set1_pd(HUGE_VAL);
   const __m256d sign = _mm256_set1_pd(-0.0);
@@ -78,7 +91,7 @@ CellFacts factsOf(const double* a, std::size_t begin, std::size_t end) {
   }
   return {_mm256_movemask_pd(above) != 0, _mm256_movemask_pd(nonzero) != 0,
           _mm256_movemask_pd(unsettled) == 0};
-#elif defined(__SSE2__)
+#elif defined(SIMPLEX_SSE2_KERNELS)
   const __m128d tolerance = _mm_set1_pd(ZeroTolerance);
   const __m128d infinity = _mm_set1_pd(HUGE_VAL);
   const __m128d sign = _mm_set1_pd(-0.0);
@@ -360,7 +373,7 @@ void Tableau::reduceCells(double* a, const double* b, double f, std::size_t from
 // The same over whole aligned blocks, begin and end being multiples of Block.
 void Tableau::reduceBlocks(double* __restrict a, const double* __restrict b, double f,
                            std::size_t begin, std::size_t end) {
-#if defined(__AVX__)
+#if defined(SIMPLEX_AVX_KERNELS)
   const __m256d factor = _mm256_set1_pd(f);
   const __m256d tolerance = _mm256_set1_pd(ZeroTolerance);
   const __m256d sign = _mm256_set1_pd(-0.0);
@@ -370,7 +383,7 @@ void Tableau::reduceBlocks(double* __restrict a, const double* __restrict b, dou
     const __m256d negligible = _mm256_cmp_pd(_mm256_andnot_pd(sign, x), tolerance, _CMP_LT_OQ);
     _mm256_store_pd(a + j, _mm256_andnot_pd(negligible, x));
   }
-#elif defined(__SSE2__)
+#elif defined(SIMPLEX_SSE2_KERNELS)
   const __m128d factor = _mm_set1_pd(f);
   const __m128d tolerance = _mm_set1_pd(ZeroTolerance);
   const __m128d sign = _mm_set1_pd(-0.0);
@@ -391,7 +404,7 @@ void Tableau::reduceBlocks(double* __restrict a, const double* __restrict b, dou
 // puts the RHS back as the method has it), and a row without -0 stays settled. Answers
 // whether every quotient is settled, read on the way.
 bool Tableau::divideBlocks(double* __restrict a, double pivot, std::size_t begin, std::size_t end) {
-#if defined(__AVX__)
+#if defined(SIMPLEX_AVX_KERNELS)
   const __m256d p = _mm256_set1_pd(pivot);
   const __m256d zero = _mm256_setzero_pd();
   const __m256d tolerance = _mm256_set1_pd(ZeroTolerance);
@@ -409,7 +422,7 @@ bool Tableau::divideBlocks(double* __restrict a, double pivot, std::size_t begin
                              _mm256_or_pd(small, _mm256_cmp_pd(magnitude, infinity, _CMP_NLT_UQ)));
   }
   return _mm256_movemask_pd(unsettled) == 0;
-#elif defined(__SSE2__)
+#elif defined(SIMPLEX_SSE2_KERNELS)
   const __m128d p = _mm_set1_pd(pivot);
   const __m128d zero = _mm_setzero_pd();
   const __m128d tolerance = _mm_set1_pd(ZeroTolerance);
@@ -437,12 +450,12 @@ bool Tableau::divideBlocks(double* __restrict a, double pivot, std::size_t begin
 
 void Tableau::subtractBlocks(double* __restrict d, const double* __restrict r, double c,
                              std::size_t begin, std::size_t end) {
-#if defined(__AVX__)
+#if defined(SIMPLEX_AVX_KERNELS)
   const __m256d factor = _mm256_set1_pd(c);
   for (std::size_t j = begin; j < end; j += 4)
     _mm256_store_pd(
         d + j, _mm256_sub_pd(_mm256_load_pd(d + j), _mm256_mul_pd(factor, _mm256_load_pd(r + j))));
-#elif defined(__SSE2__)
+#elif defined(SIMPLEX_SSE2_KERNELS)
   const __m128d factor = _mm_set1_pd(c);
   for (std::size_t j = begin; j < end; j += 2)
     _mm_store_pd(d + j, _mm_sub_pd(_mm_load_pd(d + j), _mm_mul_pd(factor, _mm_load_pd(r + j))));
@@ -503,7 +516,7 @@ inline void settleSwappedCells(double* r, double f, double enteringCell, std::si
   r[k] = 0.0;
 }
 
-#if defined(__AVX__)
+#if defined(SIMPLEX_AVX_KERNELS)
 // A canonical pass over listed rows with the pivot row's span of Blocks blocks held in
 // registers; the same operations on the same cells as reduceBlocks.
 template <std::size_t Blocks>
@@ -554,7 +567,7 @@ void Tableau::pivotCanonical(std::size_t k, std::size_t e, std::size_t count) {
   const std::size_t begin = dividePivotRow(k);
   const double* pivotRow = row(k);
   double* const* spans = spanRows_.data();
-#if defined(__AVX__)
+#if defined(SIMPLEX_AVX_KERNELS)
   const std::size_t blocks = (stride_ - begin) / Block;
   if (blocks >= 1 && blocks <= SpanKernels.size()) {
     SpanKernels[blocks - 1](spans, count, pivotRow, k, e, begin);
@@ -724,7 +737,7 @@ SolveResult Tableau::findFeasibleBasis() {
   }
 }
 
-#if defined(__AVX__)
+#if defined(SIMPLEX_AVX_KERNELS)
 // The reduced costs over a span of Blocks blocks held in registers while the rows are
 // subtracted, in row order as subtractBlocks does it; the cost comes with them.
 template <std::size_t Blocks>
@@ -765,7 +778,7 @@ void Tableau::reducedCosts() {
   const std::size_t rowCount = rows_.size();
   const std::size_t begin = rowCount / Block * Block;
   double* d = reducedCost();
-#if defined(__AVX__)
+#if defined(SIMPLEX_AVX_KERNELS)
   const std::size_t blocks = (stride_ - begin) / Block;
   if (blocks >= 1 && blocks <= CostKernels.size()) {
     CostKernels[blocks - 1](d, columnCosts_.data(), rows_.data(), rowCount, begin, last);

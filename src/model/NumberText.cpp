@@ -1,6 +1,7 @@
 #include "NumberText.h"
 
 #include <array>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <clocale>
@@ -77,6 +78,9 @@ struct PlainDecimal<float> {
 
 // The value of four digit characters, or -1 when they are not all digits.
 // All four at once: this is the fraction of every number the library writes.
+// The sums below take the first character as the lowest byte of the word.
+static_assert(std::endian::native == std::endian::little,
+              "fourDigits reads four characters as one little-endian word");
 int fourDigits(const char* p) {
   std::uint32_t bytes;
   std::memcpy(&bytes, p, sizeof bytes);

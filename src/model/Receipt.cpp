@@ -6,19 +6,13 @@
 #include "Material.h"
 #include "Norm.h"
 #include "NumberText.h"
+#include "ReceiptBatchRead.h"
 #include "Storages.h"
 
 #include <string_view>
 #include <utility>
 
 namespace {
-
-const std::string BeginMaterials = "begin_materials";
-const std::string EndMaterials = "end_materials";
-
-// Handed from one record to the next: a library's load reads tens of
-// thousands, and a read nested in an announcement simply takes another.
-thread_local std::vector<std::unique_ptr<ReceiptLines>> spareLines;
 
 // Converted once: a library's load makes thousands of documents before naming them.
 const std::string& defaultName() {
@@ -28,27 +22,9 @@ const std::string& defaultName() {
 
 } // namespace
 
-// A receipt's record as read, before its norm and materials are looked up.
-struct ReceiptLines {
-  std::string normId;
-  double bitumen = 0;
-  double skipVolume = 0;
-  double formFactor = 0;
-  std::string text;              // each entry's id line, then its numbers line
-  std::vector<std::size_t> ends; // where each of those lines ends in text
-  std::array<double, TestValueCount> testValues{};
-
-  std::size_t entryCount() const { return ends.size() / 2; }
-  std::string_view idLine(std::size_t i) const {
-    const std::size_t start = i == 0 ? 0 : ends[2 * i - 1];
-    return std::string_view(text).substr(start, ends[2 * i] - start);
-  }
-  std::string_view numbersLine(std::size_t i) const {
-    return std::string_view(text).substr(ends[2 * i], ends[2 * i + 1] - ends[2 * i]);
-  }
-};
-
 const std::string Receipt::Keyword = "receipt";
+const std::string Receipt::BeginMaterials = "begin_materials";
+const std::string Receipt::EndMaterials = "end_materials";
 
 Receipt::Receipt() : Document(defaultName()) {
   envelopeUpper.fill(100);
@@ -315,134 +291,28 @@ void Receipt::write(File& file) const {
 }
 
 bool Receipt::read(File& file) {
-  readUnresolved(file);
+  ReceiptBatchRead batch;
+  batch.readLines(file, *this);
   Receipt* const self = this;
-  resolveReads(&self, 1);
+  batch.finish(&self, 1);
   return true;
 }
 
-void Receipt::readUnresolved(File& file) {
-  if (spareLines.empty()) {
-    unresolved_ = std::make_unique<ReceiptLines>();
-  } else {
-    unresolved_ = std::move(spareLines.back());
-    spareLines.pop_back();
-  }
-  ReceiptLines& lines = *unresolved_;
-  bool damaged = false;
-  lines.normId.assign(file.nextLine());
-  lines.bitumen = parseNumber(file.nextLine(), damaged);
-  lines.skipVolume = parseNumber(file.nextLine(), damaged);
-  lines.formFactor = parseNumber(file.nextLine(), damaged);
-  lines.text.clear();
-  lines.ends.clear();
-  const bool listed = file.nextLine() == BeginMaterials;
-  damaged |= !listed;
-  if (listed) {
-    for (;;) {
-      const std::string_view id = file.nextLine();
-      if (id == EndMaterials || id.empty())
-        break;
-      lines.text += id;
-      lines.ends.push_back(lines.text.size());
-      lines.text += file.nextLine();
-      lines.ends.push_back(lines.text.size());
-    }
-  }
-  for (double& value : lines.testValues)
-    value = parseNumber(file.nextLine(), damaged);
-  if (damaged)
-    noteDamageOnRead();
-}
-
-void Receipt::resolveReads(Receipt* const* receipts, std::size_t count) {
-  // Kept from call to call. A read nested in an announcement while the records
-  // are set finds the lookups free again, and takes fresh room for what it finds.
-  thread_local std::vector<IdLookup> lookups;
-  thread_local std::vector<Document*> spareFound;
-  lookups.clear();
-  const NormStorage* const norms = NormStorage::instance();
-  static const IdIndex none;
-  const MaterialStorage* const materials = MaterialStorage::instance();
-  const IdIndex* const materialIndex = materials ? &materials->index() : &none;
-  for (std::size_t r = 0; r < count; ++r) {
-    const ReceiptLines& lines = *receipts[r]->unresolved_;
-    if (!lines.normId.empty() && norms)
-      lookups.push_back({&norms->index(), lines.normId});
-    for (std::size_t i = 0; i < lines.entryCount(); ++i)
-      lookups.push_back({materialIndex, lines.idLine(i)});
-  }
-  std::vector<Document*> found = std::move(spareFound);
-  found.resize(lookups.size());
-  IdIndex::findMany(lookups.data(), lookups.size(), found.data());
-  // Then the prices of the materials, which adding them reads.
-  for (std::size_t i = 0; i < lookups.size(); ++i) {
-    if (lookups[i].index != materialIndex || !found[i])
-      continue;
-    __builtin_prefetch(&static_cast<const Material*>(found[i])->pricePerTonne);
-  }
-  Document* const* next = found.data();
-  for (std::size_t r = 0; r < count; ++r)
-    next += receipts[r]->applyRead(next);
-  spareFound = std::move(found);
-}
-
-std::size_t Receipt::applyRead(Document* const* found) {
-  std::unique_ptr<ReceiptLines> record = std::move(unresolved_);
-  const ReceiptLines& lines = *record;
+void Receipt::openRead(std::size_t entryCount) {
   droppedOnRead_ = 0;
-  struct Deferral {
-    bool& flag;
-    ~Deferral() { flag = false; }
-  } deferral{recomputeDeferred_};
   recomputeDeferred_ = observers().empty();
+  entries_.reserve(entries_.size() + entryCount);
+}
 
-  std::size_t taken = 0;
-  if (!lines.normId.empty()) {
-    Norm* const named = NormStorage::instance() ? static_cast<Norm*>(found[taken++]) : nullptr;
-    replaceNorm(NormRef(named));
-    if (!norm)
-      ++droppedOnRead_;
-  }
-  setBitumen(lines.bitumen);
-  setSkipVolume(lines.skipVolume);
-  setFormFactor(lines.formFactor);
-  const std::size_t count = lines.entryCount();
-  entries_.reserve(entries_.size() + count);
-  for (std::size_t i = 0; i < count; ++i) {
-    Material* const material = static_cast<Material*>(found[taken++]);
-    if (material)
-      addEntry(MaterialRef(material));
-    const std::string_view numbers = lines.numbersLine(i);
-    if (!material || numbers.size() >= LongNumbersLine) {
-      ++droppedOnRead_;
-    } else {
-      // As for a norm's bounds: the numbers read are kept, a missing one
-      // leaves its value as it was and counts as damage.
-      float values[3];
-      bool leftover = false;
-      const int read = scanFloats(numbers, values, 3, leftover);
-      if (leftover || read < 3)
-        noteDamageOnRead();
-      const int last = entryCount() - 1;
-      if (read > 0)
-        setShare(last, values[0]);
-      if (read > 1)
-        setMinShare(last, values[1]);
-      if (read > 2)
-        setMaxShare(last, values[2]);
-    }
-  }
-  for (int i = 0; i < TestValueCount; ++i)
-    setTestValue(i, lines.testValues[i]);
-  spareLines.push_back(std::move(record));
-  // Nobody has seen this receipt yet: its grading waits for its first look.
+void Receipt::closeRead(bool completed) {
   const bool unobserved = recomputeDeferred_;
   recomputeDeferred_ = false;
+  if (!completed)
+    return;
+  // Nobody has seen this receipt yet: its grading waits for its first look.
   if (unobserved)
     gradingPending_ = true;
   else
     recomputeGrading();
   recomputePrice();
-  return taken;
 }

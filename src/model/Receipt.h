@@ -8,12 +8,9 @@
 
 #include <array>
 #include <cstddef>
-#include <memory>
 #include <vector>
 
 inline constexpr int TestValueCount = 5;
-
-struct ReceiptLines;
 
 // A mix recipe: materials with shares, a norm whose envelope it copies and
 // follows, bitumen, skip volume, form factor, test values, and the derived mix
@@ -21,18 +18,15 @@ struct ReceiptLines;
 class Receipt : public Document, public DocumentObserver {
 public:
   static const std::string Keyword;
+  // The lines a record's entries stand between.
+  static const std::string BeginMaterials;
+  static const std::string EndMaterials;
   Receipt();
   ~Receipt() override;
 
   const std::string& keyword() const override { return Keyword; }
   void write(File& file) const override;
   bool read(File& file) override;
-  // read() in two steps, for a load of many records: the lines of each record
-  // first, then the norms and materials of many records looked up together,
-  // so that the cache misses of their lookups overlap. resolveReads takes the
-  // records in file order and sets their values as read() would.
-  void readUnresolved(File& file);
-  static void resolveReads(Receipt* const* receipts, std::size_t count);
   int droppedOnRead() const override { return droppedOnRead_; }
 
   MaterialRef addMaterial(const std::string& id);
@@ -78,19 +72,25 @@ public:
   std::array<double, TestValueCount> testValues{};
 
 private:
+  // A library's load sets each record through the setters and, for the norm
+  // and materials it has looked up itself, through the members below.
+  friend class ReceiptBatchRead;
+
   bool validEntry(int i) const { return i >= 0 && i < entryCount(); }
   void addEntry(const MaterialRef& material);
   void replaceNorm(const NormRef& found);
   // Stores x clamped and announces flag when x differs from field; says whether it did.
   bool setClamped(double& field, double x, double low, double high, std::uint32_t flag);
-  // Sets what readUnresolved read; found holds the norm, if the record names
-  // one and norms are loaded, then each entry's material. Returns how many it took.
-  std::size_t applyRead(Document* const* found);
+  // Around the setters' calls of a read, with room made for the entries it
+  // lists: closeRead(true) computes what openRead held back, closeRead(false)
+  // after an exception only stops holding back.
+  void openRead(std::size_t entryCount);
+  void closeRead(bool completed);
+  void noteDropped() { ++droppedOnRead_; }
   void computeGrading() const;
 
   std::vector<MaterialEntry> entries_;
   int droppedOnRead_ = 0;
-  std::unique_ptr<ReceiptLines> unresolved_; // between readUnresolved and resolveReads
   mutable Grading mixPassing_{};
   // Set by a read nobody observed; every later change of the grading
   // recomputes it at once and announces it, as without this.

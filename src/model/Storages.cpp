@@ -29,14 +29,15 @@ ReceiptStorage::~ReceiptStorage() {
 }
 ReceiptStorage* ReceiptStorage::instance() { return receipts; }
 
+// The records' lines are read one by one and the receipts set a group at a time.
 bool ReceiptStorage::readBody(File& file, Document& document) {
-  static_cast<Receipt&>(document).readUnresolved(file);
+  batch_.readLines(file, static_cast<Receipt&>(document));
   return true;
 }
 
 void ReceiptStorage::finishRecords(const DocRef* records, std::size_t count) {
-  std::vector<Receipt*> group(count);
+  group_.resize(count);
   for (std::size_t i = 0; i < count; ++i)
-    group[i] = static_cast<Receipt*>(records[i].get());
-  Receipt::resolveReads(group.data(), count);
+    group_[i] = static_cast<Receipt*>(records[i].get());
+  batch_.finish(group_.data(), count);
 }

@@ -3,6 +3,7 @@
 #include "Material.h"
 #include "Norm.h"
 #include "Receipt.h"
+#include "ReceiptBatchRead.h"
 #include "Storage.h"
 
 // The three libraries are process-wide: each registers itself as the one
@@ -44,4 +45,8 @@ public:
 protected:
   bool readBody(File& file, Document& document) override;
   void finishRecords(const DocRef* records, std::size_t count) override;
+
+private:
+  ReceiptBatchRead batch_;
+  std::vector<Receipt*> group_;
 };

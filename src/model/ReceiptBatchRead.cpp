@@ -1,0 +1,187 @@
+#include "ReceiptBatchRead.h"
+
+#include "File.h"
+#include "Material.h"
+#include "Norm.h"
+#include "NumberText.h"
+#include "Receipt.h"
+#include "Storages.h"
+
+#include <array>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+
+// A receipt's record as read, before its norm and materials are looked up.
+struct ReceiptLines {
+  std::string normId;
+  double bitumen = 0;
+  double skipVolume = 0;
+  double formFactor = 0;
+  std::string text;              // each entry's id line, then its numbers line
+  std::vector<std::size_t> ends; // where each of those lines ends in text
+  std::array<double, TestValueCount> testValues{};
+
+  std::size_t entryCount() const { return ends.size() / 2; }
+  std::string_view idLine(std::size_t i) const {
+    const std::size_t start = i == 0 ? 0 : ends[2 * i - 1];
+    return std::string_view(text).substr(start, ends[2 * i] - start);
+  }
+  std::string_view numbersLine(std::size_t i) const {
+    return std::string_view(text).substr(ends[2 * i], ends[2 * i + 1] - ends[2 * i]);
+  }
+};
+
+ReceiptBatchRead::ReceiptBatchRead() = default;
+ReceiptBatchRead::~ReceiptBatchRead() = default;
+
+void ReceiptBatchRead::readLines(File& file, Receipt& receipt) {
+  if (spareLines_.empty()) {
+    pending_.push_back({&receipt, std::make_unique<ReceiptLines>()});
+  } else {
+    pending_.push_back({&receipt, std::move(spareLines_.back())});
+    spareLines_.pop_back();
+  }
+  ReceiptLines& lines = *pending_.back().lines;
+  bool damaged = false;
+  lines.normId.assign(file.nextLine());
+  lines.bitumen = parseNumber(file.nextLine(), damaged);
+  lines.skipVolume = parseNumber(file.nextLine(), damaged);
+  lines.formFactor = parseNumber(file.nextLine(), damaged);
+  lines.text.clear();
+  lines.ends.clear();
+  const bool listed = file.nextLine() == Receipt::BeginMaterials;
+  damaged |= !listed;
+  if (listed) {
+    for (;;) {
+      const std::string_view id = file.nextLine();
+      if (id == Receipt::EndMaterials || id.empty())
+        break;
+      lines.text += id;
+      lines.ends.push_back(lines.text.size());
+      lines.text += file.nextLine();
+      lines.ends.push_back(lines.text.size());
+    }
+  }
+  for (double& value : lines.testValues)
+    value = parseNumber(file.nextLine(), damaged);
+  if (damaged)
+    receipt.noteDamageOnRead();
+}
+
+// A record the load left out was read but is not passed, and its receipt is
+// gone: the next one made may well have its address. Every receipt passed is
+// alive, so none read after it can have its address; the last lines read for
+// that address are its own, and they are found searching from the back.
+const ReceiptLines* ReceiptBatchRead::takePending(std::size_t& from, const Receipt* receipt) const {
+  while (from > 0) {
+    const Pending& candidate = pending_[--from];
+    if (candidate.receipt == receipt)
+      return candidate.lines.get();
+  }
+  throw std::logic_error("a receipt set by a batch read was never read by it");
+}
+
+void ReceiptBatchRead::finish(Receipt* const* receipts, std::size_t count) {
+  try {
+    matched_.resize(count);
+    std::size_t from = pending_.size();
+    for (std::size_t r = count; r-- > 0;)
+      matched_[r] = takePending(from, receipts[r]);
+    lookUp(matched_.data(), count);
+    Document* const* next = found_.data();
+    for (std::size_t r = 0; r < count; ++r)
+      next += apply(*receipts[r], *matched_[r], next);
+  } catch (...) {
+    pending_.clear();
+    throw;
+  }
+  recycle();
+}
+
+std::size_t ReceiptBatchRead::apply(Receipt& receipt, const ReceiptLines& lines,
+                                    Document* const* found) {
+  receipt.openRead(lines.entryCount());
+  std::size_t taken = 0;
+  try {
+    taken = setRecord(receipt, lines, found);
+  } catch (...) {
+    receipt.closeRead(false);
+    throw;
+  }
+  receipt.closeRead(true);
+  return taken;
+}
+
+// found holds the norm, if the record names one and norms are loaded, then each
+// entry's material, in the order the setters would have looked them up.
+std::size_t ReceiptBatchRead::setRecord(Receipt& receipt, const ReceiptLines& lines,
+                                        Document* const* found) {
+  std::size_t taken = 0;
+  if (!lines.normId.empty()) {
+    Norm* const named = NormStorage::instance() ? static_cast<Norm*>(found[taken++]) : nullptr;
+    receipt.replaceNorm(NormRef(named));
+    if (!receipt.norm)
+      receipt.noteDropped();
+  }
+  receipt.setBitumen(lines.bitumen);
+  receipt.setSkipVolume(lines.skipVolume);
+  receipt.setFormFactor(lines.formFactor);
+  for (std::size_t i = 0; i < lines.entryCount(); ++i) {
+    Material* const material = static_cast<Material*>(found[taken++]);
+    if (material)
+      receipt.addEntry(MaterialRef(material));
+    const std::string_view numbers = lines.numbersLine(i);
+    if (!material || numbers.size() >= LongNumbersLine) {
+      receipt.noteDropped();
+      continue;
+    }
+    // As for a norm's bounds: the numbers read are kept, a missing one
+    // leaves its value as it was and counts as damage.
+    float values[3];
+    bool leftover = false;
+    const int read = scanFloats(numbers, values, 3, leftover);
+    if (leftover || read < 3)
+      receipt.noteDamageOnRead();
+    const int last = receipt.entryCount() - 1;
+    if (read > 0)
+      receipt.setShare(last, values[0]);
+    if (read > 1)
+      receipt.setMinShare(last, values[1]);
+    if (read > 2)
+      receipt.setMaxShare(last, values[2]);
+  }
+  for (int i = 0; i < TestValueCount; ++i)
+    receipt.setTestValue(i, lines.testValues[i]);
+  return taken;
+}
+
+void ReceiptBatchRead::lookUp(const ReceiptLines* const* lines, std::size_t count) {
+  lookups_.clear();
+  const NormStorage* const norms = NormStorage::instance();
+  static const IdIndex none;
+  const MaterialStorage* const materials = MaterialStorage::instance();
+  const IdIndex* const materialIndex = materials ? &materials->index() : &none;
+  for (std::size_t r = 0; r < count; ++r) {
+    const ReceiptLines& record = *lines[r];
+    if (!record.normId.empty() && norms)
+      lookups_.push_back({&norms->index(), record.normId});
+    for (std::size_t i = 0; i < record.entryCount(); ++i)
+      lookups_.push_back({materialIndex, record.idLine(i)});
+  }
+  found_.resize(lookups_.size());
+  IdIndex::findMany(lookups_.data(), lookups_.size(), found_.data());
+  // Then the prices of the materials, which adding them reads.
+  for (std::size_t i = 0; i < lookups_.size(); ++i) {
+    if (lookups_[i].index != materialIndex || !found_[i])
+      continue;
+    __builtin_prefetch(&static_cast<const Material*>(found_[i])->pricePerTonne);
+  }
+}
+
+void ReceiptBatchRead::recycle() {
+  for (Pending& record : pending_)
+    spareLines_.push_back(std::move(record.lines));
+  pending_.clear();
+}
