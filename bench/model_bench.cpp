@@ -405,8 +405,8 @@ Seconds recomputeSeconds(const Paths& paths, const std::string& sharedId, int ru
   norms.load(paths.norms);
   receipts.load(paths.receipts);
   Material& shared = *materials.lookupTyped(sharedId);
-  const double low = shared.passing[ChangedSieve - 1];
-  const double high = shared.passing[ChangedSieve + 1];
+  const double low = shared.passing()[ChangedSieve - 1];
+  const double high = shared.passing()[ChangedSieve + 1];
   std::vector<Seconds> seconds;
   std::vector<double> before;
   receiptsFollowing = ReceiptCount;

@@ -9,7 +9,6 @@
 #include "SimplexSolver.h"
 
 #include <tuple>
-#include <vector>
 
 namespace {
 
@@ -18,48 +17,53 @@ constexpr double WideningLimit = 1.5;
 
 } // namespace
 
-void optimizeComposition(Receipt& receipt, Interaction& interaction) {
-  WaitCursor wait(interaction);
-  const int n = receipt.entryCount();
-  if (n == 0)
-    return;
-  const Norm* norm = receipt.norm.get();
-  if (!norm) {
-    interaction.showMessage(cp1251("Для рецепта не выбран ГОСТ."), cp1251("Внимание!"),
-                            Interaction::Exclamation);
-    return;
-  }
-
-  const auto count = static_cast<std::size_t>(n);
-  std::vector<double> passing(count * SieveCount), price(count), minShare(count), maxShare(count),
-      shares(count);
+CompositionInput compositionInput(const Receipt& receipt) {
+  CompositionInput input;
+  input.entries = receipt.entryCount();
+  const auto count = static_cast<std::size_t>(input.entries);
+  input.passing.resize(count * SieveCount);
+  input.price.resize(count);
+  input.minShare.resize(count);
+  input.maxShare.resize(count);
   for (std::size_t k = 0; k < count; ++k) {
     const MaterialEntry& entry = receipt.entries()[k];
     const Material& material = *entry.material;
     for (int s = 0; s < SieveCount; ++s)
-      passing[k * SieveCount + s] = material.passing[s] * 0.01;
-    price[k] = material.pricePerTonne;
-    minShare[k] = entry.minShare * 0.01;
-    maxShare[k] = entry.maxShare * 0.01;
+      input.passing[k * SieveCount + s] = material.passing()[s] * 0.01;
+    input.price[k] = material.pricePerTonne();
+    input.minShare[k] = entry.minShare * 0.01;
+    input.maxShare[k] = entry.maxShare * 0.01;
   }
+  const Norm& norm = *receipt.norm();
+  for (int s = 0; s < SieveCount; ++s) {
+    input.normLower[s] = norm.lower()[s] * 0.01;
+    input.normUpper[s] = norm.upper()[s] * 0.01;
+  }
+  input.formFactor = receipt.formFactor();
+  return input;
+}
+
+CompositionOutcome optimizeComposition(const CompositionInput& input) {
+  const auto count = static_cast<std::size_t>(input.entries);
   Grading normLower, normUpper;
   for (int s = 0; s < SieveCount; ++s) {
-    const double a = norm->lower[s] * 0.01;
-    const double b = norm->upper[s] * 0.01;
+    const double a = input.normLower[s];
+    const double b = input.normUpper[s];
     normLower[s] = b < a ? b : a;
     normUpper[s] = b < a ? a : b;
   }
-
-  const double f0 = receipt.formFactor;
+  CompositionOutcome outcome;
+  outcome.shares.resize(count);
+  const double f0 = input.formFactor;
   double f = f0;
   Grading lower, upper;
   SolveResult result;
   for (;;) {
     for (int s = 0; s < SieveCount; ++s)
       std::tie(lower[s], upper[s]) = corridor(f, normLower[s], normUpper[s], 1.0);
-    result = solveComposition(static_cast<unsigned>(n), SieveCount, lower.data(), upper.data(),
-                              passing.data(), shares.data(), price.data(), minShare.data(),
-                              maxShare.data());
+    result = solveComposition(static_cast<unsigned>(input.entries), SieveCount, lower.data(),
+                              upper.data(), input.passing.data(), outcome.shares.data(),
+                              input.price.data(), input.minShare.data(), input.maxShare.data());
     if (result != NoSolution)
       break;
     // The factor grows by repeated addition, unrounded: 0.8, 0.9, 1.0, 1.1, 1.2000000000000002...
@@ -67,21 +71,46 @@ void optimizeComposition(Receipt& receipt, Interaction& interaction) {
     if (f > WideningLimit)
       break;
   }
+  outcome.formFactor = f;
+  outcome.status = result == NoSolution       ? CompositionStatus::NoSolution
+                   : result == NumericFailure ? CompositionStatus::NumericFailure
+                   : f > f0                   ? CompositionStatus::Widened
+                                              : CompositionStatus::Solved;
+  return outcome;
+}
 
-  if (result == NoSolution)
+void optimizeComposition(Receipt& receipt, Interaction& interaction) {
+  WaitCursor wait(interaction);
+  const int n = receipt.entryCount();
+  if (n == 0)
+    return;
+  if (!receipt.norm()) {
+    interaction.showMessage(cp1251("Для рецепта не выбран ГОСТ."), cp1251("Внимание!"),
+                            Interaction::Exclamation);
+    return;
+  }
+  const CompositionOutcome outcome = optimizeComposition(compositionInput(receipt));
+  switch (outcome.status) {
+  case CompositionStatus::NoSolution:
     interaction.showMessage(cp1251("Система не имеет решений."), cp1251("Внимание!"),
                             Interaction::Exclamation);
-  else if (result == NumericFailure)
+    break;
+  case CompositionStatus::NumericFailure:
     interaction.showMessage(cp1251("Произошла вычислительная ошибка."), cp1251("Ошибка!"),
                             Interaction::Error);
-  else if (f > f0)
+    break;
+  case CompositionStatus::Widened:
     interaction.showMessage(cp1251("Невыполнимый формфактор."), cp1251("Внимание!"),
                             Interaction::Exclamation);
-
+    break;
+  case CompositionStatus::Solved:
+    break;
+  }
   // Without a composition the solver's last basis means nothing: keep the user's shares.
-  if (result != Solved)
+  if (outcome.status == CompositionStatus::NoSolution ||
+      outcome.status == CompositionStatus::NumericFailure)
     return;
   for (int k = 0; k < n; ++k)
-    receipt.setShare(k, shares[static_cast<std::size_t>(k)] * 100);
+    receipt.setShare(k, outcome.shares[static_cast<std::size_t>(k)] * 100);
   receipt.recomputePrice();
 }

@@ -33,33 +33,33 @@ double Material::setPassing(int sieve, double x) {
   if (sieve < 0 || sieve >= SieveCount)
     return 0;
   // The comparison is with the unclamped value, as users of the file format expect.
-  if (!differs(x, passing[sieve]))
-    return passing[sieve];
+  if (!differs(x, passing_[sieve]))
+    return passing_[sieve];
   x = clampTo(x, 0, 100);
   for (int i = 0; i < sieve; ++i) {
-    if (passing[i] > x) {
-      passing[i] = x;
+    if (passing_[i] > x) {
+      passing_[i] = x;
       notifyChanged(PassingChanged, i);
     }
   }
   for (int i = sieve + 1; i < SieveCount; ++i) {
-    if (passing[i] < x) {
-      passing[i] = x;
+    if (passing_[i] < x) {
+      passing_[i] = x;
       notifyChanged(PassingChanged, i);
     }
   }
-  passing[sieve] = x;
+  passing_[sieve] = x;
   notifyChanged(PassingChanged | CurveChanged, sieve);
-  return passing[sieve];
+  return passing_[sieve];
 }
 
 double Material::residue(int position) const {
   if (position == 0)
-    return 100 - passing[SieveCount - 1];
+    return 100 - passing_[SieveCount - 1];
   if (position >= 1 && position <= SieveCount - 1)
-    return passing[SieveCount - position] - passing[SieveCount - 1 - position];
+    return passing_[SieveCount - position] - passing_[SieveCount - 1 - position];
   if (position == SieveCount)
-    return passing[0];
+    return passing_[0];
   return 0;
 }
 
@@ -70,8 +70,8 @@ double Material::setResidue(int position, double x) {
   for (int p = 0; p < ResidueCount; ++p)
     before[p] = residue(p);
   if (position == ResidueCount - 1)
-    return passing[0];
-  const double u = position == 0 ? 100 : passing[SieveCount - position];
+    return passing_[0];
+  const double u = position == 0 ? 100 : passing_[SieveCount - position];
   setPassing(SieveCount - 1 - position, u - x);
   for (int p = 0; p < ResidueCount; ++p) {
     if (differs(residue(p), before[p]))
@@ -88,25 +88,25 @@ double Material::setProperty(double& field, double x, std::uint32_t flag) {
   return field;
 }
 
-double Material::setPrice(double x) { return setProperty(pricePerTonne, x, PriceChanged); }
+double Material::setPrice(double x) { return setProperty(pricePerTonne_, x, PriceChanged); }
 
 void Material::setMineralPowder(bool flag) {
-  if (flag != isMineralPowder) {
-    isMineralPowder = flag;
+  if (flag != isMineralPowder_) {
+    isMineralPowder_ = flag;
     notifyChanged(KindChanged, 0);
   }
 }
 
 double Material::setTrueDensity(double x) {
-  return setProperty(trueDensity, x, TrueDensityChanged);
+  return setProperty(trueDensity_, x, TrueDensityChanged);
 }
 
 double Material::setBulkDensity(double x) {
-  return setProperty(bulkDensity, x, BulkDensityChanged);
+  return setProperty(bulkDensity_, x, BulkDensityChanged);
 }
 
 double Material::setSpecificActivity(double x) {
-  return setProperty(specificActivity, x, ActivityChanged);
+  return setProperty(specificActivity_, x, ActivityChanged);
 }
 
 void Material::write(File& file) const {
@@ -114,14 +114,14 @@ void Material::write(File& file) const {
   // The record's lines in one text and one write: a library holds a hundred thousand.
   std::string text;
   text.reserve(256);
-  for (const double value : passing)
+  for (const double value : passing_)
     appendLine(text, value);
-  appendLine(text, pricePerTonne);
-  text += isMineralPowder ? PowderWord : RegularWord;
+  appendLine(text, pricePerTonne_);
+  text += isMineralPowder_ ? PowderWord : RegularWord;
   text += '\n';
-  appendLine(text, trueDensity);
-  appendLine(text, bulkDensity);
-  appendLine(text, specificActivity);
+  appendLine(text, trueDensity_);
+  appendLine(text, bulkDensity_);
+  appendLine(text, specificActivity_);
   file.writeText(text);
 }
 
@@ -130,11 +130,11 @@ bool Material::read(File& file) {
   for (int i = 0; i < SieveCount; ++i)
     setPassing(i, readNumber(file, damaged));
   const double price = readNumber(file, damaged);
-  if (differs(price, pricePerTonne))
-    pricePerTonne = price;
+  if (differs(price, pricePerTonne_))
+    pricePerTonne_ = price;
   const std::string_view kind = file.nextLine();
-  isMineralPowder = kind == PowderWord;
-  damaged |= !isMineralPowder && kind != RegularWord;
+  isMineralPowder_ = kind == PowderWord;
+  damaged |= !isMineralPowder_ && kind != RegularWord;
   setTrueDensity(readNumber(file, damaged));
   setBulkDensity(readNumber(file, damaged));
   setSpecificActivity(readNumber(file, damaged));

@@ -26,15 +26,25 @@ public:
   double setBulkDensity(double x);
   double setSpecificActivity(double x);
 
-  // The price first: a library's load computes every receipt's price from it,
-  // and the grading only when a receipt's mix is first looked at.
-  double pricePerTonne = 0;
-  Grading passing{};
-  bool isMineralPowder = false;
-  double trueDensity = 0;
-  double bulkDensity = 0;
-  double specificActivity = 0;
+  double pricePerTonne() const { return pricePerTonne_; }
+  const Grading& passing() const { return passing_; }
+  bool isMineralPowder() const { return isMineralPowder_; }
+  double trueDensity() const { return trueDensity_; }
+  double bulkDensity() const { return bulkDensity_; }
+  double specificActivity() const { return specificActivity_; }
 
 private:
+  // A receipts load prefetches the price of each material it is about to add.
+  friend class ReceiptBatchRead;
+
   double setProperty(double& field, double x, std::uint32_t flag);
+
+  // The price first: a library's load computes every receipt's price from it,
+  // and the grading only when a receipt's mix is first looked at.
+  double pricePerTonne_ = 0;
+  Grading passing_{};
+  bool isMineralPowder_ = false;
+  double trueDensity_ = 0;
+  double bulkDensity_ = 0;
+  double specificActivity_ = 0;
 };

@@ -38,40 +38,40 @@ void Norm::moveBounds(Grading& bounds, int sieve, double x, std::uint32_t flag) 
 double Norm::setUpper(int sieve, double x) {
   if (sieve < 0 || sieve >= SieveCount)
     return 0;
-  if (!differs(x, upper[sieve]))
-    return upper[sieve];
+  if (!differs(x, upper_[sieve]))
+    return upper_[sieve];
   x = clampTo(x, 0, 100);
-  moveBounds(upper, sieve, x, UpperChanged);
-  if (x < lower[sieve]) {
-    moveBounds(lower, sieve, x, LowerChanged);
-    lower[sieve] = x;
+  moveBounds(upper_, sieve, x, UpperChanged);
+  if (x < lower_[sieve]) {
+    moveBounds(lower_, sieve, x, LowerChanged);
+    lower_[sieve] = x;
     notifyChanged(LowerChanged, sieve);
   }
-  upper[sieve] = x;
+  upper_[sieve] = x;
   notifyChanged(UpperChanged | CurveChanged, sieve);
-  return upper[sieve];
+  return upper_[sieve];
 }
 
 double Norm::setLower(int sieve, double x) {
   if (sieve < 0 || sieve >= SieveCount)
     return 0;
-  if (!differs(x, lower[sieve]))
-    return lower[sieve];
+  if (!differs(x, lower_[sieve]))
+    return lower_[sieve];
   x = clampTo(x, 0, 100);
-  moveBounds(lower, sieve, x, LowerChanged);
-  if (x > upper[sieve]) {
-    moveBounds(upper, sieve, x, UpperChanged);
-    upper[sieve] = x;
+  moveBounds(lower_, sieve, x, LowerChanged);
+  if (x > upper_[sieve]) {
+    moveBounds(upper_, sieve, x, UpperChanged);
+    upper_[sieve] = x;
     notifyChanged(UpperChanged, sieve);
   }
-  lower[sieve] = x;
+  lower_[sieve] = x;
   notifyChanged(LowerChanged | CurveChanged, sieve);
-  return lower[sieve];
+  return lower_[sieve];
 }
 
 void Norm::setRequirement(int index, const std::string& text) {
   if (index >= 0 && index < RequirementCount)
-    requirements[index] = singleLine(text);
+    requirements_[index] = singleLine(text);
 }
 
 void Norm::write(File& file) const {
@@ -80,12 +80,12 @@ void Norm::write(File& file) const {
   std::string text;
   text.reserve(512);
   for (int i = 0; i < SieveCount; ++i) {
-    appendFixed4(text, lower[i]);
+    appendFixed4(text, lower_[i]);
     text += ' ';
-    appendFixed4(text, upper[i]);
+    appendFixed4(text, upper_[i]);
     text += '\n';
   }
-  for (const std::string& requirement : requirements) {
+  for (const std::string& requirement : requirements_) {
     text += requirement;
     text += '\n';
   }
@@ -111,7 +111,7 @@ bool Norm::read(File& file) {
     if (read < 2)
       damaged = true;
   }
-  for (std::string& requirement : requirements) {
+  for (std::string& requirement : requirements_) {
     requirement.assign(file.nextLine());
   }
   if (damaged)

@@ -22,10 +22,14 @@ public:
   // Stored as typed (a line feed becomes a blank); announces nothing.
   void setRequirement(int index, const std::string& text);
 
-  std::array<std::string, RequirementCount> requirements;
-  Grading upper{};
-  Grading lower{};
+  const std::array<std::string, RequirementCount>& requirements() const { return requirements_; }
+  const Grading& upper() const { return upper_; }
+  const Grading& lower() const { return lower_; }
 
 private:
   void moveBounds(Grading& bounds, int sieve, double x, std::uint32_t flag);
+
+  std::array<std::string, RequirementCount> requirements_;
+  Grading upper_{};
+  Grading lower_{};
 };

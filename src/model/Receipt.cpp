@@ -27,14 +27,14 @@ const std::string Receipt::BeginMaterials = "begin_materials";
 const std::string Receipt::EndMaterials = "end_materials";
 
 Receipt::Receipt() : Document(defaultName()) {
-  envelopeUpper.fill(100);
-  envelopeLower.fill(0);
+  envelopeUpper_.fill(100);
+  envelopeLower_.fill(0);
 }
 
 Receipt::~Receipt() {
-  if (norm) {
-    norm->removeObserver(*this);
-    norm->releaseUse();
+  if (norm_) {
+    norm_->removeObserver(*this);
+    norm_->releaseUse();
   }
   for (MaterialEntry& entry : entries_) {
     entry.material->removeObserver(*this);
@@ -84,16 +84,16 @@ void Receipt::setNorm(const std::string& id) {
 }
 
 void Receipt::replaceNorm(const NormRef& found) {
-  if (norm) {
-    norm->removeObserver(*this);
-    norm->releaseUse();
+  if (norm_) {
+    norm_->removeObserver(*this);
+    norm_->releaseUse();
   }
-  norm = found;
-  if (!norm)
+  norm_ = found;
+  if (!norm_)
     return;
-  norm->addUse();
-  norm->addObserver(*this);
-  changed(norm->id(), LowerChanged | UpperChanged, 0);
+  norm_->addUse();
+  norm_->addObserver(*this);
+  changed(norm_->id(), LowerChanged | UpperChanged, 0);
 }
 
 double Receipt::setShare(int i, double x) {
@@ -152,29 +152,29 @@ bool Receipt::setClamped(double& field, double x, double low, double high, std::
 }
 
 double Receipt::setBitumen(double x) {
-  if (setClamped(bitumen, x, 0, 100, BitumenChanged))
+  if (setClamped(bitumen_, x, 0, 100, BitumenChanged))
     recomputePrice();
-  return bitumen;
+  return bitumen_;
 }
 
 double Receipt::setSkipVolume(double x) {
-  setClamped(skipVolume, x, 100, 10000, SkipVolumeChanged);
-  return skipVolume;
+  setClamped(skipVolume_, x, 100, 10000, SkipVolumeChanged);
+  return skipVolume_;
 }
 
 double Receipt::setFormFactor(double x) {
-  setClamped(formFactor, x, 0.1, 1, FormFactorChanged);
-  return formFactor;
+  setClamped(formFactor_, x, 0.1, 1, FormFactorChanged);
+  return formFactor_;
 }
 
 double Receipt::setTestValue(int i, double x) {
   if (i < 0 || i >= TestValueCount)
     return 0;
-  if (differs(x, testValues[i])) {
-    testValues[i] = x;
+  if (differs(x, testValues_[i])) {
+    testValues_[i] = x;
     notifyChanged(TestValueChanged, i);
   }
-  return testValues[i];
+  return testValues_[i];
 }
 
 void Receipt::recomputeGrading() {
@@ -188,7 +188,7 @@ void Receipt::computeGrading() const {
   for (int s = 0; s < SieveCount; ++s) {
     double sum = 0;
     for (const MaterialEntry& entry : entries_)
-      sum += entry.material->passing[s] * entry.share;
+      sum += entry.material->passing()[s] * entry.share;
     mixPassing_[s] = sum * 0.01;
   }
   gradingPending_ = false;
@@ -199,10 +199,10 @@ void Receipt::recomputePrice() {
     return;
   double sum = 0;
   for (const MaterialEntry& entry : entries_)
-    sum += entry.material->pricePerTonne * entry.share;
-  const double price = sum / (bitumen + 100);
-  if (differs(price, mixPrice)) {
-    mixPrice = price;
+    sum += entry.material->pricePerTonne() * entry.share;
+  const double price = sum / (bitumen_ + 100);
+  if (differs(price, mixPrice_)) {
+    mixPrice_ = price;
     notifyChanged(PriceChanged, 0);
   }
 }
@@ -229,7 +229,7 @@ MaterialRef Receipt::findMaterial(const std::string& id) const {
 }
 
 void Receipt::nameChanged(const std::string& id) {
-  if (norm && norm->id() == id) {
+  if (norm_ && norm_->id() == id) {
     notifyChanged(NormNameChanged, 0);
     return;
   }
@@ -239,9 +239,9 @@ void Receipt::nameChanged(const std::string& id) {
 }
 
 void Receipt::changed(const std::string&, std::uint32_t flags, std::int32_t) {
-  if ((flags & (LowerChanged | UpperChanged | EnvelopeChanged)) && norm) {
-    envelopeUpper = norm->upper;
-    envelopeLower = norm->lower;
+  if ((flags & (LowerChanged | UpperChanged | EnvelopeChanged)) && norm_) {
+    envelopeUpper_ = norm_->upper();
+    envelopeLower_ = norm_->lower();
     notifyChanged(EnvelopeChanged, 0);
   }
   if (flags & PassingChanged)
@@ -255,17 +255,17 @@ void Receipt::write(File& file) const {
   // Each entry's material is a cache miss away: all are prefetched at once, so
   // the misses overlap instead of waiting one by one between the numbers. The
   // ids come from the bytes the documents keep beside their counts.
-  if (norm)
-    prefetchDocument(norm.get());
+  if (norm_)
+    prefetchDocument(norm_.get());
   for (const MaterialEntry& entry : entries_)
     prefetchDocument(entry.material.get());
   // One text for the whole record, kept from one receipt to the next.
   thread_local std::string text;
   text.clear();
-  if (norm)
-    text += norm->idText();
+  if (norm_)
+    text += norm_->idText();
   text += '\n';
-  for (const double value : {bitumen, skipVolume, formFactor}) {
+  for (const double value : {bitumen_, skipVolume_, formFactor_}) {
     appendFixed4(text, value);
     text += '\n';
   }
@@ -283,7 +283,7 @@ void Receipt::write(File& file) const {
   }
   text += EndMaterials;
   text += '\n';
-  for (const double value : testValues) {
+  for (const double value : testValues_) {
     appendFixed4(text, value);
     text += '\n';
   }

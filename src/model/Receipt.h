@@ -62,16 +62,26 @@ public:
   void nameChanged(const std::string& id) override;
   void changed(const std::string& id, std::uint32_t flags, std::int32_t index) override;
 
-  NormRef norm;
-  Grading envelopeUpper{};
-  Grading envelopeLower{};
-  double bitumen = 3.5;
-  double skipVolume = 2000;
-  double mixPrice = 0;
-  double formFactor = 0.8;
-  std::array<double, TestValueCount> testValues{};
+  const NormRef& norm() const { return norm_; }
+  // The norm's bounds as last announced; 0..100 without a norm.
+  const Grading& envelopeUpper() const { return envelopeUpper_; }
+  const Grading& envelopeLower() const { return envelopeLower_; }
+  double bitumen() const { return bitumen_; }
+  double skipVolume() const { return skipVolume_; }
+  double mixPrice() const { return mixPrice_; }
+  double formFactor() const { return formFactor_; }
+  const std::array<double, TestValueCount>& testValues() const { return testValues_; }
 
 private:
+  NormRef norm_;
+  Grading envelopeUpper_{};
+  Grading envelopeLower_{};
+  double bitumen_ = 3.5;
+  double skipVolume_ = 2000;
+  double mixPrice_ = 0;
+  double formFactor_ = 0.8;
+  std::array<double, TestValueCount> testValues_{};
+
   // A library's load sets each record through the setters and, for the norm
   // and materials it has looked up itself, through the members below.
   friend class ReceiptBatchRead;

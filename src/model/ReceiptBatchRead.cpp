@@ -122,7 +122,7 @@ std::size_t ReceiptBatchRead::setRecord(Receipt& receipt, const ReceiptLines& li
   if (!lines.normId.empty()) {
     Norm* const named = NormStorage::instance() ? static_cast<Norm*>(found[taken++]) : nullptr;
     receipt.replaceNorm(NormRef(named));
-    if (!receipt.norm)
+    if (!receipt.norm())
       receipt.noteDropped();
   }
   receipt.setBitumen(lines.bitumen);
@@ -176,7 +176,7 @@ void ReceiptBatchRead::lookUp(const ReceiptLines* const* lines, std::size_t coun
   for (std::size_t i = 0; i < lookups_.size(); ++i) {
     if (lookups_[i].index != materialIndex || !found_[i])
       continue;
-    __builtin_prefetch(&static_cast<const Material*>(found_[i])->pricePerTonne);
+    __builtin_prefetch(&static_cast<const Material*>(found_[i])->pricePerTonne_);
   }
 }
 

@@ -5,7 +5,6 @@
 #include "Interaction.h"
 #include "Material.h"
 #include "Norm.h"
-#include "OfficeDriver.h"
 #include "Receipt.h"
 #include "SpreadsheetDriver.h"
 
@@ -55,7 +54,7 @@ std::string strengthRatioFormula(double t4) {
 class Layout {
 public:
   Layout(const Receipt& receipt, SpreadsheetDriver& driver)
-      : receipt_(receipt), driver_(driver), entries_(countedEntries(receipt)), b_(receipt.bitumen) {
+      : receipt_(receipt), driver_(driver), entries_(countedEntries(receipt)), b_(receipt.bitumen()) {
   }
 
   void write() {
@@ -66,13 +65,13 @@ public:
     writeFractionGroups();
     writeRequirements();
     writeTestProperties();
-    driver_.setCell("L111", receipt_.mixPrice);
+    driver_.setCell("L111", receipt_.mixPrice());
   }
 
 private:
   void writeHeader() {
     driver_.setCell("A10", receipt_.name());
-    driver_.setCell("B14", receipt_.norm ? receipt_.norm->name() : std::string());
+    driver_.setCell("B14", receipt_.norm() ? receipt_.norm()->name() : std::string());
   }
 
   // Each table goes in one call: a call to the office costs more than the cells in it.
@@ -98,10 +97,10 @@ private:
     for (const CountedEntry& entry : entries_) {
       std::vector<CellValue> row(CompositionColumns);
       row[0] = entry.material.name();
-      row['E' - 'A'] = entry.material.trueDensity;
-      row['G' - 'A'] = entry.material.bulkDensity;
+      row['E' - 'A'] = entry.material.trueDensity();
+      row['G' - 'A'] = entry.material.bulkDensity();
       writeMassShares(row, entry.share);
-      maxActivity_ = std::max(maxActivity_, entry.material.specificActivity);
+      maxActivity_ = std::max(maxActivity_, entry.material.specificActivity());
       rows.push_back(std::move(row));
     }
     std::vector<CellValue> bitumen(CompositionColumns);
@@ -122,7 +121,7 @@ private:
   void writeGradings() {
     CellBlock rows;
     for (const Grading* grading :
-         {&receipt_.envelopeUpper, &receipt_.envelopeLower, &receipt_.mixPassing()}) {
+         {&receipt_.envelopeUpper(), &receipt_.envelopeLower(), &receipt_.mixPassing()}) {
       std::vector<CellValue> row(SieveCount);
       for (int sieve = 0; sieve < SieveCount; ++sieve)
         row[sieveColumn(sieve) - 'F'] = (*grading)[sieve];
@@ -134,8 +133,8 @@ private:
   void writeFractionGroups() {
     double c1 = 0, c2 = 0, c3 = 0, c4 = 0, powder = 0;
     for (const CountedEntry& entry : entries_) {
-      const Grading& p = entry.material.passing;
-      if (entry.material.isMineralPowder) {
+      const Grading& p = entry.material.passing();
+      if (entry.material.isMineralPowder()) {
         powder += entry.share;
       } else {
         c1 += (p[10] - p[9]) * entry.share;
@@ -146,7 +145,7 @@ private:
     }
     const double k = 100 / (100 + b_);
     const double d = receipt_.mixPassing()[10] / k;
-    const double v = receipt_.skipVolume;
+    const double v = receipt_.skipVolume();
     const double bitumen = b_ * k;
     // When nothing passes the 40 mm sieve the groups have no defined share:
     // their cells stay empty rather than showing infinities.
@@ -171,12 +170,12 @@ private:
   void writeRequirements() {
     CellBlock rows;
     for (int i = 0; i < RequirementCount; ++i)
-      rows.push_back({receipt_.norm ? receipt_.norm->requirements[i] : std::string()});
+      rows.push_back({receipt_.norm() ? receipt_.norm()->requirements()[i] : std::string()});
     driver_.setCells("M96", rows);
   }
 
   void writeTestProperties() {
-    const auto& t = receipt_.testValues;
+    const auto& t = receipt_.testValues();
     if (!(t[1] != t[2] && t[2] != t[3] && b_ != 100))
       return;
     const double rho = t[0] / (t[1] - t[2]);
@@ -185,8 +184,8 @@ private:
     CellValue measured[3];
     double s = 0;
     for (const CountedEntry& entry : entries_)
-      if (entry.material.trueDensity > 0)
-        s += entry.share / entry.material.trueDensity;
+      if (entry.material.trueDensity() > 0)
+        s += entry.share / entry.material.trueDensity();
     // Without any true density the mineral part has none either, and so no
     // porosity: both cells stay empty.
     if (s != 0) {
@@ -269,12 +268,4 @@ bool ReceiptReport::run(const ReceiptRef& receipt, const std::string& templatePa
   if (failure)
     reportAutomationError(*failure, interaction);
   return true;
-}
-
-bool ReceiptReport::run(const ReceiptRef& receipt, const std::string& templatePath,
-                        Interaction& interaction, const std::function<void()>& whileWaiting) {
-  OfficeDriver::Options options;
-  options.whileWaiting = whileWaiting;
-  OfficeDriver driver(std::move(options));
-  return run(receipt, templatePath, driver, interaction);
 }

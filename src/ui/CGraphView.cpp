@@ -13,15 +13,26 @@ CGraphView::CGraphView(QWidget* parent) : QFrame(parent) {
   setCursor(Qt::ArrowCursor);
 }
 
-void CGraphView::showMaterial(const Material& material) { plot_.bindCurve(&material.passing); }
+void CGraphView::showMaterial(const Material& material) {
+  read_ = [&material](GraphPlot& plot) { plot.setCurve(material.passing()); };
+}
 
-void CGraphView::showNorm(const Norm& norm) { plot_.bindEnvelope(&norm.lower, &norm.upper); }
+void CGraphView::showNorm(const Norm& norm) {
+  read_ = [&norm](GraphPlot& plot) { plot.setEnvelope(norm.lower(), norm.upper()); };
+}
 
 void CGraphView::showReceipt(const Receipt& receipt) {
-  plot_.bindCurve(&receipt.mixPassing());
-  plot_.bindEnvelope(&receipt.envelopeLower, &receipt.envelopeUpper);
-  plot_.bindCost(&receipt.mixPrice);
-  plot_.bindFactor(&receipt.formFactor);
+  read_ = [&receipt](GraphPlot& plot) {
+    plot.setCurve(receipt.mixPassing());
+    plot.setEnvelope(receipt.envelopeLower(), receipt.envelopeUpper());
+    plot.setCost(receipt.mixPrice());
+    plot.setFactor(receipt.formFactor());
+  };
+}
+
+void CGraphView::readDocument() {
+  if (read_)
+    read_(plot_);
 }
 
 bool CGraphView::documentChanged(std::uint32_t flags) {
@@ -39,6 +50,7 @@ void CGraphView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.setClipRect(client);
   painter.translate(client.topLeft());
+  readDocument();
   plot_.paint(painter, QRect(QPoint(0, 0), client.size()));
 }
 

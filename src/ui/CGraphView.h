@@ -6,6 +6,7 @@
 #include <QFrame>
 
 #include <cstdint>
+#include <functional>
 
 class Material;
 class Norm;
@@ -23,10 +24,13 @@ public:
 
   explicit CGraphView(QWidget* parent = nullptr);
 
+  // The plot as last painted; readDocument() brings it up to the document first.
   GraphPlot& plot() { return plot_; }
+  void readDocument();
 
-  // Bind the graph to what a window of the kind shows; done once, after the
-  // window has attached its document, which outlives the graph.
+  // What a window of the kind shows, read through the document's accessors
+  // at each paint; done once, after the window has attached its document,
+  // which outlives the graph.
   void showMaterial(const Material& material);
   void showNorm(const Norm& norm);
   void showReceipt(const Receipt& receipt);
@@ -43,4 +47,5 @@ protected:
 
 private:
   GraphPlot plot_;
+  std::function<void(GraphPlot&)> read_;
 };

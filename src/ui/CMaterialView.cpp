@@ -35,7 +35,7 @@ void CMaterialView::fillGrid() {
             GridCtrl::WordBreak, bold);
 
   g.setItem(PriceRow, 0, QStringLiteral("Цена за тонну"), GridCtrl::SingleLine, bold);
-  g.setItem(PriceRow, 1, formatValue(m.pricePerTonne), GridCtrl::WordBreak, bold);
+  g.setItem(PriceRow, 1, formatValue(m.pricePerTonne()), GridCtrl::WordBreak, bold);
   g.setBackground(PriceRow, 1, RedTint);
 
   g.setItem(PowderRow, 0, QStringLiteral("Мин.порошок"), GridCtrl::SingleLine, bold);
@@ -49,16 +49,16 @@ void CMaterialView::fillGrid() {
             bold);
 
   // The flag is chosen from a list, never typed; the raised edge sets it apart.
-  g.setText(PowderRow, 1, powderText(m.isMineralPowder));
+  g.setText(PowderRow, 1, powderText(m.isMineralPowder()));
   g.setDropDown(PowderRow, 1, {Yes, No}, true);
   g.setBackground(PowderRow, 1, BlueTint);
   g.setCellState(PowderRow, 1, GridCtrl::Fixed);
 
   g.setItem(ResidueRow, 0, QStringLiteral("Рассев"), GridCtrl::WordBreak, bold);
 
-  g.setItem(TrueDensityRow, 1, formatValue(m.trueDensity), GridCtrl::WordBreak, normal);
-  g.setItem(BulkDensityRow, 1, formatValue(m.bulkDensity), GridCtrl::WordBreak, normal);
-  g.setItem(ActivityRow, 1, formatValue(m.specificActivity), GridCtrl::WordBreak, normal);
+  g.setItem(TrueDensityRow, 1, formatValue(m.trueDensity()), GridCtrl::WordBreak, normal);
+  g.setItem(BulkDensityRow, 1, formatValue(m.bulkDensity()), GridCtrl::WordBreak, normal);
+  g.setItem(ActivityRow, 1, formatValue(m.specificActivity()), GridCtrl::WordBreak, normal);
   g.setBackground(ActivityRow, 1, BlueTint);
 
   for (int c = 1; c <= SieveCount; ++c) {
@@ -126,14 +126,14 @@ void CMaterialView::documentChanged(const std::string& id, std::uint32_t flags,
   if ((flags & ResidueChanged) && index >= 0 && index < ResidueCount)
     setCellText(ResidueRow, index + 1, formatValue(m.residue(index)));
   if (flags & PriceChanged)
-    setCellText(PriceRow, 1, formatValue(m.pricePerTonne));
+    setCellText(PriceRow, 1, formatValue(m.pricePerTonne()));
   if (flags & KindChanged)
-    setCellText(PowderRow, 1, powderText(m.isMineralPowder));
+    setCellText(PowderRow, 1, powderText(m.isMineralPowder()));
   if (flags & TrueDensityChanged)
-    setCellText(TrueDensityRow, 1, formatValue(m.trueDensity));
+    setCellText(TrueDensityRow, 1, formatValue(m.trueDensity()));
   if (flags & BulkDensityChanged)
-    setCellText(BulkDensityRow, 1, formatValue(m.bulkDensity));
+    setCellText(BulkDensityRow, 1, formatValue(m.bulkDensity()));
   if (flags & ActivityChanged)
-    setCellText(ActivityRow, 1, formatValue(m.specificActivity));
+    setCellText(ActivityRow, 1, formatValue(m.specificActivity()));
   CChildView::documentChanged(id, flags, index);
 }

@@ -49,14 +49,14 @@ void CNormView::fillGrid() {
 
   for (int c = 1; c <= SieveCount; ++c) {
     const auto sieve = static_cast<size_t>(sieveOfColumn(c));
-    g.setItem(UpperRow, c, formatValue(n.upper[sieve]), GridCtrl::WordBreak, normal);
+    g.setItem(UpperRow, c, formatValue(n.upper()[sieve]), GridCtrl::WordBreak, normal);
     g.setBackground(UpperRow, c, RedTint);
-    g.setItem(LowerRow, c, formatValue(n.lower[sieve]), GridCtrl::WordBreak, normal);
+    g.setItem(LowerRow, c, formatValue(n.lower()[sieve]), GridCtrl::WordBreak, normal);
     g.setBackground(LowerRow, c, GreenTint);
   }
 
   for (int i = 0; i < RequirementCount; ++i) {
-    g.setItem(FirstRequirementRow + i, 1, toQt(n.requirements[static_cast<size_t>(i)]),
+    g.setItem(FirstRequirementRow + i, 1, toQt(n.requirements()[static_cast<size_t>(i)]),
               GridCtrl::WordBreak, normal);
     g.setBackground(FirstRequirementRow + i, 1, CyanTint);
   }
@@ -89,7 +89,7 @@ void CNormView::cellEdited(int row, int col) {
                                        "windows-1251, и не сохранено.")
                             .arg(text));
     if (col == 1)
-      setCellText(row, col, toQt(n.requirements[static_cast<size_t>(index)]));
+      setCellText(row, col, toQt(n.requirements()[static_cast<size_t>(index)]));
   }
 }
 
@@ -98,9 +98,9 @@ void CNormView::documentChanged(const std::string& id, std::uint32_t flags, std:
   if (index >= 0 && index < SieveCount) {
     const auto sieve = static_cast<size_t>(index);
     if (flags & UpperChanged)
-      setCellText(UpperRow, columnOfSieve(index), formatValue(n.upper[sieve]));
+      setCellText(UpperRow, columnOfSieve(index), formatValue(n.upper()[sieve]));
     if (flags & LowerChanged)
-      setCellText(LowerRow, columnOfSieve(index), formatValue(n.lower[sieve]));
+      setCellText(LowerRow, columnOfSieve(index), formatValue(n.lower()[sieve]));
   }
   CChildView::documentChanged(id, flags, index);
 }

@@ -15,6 +15,7 @@
 #include "QtText.h"
 #include "Receipt.h"
 #include "ReceiptReport.h"
+#include "ReportDrivers.h"
 #include "TypedNumber.h"
 
 #include <QCoreApplication>
@@ -23,8 +24,6 @@
 #include <array>
 
 namespace {
-
-SpreadsheetDriver* reportDriver = nullptr;
 
 const std::array<const char*, TestValueCount> TestValueNames = {
     "Вес на возд.",
@@ -37,15 +36,13 @@ const std::array<const char*, TestValueCount> TestValueNames = {
 constexpr std::uint32_t EntryFlags =
     MaterialAdded | ShareChanged | MaxShareChanged | MinShareChanged;
 
-QString normName(const Receipt& r) { return r.norm ? toQt(r.norm->name()) : QString(); }
+QString normName(const Receipt& r) { return r.norm() ? toQt(r.norm()->name()) : QString(); }
 
 } // namespace
 
 CReceiptView::CReceiptView(CChildFrame* ownerFrame) : CChildView(ownerFrame) {}
 
 Receipt& CReceiptView::receipt() const { return *static_cast<Receipt*>(document().get()); }
-
-void CReceiptView::setReportDriver(SpreadsheetDriver* driver) { reportDriver = driver; }
 
 void CReceiptView::fillGrid() {
   GridCtrl& g = *grid();
@@ -78,9 +75,9 @@ void CReceiptView::fillGrid() {
   header(NormRow, 1, normName(r));
   g.setBackground(NormRow, 1, RedTint);
 
-  header(BitumenRow, 1, formatValue(r.bitumen));
-  header(SkipVolumeRow, 1, formatValue(r.skipVolume));
-  header(FormFactorRow, 1, formatValue(r.formFactor));
+  header(BitumenRow, 1, formatValue(r.bitumen()));
+  header(SkipVolumeRow, 1, formatValue(r.skipVolume()));
+  header(FormFactorRow, 1, formatValue(r.formFactor()));
   for (int row : {BitumenRow, SkipVolumeRow, FormFactorRow})
     g.setBackground(row, 1, YellowTint);
   for (int i = 0; i < TestValueCount; ++i)
@@ -105,14 +102,14 @@ void CReceiptView::documentChanged(const std::string& id, std::uint32_t flags, s
     g.deleteRow(entryRow);
     g.redrawAll();
   }
-  if ((flags & EnvelopeChanged) && r.norm)
+  if ((flags & EnvelopeChanged) && r.norm())
     setCellText(NormRow, 1, normName(r));
   if (flags & BitumenChanged)
-    setCellText(BitumenRow, 1, formatValue(r.bitumen));
+    setCellText(BitumenRow, 1, formatValue(r.bitumen()));
   if (flags & SkipVolumeChanged)
-    setCellText(SkipVolumeRow, 1, formatValue(r.skipVolume));
+    setCellText(SkipVolumeRow, 1, formatValue(r.skipVolume()));
   if (flags & FormFactorChanged)
-    setCellText(FormFactorRow, 1, formatValue(r.formFactor));
+    setCellText(FormFactorRow, 1, formatValue(r.formFactor()));
   if (flags & MaterialAdded) {
     const int row = g.insertRow(toQt(r.materialNameAt(index)));
     g.setBackground(row, ShareColumn, GreenTint);
@@ -134,7 +131,7 @@ void CReceiptView::documentChanged(const std::string& id, std::uint32_t flags, s
   if (flags & TestValueChanged) {
     const bool known = index >= 0 && index < TestValueCount;
     setCellText(FirstTestValueRow + index, 1,
-                formatValue(known ? r.testValues[static_cast<size_t>(index)] : 0.0));
+                formatValue(known ? r.testValues()[static_cast<size_t>(index)] : 0.0));
   }
   CChildView::documentChanged(id, flags, index);
 }
@@ -213,12 +210,9 @@ void CReceiptView::writeReport() {
   const QString folder = application ? application->programFolder() : QString();
   const std::string path = QFile::encodeName(folder + QStringLiteral("korvell.xls")).toStdString();
   const ReceiptRef shown(document());
-  ReceiptReport report;
-  if (reportDriver)
-    report.run(shown, path, *reportDriver, interaction());
-  else
-    // While the office starts the window still draws itself under the busy
-    // cursor; what the user types or clicks waits until the report is done.
-    report.run(shown, path, interaction(),
-               [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+  // While the office starts the window still draws itself under the busy
+  // cursor; what the user types or clicks waits until the report is done.
+  const auto driver = ReportDrivers::make(
+      [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+  ReceiptReport().run(shown, path, *driver, interaction());
 }

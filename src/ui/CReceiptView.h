@@ -4,7 +4,6 @@
 
 class Interaction;
 class Receipt;
-class SpreadsheetDriver;
 
 // The grid of a receipt: its norm, bitumen, skip volume, form factor and
 // five test values in fixed rows, then one row per material with its share
@@ -44,8 +43,6 @@ public:
   void optimize();
   void writeReport();
 
-  // Test seam. The spreadsheet the report writes to; none means the office.
-  static void setReportDriver(SpreadsheetDriver* driver);
 
 private:
   Receipt& receipt() const;

@@ -40,16 +40,10 @@ GraphPlot::GraphPlot() : background_(QColor(255, 255, 255)), curveColour_(0, 0, 
 
 GraphPlot::~GraphPlot() = default;
 
-void GraphPlot::bindCurve(const Grading* values) { curve_ = values; }
-
-void GraphPlot::bindEnvelope(const Grading* lower, const Grading* upper) {
+void GraphPlot::setEnvelope(const Grading& lower, const Grading& upper) {
   lower_ = lower;
   upper_ = upper;
 }
-
-void GraphPlot::bindCost(const double* value) { cost_ = value; }
-
-void GraphPlot::bindFactor(const double* value) { factor_ = value; }
 
 GraphPlot::Area GraphPlot::plotArea(const QRect& client) {
   const int right = client.x() + client.width();

@@ -7,12 +7,13 @@
 #include <QRect>
 
 #include <array>
+#include <optional>
 
 class QPainter;
 
 // The grading graph: cumulative percent passing against a logarithmic sieve
-// axis, coarse sieves on the left. It draws only what it is bound to and
-// holds views into the document's own arrays, never copies.
+// axis, coarse sieves on the left. It draws only what it was given, as
+// values: whoever shows a document gives them afresh before each paint.
 class GraphPlot {
 public:
   // The rectangle the curves live in, edges as a window rectangle has them:
@@ -26,10 +27,10 @@ public:
   GraphPlot();
   virtual ~GraphPlot();
 
-  void bindCurve(const Grading* values);
-  void bindEnvelope(const Grading* lower, const Grading* upper);
-  void bindCost(const double* value);
-  void bindFactor(const double* value);
+  void setCurve(const Grading& values) { curve_ = values; }
+  void setEnvelope(const Grading& lower, const Grading& upper);
+  void setCost(double value) { cost_ = value; }
+  void setFactor(double value) { factor_ = value; }
 
   // Draws the whole graph into client (its own white background included).
   void paint(QPainter& painter, const QRect& client);
@@ -55,10 +56,10 @@ private:
   int count_ = SieveCount;
   QBrush background_;
   std::array<int, SieveCount> x_{};
-  const Grading* curve_ = nullptr;
-  const Grading* upper_ = nullptr;
-  const Grading* lower_ = nullptr;
+  std::optional<Grading> curve_;
+  std::optional<Grading> upper_;
+  std::optional<Grading> lower_;
   QColor curveColour_;
-  const double* cost_ = nullptr;
-  const double* factor_ = nullptr;
+  std::optional<double> cost_;
+  std::optional<double> factor_;
 };

@@ -103,26 +103,28 @@ TEST_F(OptimizeCompositionTest, FeasibleAtTheStoredFormFactorWritesTheSharesSile
   // In the corridor of 0.8 sieve 5 needs at least 33 %: 0.2 a + 0.8 (1 - a) >= 0.33.
   EXPECT_NEAR(receipt->shareAt(0), 0.47 / 0.6 * 100, 1e-9);
   EXPECT_NEAR(receipt->shareAt(1), 0.13 / 0.6 * 100, 1e-9);
-  EXPECT_NEAR(receipt->mixPrice, (100 * receipt->shareAt(0) + 200 * receipt->shareAt(1)) / 103.5,
+  EXPECT_NEAR(receipt->mixPrice(), (100 * receipt->shareAt(0) + 200 * receipt->shareAt(1)) / 103.5,
               1e-9);
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_EQ(ui.log, (std::vector<std::string>{"wait", "share 0", "share 1", "end wait"}));
-  EXPECT_EQ(receipt->formFactor, 0.8);
+  EXPECT_EQ(receipt->formFactor(), 0.8);
 }
 
 TEST_F(OptimizeCompositionTest, NormBoundsInReverseOrderAreUsedAsIfOrdered) {
   twoMaterials(*this);
-  NormRef norm = setNorm({{5, 30, 60}});
+  setNorm({{5, 30, 60}});
   optimize();
   const std::vector<double> ordered = shares();
-  receipt->setShare(0, 0);
-  receipt->setShare(1, 0);
-  // The setters keep lower below upper; a norm from elsewhere need not.
-  for (int s = 0; s < SieveCount; ++s)
-    std::swap(norm->lower[s], norm->upper[s]);
-  optimize();
-  EXPECT_EQ(shares(), ordered);
   EXPECT_TRUE(ui.messages.empty());
+  // The setters keep lower below upper; bounds from elsewhere need not.
+  CompositionInput reversed = compositionInput(*receipt);
+  std::swap(reversed.normLower, reversed.normUpper);
+  const CompositionOutcome outcome = optimizeComposition(reversed);
+  EXPECT_EQ(outcome.status, CompositionStatus::Solved);
+  std::vector<double> percent;
+  for (const double share : outcome.shares)
+    percent.push_back(share * 100);
+  EXPECT_EQ(percent, ordered);
 }
 
 // One material must take the whole mix; it passes P % of sieve 5, where the norm allows
@@ -158,7 +160,7 @@ TEST_F(OptimizeCompositionTest, WideningTriesFactorsUpToAbout1Point4) {
     ui.messages.clear();
     optimize();
     EXPECT_EQ(receipt->shareAt(0), c.share);
-    EXPECT_EQ(receipt->formFactor, c.formFactor);
+    EXPECT_EQ(receipt->formFactor(), c.formFactor);
     if (*c.message == 0) {
       EXPECT_TRUE(ui.messages.empty());
       continue;
@@ -190,10 +192,10 @@ TEST_F(OptimizeCompositionTest, NumericFailureKeepsTheSharesAndShowsTheError) {
   receipt->setFormFactor(1);
   for (int k = 0; k < 4; ++k)
     receipt->setShare(k, 25);
-  const double price = receipt->mixPrice;
+  const double price = receipt->mixPrice();
   optimize();
   EXPECT_EQ(shares(), (std::vector<double>{25, 25, 25, 25}));
-  EXPECT_EQ(receipt->mixPrice, price);
+  EXPECT_EQ(receipt->mixPrice(), price);
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].text, "Произошла вычислительная ошибка.");
   EXPECT_EQ(ui.messages[0].caption, "Ошибка!");

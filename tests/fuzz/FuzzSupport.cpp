@@ -74,10 +74,10 @@ void checkMaterials(const MaterialStorage& materials) {
   for (const auto& [id, ref] : materials.entries()) {
     checkHeader(id, ref);
     const Material& material = *MaterialRef(ref);
-    checkGrading(material.passing, "passing is within 0..100 and never decreases",
+    checkGrading(material.passing(), "passing is within 0..100 and never decreases",
                  "material " + id);
-    for (const double x : {material.pricePerTonne, material.trueDensity, material.bulkDensity,
-                           material.specificActivity})
+    for (const double x : {material.pricePerTonne(), material.trueDensity(), material.bulkDensity(),
+                           material.specificActivity()})
       require(!std::isnan(x), "no property of a material is NaN", "material " + id);
   }
 }
@@ -86,11 +86,11 @@ void checkNorms(const NormStorage& norms) {
   for (const auto& [id, ref] : norms.entries()) {
     checkHeader(id, ref);
     const Norm& norm = *NormRef(ref);
-    checkGrading(norm.lower, "lower bounds are within 0..100 and never decrease", "norm " + id);
-    checkGrading(norm.upper, "upper bounds are within 0..100 and never decrease", "norm " + id);
+    checkGrading(norm.lower(), "lower bounds are within 0..100 and never decrease", "norm " + id);
+    checkGrading(norm.upper(), "upper bounds are within 0..100 and never decrease", "norm " + id);
     for (int i = 0; i < SieveCount; ++i)
-      require(norm.lower[i] <= norm.upper[i], "lower bound is not above upper", "norm " + id);
-    for (const std::string& requirement : norm.requirements)
+      require(norm.lower()[i] <= norm.upper()[i], "lower bound is not above upper", "norm " + id);
+    for (const std::string& requirement : norm.requirements())
       require(requirement.find('\n') == std::string::npos, "a requirement is one line",
               "norm " + id);
   }
@@ -115,23 +115,23 @@ void checkReceipts(const MaterialStorage& materials, const NormStorage& norms,
       require(entry.minShare + 1 <= entry.maxShare || entry.maxShare - 1 >= entry.minShare,
               "maxShare is at least minShare + 1", where);
     }
-    require(receipt.bitumen >= 0 && receipt.bitumen <= 100, "bitumen is within 0..100", where);
-    require(receipt.skipVolume >= 100 && receipt.skipVolume <= 10000,
+    require(receipt.bitumen() >= 0 && receipt.bitumen() <= 100, "bitumen is within 0..100", where);
+    require(receipt.skipVolume() >= 100 && receipt.skipVolume() <= 10000,
             "skip volume is within 100..10000", where);
-    require(receipt.formFactor >= 0.1 && receipt.formFactor <= 1, "form factor is within 0.1..1",
+    require(receipt.formFactor() >= 0.1 && receipt.formFactor() <= 1, "form factor is within 0.1..1",
             where);
-    for (const double x : receipt.testValues)
+    for (const double x : receipt.testValues())
       require(!std::isnan(x), "no test value is NaN", where);
-    if (receipt.norm) {
-      require(norms.lookup(receipt.norm->id()).get() == receipt.norm.get(),
+    if (receipt.norm()) {
+      require(norms.lookup(receipt.norm()->id()).get() == receipt.norm().get(),
               "a receipt's norm is the library's", where);
-      ++uses[receipt.norm.get()];
-      require(receipt.envelopeUpper == receipt.norm->upper &&
-                  receipt.envelopeLower == receipt.norm->lower,
+      ++uses[receipt.norm().get()];
+      require(receipt.envelopeUpper() == receipt.norm()->upper() &&
+                  receipt.envelopeLower() == receipt.norm()->lower(),
               "the envelope is the norm's", where);
     } else {
       for (int i = 0; i < SieveCount; ++i)
-        require(receipt.envelopeUpper[i] == 100 && receipt.envelopeLower[i] == 0,
+        require(receipt.envelopeUpper()[i] == 100 && receipt.envelopeLower()[i] == 0,
                 "without a norm the envelope is 0..100", where);
     }
   }

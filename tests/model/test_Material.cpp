@@ -42,12 +42,12 @@ TEST_F(MaterialTest, SetPassingKeepsTheCurveMonotonicAndAnnouncesOthersFirst) {
   expected.emplace_back(PassingChanged | CurveChanged, 3);
   EXPECT_EQ(observer.changes(), expected);
   for (int i = 0; i < SieveCount; ++i)
-    EXPECT_EQ(material->passing[i], i >= 3 ? 100 : 0) << i;
+    EXPECT_EQ(material->passing()[i], i >= 3 ? 100 : 0) << i;
 
   observer.heard.clear();
   material->setPassing(1, 40);
   material->setPassing(2, 20); // lowers sieve 1
-  EXPECT_EQ(material->passing[1], 20);
+  EXPECT_EQ(material->passing()[1], 20);
   EXPECT_EQ(observer.changes().back(), Change(PassingChanged | CurveChanged, 2));
   EXPECT_EQ(observer.changes()[2], Change(PassingChanged, 1));
 }
@@ -77,7 +77,7 @@ TEST_F(MaterialTest, NegativePassingBecomesZero) {
 
 TEST_F(MaterialTest, SetResidueGoesThroughThePassingOfItsSieve) {
   EXPECT_EQ(material->setResidue(0, 30), 30);
-  EXPECT_EQ(material->passing[10], 70);
+  EXPECT_EQ(material->passing()[10], 70);
   EXPECT_EQ(
       observer.changes(),
       (Changes{{PassingChanged | CurveChanged, 10}, {ResidueChanged, 0}, {ResidueChanged, 1}}));
@@ -87,7 +87,7 @@ TEST_F(MaterialTest, SetResidueGoesThroughThePassingOfItsSieve) {
 TEST_F(MaterialTest, ResidueInEffectCanDifferFromTheOneAsked) {
   material->setResidue(0, 30); // 70 % passes 40 mm
   EXPECT_EQ(material->setResidue(1, 90), 70) << "cannot retain more than passes the coarser sieve";
-  EXPECT_EQ(material->passing[9], 0);
+  EXPECT_EQ(material->passing()[9], 0);
   EXPECT_EQ(material->setResidue(2, -10), 0);
   double sum = 0;
   for (int p = 0; p < ResidueCount; ++p)
@@ -119,23 +119,23 @@ TEST(MaterialRecord, ReadMakesTheCurveMonotonicEachLaterSieveWinning) {
   Material material;
   readBody(material,
            "50\n30\n60\n70\n80\n90\n95\n100\n100\n100\n100\n250.5\npouder\n2.7\n1500\n12\n");
-  EXPECT_EQ(material.passing[0], 30);
-  EXPECT_EQ(material.passing[1], 30);
-  EXPECT_EQ(material.pricePerTonne, 250.5);
-  EXPECT_TRUE(material.isMineralPowder);
-  EXPECT_EQ(material.specificActivity, 12);
+  EXPECT_EQ(material.passing()[0], 30);
+  EXPECT_EQ(material.passing()[1], 30);
+  EXPECT_EQ(material.pricePerTonne(), 250.5);
+  EXPECT_TRUE(material.isMineralPowder());
+  EXPECT_EQ(material.specificActivity(), 12);
 }
 
 TEST(MaterialRecord, CutShortOrOddLinesReadAsZeroAndFalse) {
   for (const char* kind : {"Pouder\n", "pouder \n", "pouder\r\n", "\n"}) {
     Material material;
     readBody(material, std::string("1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n0\n") + kind);
-    EXPECT_FALSE(material.isMineralPowder) << kind;
+    EXPECT_FALSE(material.isMineralPowder()) << kind;
   }
   Material cut;
   readBody(cut, "10\n20\n30\n40\n50\n60\n");
   for (int i = 0; i < SieveCount; ++i)
-    EXPECT_EQ(cut.passing[i], 0) << i;
-  EXPECT_EQ(cut.pricePerTonne, 0);
-  EXPECT_FALSE(cut.isMineralPowder);
+    EXPECT_EQ(cut.passing()[i], 0) << i;
+  EXPECT_EQ(cut.pricePerTonne(), 0);
+  EXPECT_FALSE(cut.isMineralPowder());
 }

@@ -33,8 +33,8 @@ TEST_F(NormTest, BoundsDragEachOtherAndKeepTheirOrder) {
   EXPECT_EQ(observer.changes(),
             run(UpperChanged, 5, 10) + Changes({{UpperChanged | CurveChanged, 4}}));
   for (int i = 0; i < SieveCount; ++i) {
-    EXPECT_EQ(norm->upper[i], i >= 4 ? 60 : 0) << i;
-    EXPECT_EQ(norm->lower[i], 0);
+    EXPECT_EQ(norm->upper()[i], i >= 4 ? 60 : 0) << i;
+    EXPECT_EQ(norm->lower()[i], 0);
   }
 
   observer.heard.clear();
@@ -47,8 +47,8 @@ TEST_F(NormTest, BoundsDragEachOtherAndKeepTheirOrder) {
   EXPECT_EQ(observer.changes(), (Changes{{LowerChanged, 4}, {UpperChanged | CurveChanged, 4}}));
   for (int i = 0; i < SieveCount; ++i) {
     const double expected = i < 4 ? 0 : i == 4 ? 50 : 70;
-    EXPECT_EQ(norm->upper[i], expected) << i;
-    EXPECT_EQ(norm->lower[i], expected) << i;
+    EXPECT_EQ(norm->upper()[i], expected) << i;
+    EXPECT_EQ(norm->lower()[i], expected) << i;
   }
 }
 
@@ -62,7 +62,7 @@ TEST_F(NormTest, ClampedValueStillAnnouncesWhenTheRawValueDiffers) {
 
 TEST_F(NormTest, RequirementsAnnounceNothingAndStayOneLine) {
   norm->setRequirement(3, "a\nb");
-  EXPECT_EQ(norm->requirements[3], "a b");
+  EXPECT_EQ(norm->requirements()[3], "a b");
   EXPECT_TRUE(observer.heard.empty());
 }
 
@@ -87,13 +87,13 @@ TEST(NormRecord, LongBoundLinesAreSkippedAndOthersGoThroughTheSetters) {
   file.seek(0, File::End);
 
   // Sieve 2's lower bound of 5 drags the finer sieves' lower bounds down with it.
-  EXPECT_EQ(norm.lower[0], 5);
-  EXPECT_EQ(norm.upper[0], 20);
-  EXPECT_EQ(norm.upper[1], 20) << "the 127-byte line is skipped; sieve 1 keeps what sieve 0 pushed";
-  EXPECT_EQ(norm.lower[1], 5);
-  EXPECT_EQ(norm.lower[2], 5);
-  EXPECT_EQ(norm.upper[2], 20) << "the bound the line did not have";
-  EXPECT_EQ(norm.lower[3], 40);
-  EXPECT_EQ(norm.upper[3], 40);
-  EXPECT_EQ(norm.requirements[12], "req 12");
+  EXPECT_EQ(norm.lower()[0], 5);
+  EXPECT_EQ(norm.upper()[0], 20);
+  EXPECT_EQ(norm.upper()[1], 20) << "the 127-byte line is skipped; sieve 1 keeps what sieve 0 pushed";
+  EXPECT_EQ(norm.lower()[1], 5);
+  EXPECT_EQ(norm.lower()[2], 5);
+  EXPECT_EQ(norm.upper()[2], 20) << "the bound the line did not have";
+  EXPECT_EQ(norm.lower()[3], 40);
+  EXPECT_EQ(norm.upper()[3], 40);
+  EXPECT_EQ(norm.requirements()[12], "req 12");
 }

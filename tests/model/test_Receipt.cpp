@@ -30,16 +30,16 @@ struct ReceiptTest : ::testing::Test {
 
 TEST_F(ReceiptTest, NewReceiptDefaults) {
   EXPECT_EQ(receipt->entryCount(), 0);
-  EXPECT_FALSE(receipt->norm);
+  EXPECT_FALSE(receipt->norm());
   for (int s = 0; s < SieveCount; ++s) {
-    EXPECT_EQ(receipt->envelopeUpper[s], 100);
-    EXPECT_EQ(receipt->envelopeLower[s], 0);
+    EXPECT_EQ(receipt->envelopeUpper()[s], 100);
+    EXPECT_EQ(receipt->envelopeLower()[s], 0);
     EXPECT_EQ(receipt->mixPassing()[s], 0);
   }
-  EXPECT_EQ(receipt->bitumen, 3.5);
-  EXPECT_EQ(receipt->skipVolume, 2000);
-  EXPECT_EQ(receipt->formFactor, 0.8);
-  EXPECT_EQ(receipt->mixPrice, 0);
+  EXPECT_EQ(receipt->bitumen(), 3.5);
+  EXPECT_EQ(receipt->skipVolume(), 2000);
+  EXPECT_EQ(receipt->formFactor(), 0.8);
+  EXPECT_EQ(receipt->mixPrice(), 0);
 }
 
 TEST_F(ReceiptTest, MixGradingAndPriceFollowSharesAndMaterials) {
@@ -52,7 +52,7 @@ TEST_F(ReceiptTest, MixGradingAndPriceFollowSharesAndMaterials) {
   EXPECT_EQ(observer.changes(), (Changes{{ShareChanged, 0}, {CurveChanged, 0}, {PriceChanged, 0}}));
   receipt->setShare(1, 40);
   EXPECT_DOUBLE_EQ(receipt->mixPassing()[0], 30);
-  EXPECT_DOUBLE_EQ(receipt->mixPrice, 38000 / 103.5);
+  EXPECT_DOUBLE_EQ(receipt->mixPrice(), 38000 / 103.5);
 
   observer.heard.clear();
   a->setPrice(600);
@@ -131,7 +131,7 @@ TEST_F(ReceiptTest, RemovingOneOfTwoEntriesOfAMaterialKeepsFollowingIt) {
   a->setPassing(0, 40);
   EXPECT_DOUBLE_EQ(receipt->mixPassing()[0], 20) << "the remaining entry's grading went stale";
   a->setPrice(207);
-  EXPECT_DOUBLE_EQ(receipt->mixPrice, 207 * 50 / 103.5);
+  EXPECT_DOUBLE_EQ(receipt->mixPrice(), 207 * 50 / 103.5);
   receipt->removeMaterial(0);
   EXPECT_EQ(a->useCount(), 0);
   EXPECT_TRUE(a->observers().empty());
@@ -142,12 +142,12 @@ TEST_F(ReceiptTest, NormEnvelopeIsCopiedAndFollowed) {
   receipt->setNorm(norm->id());
   EXPECT_EQ(norm->useCount(), 1);
   EXPECT_EQ(observer.changes(), (Changes{{EnvelopeChanged, 0}}));
-  EXPECT_EQ(receipt->envelopeUpper[0], 0);
+  EXPECT_EQ(receipt->envelopeUpper()[0], 0);
 
   observer.heard.clear();
   norm->setUpper(7, 80); // adjusts sieves 8 to 10 too: four copies
   EXPECT_EQ(observer.changes(), Changes(4, {EnvelopeChanged, 0}));
-  EXPECT_EQ(receipt->envelopeUpper[10], 80);
+  EXPECT_EQ(receipt->envelopeUpper()[10], 80);
 
   observer.heard.clear();
   receipt->setNorm(norm->id()); // the same norm again
@@ -160,9 +160,9 @@ TEST_F(ReceiptTest, NormEnvelopeIsCopiedAndFollowed) {
   EXPECT_EQ(observer.changes(), (Changes{{NormNameChanged, 0}}));
 
   receipt->setNorm("missing");
-  EXPECT_FALSE(receipt->norm);
+  EXPECT_FALSE(receipt->norm());
   EXPECT_EQ(norm->useCount(), 0);
-  EXPECT_EQ(receipt->envelopeUpper[10], 80) << "the envelope stays";
+  EXPECT_EQ(receipt->envelopeUpper()[10], 80) << "the envelope stays";
   receipt->setNorm("");
 }
 

@@ -64,8 +64,8 @@ std::string describe(const Receipt& r) {
     std::snprintf(buffer, sizeof buffer, " %a", x);
     return std::string(buffer);
   };
-  std::string text = "norm " + (r.norm ? r.norm->id() : std::string("none"));
-  for (const double x : {r.bitumen, r.skipVolume, r.formFactor, r.mixPrice})
+  std::string text = "norm " + (r.norm() ? r.norm()->id() : std::string("none"));
+  for (const double x : {r.bitumen(), r.skipVolume(), r.formFactor(), r.mixPrice()})
     text += number(x);
   for (const MaterialEntry& e : r.entries())
     text += "\n" + e.material->id() + number(e.share) + number(e.minShare) + number(e.maxShare);
@@ -74,9 +74,9 @@ std::string describe(const Receipt& r) {
     text += number(x);
   text += "\nenvelope";
   for (int s = 0; s < SieveCount; ++s)
-    text += number(r.envelopeLower[s]) + number(r.envelopeUpper[s]);
+    text += number(r.envelopeLower()[s]) + number(r.envelopeUpper()[s]);
   text += "\ntests";
-  for (const double x : r.testValues)
+  for (const double x : r.testValues())
     text += number(x);
   return text + "\ndropped " + std::to_string(r.droppedOnRead()) + " damaged " +
          std::to_string(r.damagedOnRead());
@@ -145,9 +145,9 @@ TEST_F(ReceiptBatchReadTest, AnObservedReadAnnouncesAsItsSetters) {
     RecordingObserver setHeard;
     set.addObserver(setHeard);
     set.setNorm(body.substr(0, body.find('\n')));
-    set.setBitumen(read.bitumen);
-    set.setSkipVolume(read.skipVolume);
-    set.setFormFactor(read.formFactor);
+    set.setBitumen(read.bitumen());
+    set.setSkipVolume(read.skipVolume());
+    set.setFormFactor(read.formFactor());
     for (int i = 0; i < read.entryCount(); ++i) {
       set.addMaterial(read.materialAt(i)->id());
       // Each number of the record is set, defaults included, as the read sets
@@ -157,7 +157,7 @@ TEST_F(ReceiptBatchReadTest, AnObservedReadAnnouncesAsItsSetters) {
       set.setMaxShare(i, read.maxShareAt(i));
     }
     for (int i = 0; i < TestValueCount; ++i)
-      set.setTestValue(i, read.testValues[i]);
+      set.setTestValue(i, read.testValues()[i]);
     set.recomputeGrading();
     set.recomputePrice();
 

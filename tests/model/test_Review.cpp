@@ -44,7 +44,7 @@ TEST_F(ReviewLibraries, OtherTextInPlaceOfBeginMaterialsIsConsumedAndTestValuesF
       loadReceipt("\n3.5000\n2000.0000\n0.8000\nmaterials\n1.5\n2.5\n3.5\n4.5\n5.5\n");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->entryCount(), 0);
-  EXPECT_EQ(r->testValues, (std::array<double, 5>{1.5, 2.5, 3.5, 4.5, 5.5}));
+  EXPECT_EQ(r->testValues(), (std::array<double, 5>{1.5, 2.5, 3.5, 4.5, 5.5}));
 }
 
 TEST_F(ReviewLibraries, EmptyMaterialLineEndsTheEntriesAndTestValuesFollowIt) {
@@ -55,7 +55,7 @@ TEST_F(ReviewLibraries, EmptyMaterialLineEndsTheEntriesAndTestValuesFollowIt) {
   EXPECT_EQ(r->shareAt(0), 40);
   EXPECT_EQ(r->minShareAt(0), 10);
   EXPECT_EQ(r->maxShareAt(0), 90);
-  EXPECT_EQ(r->testValues, (std::array<double, 5>{7, 8, 9, 10, 11}));
+  EXPECT_EQ(r->testValues(), (std::array<double, 5>{7, 8, 9, 10, 11}));
 }
 
 TEST_F(ReviewLibraries, LongNumbersLineKeepsTheEntryWithItsDefaults) {

@@ -98,9 +98,9 @@ TEST_F(StorageTest, LibraryTrioRoundTripsByteForByte) {
     ASSERT_EQ(receipt->entryCount(), 3);
     EXPECT_EQ(receipt->materialAt(0)->id(), MaterialB);
     EXPECT_EQ(receipt->shareAt(2), 30);
-    EXPECT_EQ(receipt->testValues[4], 5);
+    EXPECT_EQ(receipt->testValues()[4], 5);
     EXPECT_EQ(materials.lookup(MaterialB)->useCount(), 2);
-    EXPECT_EQ(receipt->envelopeUpper[10], 100);
+    EXPECT_EQ(receipt->envelopeUpper()[10], 100);
     EXPECT_FALSE(materials.dataLoss() || norms.dataLoss() || receipts.dataLoss());
     receipts.save();
     materials.save();
@@ -273,9 +273,9 @@ TEST_F(StorageTest, ALineShortOfNumbersKeepsTheOnesItHas) {
   writeBytes(receiptsPath, replaced(OneReceipt, "10.0000 0.0000 100.0000", "12.5000 1.0000"));
   Libraries libraries(*this);
   const auto& norm = *static_cast<const Norm*>(libraries.norms.lookup(NormN).get());
-  EXPECT_EQ(norm.lower[1], 7.5);
+  EXPECT_EQ(norm.lower()[1], 7.5);
   // The bound the line did not have keeps what sieve 0's upper bound pushed it to.
-  EXPECT_EQ(norm.upper[1], 40.0);
+  EXPECT_EQ(norm.upper()[1], 40.0);
   ASSERT_EQ(libraries.receipts.count(), 1);
   const auto& receipt =
       *static_cast<const Receipt*>(libraries.receipts.entries().begin()->second.get());
@@ -352,7 +352,7 @@ TEST_F(StorageTest, ReceiptNamingMissingDocumentsLoadsWhatExistsAndKeepsACopy) {
   ASSERT_EQ(receipt->entryCount(), 2);
   EXPECT_EQ(receipt->shareAt(0), 10);
   EXPECT_EQ(receipt->shareAt(1), 30) << "B keeps its own numbers";
-  EXPECT_FALSE(receipt->norm);
+  EXPECT_FALSE(receipt->norm());
   ASSERT_TRUE(receiptStorage.dataLoss());
   EXPECT_EQ(receiptStorage.dataLoss()->droppedReferences, 2);
   EXPECT_EQ(readBytes(receiptStorage.dataLoss()->backupPath), receipts);
@@ -511,12 +511,12 @@ TEST_F(StorageTest, ReadReceiptsShowAndFollowTheirMix) {
     double sum = 0;
     double price = 0;
     for (const MaterialEntry& entry : receipt.entries()) {
-      sum += entry.material->passing[5] * entry.share;
-      price += entry.material->pricePerTonne * entry.share;
+      sum += entry.material->passing()[5] * entry.share;
+      price += entry.material->pricePerTonne() * entry.share;
     }
     ASSERT_EQ(receipt.mixPassing()[5], sum * 0.01) << id;
-    ASSERT_EQ(receipt.mixPrice, price / 103.5) << id;
-    ASSERT_EQ(receipt.envelopeUpper[5], receipt.norm ? 70 : 100) << id;
+    ASSERT_EQ(receipt.mixPrice(), price / 103.5) << id;
+    ASSERT_EQ(receipt.envelopeUpper()[5], receipt.norm() ? 70 : 100) << id;
   }
   // A receipt nobody has looked at yet follows a change all the same.
   const ReceiptRef last = receiptStorage.lookupTyped("r149");

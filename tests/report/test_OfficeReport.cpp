@@ -9,8 +9,12 @@
 #include <com/sun/star/awt/XToolkitExperimental.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/chart/ChartAxisAssign.hpp>
+#include <com/sun/star/chart/ChartDataCaption.hpp>
+#include <com/sun/star/chart/XAxisXSupplier.hpp>
 #include <com/sun/star/chart/XChartDataArray.hpp>
 #include <com/sun/star/chart/XChartDocument.hpp>
+#include <com/sun/star/chart/XTwoAxisYSupplier.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/document/XEmbeddedObjectSupplier.hpp>
@@ -71,9 +75,92 @@ public:
 };
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new OfficeEnvironment);
 
+// The report as the program runs it: through an office driver of its own,
+// whose references go when the run ends.
+void reportInOffice(const ReceiptRef& receipt, const std::string& templatePath,
+                    Interaction& interaction) {
+  OfficeDriver driver;
+  ReceiptReport().run(receipt, templatePath, driver, interaction);
+}
+
 std::string utf8(const rtl::OUString& text) {
   const rtl::OString bytes = rtl::OUStringToOString(text, RTL_TEXTENCODING_UTF8);
   return std::string(bytes.getStr(), bytes.getLength());
+}
+
+// The size axis shows no numbers of its own; the fourth series, on a hidden
+// axis tall enough to lay every point on the foot, shows each size as its label.
+void expectSieveLabels(const uno::Reference<chart::XChartDocument>& chart) {
+  const auto diagram = chart->getDiagram();
+  const uno::Reference<beans::XPropertySet> xAxis(
+      uno::Reference<chart::XAxisXSupplier>(diagram, uno::UNO_QUERY_THROW)->getXAxis(),
+      uno::UNO_QUERY_THROW);
+  EXPECT_FALSE(xAxis->getPropertyValue("DisplayLabels").get<bool>());
+  EXPECT_TRUE(xAxis->getPropertyValue("ReverseDirection").get<bool>());
+  // Row 0 of an XY diagram is its x values.
+  const auto labels = diagram->getDataRowProperties(4);
+  EXPECT_EQ(labels->getPropertyValue("Axis").get<sal_Int32>(), chart::ChartAxisAssign::SECONDARY_Y);
+  EXPECT_EQ(labels->getPropertyValue("DataCaption").get<sal_Int32>(),
+            chart::ChartDataCaption::VALUE);
+  const uno::Reference<beans::XPropertySet> hidden(
+      uno::Reference<chart::XTwoAxisYSupplier>(diagram, uno::UNO_QUERY_THROW)->getSecondaryYAxis(),
+      uno::UNO_QUERY_THROW);
+  EXPECT_GE(hidden->getPropertyValue("Max").get<double>(), 1000 * SieveSeries.back());
+  EXPECT_EQ(hidden->getPropertyValue("Min").get<double>(), 0);
+  EXPECT_FALSE(hidden->getPropertyValue("DisplayLabels").get<bool>());
+}
+
+void exportPdf(const uno::Reference<uno::XInterface>& document, const std::string& path) {
+  beans::PropertyValue filter;
+  filter.Name = "FilterName";
+  filter.Value <<= rtl::OUString("calc_pdf_Export");
+  uno::Reference<frame::XStorable>(document, uno::UNO_QUERY_THROW)
+      ->storeToURL(office::fileUrl(path), uno::Sequence<beans::PropertyValue>(&filter, 1));
+}
+
+// What a poppler tool prints for the file.
+std::string poppler(const std::string& tool, const std::filesystem::path& pdf) {
+  const std::string command = tool + " '" + pdf.string() + "'" + (tool == "pdfinfo" ? "" : " -");
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+  std::string output;
+  char buffer[4096];
+  for (std::size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
+    output.append(buffer, n);
+  return output;
+}
+
+int pageCount(const std::filesystem::path& pdf) {
+  const std::string info = poppler("pdfinfo", pdf);
+  const auto at = info.find("Pages:");
+  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+
+// The PDF's text with every run of white space one blank: a cell's text that
+// wraps reads as one line, a cell's text cut short does not.
+std::string flatText(const std::filesystem::path& pdf) {
+  std::string flat;
+  for (const char c : poppler("pdftotext", pdf)) {
+    const bool blank = c == ' ' || c == '\n' || c == '\f';
+    if (!blank || (!flat.empty() && flat.back() != ' '))
+      flat += blank ? ' ' : c;
+  }
+  return flat;
+}
+
+// The smallest height of a box poppler gives the word, in points: the size it is printed at.
+double smallestWordHeight(const std::filesystem::path& pdf, const std::string& word) {
+  const std::string boxes = poppler("pdftotext -bbox", pdf);
+  double smallest = 1e9;
+  for (std::size_t at = 0; (at = boxes.find(">" + word + "</word>", at)) != std::string::npos;
+       ++at) {
+    const auto begin = boxes.rfind("<word ", at);
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    if (std::sscanf(boxes.c_str() + begin,
+                    "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &xMin, &yMin,
+                    &xMax, &yMax) == 4)
+      smallest = std::min(smallest, yMax - yMin);
+  }
+  return smallest;
 }
 
 struct OfficeReportTest : ::testing::Test {
@@ -126,7 +213,7 @@ TEST_F(OfficeReportTest, FilledReportHoldsEveryWrittenCell) {
   for (int i = 0; i < TestValueCount; ++i)
     receipt->setTestValue(i, t[i]);
 
-  ReceiptReport().run(receipt, TemplatePath, interaction);
+  reportInOffice(receipt, TemplatePath, interaction);
   ASSERT_TRUE(interaction.messages.empty()) << utf8FromCp1251(interaction.messages[0].text);
   EXPECT_EQ(interaction.waits, 1);
 
@@ -163,13 +250,8 @@ TEST_F(OfficeReportTest, FilledReportHoldsEveryWrittenCell) {
   EXPECT_EQ(text(cell(sheet, "A10")), "Смесь =А-1");
 
   // KORVELL_REPORT_PDF=<file> keeps the filled report as a PDF, to look at it as a user would.
-  if (const char* pdf = std::getenv("KORVELL_REPORT_PDF")) {
-    beans::PropertyValue filter;
-    filter.Name = "FilterName";
-    filter.Value <<= rtl::OUString("calc_pdf_Export");
-    uno::Reference<frame::XStorable>(workbook, uno::UNO_QUERY_THROW)
-        ->storeToURL(office::fileUrl(pdf), uno::Sequence<beans::PropertyValue>(&filter, 1));
-  }
+  if (const char* pdf = std::getenv("KORVELL_REPORT_PDF"))
+    exportPdf(workbook, pdf);
 
   // The user's cells are left alone, and the one formula divides t4 by what the user enters in O99.
   for (const char* own : {"O99", "O100", "O101", "O102", "O104"})
@@ -199,11 +281,13 @@ TEST_F(OfficeReportTest, FilledReportHoldsEveryWrittenCell) {
                                                     uno::UNO_QUERY_THROW);
   const auto data =
       uno::Reference<chart::XChartDataArray>(chart->getData(), uno::UNO_QUERY_THROW)->getData();
-  // One row of values per series, each followed by the sieve sizes it is drawn against.
-  ASSERT_EQ(data.getLength(), 6);
-  const Grading* series[] = {&receipt->envelopeUpper, &receipt->envelopeLower,
-                             &receipt->mixPassing()};
-  for (int k = 0; k < 3; ++k) {
+  // One row of values per series, each followed by the sieve sizes it is drawn
+  // against; the fourth series is the sizes themselves, the axis's labels.
+  ASSERT_EQ(data.getLength(), 8);
+  const Grading sizes = SieveSeries;
+  const Grading* series[] = {&receipt->envelopeUpper(), &receipt->envelopeLower(),
+                             &receipt->mixPassing(), &sizes};
+  for (int k = 0; k < 4; ++k) {
     ASSERT_EQ(data[2 * k].getLength(), SieveCount);
     ASSERT_EQ(data[2 * k + 1].getLength(), SieveCount);
     for (int column = 0; column < SieveCount; ++column) {
@@ -213,11 +297,64 @@ TEST_F(OfficeReportTest, FilledReportHoldsEveryWrittenCell) {
           << "series " << k << ", sieve " << sieve;
     }
   }
+  expectSieveLabels(chart);
+}
+
+TEST_F(OfficeReportTest, LongestTextsPrintWholeAndReadable) {
+  // 60 and 30 characters, the longest a material's name and a requirement may be.
+  const std::string name = "Щебень из плотных горных пород доломитовый фракции 5-20 мм Г";
+  const std::string requirement = "не менее 1,2 МПа при 50 °С ±2%";
+  ASSERT_EQ(cp1251(name).size(), 60u);
+  ASSERT_EQ(cp1251(requirement).size(), 30u);
+  ReceiptRef receipt = libs.receipt("Смесь");
+  libs.add(receipt, libs.material(name, {5, 10, 20, 40, 60, 80, 95, 100, 100, 100, 100}, 2.65),
+           100);
+  NormRef norm = libs.norm("ГОСТ", {}, {});
+  norm->setRequirement(0, cp1251(requirement));
+  receipt->setNorm(norm->id());
+  reportInOffice(receipt, TemplatePath, interaction);
+  ASSERT_TRUE(interaction.messages.empty()) << utf8FromCp1251(interaction.messages[0].text);
+
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("korvell-pdf-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  exportPdf(openWorkbooks().at(0), (folder / "report.pdf").string());
+  beans::PropertyValue hidden;
+  hidden.Name = "Hidden";
+  hidden.Value <<= true;
+  const auto empty = desktop()->loadComponentFromURL(
+      office::fileUrl(TemplatePath), "_blank", 0, uno::Sequence<beans::PropertyValue>(&hidden, 1));
+  exportPdf(empty, (folder / "template.pdf").string());
+  uno::Reference<util::XCloseable>(empty, uno::UNO_QUERY_THROW)->close(true);
+
+  const std::string text = flatText(folder / "report.pdf");
+  // Once in the residues, once in the composition.
+  const auto first = text.find(name);
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_NE(text.find(name, first + 1), std::string::npos) << text;
+  EXPECT_NE(text.find(requirement), std::string::npos) << text;
+  // Shrunk to its cell a name printed at about 4 points; the type of the
+  // requirements, 6.5 points, gives boxes of about 8.
+  EXPECT_GE(smallestWordHeight(folder / "report.pdf", "доломитовый"), 7.5);
+  EXPECT_GE(smallestWordHeight(folder / "report.pdf", "МПа"), 7.5);
+  EXPECT_EQ(pageCount(folder / "report.pdf"), pageCount(folder / "template.pdf"));
+  EXPECT_GT(pageCount(folder / "template.pdf"), 0);
+
+  // The chart's size axis reads as the sieves on the second page, the chart's.
+  std::string chartPage = poppler("pdftotext -f 2 -l 2", folder / "report.pdf");
+  std::replace(chartPage.begin(), chartPage.end(), ',', '.');
+  std::size_t at = 0;
+  for (const char* label :
+       {"40", "20", "15", "10", "5", "2.5", "1.25", "0.63", "0.315", "0.14", "0.071"}) {
+    at = chartPage.find(std::string(label) + "\n", at);
+    EXPECT_NE(at, std::string::npos) << label << " in\n" << chartPage;
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(OfficeReportTest, MissingTemplateShowsOneMessage) {
   ReceiptRef receipt = libs.receipt("Смесь");
-  ReceiptReport().run(receipt, "/nonexistent/korvell.xls", interaction);
+  reportInOffice(receipt, "/nonexistent/korvell.xls", interaction);
 
   ASSERT_EQ(interaction.messages.size(), 1u);
   EXPECT_EQ(interaction.messages[0].caption, cp1251("Ошибка!"));
@@ -242,7 +379,7 @@ TEST_F(OfficeReportTest, TemplateWithoutTheSheetShowsOneMessage) {
  </table:table-row></table:table></office:spreadsheet></office:body></office:document>
 )";
   ReceiptRef receipt = libs.receipt("Смесь");
-  ReceiptReport().run(receipt, path.string(), interaction);
+  reportInOffice(receipt, path.string(), interaction);
   std::filesystem::remove_all(folder);
 
   ASSERT_EQ(interaction.messages.size(), 1u);
@@ -259,7 +396,7 @@ TEST(OfficeUnreachableTest, NoOfficeShowsInvalidPointer) {
   ::setenv("UNO_PATH", "/nonexistent/libreoffice/program", 1);
   ReportLibraries libs;
   RecordingInteraction interaction;
-  ReceiptReport().run(libs.receipt("Смесь"), TemplatePath, interaction);
+  reportInOffice(libs.receipt("Смесь"), TemplatePath, interaction);
   ::setenv("UNO_PATH", previous.c_str(), 1);
 
   ASSERT_EQ(interaction.messages.size(), 1u);
@@ -283,7 +420,7 @@ TEST_F(OfficeReportTest, TemplateInAFolderWithACyrillicNameOpens) {
   std::filesystem::create_directories(folder);
   std::filesystem::copy_file(TemplatePath, folder / "korvell.xls");
   ReceiptRef receipt = libs.receipt("Смесь");
-  ReceiptReport().run(receipt, (folder / "korvell.xls").string(), interaction);
+  reportInOffice(receipt, (folder / "korvell.xls").string(), interaction);
   std::filesystem::remove_all(folder);
 
   EXPECT_TRUE(interaction.messages.empty())
@@ -347,7 +484,7 @@ TEST_P(ShortReceipt, StaysSavedAfterTheOfficeCaughtUp) {
   ReceiptRef receipt = libs.receipt("Короткий");
   libs.add(receipt, libs.material("Песок", {5, 10, 20, 40, 60, 80, 95, 100, 100, 100, 100}, 2.65),
            GetParam().share);
-  ReceiptReport().run(receipt, TemplatePath, interaction);
+  reportInOffice(receipt, TemplatePath, interaction);
   ASSERT_TRUE(interaction.messages.empty()) << utf8FromCp1251(interaction.messages[0].text);
 
   // Whatever the office had left to do after the report, it has done now.
@@ -369,7 +506,7 @@ TEST_F(OfficeReportTest, DamagedTemplateIsNamedAsSuch) {
   const auto folder =
       std::filesystem::temp_directory_path() / ("korvell-damaged-" + std::to_string(::getpid()));
   const auto path = damagedTemplate(folder);
-  ReceiptReport().run(libs.receipt("Смесь"), path.string(), interaction);
+  reportInOffice(libs.receipt("Смесь"), path.string(), interaction);
   std::filesystem::remove_all(folder);
 
   ASSERT_EQ(interaction.messages.size(), 1u);
@@ -387,7 +524,7 @@ TEST_F(OfficeReportTest, FailedReportEndsTheOfficeItStarted) {
   const auto folder =
       std::filesystem::temp_directory_path() / ("korvell-started-" + std::to_string(::getpid()));
   const auto path = damagedTemplate(folder);
-  ReceiptReport().run(libs.receipt("Смесь"), path.string(), interaction);
+  reportInOffice(libs.receipt("Смесь"), path.string(), interaction);
   std::filesystem::remove_all(folder);
 
   ASSERT_EQ(interaction.messages.size(), 1u);
@@ -398,7 +535,7 @@ TEST_F(OfficeReportTest, FailedReportLeavesAnOfficeThatRanBefore) {
   const auto folder =
       std::filesystem::temp_directory_path() / ("korvell-before-" + std::to_string(::getpid()));
   const auto path = damagedTemplate(folder);
-  ReceiptReport().run(libs.receipt("Смесь"), path.string(), interaction);
+  reportInOffice(libs.receipt("Смесь"), path.string(), interaction);
   std::filesystem::remove_all(folder);
 
   ASSERT_EQ(interaction.messages.size(), 1u);

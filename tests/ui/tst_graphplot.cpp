@@ -110,7 +110,7 @@ private slots:
   void materialCurve() {
     Grading passing{5, 12, 20, 30, 45, 60, 80, 92, 97, 100, 100};
     GraphPlot plot;
-    plot.bindCurve(&passing);
+    plot.setCurve(passing);
     const QImage image = render(plot);
     for (int i = 0; i + 1 < 9; ++i) {
       const int mx = between(i, i + 1);
@@ -129,18 +129,18 @@ private slots:
   void materialCurveEdgeCases() {
     Grading nothing{};
     GraphPlot plot;
-    plot.bindCurve(&nothing);
+    plot.setCurve(nothing);
     QCOMPARE(countOf(render(plot), Blue), 0);
 
     Grading fine{40, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
-    plot.bindCurve(&fine);
+    plot.setCurve(fine);
     const QImage image = render(plot);
     QVERIFY(near(image, between(0, 1), (y(40) + y(100)) / 2, Blue));
     QCOMPARE(countOf(image, Blue, QRect(0, 0, x[1] - 2, 273)), 0);
 
     // A point at 0 is only moved to: the segment into it is missing, the one out of it is drawn.
     Grading gap{10, 20, 0, 40, 50, 60, 70, 80, 90, 95, 100};
-    plot.bindCurve(&gap);
+    plot.setCurve(gap);
     const QImage gapped = render(plot);
     QVERIFY(near(gapped, between(0, 1), (y(10) + y(20)) / 2, Blue));
     QCOMPARE(countOf(gapped, Blue, QRect(x[2] + 3, y(0) - 40, x[1] - x[2] - 6, 30)), 0);
@@ -151,7 +151,7 @@ private slots:
     Grading lower{2, 4, 8, 12, 18, 26, 36, 50, 62, 75, 90};
     Grading upper{10, 14, 20, 28, 38, 50, 64, 78, 88, 96, 100};
     GraphPlot plot;
-    plot.bindEnvelope(&lower, &upper);
+    plot.setEnvelope(lower, upper);
     const QImage image = render(plot);
     // Hatched inside: green lines with the background between them.
     const int mx = between(5, 6);
@@ -189,10 +189,10 @@ private slots:
     Grading mix{15, 25, 33, 38, 42, 45, 50, 60, 80, 100, 100};
     double cost = 1234.5;
     GraphPlot plot;
-    plot.bindCurve(&mix);
-    plot.bindEnvelope(&lower, &upper);
-    plot.bindCost(&cost);
-    plot.bindFactor(&factor);
+    plot.setCurve(mix);
+    plot.setEnvelope(lower, upper);
+    plot.setCost(cost);
+    plot.setFactor(factor);
     const QImage image = render(plot);
     const int mx = between(8, 9) + 3;
     for (double bound : {redLower, redUpper}) {
@@ -206,18 +206,20 @@ private slots:
     QVERIFY(notWhite(image, QRect(150, 0, 120, area.top - 3)) > 0);
     QCOMPARE(notWhite(image, QRect(0, 0, 20, area.top - 3)), 0);
 
-    cost = 0;
+    plot.setCost(0);
     QCOMPARE(notWhite(render(plot), QRect(0, 0, 420, area.top - 3)), 0);
   }
 
   void viewRepaintsOnTheGraphBitsOnly() {
     Material material;
-    material.passing = {5, 12, 20, 30, 45, 60, 80, 92, 97, 100, 100};
+    const Grading passing = {5, 12, 20, 30, 45, 60, 80, 92, 97, 100, 100};
+    for (int s = SieveCount - 1; s >= 0; --s)
+      material.setPassing(s, passing[s]);
     CGraphView view;
     view.resize(420, 200);
     view.showMaterial(material);
-    // Bound, not copied: what the document holds now is what the next paint draws.
-    material.passing[0] = 50;
+    // Read at each paint: what the document holds now is what the next paint draws.
+    material.setPassing(0, 50);
     const QImage shown = view.grab().toImage();
     QVERIFY(countOf(shown, Blue) > 0);
 

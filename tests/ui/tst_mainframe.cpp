@@ -576,7 +576,7 @@ private slots:
     if (inTree)
       QCOMPARE(toQt(material->name()), QStringLiteral("Доломит"));
     else
-      QCOMPARE(material->pricePerTonne, 42.0);
+      QCOMPARE(material->pricePerTonne(), 42.0);
   }
 
   // A save that fails at the exit replaces no library, names the one that

@@ -195,7 +195,7 @@ private slots:
     QVERIFY(typeInto(view->grid(), row, 1, typed));
     QCOMPARE(view->grid()->text(row, 1), shown);
     const Material& m = material(id);
-    const double values[] = {m.pricePerTonne, 0, m.trueDensity, m.bulkDensity, m.specificActivity};
+    const double values[] = {m.pricePerTonne(), 0, m.trueDensity(), m.bulkDensity(), m.specificActivity()};
     QCOMPARE(values[row - 2], stored);
   }
 
@@ -227,9 +227,9 @@ private slots:
     g->setFocusCell(row, 1);
     QTest::keyClick(g->view(), Qt::Key_Delete);
     QCOMPARE(g->text(row, 1), shown);
-    QCOMPARE(m.pricePerTonne, row == 2 ? 0.0 : 12.5);
-    QCOMPARE(m.isMineralPowder, row == 3 ? false : powder);
-    QCOMPARE(m.trueDensity, row == 4 ? 0.0 : 2.65);
+    QCOMPARE(m.pricePerTonne(), row == 2 ? 0.0 : 12.5);
+    QCOMPARE(m.isMineralPowder(), row == 3 ? false : powder);
+    QCOMPARE(m.trueDensity(), row == 4 ? 0.0 : 2.65);
   }
 
   void powderDropDown() {
@@ -240,7 +240,7 @@ private slots:
     AnnouncementLog log(material(id));
 
     QVERIFY(choose(g, 3, 1, QStringLiteral("Да")));
-    QVERIFY(material(id).isMineralPowder);
+    QVERIFY(material(id).isMineralPowder());
     QCOMPARE(g->text(3, 1), QStringLiteral("Да"));
     QCOMPARE(log.calls.size(), size_t(1));
     QCOMPARE(log.calls.front().first, std::uint32_t(KindChanged));
@@ -250,7 +250,7 @@ private slots:
     QCOMPARE(log.calls.size(), size_t(1));
 
     QVERIFY(choose(g, 3, 1, QStringLiteral("Нет")));
-    QVERIFY(!material(id).isMineralPowder);
+    QVERIFY(!material(id).isMineralPowder());
     QCOMPARE(g->text(3, 1), QStringLiteral("Нет"));
   }
 
@@ -266,7 +266,7 @@ private slots:
     QTest::keyClick(g->view(), Qt::Key_1);
     QTest::keyClick(editorOf(g), Qt::Key_2);
     QTest::keyClick(editorOf(g), Qt::Key_Tab);
-    QCOMPARE(material(id).pricePerTonne, 12.0);
+    QCOMPARE(material(id).pricePerTonne(), 12.0);
     QCOMPARE(g->focusColumn(), 2);
     QVERIFY(!g->isEditing());
     QTest::keyClick(g->view(), Qt::Key_5);

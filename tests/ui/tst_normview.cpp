@@ -132,8 +132,8 @@ private slots:
     QVERIFY(view);
     GridCtrl* g = view->grid();
     QVERIFY(typeInto(g, 1, 3, QStringLiteral("30")));
-    QCOMPARE(n.upper[8], 30.0);
-    QCOMPARE(n.lower[8], 30.0);
+    QCOMPARE(n.upper()[8], 30.0);
+    QCOMPARE(n.lower()[8], 30.0);
     QCOMPARE(rowTexts(g, 1, 1, 11), QStringList({"40.00", "40.00", "30.00", "30.00", "30.00",
                                                  "30.00", "0.00", "0.00", "0.00", "0.00", "0.00"}));
     QCOMPARE(rowTexts(g, 2, 1, 11), QStringList({"40.00", "40.00", "30.00", "30.00", "30.00",
@@ -166,7 +166,7 @@ private slots:
 
       QVERIFY(typeInto(g, row, column, typed));
 
-      QCOMPARE(toQt(norm(id).requirements[static_cast<size_t>(row - 3)]), typed);
+      QCOMPARE(toQt(norm(id).requirements()[static_cast<size_t>(row - 3)]), typed);
       QVERIFY(log.calls.empty());
       QCOMPARE(g->text(row, column), typed);
       QCOMPARE(g->text(row, 1), column == 1 ? typed : QStringLiteral("прежнее"));
@@ -221,7 +221,7 @@ private slots:
     }
     QVERIFY(!g->isEditing());
 
-    QCOMPARE(toQt(norm(id).requirements[0]), kept);
+    QCOMPARE(toQt(norm(id).requirements()[0]), kept);
     QCOMPARE(g->text(3, 1), column == 1 ? kept : QStringLiteral("2,5-5,0"));
     program.exit();
     const QByteArray library = fileBytes(program.path("norms.storage"));
@@ -256,7 +256,7 @@ private slots:
     CNormView* view = open(id);
     QVERIFY(view);
     QVERIFY(typeInto(view->grid(), 4, 1, QStringLiteral("≥ 5 ✓")));
-    QCOMPARE(norm(id).requirements[1], std::string("1-3"));
+    QCOMPARE(norm(id).requirements()[1], std::string("1-3"));
     QCOMPARE(view->grid()->text(4, 1), QStringLiteral("1-3"));
     QCOMPARE(Modal::shown().size(), 1);
     QCOMPARE(Modal::shown().front().caption, QStringLiteral("Внимание!"));

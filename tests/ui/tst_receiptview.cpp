@@ -8,6 +8,7 @@
 #include "Norm.h"
 #include "Receipt.h"
 #include "RecordingDriver.h"
+#include "ReportDrivers.h"
 
 #include <QAction>
 #include <QFile>
@@ -92,7 +93,7 @@ private slots:
   }
 
   void cleanup() {
-    CReceiptView::setReportDriver(nullptr);
+    ReportDrivers::setFactory({});
     program.exit();
   }
 
@@ -274,15 +275,15 @@ private slots:
     doubleClick(g, 1, 1); // cancelled
     QCOMPARE(offered.size(), 1);
     QCOMPARE(offered.front(), QStringList({"ГОСТ А", "ГОСТ Б"}));
-    QVERIFY(!receipt(id).norm);
+    QVERIFY(!receipt(id).norm());
     QCOMPARE(g->text(1, 1), QString());
 
     picks << QStringLiteral("ГОСТ А");
     doubleClick(g, 1, 1);
     QVERIFY(!g->isEditing());
-    QCOMPARE(receipt(id).norm.get(), norms().lookupTyped(a).get());
+    QCOMPARE(receipt(id).norm().get(), norms().lookupTyped(a).get());
     QCOMPARE(g->text(1, 1), QStringLiteral("ГОСТ А"));
-    QCOMPARE(receipt(id).envelopeUpper[3], 80.0);
+    QCOMPARE(receipt(id).envelopeUpper()[3], 80.0);
   }
 
   void addMaterialThroughTheChooser() {
@@ -417,7 +418,7 @@ private slots:
     if (messagesAtFirstShare >= 0)
       QCOMPARE(messagesAtFirstShare, shown.size());
     QCOMPARE(QStringList({view->grid()->text(10, 1), view->grid()->text(11, 1)}), shares);
-    QCOMPARE(r.formFactor, 0.8);
+    QCOMPARE(r.formFactor(), 0.8);
     QVERIFY(!QApplication::overrideCursor());
   }
 
@@ -468,6 +469,13 @@ private slots:
     QVERIFY(!QApplication::overrideCursor());
   }
 
+  // The driver every report of this test writes to, in place of the office.
+  RecordingDriver& recordReport() {
+    const auto driver = std::make_shared<RecordingDriver>();
+    ReportDrivers::setFactory([driver](const std::function<void()>&) { return driver; });
+    return *driver;
+  }
+
   // The report looks at the template before it asks the office for it.
   void placeTemplate() {
     QFile file(program.path("korvell.xls"));
@@ -477,8 +485,7 @@ private slots:
 
   void reportGoesToTheTemplateInTheProgramFolder() {
     placeTemplate();
-    RecordingDriver driver;
-    CReceiptView::setReportDriver(&driver);
+    RecordingDriver& driver = recordReport();
     const std::string id = make(receipts(), "Смесь А");
     receipt(id).setNorm(norm("ГОСТ", 30, 70));
     receipt(id).addMaterial(material("Песок", 60, 300));
@@ -500,9 +507,8 @@ private slots:
 
   void reportFailureIsOneMessage() {
     placeTemplate();
-    RecordingDriver driver;
+    RecordingDriver& driver = recordReport();
     driver.failAt(1, static_cast<std::int32_t>(0x80004003));
-    CReceiptView::setReportDriver(&driver);
     const std::string id = make(receipts(), "Смесь");
     QVERIFY(open(id));
     action(IdReport)->trigger();
