@@ -2,6 +2,8 @@
 #include "ModelTestSupport.h"
 #include "win32_error.h"
 
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -211,4 +213,30 @@ TEST(File, OperationsOnAClosedFileRaiseTheirMessages) {
   EXPECT_EQ(message([&] { file.seek(0, File::Begin); }), "can't seek file pointer");
   EXPECT_EQ(message([&] { file.size(); }), "can't get file size");
   EXPECT_NO_THROW(file.close());
+}
+
+TEST(File, OpeningAnOpenFileClosesTheOldOneFirst) {
+  TempFolder folder;
+  const std::string first = folder.file("first");
+  writeBytes(first, "abcdef\nghi\n");
+  File file;
+  file.open(first, File::Read | File::Write | File::OpenExisting);
+  std::string line;
+  file.readLine(line);
+  file.writeText("x\n");
+  file.open(folder.file("second"), File::Read | File::Write | File::OpenAlways);
+  EXPECT_EQ(readBytes(first), "abcdef\nx\n") << "cut where the writing ended";
+  // The first file's lock went with it.
+  File again;
+  EXPECT_NO_THROW(again.open(first, File::Read | File::Write | File::OpenExisting));
+}
+
+TEST(File, CopiesOfAnErrorKeepItsCodeAndText) {
+  errno = ENOENT;
+  const win32::win32_error error("can't read file");
+  const std::string text = error.what();
+  const win32::win32_error copy = error;
+  EXPECT_EQ(copy.code(), ENOENT);
+  EXPECT_EQ(std::string(copy.what()), text);
+  EXPECT_EQ(text, std::string("can't read file, because: ") + std::strerror(ENOENT) + "\n");
 }
