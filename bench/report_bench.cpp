@@ -132,7 +132,9 @@ int main(int argc, char** argv) {
   QuietInteraction interaction;
   std::printf("%-4s %12s %12s %12s %14s %7s  %s\n", "run", "start, s", "load, s", "fill, s",
               "mark saved, s", "calls", "slowest call");
-  std::vector<double> fills;
+  // The workbook's windows wait while the cells are filled and catch up when
+  // it is marked saved, so the user waits for both.
+  std::vector<double> fills, untilShown;
   for (int run = 1; run <= runs; ++run) {
     TimedDriver driver;
     ReceiptReport().run(receipt, templatePath, driver, interaction);
@@ -140,8 +142,12 @@ int main(int argc, char** argv) {
     std::printf("%-4d %12.4f %12.4f %12.4f %14.4f %7d  %s %.4f s\n", run, t.start, t.load, t.fill,
                 t.markSaved, t.calls, t.slowestCall.c_str(), t.slowest);
     fills.push_back(t.fill);
+    untilShown.push_back(t.fill + t.markSaved);
   }
   std::sort(fills.begin(), fills.end());
+  std::sort(untilShown.begin(), untilShown.end());
   std::printf("fill: median %.4f s, worst %.4f s over %d runs\n", fills[fills.size() / 2],
               fills.back(), runs);
+  std::printf("fill and mark saved: median %.4f s, worst %.4f s\n",
+              untilShown[untilShown.size() / 2], untilShown.back());
 }

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 # GCC 12 warns falsely inside <functional> under ASan, so no -Werror here: the
 # ordinary build keeps the code warning-free. UBSan's vptr check is left out of
-# the code that talks UNO only (korvell_uno in src/report/CMakeLists.txt).
+# the code that talks UNO only (korvell_uno in src/office/CMakeLists.txt).
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELL_ASAN=ON \
   -DKORVELL_BUILD_UI=ON -DKORVELL_BUILD_REPORT_OFFICE=ON -DKORVELL_BUILD_BENCH=OFF \
   -DKORVELL_WERROR=OFF -DCMAKE_CXX_FLAGS=-Wno-maybe-uninitialized >/dev/null

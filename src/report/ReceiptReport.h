@@ -2,7 +2,6 @@
 
 #include "DocRef.h"
 
-#include <functional>
 #include <string>
 
 class Interaction;
@@ -21,8 +20,4 @@ public:
   // receipt the layout cannot hold, goes through the interaction. Always true.
   bool run(const ReceiptRef& receipt, const std::string& templatePath, SpreadsheetDriver& driver,
            Interaction& interaction);
-  // The same with the office driver, whose references go when the run ends;
-  // whileWaiting is called over and over while the office starts.
-  bool run(const ReceiptRef& receipt, const std::string& templatePath, Interaction& interaction,
-           const std::function<void()>& whileWaiting = {});
 };

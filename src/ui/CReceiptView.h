@@ -43,7 +43,6 @@ public:
   void optimize();
   void writeReport();
 
-
 private:
   Receipt& receipt() const;
   Interaction& interaction() const;

@@ -11,6 +11,7 @@
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
+#include <com/sun/star/document/XActionLockable.hpp>
 #include <com/sun/star/document/XEmbeddedObjectSupplier.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XController.hpp>
@@ -51,6 +52,11 @@ struct OfficeDriver::Impl {
   uno::Reference<lang::XComponent> workbook;
   uno::Reference<sheet::XSpreadsheets> sheets;
   uno::Reference<sheet::XSpreadsheet> sheet;
+  // Set while the workbook's windows and painting wait for the filling to end.
+  bool locked = false;
+
+  void lock();
+  void unlock() noexcept;
 };
 
 namespace {
@@ -127,11 +133,40 @@ uno::Reference<table::XCell> cellAt(const uno::Reference<sheet::XSpreadsheet>& s
 
 } // namespace
 
+// Each block written would otherwise lay out and repaint the visible sheet and
+// its chart on its own; a fresh office makes that its slowest part.
+void OfficeDriver::Impl::lock() {
+  const uno::Reference<frame::XModel> model(workbook, uno::UNO_QUERY);
+  const uno::Reference<document::XActionLockable> actions(workbook, uno::UNO_QUERY);
+  if (model.is())
+    model->lockControllers();
+  if (actions.is())
+    actions->addActionLock();
+  locked = true;
+}
+
+// Also after a failure: the workbook stays with the user, who must see it drawn.
+void OfficeDriver::Impl::unlock() noexcept {
+  if (!locked)
+    return;
+  locked = false;
+  try {
+    const uno::Reference<document::XActionLockable> actions(workbook, uno::UNO_QUERY);
+    const uno::Reference<frame::XModel> model(workbook, uno::UNO_QUERY);
+    if (actions.is())
+      actions->removeActionLock();
+    if (model.is())
+      model->unlockControllers();
+  } catch (const uno::Exception&) {
+    // An office gone away has no windows left to unlock.
+  }
+}
+
 OfficeDriver::OfficeDriver() : OfficeDriver(Options{}) {}
 OfficeDriver::OfficeDriver(Options options) : impl_(std::make_unique<Impl>()) {
   impl_->options = std::move(options);
 }
-OfficeDriver::~OfficeDriver() = default;
+OfficeDriver::~OfficeDriver() { impl_->unlock(); }
 
 void OfficeDriver::start() {
   guarded([&] {
@@ -144,6 +179,7 @@ void OfficeDriver::start() {
 }
 
 void OfficeDriver::abandon() noexcept {
+  impl_->unlock();
   // The references go first: their release must not wait on an office being ended.
   impl_->sheet.clear();
   impl_->sheets.clear();
@@ -190,6 +226,7 @@ void OfficeDriver::openWorkbook(const std::string& path) {
                                                  uno::UNO_QUERY);
     if (window.is())
       window->toFront();
+    impl_->lock();
   });
 }
 
@@ -256,6 +293,7 @@ void OfficeDriver::setFormula(const std::string& address, const std::string& for
 
 void OfficeDriver::markSaved() {
   guarded([&] {
+    impl_->unlock();
     // The chart takes in the written rows on the office's next idle pass, and
     // that marks the workbook modified again; let that pass happen first.
     const uno::Reference<awt::XToolkitExperimental> toolkit(awt::Toolkit::create(impl_->office),
