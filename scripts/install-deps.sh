@@ -5,9 +5,9 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
   uuid-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
-  qt6-base-dev qt6-translations-l10n libgl-dev
+  qt6-base-dev qt6-svg-dev qt6-translations-l10n libgl-dev
   libreoffice-dev libreoffice-calc libreoffice-l10n-ru
-  libglpk-dev
+  libglpk-dev liborcus-dev
   clang libclang-rt-14-dev
   locales xvfb xauth x11-utils xdotool imagemagick poppler-utils
 )

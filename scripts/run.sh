@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target korvell korvell_icon
+cmake --build build -j"$(nproc)" --target korvell korvell_icon korvell-tool
 template_built=yes
 cmake --build build -j"$(nproc)" --target korvell_template >/dev/null 2>&1 || template_built=no
 
@@ -17,6 +17,9 @@ mkdir -p "$prefix"
 # Copy beside and rename, so a running copy keeps its executable intact.
 install -m 755 build/src/app/korvell "$prefix/korvell.new"
 mv -f "$prefix/korvell.new" "$prefix/korvell"
+# The command-line tool beside it, so `korvell-tool check .` works in the program folder.
+install -m 755 build/src/tool/korvell-tool "$prefix/korvell-tool.new"
+mv -f "$prefix/korvell-tool.new" "$prefix/korvell-tool"
 if [ "$template_built" = yes ] && [ -f build/src/app/korvell.xls ]; then
   install -m 644 build/src/app/korvell.xls "$prefix/korvell.xls"
 else

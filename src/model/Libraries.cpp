@@ -35,7 +35,8 @@ std::vector<Storage*> Libraries::all() const {
   return {materials_.get(), norms_.get(), receipts_.get()};
 }
 
-std::vector<LibraryProblem> Libraries::load(const std::string& folder, const Observers& observers) {
+std::vector<LibraryProblem> Libraries::load(const std::string& folder, const Observers& observers,
+                                            LoadMode mode) {
   const auto makeEmpty = [this] {
     materials_ = std::make_unique<MaterialStorage>();
     norms_ = std::make_unique<NormStorage>();
@@ -60,7 +61,7 @@ std::vector<LibraryProblem> Libraries::load(const std::string& folder, const Obs
   for (const auto& library : libraries) {
     const std::string path = folder + library.fileName;
     try {
-      library.storage->open(path);
+      library.storage->open(path, mode);
     } catch (...) {
       problems.push_back(currentFailure(library.kind, path));
       if (problems.back().kind != LibraryProblem::Kind::InUse)

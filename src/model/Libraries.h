@@ -54,7 +54,10 @@ public:
   // before it reads. All three are locked before any is read; when another
   // copy holds one, none is loaded. Receipts are not read unless materials and
   // norms were: read against missing ones they would lose their entries.
-  std::vector<LibraryProblem> load(const std::string& folder, const Observers& observers = {});
+  // A check (LoadMode::Check) reports the same problems and losses and writes
+  // nothing; its libraries are never saved.
+  std::vector<LibraryProblem> load(const std::string& folder, const Observers& observers = {},
+                                   LoadMode mode = LoadMode::Edit);
   // What the loads had to drop, one per library that dropped something.
   std::vector<DataLoss> dataLosses() const;
   // Writes every loaded library beside its file, then puts them in place in

@@ -83,6 +83,16 @@ void Receipt::setNorm(const std::string& id) {
   replaceNorm(storage ? storage->lookupTyped(id) : NormRef());
 }
 
+void Receipt::clearNorm() {
+  if (!norm_)
+    return;
+  replaceNorm(NormRef());
+  envelopeUpper_.fill(100);
+  envelopeLower_.fill(0);
+  // The name goes too: views show a norm's name on the envelope only while there is one.
+  notifyChanged(EnvelopeChanged | NormNameChanged, 0);
+}
+
 void Receipt::replaceNorm(const NormRef& found) {
   if (norm_) {
     norm_->removeObserver(*this);

@@ -32,6 +32,9 @@ public:
   MaterialRef addMaterial(const std::string& id);
   void removeMaterial(int i);
   void setNorm(const std::string& id);
+  // Leaves the receipt without a norm and its envelope 0..100, as a new
+  // receipt has them; for an undone choice of its first norm.
+  void clearNorm();
   double setShare(int i, double x);
   double setMaxShare(int i, double x);
   double setMinShare(int i, double x);

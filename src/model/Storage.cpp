@@ -43,6 +43,16 @@ std::string timestamp() {
   return text;
 }
 
+// The name copyBeside would give a copy now: the first of its names that is free.
+std::string backupName(const std::string& path) {
+  const std::string base = path + ".bak-" + timestamp();
+  std::string target = base;
+  struct stat existing {};
+  for (int attempt = 2; ::lstat(target.c_str(), &existing) == 0; ++attempt)
+    target = base + "-" + std::to_string(attempt);
+  return target;
+}
+
 // Copies the file byte for byte under a name no earlier copy has; returns that name.
 std::string copyBeside(const std::string& path) {
   const int source = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -195,6 +205,19 @@ std::string Storage::create(const std::string& name) {
   return id;
 }
 
+DocRef Storage::restore(const std::string& id, const std::string& name) {
+  if (id.empty() || entries_.count(id))
+    throw std::logic_error(CreateFailure);
+  DocRef ref(makeDocument());
+  ref->setId(id);
+  ref->setName(name);
+  entries_.emplace(id, ref);
+  index_.insert(ref.get());
+  if (observer_)
+    observer_->inserted(ref);
+  return ref;
+}
+
 DocRef Storage::lookup(const std::string& id) const { return DocRef(index_.find(id)); }
 
 void Storage::remove(const std::string& id) {
@@ -331,21 +354,25 @@ bool Storage::writeAll(File& file) const {
   return true;
 }
 
-void Storage::load(const std::string& path) {
-  open(path);
+void Storage::load(const std::string& path, LoadMode mode) {
+  open(path, mode);
   read();
 }
 
-void Storage::open(const std::string& path) {
+void Storage::open(const std::string& path, LoadMode mode) {
   path_ = path;
   target_.clear();
   loaded_ = false;
+  absent_ = false;
+  mode_ = mode;
   dataLoss_.reset();
   abandonSave();
   int openError = 0;
   try {
     file_.open(path, File::Read | File::Write | File::OpenExisting);
   } catch (const win32::win32_error& error) {
+    if (error.code() == ENOENT && mode == LoadMode::Check)
+      return openAbsent(path);
     if (error.code() == ENOENT)
       file_.open(path, File::Read | File::Write | File::OpenAlways);
     else if (error.code() == File::NotRegularFile)
@@ -358,11 +385,21 @@ void Storage::open(const std::string& path) {
   // A library reached through a symbolic link is saved where the link points,
   // so the link stays one.
   target_ = realPath(path);
-  removeAbandonedReplacements(target_);
+  if (mode == LoadMode::Edit)
+    removeAbandonedReplacements(target_);
+}
+
+// A load would create the missing file; a check only asks whether it could,
+// so a folder the program could not write a library into fails the same way.
+void Storage::openAbsent(const std::string& path) {
+  if (::access(folderOf(path).c_str(), W_OK | X_OK) != 0)
+    throw win32::win32_error("can't open file: " + path, errno);
+  absent_ = true;
+  target_ = path;
 }
 
 void Storage::read() {
-  if (!file_.isOpen())
+  if (!isOpen())
     throw win32::win32_error("can't read file", EBADF);
   tailLost_ = duplicateFound_ = false;
   // What the records read drop is counted as each goes in, while it is still
@@ -380,7 +417,8 @@ void Storage::read() {
     loaded_ = true;
   };
   try {
-    readAll(file_);
+    if (!absent_)
+      readAll(file_);
   } catch (const win32::win32_error&) {
     throw;
   } catch (const std::logic_error&) {
@@ -397,8 +435,9 @@ void Storage::noteLoss(int droppedBefore) {
       droppedRecords_ == 0)
     return;
   // What was dropped would vanish at the next save: keep the file as it was.
-  dataLoss_ = DataLoss{path_,           copyBeside(path_),    dropped,        tailLost_,
-                       duplicateFound_, damagedWhileReading_, droppedRecords_};
+  const std::string backup = mode_ == LoadMode::Check ? backupName(path_) : copyBeside(path_);
+  dataLoss_ = DataLoss{
+      path_, backup, dropped, tailLost_, duplicateFound_, damagedWhileReading_, droppedRecords_};
 }
 
 // Tried once at the load, before any edit: a folder that takes no new file
@@ -406,6 +445,9 @@ void Storage::noteLoss(int droppedBefore) {
 // with other names, which a renamed new file would part from them.
 void Storage::chooseSaveMethod() {
   saveMethod_ = SaveMethod::Replace;
+  // The trial below creates a file; a check writes nothing and never saves.
+  if (mode_ == LoadMode::Check)
+    return;
   if (file_.linkCount() > 1) {
     saveMethod_ = SaveMethod::InPlace;
     return;
@@ -425,6 +467,8 @@ void Storage::prepareSave() {
   // A library that could not be read is another copy's or unreadable: never replace it.
   if (!loaded_)
     return;
+  if (mode_ == LoadMode::Check)
+    throw std::logic_error("a library loaded for a check is never saved");
   if (saveMethod_ == SaveMethod::InPlace) {
     File memory;
     inPlace_.clear();

@@ -35,6 +35,13 @@ enum class SaveMethod {
   InPlace, // the file rewritten: its folder takes no new file, or it has other names
 };
 
+// How a load treats the folder. A check reads as a load does and reports the
+// same losses, but writes nothing at all: no copy of a damaged file, no empty
+// file for a missing library (it is simply empty), no removal of an abandoned
+// save. Its files are still locked while open, so a folder in use says so.
+// A library loaded for a check is never saved.
+enum class LoadMode { Edit, Check };
+
 // One library: the documents of one kind keyed by id, backed by one file that
 // stays locked from load until the storage is destroyed.
 class Storage {
@@ -51,16 +58,20 @@ public:
   const IdIndex& index() const { return index_; }
   virtual void remove(const std::string& id);
   virtual void rename(const std::string& id, const std::string& newName);
+  // Puts a new document with this id and name into the library, for a delete
+  // undone; the caller gives it back its content through its setters. Throws
+  // std::logic_error when the id is empty or taken.
+  DocRef restore(const std::string& id, const std::string& name);
   virtual int count() const { return static_cast<int>(entries_.size()); }
   virtual bool readAll(File& file);
   virtual bool writeAll(File& file) const;
 
   // Opens and locks the file (created empty when missing), then reads it.
   // Whatever ends a load early, the file on disk is left as it was.
-  void load(const std::string& path);
+  void load(const std::string& path, LoadMode mode = LoadMode::Edit);
   // The two halves of load: a caller holding several libraries takes every
   // lock before reading any, so two copies started together never split them.
-  void open(const std::string& path);
+  void open(const std::string& path, LoadMode mode = LoadMode::Edit);
   void read();
   // prepareSave writes the new library beside the file (or, where it is to be
   // rewritten in place, ready in memory); commitSave puts it in the file's
@@ -79,8 +90,10 @@ public:
   const std::string& path() const { return path_; }
   // Set when the last load dropped something the file held.
   const std::optional<DataLoss>& dataLoss() const { return dataLoss_; }
-  // Whether open() took the file and its lock.
-  bool isOpen() const { return file_.isOpen(); }
+  // Whether open() took the file and its lock; a check of a missing library
+  // counts as open, with nothing to read.
+  bool isOpen() const { return file_.isOpen() || absent_; }
+  LoadMode loadMode() const { return mode_; }
   // False until the file has been opened and read; such a storage is never saved.
   bool isLoaded() const { return loaded_; }
 
@@ -100,13 +113,16 @@ private:
   bool restIsBlank(File& file) const;
   void noteLoss(int droppedBefore);
   void chooseSaveMethod();
+  void openAbsent(const std::string& path);
 
   std::string keyword_;
   File file_;
   std::string path_;
   std::string target_; // the file the path names, through any symbolic links
   SaveMethod saveMethod_ = SaveMethod::Replace;
-  File replacement_; // a prepared save's new file, or closed
+  LoadMode mode_ = LoadMode::Edit;
+  bool absent_ = false; // a check found no file: the library is empty
+  File replacement_;    // a prepared save's new file, or closed
   std::string replacementPath_;
   std::string inPlace_; // a prepared in-place save's bytes
   bool prepared_ = false;

@@ -1,8 +1,11 @@
 #include "Application.h"
 
 #include "AboutDialog.h"
+#include "BatchDialog.h"
 #include "CChildFrame.h"
 #include "CMainFrame.h"
+#include "EditSteps.h"
+#include "DocumentExchange.h"
 #include "FolderPanel.h"
 #include "LibraryMessages.h"
 #include "MessageBox.h"
@@ -11,6 +14,7 @@
 #include "QtText.h"
 #include "RenameDialog.h"
 #include "Storages.h"
+#include "StorageTreeView.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -19,6 +23,7 @@
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QTranslator>
+#include <QUndoStack>
 
 #include <climits>
 #include <unistd.h>
@@ -46,7 +51,8 @@ QString kindWord(DocumentKind kind) {
 
 } // namespace
 
-Application::Application(const QString& programFolder) : folderGiven_(programFolder) {
+Application::Application(const QString& programFolder)
+    : libraryHistory_(new QUndoStack(this)), folderGiven_(programFolder) {
   theApplication = this;
   QCoreApplication::setOrganizationName(QString::fromLatin1(OrganisationName));
   QCoreApplication::setApplicationName(QString::fromLatin1(ApplicationName));
@@ -173,6 +179,8 @@ void Application::closeLibraries() {
   if (!libraries_.exists())
     return;
   setSelection(KindNone, std::string());
+  // The steps name the storages that go now.
+  libraryHistory_->clear();
   if (mainFrame_)
     mainFrame_->folderPanel()->unbindTrees();
   libraries_.close();
@@ -273,11 +281,94 @@ void Application::deleteSelected() {
       mainFrame_.get(), Attention,
       QStringLiteral("Вы действительно хотите удалить %1 <%2> ?").arg(word, name),
       QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-  if (answer == QMessageBox::Yes)
-    storage->remove(document->id());
+  if (answer != QMessageBox::Yes)
+    return;
+  // Windows whose histories name the document forget them: undone, they would
+  // bring back a reference to what is no longer in the library.
+  libraryHistory_->push(new DeleteStep(*storage, document, [this](const std::string& id) {
+    if (mainFrame_)
+      for (CChildFrame* frame : mainFrame_->childFrames())
+        frame->forgetStepsNaming(id);
+  }));
 }
 
 void Application::showAbout() {
   AboutDialog dialog(mainFrame_.get());
+  Modal::run(dialog);
+}
+
+void Application::importMaterials() {
+  if (MaterialStorage* materials = libraries_.materials())
+    DocumentExchange::importMaterials(mainFrame_.get(), *materials);
+}
+
+bool Application::canImportMaterials() const { return mainFrame_ && libraries_.materials(); }
+
+void Application::exportLibrary() {
+  if (!canExportLibrary())
+    return;
+  const StorageTreeView* tree = mainFrame_->folderPanel()->currentTree();
+  DocumentExchange::exportCsv(mainFrame_.get(), *tree->storage(), tree->kind());
+}
+
+bool Application::canExportLibrary() const {
+  const StorageTreeView* tree = mainFrame_ ? mainFrame_->folderPanel()->currentTree() : nullptr;
+  return tree && tree->storage() && storage(tree->kind()) == tree->storage();
+}
+
+void Application::exportSelected() {
+  Storage* storage = hasSelection() ? this->storage(selectedKind_) : nullptr;
+  if (!storage || !mainFrame_)
+    return;
+  const std::vector<std::string> ids = {selectedId_};
+  DocumentExchange::exportCsv(mainFrame_.get(), *storage, selectedKind_, &ids);
+}
+
+namespace {
+
+std::vector<ReceiptRef> allReceipts() {
+  std::vector<ReceiptRef> receipts;
+  if (ReceiptStorage* storage = ReceiptStorage::instance())
+    for (const auto& [id, ref] : storage->entries())
+      receipts.emplace_back(ref);
+  return receipts;
+}
+
+} // namespace
+
+bool Application::canWhatIf() const {
+  if (!libraries_.receiptsLoaded() || !mainFrame_)
+    return false;
+  if (selectedKind_ == KindMaterial)
+    return hasSelection();
+  const CChildFrame* frame = mainFrame_->activeChildFrame();
+  return frame && frame->kind() == KindMaterial;
+}
+
+void Application::whatIf() {
+  if (!canWhatIf())
+    return;
+  MaterialRef material;
+  if (selectedKind_ == KindMaterial)
+    material = libraries_.materials()->lookupTyped(selectedId_);
+  else
+    material = MaterialRef(mainFrame_->activeChildFrame()->shownDocument());
+  if (!material)
+    return;
+  BatchDialog dialog(material, allReceipts(), mainFrame_.get());
+  Modal::run(dialog);
+}
+
+void Application::reoptimizeReceipts() {
+  if (!hasReceipts())
+    return;
+  std::vector<ReceiptRef> receipts;
+  if (selectedKind_ == KindReceipt && hasSelection()) {
+    if (ReceiptRef chosen = libraries_.receipts()->lookupTyped(selectedId_))
+      receipts.push_back(chosen);
+  }
+  if (receipts.empty())
+    receipts = allReceipts();
+  BatchDialog dialog(std::move(receipts), mainFrame_.get());
   Modal::run(dialog);
 }

@@ -11,6 +11,7 @@
 
 class CMainFrame;
 class QCoreApplication;
+class QUndoStack;
 
 // The program itself over Qt's application object: the main window, the
 // libraries from the deferred load to the exit, the folder panel's selection
@@ -68,6 +69,24 @@ public:
   void renameSelected();
   void deleteSelected();
   void showAbout();
+  // Tables in and out (DocumentExchange.h): materials imported into their
+  // library; the open tab's library or the selected document exported as CSV.
+  void importMaterials();
+  bool canImportMaterials() const;
+  void exportLibrary();
+  bool canExportLibrary() const;
+  void exportSelected();
+  // A material's new price or grading tried on copies of its receipts: the
+  // material selected in the tree, else the active material window's.
+  void whatIf();
+  bool canWhatIf() const;
+  // The receipt selected in the tree, else every receipt, re-optimised on copies.
+  void reoptimizeReceipts();
+  bool hasReceipts() const { return libraries_.receiptsLoaded(); }
+
+  // The history of what changes a library as a whole: renames and deletes.
+  // It lasts while the libraries are loaded; a document window keeps its own.
+  QUndoStack* libraryHistory() const { return libraryHistory_; }
 
 signals:
   void selectionChanged();
@@ -79,6 +98,7 @@ private:
   void closeLibraries();
   void setSelection(DocumentKind kind, const std::string& id);
 
+  QUndoStack* libraryHistory_;
   QString folderGiven_;
   QString programFolder_;
   Libraries libraries_;

@@ -5,13 +5,25 @@
 #include "CMaterialFrame.h"
 #include "CNormFrame.h"
 #include "CReceiptFrame.h"
+#include "DocumentState.h"
 #include "DrawnIcons.h"
+#include "EditSteps.h"
+#include "GraphPicture.h"
+#include "GraphSaveDialog.h"
 #include "GridCtrl.h"
+#include "MessageBox.h"
+#include "ModalSeam.h"
 #include "QtText.h"
 #include "Storage.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QSplitter>
+#include <QUndoStack>
+
+#include <utility>
 
 namespace {
 constexpr int GraphHeight = 150;
@@ -36,7 +48,8 @@ CChildFrame* CChildFrame::create(DocumentKind kind) {
   return frame;
 }
 
-CChildFrame::CChildFrame(DocumentKind kind, int viewHeight) : kind_(kind), viewHeight_(viewHeight) {
+CChildFrame::CChildFrame(DocumentKind kind, int viewHeight)
+    : kind_(kind), viewHeight_(viewHeight), undoStack_(new QUndoStack(this)) {
   setAttribute(Qt::WA_DeleteOnClose);
   const DrawnIcon icon = kind == KindReceipt    ? DrawnIcon::Receipt
                          : kind == KindMaterial ? DrawnIcon::Material
@@ -45,6 +58,11 @@ CChildFrame::CChildFrame(DocumentKind kind, int viewHeight) : kind_(kind), viewH
 }
 
 CChildFrame::~CChildFrame() {
+  // The steps set the document through the view's window; they go first,
+  // telling nobody: the main window may be going too.
+  QUndoStack* history = std::exchange(undoStack_, nullptr);
+  history->disconnect();
+  delete history;
   detach();
   // The panes go while the document is still held: the graph and the view
   // point into it until their last moment.
@@ -76,6 +94,36 @@ bool CChildFrame::attachDocument(Storage& storage, const std::string& id) {
     gridView_->fillGrid();
   bindGraph();
   return true;
+}
+
+void CChildFrame::recordEdit(const QString& name, const std::function<void()>& edit) {
+  if (!shownDocument_ || !undoStack_) {
+    edit();
+    return;
+  }
+  DocumentState before = captureState(*shownDocument_.get());
+  const auto record = [&] {
+    DocumentState after = captureState(*shownDocument_.get());
+    if (after != before)
+      undoStack_->push(new DocumentStep(*this, name, std::move(before), std::move(after)));
+  };
+  try {
+    edit();
+  } catch (...) {
+    record();
+    throw;
+  }
+  record();
+}
+
+void CChildFrame::forgetStepsNaming(const std::string& id) {
+  for (int i = 0; i < undoStack_->count(); ++i) {
+    const auto* step = dynamic_cast<const DocumentStep*>(undoStack_->command(i));
+    if (step && step->namesDocument(id)) {
+      undoStack_->clear();
+      return;
+    }
+  }
 }
 
 QString CChildFrame::caption() const {
@@ -117,4 +165,38 @@ void CChildFrame::closeEvent(QCloseEvent* event) {
     gridView_->grid()->endEdit();
   detach();
   QMdiSubWindow::closeEvent(event);
+}
+
+void CChildFrame::saveGraph() {
+  if (!graphPane_)
+    return;
+  GraphSaveDialog dialog(caption(), graphPane_->contentsRect().size(), this);
+  if (Modal::run(dialog) != QDialog::Accepted)
+    return;
+  GraphPicture picture(*graphPane_, caption());
+  if (!picture.write(dialog.path(), dialog.format(), dialog.pictureSize()))
+    MessageBox::error(this, QStringLiteral("Ошибка!"), picture.errorString());
+}
+
+void CChildFrame::printGraph() {
+  if (!graphPane_)
+    return;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setDocName(caption());
+  printer.setCreator(QCoreApplication::applicationName());
+  // A graph wider than high fills more of a page laid on its side.
+  const QSize shown = graphPane_->contentsRect().size();
+  printer.setPageOrientation(shown.width() > shown.height() ? QPageLayout::Landscape
+                                                            : QPageLayout::Portrait);
+  QPrintDialog dialog(&printer, this);
+  dialog.setWindowTitle(QStringLiteral("Печать графика"));
+  // One page: there is no range or selection to choose.
+  dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+  dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+  dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+  if (Modal::run(dialog) != QDialog::Accepted)
+    return;
+  GraphPicture picture(*graphPane_, caption());
+  if (!picture.print(printer))
+    MessageBox::error(this, QStringLiteral("Ошибка!"), picture.errorString());
 }

@@ -6,11 +6,13 @@
 
 #include <QMdiSubWindow>
 
+#include <functional>
 #include <string>
 
 class CChildView;
 class CGraphView;
 class QSplitter;
+class QUndoStack;
 class Storage;
 
 // The child window of one document: the grid view above, the grading graph
@@ -38,6 +40,21 @@ public:
   CChildView* gridView() const { return gridView_; }
   CGraphView* graphPane() const { return graphPane_; }
   QSplitter* splitter() const { return splitter_; }
+  // The window's history of edits: its steps go with the window.
+  QUndoStack* undoStack() const { return undoStack_; }
+  // Runs edit as one step of the history, named name; an edit that leaves the
+  // document as it was adds none. A step is kept even when edit throws.
+  void recordEdit(const QString& name, const std::function<void()>& edit);
+  // Forgets the history when a step of it refers to the document of id, which
+  // has left its library: undone, it would bring back a reference to nothing.
+  void forgetStepsNaming(const std::string& id);
+
+  // The commands of the graph, reached through the command table.
+  bool hasGraph() const { return graphPane_ != nullptr; }
+  // Asks for a file, a format and a size and writes the graph there.
+  void saveGraph();
+  // Asks for a printer and prints the graph on one page.
+  void printGraph();
 
   void nameChanged(const std::string& id) override;
   void changed(const std::string& id, std::uint32_t flags, std::int32_t index) override;
@@ -62,6 +79,7 @@ private:
   QSplitter* splitter_ = nullptr;
   CChildView* gridView_ = nullptr;
   CGraphView* graphPane_ = nullptr;
+  QUndoStack* undoStack_;
   DocRef shownDocument_;
   bool attached_ = false;
 };

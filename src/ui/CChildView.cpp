@@ -3,9 +3,60 @@
 #include "CChildFrame.h"
 #include "CGraphView.h"
 #include "GridCtrl.h"
+#include "MessageBox.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QVBoxLayout>
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// A spreadsheet's cells as they come from the clipboard: rows end in line
+// feeds (Calc's own end with one too), cells are apart by tabs, or by
+// semicolons in a text with no tab, as a Russian CSV has them.
+QList<QStringList> pastedCells(QString text) {
+  text.remove(QLatin1Char('\r'));
+  if (text.endsWith(QLatin1Char('\n')))
+    text.chop(1);
+  const QChar separator = text.contains(QLatin1Char('\t')) ? QLatin1Char('\t') : QLatin1Char(';');
+  QList<QStringList> rows;
+  if (text.isEmpty())
+    return rows;
+  for (const QString& line : text.split(QLatin1Char('\n')))
+    rows.append(line.split(separator));
+  return rows;
+}
+
+QList<QStringList> turned(const QList<QStringList>& rows) {
+  qsizetype width = 0;
+  for (const QStringList& row : rows)
+    width = std::max(width, row.size());
+  QList<QStringList> columns(width, QStringList(rows.size()));
+  for (qsizetype r = 0; r < rows.size(); ++r)
+    for (qsizetype c = 0; c < rows[r].size(); ++c)
+      columns[c][r] = rows[r][c];
+  return columns;
+}
+
+// The value with a decimal point in place of a comma and without the blanks
+// a spreadsheet groups thousands with, or nothing for a value no number.
+std::optional<QString> pastedNumber(QString value) {
+  value.remove(QLatin1Char(' '));
+  value.remove(QChar(0x00A0));
+  value.remove(QChar(0x202F));
+  value.replace(QLatin1Char(','), QLatin1Char('.'));
+  bool ok = false;
+  const double x = value.toDouble(&ok);
+  if (!ok || !std::isfinite(x))
+    return std::nullopt;
+  return value;
+}
+
+} // namespace
 
 const QColor CChildView::RedTint{255, 225, 225};
 const QColor CChildView::BlueTint{225, 225, 255};
@@ -36,6 +87,8 @@ CChildView::CChildView(CChildFrame* ownerFrame) : ownerFrame_(ownerFrame) {
           [this](int row, int col) { onGridNotify(GridNotification::DoubleClick, row, col); });
   connect(grid_, &GridCtrl::focusCellChanged, this,
           [this](int row, int col) { onGridNotify(GridNotification::FocusCellChanged, row, col); });
+  connect(grid_, &GridCtrl::pasteRequested, this,
+          [this] { paste(QGuiApplication::clipboard()->text()); });
 }
 
 CChildView::~CChildView() = default;
@@ -68,13 +121,68 @@ void CChildView::onGridNotify(GridNotification notification, int row, int col) {
         row == editRow_ && col == editCol_ && grid_->text(row, col) == textBeforeEdit_;
     editRow_ = editCol_ = -1;
     if (!unchanged)
-      cellEdited(row, col);
+      ownerFrame_->recordEdit(editName(row, col), [&] { cellEdited(row, col); });
     break;
   }
   case GridNotification::FocusCellChanged:
     focusCellChanged(row, col);
     break;
   }
+}
+
+QString CChildView::editName(int, int) const { return QStringLiteral("правка"); }
+
+void CChildView::stateRestored() {}
+
+bool CChildView::takesText(int, int) const { return false; }
+
+QString CChildView::pasteRefusal(int row, int col, const QString& value) const {
+  if (takesText(row, col) || pastedNumber(value))
+    return {};
+  return QStringLiteral("«%1» — не число").arg(value);
+}
+
+void CChildView::paste(const QString& text) {
+  const int top = grid_->focusRow();
+  const int left = grid_->focusColumn();
+  QList<QStringList> rows = pastedCells(text);
+  if (top < 0 || left < 0 || rows.isEmpty())
+    return;
+  qsizetype width = 0;
+  for (const QStringList& row : rows)
+    width = std::max(width, row.size());
+  if (sievesRunAcross() && rows.size() > width)
+    rows = turned(rows);
+  struct Cell {
+    int row, col;
+    QString text;
+  };
+  std::vector<Cell> cells;
+  // Every value is looked at before any is taken, so a refused paste changes nothing.
+  for (qsizetype r = 0; r < rows.size(); ++r) {
+    for (qsizetype c = 0; c < rows[r].size(); ++c) {
+      const int row = top + static_cast<int>(r);
+      const int col = left + static_cast<int>(c);
+      const QString value = rows[r][c].trimmed();
+      // An empty spreadsheet cell keeps what is there; a cell nobody types into takes nothing.
+      if (value.isEmpty() || !grid_->isEditable(row, col))
+        continue;
+      if (const QString refusal = pasteRefusal(row, col, value); !refusal.isEmpty()) {
+        MessageBox::warning(this, QStringLiteral("Внимание!"),
+                            QStringLiteral("%1: ничего не вставлено.").arg(refusal));
+        return;
+      }
+      cells.push_back({row, col, takesText(row, col) ? value : *pastedNumber(value)});
+    }
+  }
+  ownerFrame_->recordEdit(QStringLiteral("вставка"), [&] {
+    for (const Cell& cell : cells) {
+      if (grid_->text(cell.row, cell.col) == cell.text)
+        continue;
+      grid_->setText(cell.row, cell.col, cell.text);
+      cellEdited(cell.row, cell.col);
+    }
+  });
 }
 
 void CChildView::cellActivated(int, int) {}

@@ -47,6 +47,19 @@ public:
   virtual void cellEdited(int row, int col);
   virtual void focusCellChanged(int row, int col);
 
+  // What the menu calls a finished edit of the cell, said before it is made
+  // ("доля «Песок»"): the step's name in the window's history.
+  virtual QString editName(int row, int col) const;
+  // A step of the window's history set the document back or forth; a kind
+  // rewrites what its document keeps without announcing it.
+  virtual void stateRestored();
+
+  // Pastes cells of a spreadsheet's text (tabs or semicolons between cells,
+  // line feeds between rows) into the editable cells from the focus cell on,
+  // as one step; with any value the cell cannot take, nothing is pasted and
+  // one message names the first such value.
+  void paste(const QString& text);
+
   // One cell's text, redrawing that cell only; the cell keeps its font and flags.
   void setCellText(int row, int col, const QString& text);
 
@@ -66,6 +79,15 @@ signals:
   // The enabling of a command this view handles may have changed (its focus
   // cell moved, say). A kind's commands are its members named in the command table.
   void commandStateChanged();
+
+protected:
+  // Whether the cell holds a text, taken as pasted; every other cell takes numbers only.
+  virtual bool takesText(int row, int col) const;
+  // Why the cell cannot take a pasted value, or nothing when it can.
+  virtual QString pasteRefusal(int row, int col, const QString& value) const;
+  // Whether the grid lays sieves out across: a block pasted taller than wide
+  // is turned, as sieve analyses list the sieves down a column.
+  virtual bool sievesRunAcross() const { return false; }
 
 private:
   CChildFrame* ownerFrame_;

@@ -42,6 +42,11 @@ bool CGraphView::documentChanged(std::uint32_t flags) {
   return true;
 }
 
+void CGraphView::setNearestMix(const std::optional<Grading>& mix) {
+  plot_.setNearestMix(mix);
+  update();
+}
+
 QSize CGraphView::sizeHint() const { return QSize(400, 150); }
 
 void CGraphView::paintEvent(QPaintEvent* event) {
@@ -50,8 +55,22 @@ void CGraphView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.setClipRect(client);
   painter.translate(client.topLeft());
+  paintGraph(painter, QRect(QPoint(0, 0), client.size()));
+}
+
+void CGraphView::paintGraph(QPainter& painter, const QRect& rect) {
+  painter.save();
+  // A painter on a picture or a page starts with a black pen and a font sized
+  // for its own resolution; the window's are taken, the font measured as here.
+  QFont font = this->font();
+  const QPaintDevice* device = painter.device();
+  if (device && device->logicalDpiY() != logicalDpiY() && font.pointSizeF() > 0)
+    font.setPointSizeF(font.pointSizeF() * logicalDpiY() / device->logicalDpiY());
+  painter.setFont(font);
+  painter.setPen(palette().color(foregroundRole()));
   readDocument();
-  plot_.paint(painter, QRect(QPoint(0, 0), client.size()));
+  plot_.paint(painter, rect);
+  painter.restore();
 }
 
 void CGraphView::focusInEvent(QFocusEvent* event) {

@@ -27,6 +27,10 @@ public:
   // The plot as last painted; readDocument() brings it up to the document first.
   GraphPlot& plot() { return plot_; }
   void readDocument();
+  // Draws the document's graph into rect of any painter (this window, a
+  // picture, a page) as this window draws it: read afresh, with the window's
+  // pen and its font at the size the window shows it.
+  void paintGraph(QPainter& painter, const QRect& rect);
 
   // What a window of the kind shows, read through the document's accessors
   // at each paint; done once, after the window has attached its document,
@@ -38,6 +42,8 @@ public:
   // Called with every announcement of the document; repaints only on
   // RepaintFlags and answers whether it did.
   bool documentChanged(std::uint32_t flags);
+  // The analysis's nearest possible mix, drawn dashed until it is taken away.
+  void setNearestMix(const std::optional<Grading>& mix);
 
   QSize sizeHint() const override;
 

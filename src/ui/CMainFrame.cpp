@@ -1,8 +1,10 @@
 #include "CMainFrame.h"
 
+#include "AnalysisPanel.h"
 #include "Application.h"
 #include "CChildFrame.h"
 #include "CChildView.h"
+#include "CReceiptFrame.h"
 #include "DrawnIcons.h"
 #include "FolderPanel.h"
 #include "GridCtrl.h"
@@ -14,11 +16,13 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QUndoStack>
 
 namespace {
 
@@ -62,22 +66,39 @@ CMainFrame::CMainFrame(Application& application)
 
   panel_ = new FolderPanel(this);
   addDockWidget(Qt::LeftDockWidgetArea, panel_);
+  // Hidden until asked for; a saved layout may show it again.
+  analysis_ = new AnalysisPanel(this);
+  addDockWidget(Qt::BottomDockWidgetArea, analysis_);
+  analysis_->hide();
 
   createMenus();
   restoreLayout();
 
   connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { updateCommands(); });
   connect(panel_, &QDockWidget::visibilityChanged, this, [this] { updateCommands(); });
+  connect(panel_, &FolderPanel::contextMenuRequested, this, &CMainFrame::showTreeMenu);
   connect(toolBar_, &QToolBar::visibilityChanged, this, [this] { updateCommands(); });
+  connect(analysis_, &QDockWidget::visibilityChanged, this, [this] { updateCommands(); });
+  connect(application_.libraryHistory(), &QUndoStack::indexChanged, this,
+          &CMainFrame::updateCommands);
+  // A menu or the menu bar taking the keyboard leaves the place worked in as it was.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    const bool inPanel = now && panel_->isAncestorOf(now);
+    if (now && (inPanel || mdi_->isAncestorOf(now)) && inPanel != panelWorkedIn_) {
+      panelWorkedIn_ = inPanel;
+      updateCommands();
+    }
+  });
   updateCommands();
 }
 
 CMainFrame::~CMainFrame() {
+  disconnect(qApp, &QApplication::focusChanged, this, nullptr);
   destroyChildFrames();
   // The bars still report their hiding while the base class takes the window
   // down, after this object's members are gone.
   for (QObject* sender : {static_cast<QObject*>(panel_), static_cast<QObject*>(toolBar_),
-                          static_cast<QObject*>(mdi_)})
+                          static_cast<QObject*>(mdi_), static_cast<QObject*>(analysis_)})
     disconnect(sender, nullptr, this, nullptr);
 }
 
@@ -90,8 +111,12 @@ void CMainFrame::createActions() {
       action->setIcon(drawnIcon(*info.icon));
     action->setIconVisibleInMenu(false);
     action->setCheckable(info.handler.checked != nullptr);
-    if (info.key.key() != Qt::Key_unknown)
-      action->setShortcut(QKeySequence(info.key));
+    if (info.key.key() != Qt::Key_unknown) {
+      QList<QKeySequence> keys = {QKeySequence(info.key)};
+      if (info.alternateKey.key() != Qt::Key_unknown)
+        keys.append(QKeySequence(info.alternateKey));
+      action->setShortcuts(keys);
+    }
     const CommandId id = info.id;
     connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
     actions_.insert(id, action);
@@ -104,14 +129,20 @@ void CMainFrame::createMenus() {
   for (const MenuInfo& info : menuTable()) {
     QMenu* menu = menuBar()->addMenu(QString::fromUtf8(info.title));
     menus_[static_cast<std::size_t>(info.menu)] = menu;
-    for (int id : menuLayout(info.menu)) {
-      if (id == 0)
-        menu->addSeparator();
-      else
-        menu->addAction(actions_.value(id));
-    }
+    fillMenu(menu, menuLayout(info.menu));
   }
   connect(windowsMenu(), &QMenu::aboutToShow, this, &CMainFrame::rebuildWindowList);
+}
+
+void CMainFrame::fillMenu(QMenu* menu, const std::vector<int>& layout) {
+  // The actions are this window's: clearing drops only the menu's separators.
+  menu->clear();
+  for (int id : layout) {
+    if (id == 0)
+      menu->addSeparator();
+    else
+      menu->addAction(actions_.value(id));
+  }
 }
 
 void CMainFrame::createToolBar() {
@@ -136,7 +167,13 @@ QList<QMenu*> CMainFrame::shownMenus() const {
 }
 
 void CMainFrame::showMenusFor(DocumentKind kind) {
-  editMenu()->menuAction()->setVisible(kind == KindReceipt);
+  // A material's or a norm's window has an edit menu of its own items only.
+  const bool receipt = kind == KindReceipt || kind == KindNone;
+  if (receipt != editMenuOfReceipt_) {
+    editMenuOfReceipt_ = receipt;
+    fillMenu(editMenu(), menuLayout(CommandMenu::Edit, receipt));
+  }
+  editMenu()->menuAction()->setVisible(kind != KindNone);
   windowsMenu()->menuAction()->setVisible(kind != KindNone);
 }
 
@@ -168,6 +205,7 @@ void CMainFrame::addChildFrame(CChildFrame* frame) {
       },
       Qt::QueuedConnection);
   connect(frame, &QWidget::windowTitleChanged, this, [this] { updateCommands(); });
+  connect(frame->undoStack(), &QUndoStack::indexChanged, this, &CMainFrame::updateCommands);
   if (CChildView* view = frame->gridView())
     connect(view, &CChildView::commandStateChanged, this, &CMainFrame::updateCommands);
   frame->show();
@@ -229,8 +267,14 @@ void CMainFrame::updateCommands() {
     action->setStatusTip(enabled ? QString::fromUtf8(info.prompt) : QString());
     if (info.handler.checked)
       action->setChecked(info.handler.checked(targets));
+    if (info.handler.text) {
+      const QString text = info.handler.text(targets);
+      action->setText(text.isEmpty() ? QString::fromUtf8(info.menuText) : text);
+    }
   }
   showMenusFor(targets.activeFrame ? targets.activeFrame->kind() : KindNone);
+  // Here, as every change of the active window and of its document ends here.
+  analysis_->follow(qobject_cast<CReceiptFrame*>(targets.activeFrame));
 }
 
 void CMainFrame::exitProgram() { close(); }
@@ -247,6 +291,10 @@ bool CMainFrame::statusBarShown() const { return !statusBar()->isHidden(); }
 
 bool CMainFrame::folderPanelShown() const { return !panel_->isHidden(); }
 
+void CMainFrame::toggleAnalysisPanel() { analysis_->setVisible(analysis_->isHidden()); }
+
+bool CMainFrame::analysisPanelShown() const { return !analysis_->isHidden(); }
+
 void CMainFrame::cascadeWindows() { mdi_->cascadeSubWindows(); }
 
 void CMainFrame::tileWindows() { mdi_->tileSubWindows(); }
@@ -254,6 +302,58 @@ void CMainFrame::tileWindows() { mdi_->tileSubWindows(); }
 void CMainFrame::activateNextWindow() { mdi_->activateNextSubWindow(); }
 
 void CMainFrame::activatePreviousWindow() { mdi_->activatePreviousSubWindow(); }
+
+QUndoStack* CMainFrame::activeHistory() const {
+  CChildFrame* frame = activeChildFrame();
+  return frame && !panelWorkedIn_ ? frame->undoStack() : application_.libraryHistory();
+}
+
+void CMainFrame::undo() {
+  if (QUndoStack* history = activeHistory())
+    history->undo();
+}
+
+void CMainFrame::redo() {
+  if (QUndoStack* history = activeHistory())
+    history->redo();
+}
+
+bool CMainFrame::canUndo() const {
+  const QUndoStack* history = activeHistory();
+  return history && history->canUndo();
+}
+
+bool CMainFrame::canRedo() const {
+  const QUndoStack* history = activeHistory();
+  return history && history->canRedo();
+}
+
+namespace {
+
+// "Отменить: доля «Песок»"; a name's own ampersands are no mnemonics.
+QString stepText(const char* verb, const QString& step) {
+  if (step.isEmpty())
+    return {};
+  return QStringLiteral("%1: %2").arg(
+      QString::fromUtf8(verb), QString(step).replace(QLatin1Char('&'), QStringLiteral("&&")));
+}
+
+} // namespace
+
+QString CMainFrame::undoText() const {
+  const QUndoStack* history = activeHistory();
+  return history && history->canUndo() ? stepText("&Отменить", history->undoText()) : QString();
+}
+
+QString CMainFrame::redoText() const {
+  const QUndoStack* history = activeHistory();
+  return history && history->canRedo() ? stepText("&Повторить", history->redoText()) : QString();
+}
+
+void CMainFrame::findDocument() {
+  panel_->show();
+  panel_->focusFilter();
+}
 
 void CMainFrame::rebuildWindowList() {
   qDeleteAll(windowListActions_);
@@ -367,4 +467,19 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     emit closing();
   }
   QMainWindow::closeEvent(event);
+}
+
+void CMainFrame::showTreeMenu(DocumentKind kind, const QPoint& global) {
+  std::vector<CommandId> ids;
+  if (kind == KindMaterial)
+    ids = {IdWhatIf};
+  else if (kind == KindReceipt)
+    ids = {IdReoptimize};
+  if (ids.empty())
+    return;
+  updateCommands();
+  QMenu menu(this);
+  for (CommandId id : ids)
+    menu.addAction(action(id));
+  menu.exec(global);
 }

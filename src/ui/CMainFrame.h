@@ -11,6 +11,7 @@
 
 #include <array>
 
+class AnalysisPanel;
 class Application;
 class CChildFrame;
 class FolderPanel;
@@ -18,6 +19,7 @@ class QLabel;
 class QMdiArea;
 class QMenu;
 class QToolBar;
+class QUndoStack;
 
 // The main window "Корвелл": menus that follow the kind of the active child
 // window, toolbar, status bar, the docked folder panel and the child windows.
@@ -69,6 +71,9 @@ public:
   bool toolBarShown() const;
   bool statusBarShown() const;
   bool folderPanelShown() const;
+  void toggleAnalysisPanel();
+  bool analysisPanelShown() const;
+  AnalysisPanel* analysisPanel() const { return analysis_; }
   bool hasChildFrames() const { return !childFrames().isEmpty(); }
   void cascadeWindows();
   void tileWindows();
@@ -76,12 +81,27 @@ public:
   void arrangeIcons();
   void activateNextWindow();
   void activatePreviousWindow();
+  // Undo and Redo act on the history of the place being worked in: the
+  // program's (renames, deletes) while the folder panel had the keyboard last
+  // or no document window is open, else the active window's.
+  void undo();
+  void redo();
+  bool canUndo() const;
+  bool canRedo() const;
+  QString undoText() const;
+  QString redoText() const;
+  QUndoStack* activeHistory() const;
+  // Ctrl+F: the filter of the panel's tree that is shown.
+  void findDocument();
 
   // The folder panel's sizes docked across (top, bottom), docked along (left,
   // right) and floating.
   QSize panelSizeHorz() const { return panelHorz_; }
   QSize panelSizeVert() const { return panelVert_; }
   QSize panelSizeFloat() const { return panelFloat_; }
+
+  // The folder panel's context menu of a tree: the batch commands of its kind.
+  void showTreeMenu(DocumentKind kind, const QPoint& global);
 
 signals:
   // The window is closing and its child windows are gone: time to save.
@@ -103,6 +123,7 @@ private:
   void notePanelSize();
   void recoverFocus();
   void showMenusFor(DocumentKind kind);
+  void fillMenu(QMenu* menu, const std::vector<int>& layout);
 
   Application& application_;
   QtInteraction interaction_;
@@ -110,6 +131,7 @@ private:
   QToolBar* toolBar_ = nullptr;
   QLabel* idleLabel_ = nullptr;
   FolderPanel* panel_ = nullptr;
+  AnalysisPanel* analysis_ = nullptr;
   QHash<int, QAction*> actions_;
   std::array<QMenu*, CommandMenuCount> menus_{};
   QList<QAction*> windowListActions_;
@@ -117,4 +139,8 @@ private:
   QSize panelVert_;
   QSize panelFloat_;
   bool closed_ = false;
+  // Whether the folder panel had the keyboard last, rather than a document window.
+  bool panelWorkedIn_ = false;
+  // Whether the edit menu holds the receipt's items or only those of every window.
+  bool editMenuOfReceipt_ = true;
 };

@@ -120,9 +120,33 @@ void CMaterialView::cellEdited(int row, int col) {
   }
 }
 
+QString CMaterialView::editName(int row, int col) const {
+  switch (row) {
+  case ResidueRow:
+    return QStringLiteral("рассев на сите %1").arg(grid()->text(SieveRow, col));
+  case PriceRow:
+    return QStringLiteral("цена");
+  case PowderRow:
+    return QStringLiteral("мин. порошок");
+  case TrueDensityRow:
+    return QStringLiteral("плотность истинная");
+  case BulkDensityRow:
+    return QStringLiteral("плотность насыпная");
+  default:
+    return QStringLiteral("уд. эф. активность");
+  }
+}
+
+bool CMaterialView::takesText(int row, int col) const { return row == PowderRow && col == 1; }
+
 void CMaterialView::documentChanged(const std::string& id, std::uint32_t flags,
                                     std::int32_t index) {
   const Material& m = material();
+  // A passing set on its own (an undone edit) moves the two residues beside
+  // its sieve without announcing them as residues.
+  if ((flags & PassingChanged) && index >= 0 && index < SieveCount)
+    for (const int position : {SieveCount - 1 - index, SieveCount - index})
+      setCellText(ResidueRow, position + 1, formatValue(m.residue(position)));
   if ((flags & ResidueChanged) && index >= 0 && index < ResidueCount)
     setCellText(ResidueRow, index + 1, formatValue(m.residue(index)));
   if (flags & PriceChanged)

@@ -29,6 +29,11 @@ public:
   void fillGrid() override;
   void documentChanged(const std::string& id, std::uint32_t flags, std::int32_t index) override;
   void cellEdited(int row, int col) override;
+  QString editName(int row, int col) const override;
+
+protected:
+  bool takesText(int row, int col) const override;
+  bool sievesRunAcross() const override { return true; }
 
 private:
   Material& material() const;

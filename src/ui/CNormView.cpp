@@ -93,6 +93,27 @@ void CNormView::cellEdited(int row, int col) {
   }
 }
 
+QString CNormView::editName(int row, int col) const {
+  if (row == UpperRow || row == LowerRow)
+    return QStringLiteral("%1 на сите %2").arg(grid()->text(row, 0), grid()->text(0, col));
+  return QStringLiteral("требование «%1»").arg(grid()->text(row, 0));
+}
+
+void CNormView::stateRestored() {
+  // Requirements are stored without an announcement: their cells are rewritten here.
+  const Norm& n = norm();
+  for (int i = 0; i < RequirementCount; ++i)
+    setCellText(FirstRequirementRow + i, 1, toQt(n.requirements()[static_cast<size_t>(i)]));
+}
+
+bool CNormView::takesText(int row, int) const { return row >= FirstRequirementRow; }
+
+QString CNormView::pasteRefusal(int row, int col, const QString& value) const {
+  if (takesText(row, col) && !fromQt(value))
+    return QStringLiteral("«%1» содержит знаки, которых нет в кодировке windows-1251").arg(value);
+  return CChildView::pasteRefusal(row, col, value);
+}
+
 void CNormView::documentChanged(const std::string& id, std::uint32_t flags, std::int32_t index) {
   const Norm& n = norm();
   if (index >= 0 && index < SieveCount) {

@@ -21,6 +21,13 @@ public:
   void fillGrid() override;
   void documentChanged(const std::string& id, std::uint32_t flags, std::int32_t index) override;
   void cellEdited(int row, int col) override;
+  QString editName(int row, int col) const override;
+  void stateRestored() override;
+
+protected:
+  bool takesText(int row, int col) const override;
+  QString pasteRefusal(int row, int col, const QString& value) const override;
+  bool sievesRunAcross() const override { return true; }
 
 private:
   Norm& norm() const;

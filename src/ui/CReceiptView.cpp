@@ -2,8 +2,10 @@
 
 #include "Application.h"
 #include "ChangeFlags.h"
+#include "CChildFrame.h"
 #include "ChoiceDialog.h"
 #include "CMainFrame.h"
+#include "EditSteps.h"
 #include "FormatValue.h"
 #include "GridCtrl.h"
 #include "GridShape.h"
@@ -16,6 +18,7 @@
 #include "Receipt.h"
 #include "ReceiptReport.h"
 #include "ReportDrivers.h"
+#include "Storages.h"
 #include "TypedNumber.h"
 
 #include <QCoreApplication>
@@ -163,12 +166,27 @@ void CReceiptView::cellEdited(int row, int col) {
     r.setTestValue(row - FirstTestValueRow, x);
 }
 
+QString CReceiptView::editName(int row, int col) const {
+  if (row >= FirstEntryRow) {
+    const QString name = toQt(receipt().materialNameAt(row - FirstEntryRow));
+    const QString what = col == ShareColumn      ? QStringLiteral("доля")
+                         : col == MinShareColumn ? QStringLiteral("MIN доли")
+                                                 : QStringLiteral("MAX доли");
+    return QStringLiteral("%1 «%2»").arg(what, name);
+  }
+  return grid()->text(row, 0).toLower();
+}
+
 void CReceiptView::cellActivated(int row, int col) {
   if (row != NormRow || col != 1)
     return;
   const std::string id = choose(KindNorm);
-  if (!id.empty())
-    receipt().setNorm(id);
+  if (id.empty())
+    return;
+  const NormStorage* norms = NormStorage::instance();
+  const NormRef norm = norms ? norms->lookupTyped(id) : NormRef();
+  ownerFrame()->recordEdit(stepName("ГОСТ", norm ? norm->name() : std::string()),
+                           [&] { receipt().setNorm(id); });
 }
 
 void CReceiptView::focusCellChanged(int row, int) {
@@ -193,16 +211,27 @@ Interaction& CReceiptView::interaction() const {
 }
 
 void CReceiptView::removeSelectedMaterial() {
-  if (hasSelectedEntry())
-    receipt().removeMaterial(selectedEntry_);
+  if (!hasSelectedEntry())
+    return;
+  ownerFrame()->recordEdit(
+      stepName("удаление из рецепта", receipt().materialNameAt(selectedEntry_)),
+      [&] { receipt().removeMaterial(selectedEntry_); });
 }
 
-void CReceiptView::optimize() { optimizeComposition(receipt(), interaction()); }
+void CReceiptView::optimize() {
+  // Every share the optimisation writes is one step: undone, the composition comes back whole.
+  ownerFrame()->recordEdit(QStringLiteral("оптимизация состава"),
+                           [&] { optimizeComposition(receipt(), interaction()); });
+}
 
 void CReceiptView::addMaterial() {
   const std::string id = choose(KindMaterial);
-  if (!id.empty())
-    receipt().addMaterial(id);
+  if (id.empty())
+    return;
+  const MaterialStorage* materials = MaterialStorage::instance();
+  const MaterialRef material = materials ? materials->lookupTyped(id) : MaterialRef();
+  ownerFrame()->recordEdit(stepName("добавление", material ? material->name() : std::string()),
+                           [&] { receipt().addMaterial(id); });
 }
 
 void CReceiptView::writeReport() {

@@ -31,6 +31,7 @@ public:
   void cellActivated(int row, int col) override;
   void cellEdited(int row, int col) override;
   void focusCellChanged(int row, int col) override;
+  QString editName(int row, int col) const override;
 
   // The entry whose row holds the focus cell, or -1; kept after its row is deleted.
   int selectedEntry() const { return selectedEntry_; }

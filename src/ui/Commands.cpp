@@ -62,6 +62,17 @@ struct Handler {
   }
 };
 
+// As handledBy, with the item's text of the moment from a member of the same class.
+template <auto Run, auto Enabled, auto Text>
+constexpr CommandHandler handledWithText() {
+  using H = Handler<Run, Enabled, nullptr>;
+  static_assert(std::is_same_v<typename H::Target, typename MemberOf<decltype(Text)>::type>);
+  return {&H::enabled, &H::run, nullptr, [](const CommandTargets& targets) {
+            const typename H::Target* on = target<typename H::Target>(targets);
+            return on ? (on->*Text)() : QString();
+          }};
+}
+
 // Run, and the rule and check mark when given, are members of one class.
 template <auto Run, auto Enabled = nullptr, auto Checked = nullptr>
 constexpr CommandHandler handledBy() {
@@ -239,6 +250,108 @@ const CommandInfo Table[] = {
      .icon = NoIcon,
      .handler = handledBy<&CMainFrame::activatePreviousWindow, &CMainFrame::hasChildFrames>(),
      .key = Qt::SHIFT | Qt::Key_F6},
+    // The history of the place being worked in: the active document's window,
+    // or the folder panel's libraries while the panel has the keyboard.
+    {.id = IdUndo,
+     .menuText = "&Отменить",
+     .prompt = "Отменить последнее изменение",
+     .tooltip = "Отменить",
+     .icon = DrawnIcon::Undo,
+     .handler = handledWithText<&CMainFrame::undo, &CMainFrame::canUndo, &CMainFrame::undoText>(),
+     .key = Qt::CTRL | Qt::Key_Z,
+     .menu = CommandMenu::Edit,
+     .menuFirst = true,
+     .inEveryWindow = true,
+     .onToolbar = true,
+     .toolbarGroupStart = true},
+    {.id = IdRedo,
+     .menuText = "&Повторить",
+     .prompt = "Повторить отменённое изменение",
+     .tooltip = "Повторить",
+     .icon = DrawnIcon::Redo,
+     .handler = handledWithText<&CMainFrame::redo, &CMainFrame::canRedo, &CMainFrame::redoText>(),
+     .key = Qt::CTRL | Qt::Key_Y,
+     .alternateKey = Qt::CTRL | Qt::SHIFT | Qt::Key_Z,
+     .menu = CommandMenu::Edit,
+     .menuFirst = true,
+     .inEveryWindow = true,
+     .onToolbar = true},
+    {.id = IdFindDocument,
+     .menuText = "",
+     .prompt = "Найти документ по части имени",
+     .tooltip = "Найти",
+     .icon = NoIcon,
+     .handler = handledBy<&CMainFrame::findDocument>(),
+     .key = Qt::CTRL | Qt::Key_F},
+    // The graph of the active document window, as a picture file and on paper.
+    {.id = IdSaveGraph,
+     .menuText = "&Сохранить график...",
+     .prompt = "Сохранить график активного окна в файл PNG или SVG",
+     .tooltip = "Сохранить график",
+     .icon = NoIcon,
+     .handler = handledBy<&CChildFrame::saveGraph, &CChildFrame::hasGraph>(),
+     .menu = CommandMenu::File,
+     .menuGroupStart = true},
+    {.id = IdPrintGraph,
+     .menuText = "Пе&чать графика...",
+     .prompt = "Напечатать график активного окна",
+     .tooltip = "Печать графика",
+     .icon = NoIcon,
+     .handler = handledBy<&CChildFrame::printGraph, &CChildFrame::hasGraph>(),
+     .menu = CommandMenu::File},
+    // A new price list, tried on copies of every receipt before anything changes.
+    {.id = IdWhatIf,
+     .menuText = "Что &если...",
+     .prompt = "Пересчитать рецепты с новой ценой или зерновым составом материала",
+     .tooltip = "Что если",
+     .icon = NoIcon,
+     .handler = handledBy<&Application::whatIf, &Application::canWhatIf>(),
+     .menu = CommandMenu::Edit,
+     .menuGroupStart = true,
+     .inEveryWindow = true},
+    {.id = IdReoptimize,
+     .menuText = "Пере&оптимизировать рецепты...",
+     .prompt = "Оптимизировать состав всех рецептов или выбранного",
+     .tooltip = "Переоптимизировать рецепты",
+     .icon = NoIcon,
+     .handler = handledBy<&Application::reoptimizeReceipts, &Application::hasReceipts>(),
+     .menu = CommandMenu::File,
+     .menuGroupStart = true},
+    // Tables in and out: materials from CSV, ODS or XLSX; any library or document to CSV.
+    {.id = IdImportMaterials,
+     .menuText = "&Импорт материалов…",
+     .prompt = "Добавить в библиотеку материалы из таблицы CSV, ODS или XLSX",
+     .tooltip = "Импорт материалов",
+     .icon = NoIcon,
+     .handler = handledBy<&Application::importMaterials, &Application::canImportMaterials>(),
+     .menu = CommandMenu::File,
+     .menuGroupStart = true},
+    {.id = IdExportLibrary,
+     .menuText = "Экспорт &библиотеки в CSV…",
+     .prompt = "Записать все документы библиотеки открытой вкладки в файл CSV",
+     .tooltip = "Экспорт библиотеки",
+     .icon = NoIcon,
+     .handler = handledBy<&Application::exportLibrary, &Application::canExportLibrary>(),
+     .menu = CommandMenu::File},
+    {.id = IdExportSelected,
+     .menuText = "Экспорт &документа в CSV…",
+     .prompt = "Записать выбранный документ в файл CSV",
+     .tooltip = "Экспорт документа",
+     .icon = NoIcon,
+     .handler = handledBy<&Application::exportSelected, &Application::hasSelection>(),
+     .menu = CommandMenu::File},
+    // Last in the table, so its button comes after every other on the toolbar.
+    {.id = IdAnalysisPanel,
+     .menuText = "&Анализ",
+     .prompt = "Показать или скрыть анализ состава рецепта",
+     .tooltip = "Анализ",
+     .icon = DrawnIcon::Analysis,
+     .handler =
+         handledBy<&CMainFrame::toggleAnalysisPanel, nullptr, &CMainFrame::analysisPanelShown>(),
+     .menu = CommandMenu::Edit,
+     .menuGroupStart = true,
+     .onToolbar = true,
+     .toolbarGroupStart = true},
 };
 
 // Separators go between groups only, never before a bar's first item.
@@ -274,9 +387,19 @@ const CommandInfo& commandInfo(CommandId id) {
 
 std::span<const MenuInfo> menuTable() { return Menus; }
 
-std::vector<int> menuLayout(CommandMenu menu) {
-  return layoutOf([menu](const CommandInfo& info) { return info.menu == menu; },
-                  [](const CommandInfo& info) { return info.menuGroupStart; });
+std::vector<int> menuLayout(CommandMenu menu, bool receiptItems) {
+  const auto in = [menu, receiptItems](const CommandInfo& info) {
+    return info.menu == menu && (receiptItems || info.inEveryWindow);
+  };
+  const auto startsGroup = [](const CommandInfo& info) { return info.menuGroupStart; };
+  std::vector<int> ids =
+      layoutOf([&](const CommandInfo& info) { return in(info) && info.menuFirst; }, startsGroup);
+  const std::vector<int> rest =
+      layoutOf([&](const CommandInfo& info) { return in(info) && !info.menuFirst; }, startsGroup);
+  if (!ids.empty() && !rest.empty())
+    ids.push_back(0);
+  ids.insert(ids.end(), rest.begin(), rest.end());
+  return ids;
 }
 
 std::span<const int> toolbarLayout() {

@@ -37,6 +37,17 @@ enum CommandId : int {
   IdAppAbout = 57664,
   IdNextPane = 57680,
   IdPrevPane = 57681,
+  IdAnalysisPanel = 32820,
+  IdImportMaterials = 32810,
+  IdExportLibrary = 32811,
+  IdExportSelected = 32812,
+  IdUndo = 32900,
+  IdRedo = 32901,
+  IdFindDocument = 32902,
+  IdSaveGraph = 32800,
+  IdPrintGraph = 32801,
+  IdWhatIf = 32950,
+  IdReoptimize = 32951,
 };
 
 // The menus of the menu bar; a command names the one it is an item of.
@@ -69,6 +80,9 @@ struct CommandHandler {
   void (*run)(const CommandTargets&);
   // Whether the item shows checked; none for a command without a check mark.
   bool (*checked)(const CommandTargets&);
+  // The item's text of the moment ("Отменить: доля «Песок»"); none, or an
+  // empty text, for the table's own.
+  QString (*text)(const CommandTargets&) = nullptr;
 };
 
 // One command. The table's order is the order of the items within each menu
@@ -83,8 +97,15 @@ struct CommandInfo {
   std::optional<DrawnIcon> icon;
   CommandHandler handler;
   QKeyCombination key = Qt::Key_unknown;
+  // A second key for the same command, as Ctrl+Shift+Z beside Ctrl+Y.
+  QKeyCombination alternateKey = Qt::Key_unknown;
   CommandMenu menu = CommandMenu::None;
   bool menuGroupStart = false;
+  // Listed at the top of its menu, a group of its own, wherever the entry
+  // stands in the table (whose order is the toolbar's too).
+  bool menuFirst = false;
+  // An item of the edit menu of every document's window; the others are a receipt's.
+  bool inEveryWindow = false;
   bool onToolbar = false;
   bool toolbarGroupStart = false;
 };
@@ -97,5 +118,6 @@ const CommandInfo& commandInfo(CommandId id);
 std::span<const MenuInfo> menuTable();
 
 // The items of a menu and toolbar 128 in their order; 0 stands for a separator.
-std::vector<int> menuLayout(CommandMenu menu);
+// Without receiptItems only the items of every document's window are listed.
+std::vector<int> menuLayout(CommandMenu menu, bool receiptItems = true);
 std::span<const int> toolbarLayout();

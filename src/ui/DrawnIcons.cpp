@@ -132,6 +132,17 @@ void drawOptimize(QPainter& p) {
   p.drawPolygon(QPolygonF({QPointF(11.5, 7.5), QPointF(16, 7.5), QPointF(13.75, 10.5)}));
 }
 
+void drawAnalysis(QPainter& p) {
+  // A grading curve under a magnifying glass.
+  p.setPen(QPen(QColor(0, 0, 200), 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawPolyline(QPolygonF({QPointF(1, 14), QPointF(4, 12), QPointF(7, 7), QPointF(10, 3)}));
+  p.setPen(QPen(QColor(60, 60, 60), 1.2));
+  p.setBrush(QColor(255, 255, 255, 160));
+  p.drawEllipse(QRectF(6.5, 6.5, 6, 6));
+  p.setPen(QPen(QColor(60, 60, 60), 2, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(11.8, 11.8), QPointF(15, 15));
+}
+
 void drawReport(QPainter& p) {
   p.setPen(QPen(QColor(30, 90, 40), 1));
   p.setBrush(Qt::white);
@@ -153,6 +164,26 @@ void drawAbout(QPainter& p) {
   p.setBrush(Qt::white);
   p.drawEllipse(QRectF(7, 3.3, 2.2, 2.2));
   p.drawRoundedRect(QRectF(7, 6.5, 2.2, 6.5), 0.6, 0.6);
+}
+
+// A half-turn arrow, pointing left for undo and, mirrored, right for redo.
+void drawTurnArrow(QPainter& p, bool mirrored) {
+  p.save();
+  if (mirrored) {
+    p.translate(16, 0);
+    p.scale(-1, 1);
+  }
+  QPainterPath arc;
+  arc.moveTo(4, 6);
+  arc.cubicTo(9, 6, 14, 6.5, 14, 10.5);
+  arc.cubicTo(14, 13, 11.5, 14, 9, 14);
+  p.setPen(QPen(QColor(30, 80, 160), 2, Qt::SolidLine, Qt::RoundCap));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(arc);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(30, 80, 160));
+  p.drawPolygon(QPolygonF({QPointF(0.5, 6), QPointF(5.5, 1.5), QPointF(5.5, 10.5)}));
+  p.restore();
 }
 
 void draw(DrawnIcon which, QPainter& p) {
@@ -200,6 +231,15 @@ void draw(DrawnIcon which, QPainter& p) {
     break;
   case DrawnIcon::About:
     drawAbout(p);
+    break;
+  case DrawnIcon::Analysis:
+    drawAnalysis(p);
+    break;
+  case DrawnIcon::Undo:
+    drawTurnArrow(p, false);
+    break;
+  case DrawnIcon::Redo:
+    drawTurnArrow(p, true);
     break;
   }
 }

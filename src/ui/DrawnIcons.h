@@ -18,6 +18,9 @@ enum class DrawnIcon {
   Optimize,
   Report,
   About,
+  Undo,
+  Redo,
+  Analysis,
 };
 
 QIcon drawnIcon(DrawnIcon which);

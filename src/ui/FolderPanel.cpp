@@ -5,10 +5,13 @@
 #include "StorageTreeView.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QProxyStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -23,6 +26,35 @@ public:
     const int value = QProxyStyle::pixelMetric(metric, option, widget);
     return metric == PM_TabBarTabHSpace ? std::min(value, 8) : value;
   }
+};
+
+// The field above a tree that narrows it to the names holding its text:
+// Escape empties it, Down and Enter go on into the tree.
+class FilterField : public QLineEdit {
+public:
+  FilterField(StorageTreeView* tree, QWidget* parent) : QLineEdit(parent), tree_(tree) {
+    setPlaceholderText(QStringLiteral("Найти по имени (Ctrl+F)"));
+    setClearButtonEnabled(true);
+    connect(this, &QLineEdit::textChanged, tree, &StorageTreeView::setFilter);
+  }
+
+protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Escape && !text().isEmpty()) {
+      clear();
+      return;
+    }
+    if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Return ||
+        event->key() == Qt::Key_Enter) {
+      tree_->setFocus(Qt::TabFocusReason);
+      tree_->selectFirstShown();
+      return;
+    }
+    QLineEdit::keyPressEvent(event);
+  }
+
+private:
+  StorageTreeView* tree_;
 };
 
 } // namespace
@@ -49,9 +81,11 @@ FolderPanel::FolderPanel(QWidget* parent) : QDockWidget(QStringLiteral("Пане
   receipts_ = new StorageTreeView(KindReceipt, drawnIcon(DrawnIcon::Receipt), tabs_);
   materials_ = new StorageTreeView(KindMaterial, drawnIcon(DrawnIcon::Material), tabs_);
   norms_ = new StorageTreeView(KindNorm, drawnIcon(DrawnIcon::Norm), tabs_);
-  tabs_->addTab(receipts_, drawnIcon(DrawnIcon::Receipt), QStringLiteral("Рецепты"));
-  tabs_->addTab(materials_, drawnIcon(DrawnIcon::Material), QStringLiteral("Материалы"));
-  tabs_->addTab(norms_, drawnIcon(DrawnIcon::Norm), QStringLiteral("ГОСТ"));
+  tabs_->addTab(pageWithFilter(receipts_), drawnIcon(DrawnIcon::Receipt),
+                QStringLiteral("Рецепты"));
+  tabs_->addTab(pageWithFilter(materials_), drawnIcon(DrawnIcon::Material),
+                QStringLiteral("Материалы"));
+  tabs_->addTab(pageWithFilter(norms_), drawnIcon(DrawnIcon::Norm), QStringLiteral("ГОСТ"));
   for (int i = 0; i < tabs_->count(); ++i)
     tabs_->setTabToolTip(i, tabs_->tabText(i));
   setWidget(tabs_);
@@ -59,7 +93,8 @@ FolderPanel::FolderPanel(QWidget* parent) : QDockWidget(QStringLiteral("Пане
   for (StorageTreeView* t : {receipts_, materials_, norms_})
     watch(t);
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
-    if (auto* t = qobject_cast<StorageTreeView*>(tabs_->widget(index)))
+    QWidget* page = tabs_->widget(index);
+    if (auto* t = page ? page->findChild<StorageTreeView*>() : nullptr)
       showTree(t);
   });
   connect(this, &QDockWidget::visibilityChanged, this, [this](bool visible) {
@@ -81,6 +116,30 @@ FolderPanel::~FolderPanel() {
   unbindTrees();
 }
 
+QWidget* FolderPanel::pageWithFilter(StorageTreeView* t) {
+  auto* page = new QWidget(tabs_);
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto* field = new FilterField(t, page);
+  field->setObjectName(QStringLiteral("filter"));
+  layout->addWidget(field);
+  layout->addWidget(t);
+  return page;
+}
+
+QLineEdit* FolderPanel::filter(DocumentKind kind) const {
+  StorageTreeView* t = tree(kind);
+  return t ? t->parentWidget()->findChild<QLineEdit*>(QStringLiteral("filter")) : nullptr;
+}
+
+void FolderPanel::focusFilter() {
+  if (QLineEdit* field = currentTree_ ? filter(currentTree_->kind()) : nullptr) {
+    field->setFocus(Qt::ShortcutFocusReason);
+    field->selectAll();
+  }
+}
+
 void FolderPanel::watch(StorageTreeView* t) {
   connect(t, &StorageTreeView::selectionMoved, this, [this, t] {
     if (t == currentTree_)
@@ -92,6 +151,10 @@ void FolderPanel::watch(StorageTreeView* t) {
   });
   connect(t, &StorageTreeView::focusLost, this, &FolderPanel::clearSelection);
   connect(t, &StorageTreeView::openRequested, this, &FolderPanel::openRequested);
+  t->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(t, &QWidget::customContextMenuRequested, this, [this, t](const QPoint& at) {
+    emit contextMenuRequested(t->kind(), t->viewport()->mapToGlobal(at));
+  });
 }
 
 std::vector<LibraryProblem> FolderPanel::loadLibraries(const std::string& folder,
@@ -139,8 +202,8 @@ StorageTreeView* FolderPanel::tree(DocumentKind kind) const {
 }
 
 void FolderPanel::showTree(StorageTreeView* t) {
-  if (tabs_->currentWidget() != t)
-    tabs_->setCurrentWidget(t); // comes back here through currentChanged
+  if (tabs_->currentWidget() != t->parentWidget())
+    tabs_->setCurrentWidget(t->parentWidget()); // comes back here through currentChanged
   currentTree_ = t;
   t->setFocus(Qt::TabFocusReason);
   refreshSelection();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class QLineEdit;
 class QTabWidget;
 class StorageTreeView;
 
@@ -33,12 +34,18 @@ public:
   StorageTreeView* currentTree() const { return currentTree_; }
   StorageTreeView* tree(DocumentKind kind) const;
   QTabWidget* tabs() const { return tabs_; }
+  // The filter field above a kind's tree.
+  QLineEdit* filter(DocumentKind kind) const;
+  // The keyboard to the filter of the tree shown, its text selected to be typed over.
+  void focusFilter();
   // The least width at which every tab shows its whole text.
   int widthForWholeTabs() const;
 
 signals:
   void selectionChanged(DocumentKind kind, const QString& id);
   void openRequested(DocumentKind kind, const QString& id);
+  // A tree's context menu is asked for at global, its selection already moved there.
+  void contextMenuRequested(DocumentKind kind, const QPoint& global);
 
 protected:
   void focusInEvent(QFocusEvent* event) override;
@@ -47,6 +54,7 @@ private:
   void refreshSelection();
   void clearSelection();
   void watch(StorageTreeView* tree);
+  QWidget* pageWithFilter(StorageTreeView* tree);
 
   QTabWidget* tabs_;
   StorageTreeView* receipts_;

@@ -84,6 +84,8 @@ void GraphPlot::paint(QPainter& painter, const QRect& client) {
     drawEnvelope(painter, plot);
   if (curve_)
     drawCurve(painter, plot);
+  if (nearest_)
+    drawNearest(painter, plot);
   drawGrid(painter, plot);
   drawCost(painter, client);
   painter.restore();
@@ -141,6 +143,16 @@ void GraphPlot::drawCurve(QPainter& painter, const Area& plot) const {
     if (curve[i] >= 100)
       break;
   }
+  painter.restore();
+}
+
+void GraphPlot::drawNearest(QPainter& painter, const Area& plot) const {
+  painter.save();
+  painter.setPen(QPen(curveColour_, 2, Qt::DashLine, Qt::RoundCap, Qt::RoundJoin));
+  QPolygon points;
+  for (int i = 0; i < count_; ++i)
+    points << QPoint(x_[i], valueY(plot, (*nearest_)[i]));
+  painter.drawPolyline(points);
   painter.restore();
 }
 

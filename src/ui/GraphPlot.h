@@ -31,6 +31,8 @@ public:
   void setEnvelope(const Grading& lower, const Grading& upper);
   void setCost(double value) { cost_ = value; }
   void setFactor(double value) { factor_ = value; }
+  // A second grading drawn dashed over the first: the analysis's nearest possible mix.
+  void setNearestMix(const std::optional<Grading>& values) { nearest_ = values; }
 
   // Draws the whole graph into client (its own white background included).
   void paint(QPainter& painter, const QRect& client);
@@ -50,6 +52,7 @@ private:
   void drawLabels(QPainter& painter, const QRect& client, const Area& plot) const;
   void drawEnvelope(QPainter& painter, const Area& plot) const;
   void drawCurve(QPainter& painter, const Area& plot) const;
+  void drawNearest(QPainter& painter, const Area& plot) const;
   void drawGrid(QPainter& painter, const Area& plot) const;
   void drawCost(QPainter& painter, const QRect& client) const;
 
@@ -62,4 +65,5 @@ private:
   QColor curveColour_;
   std::optional<double> cost_;
   std::optional<double> factor_;
+  std::optional<Grading> nearest_;
 };

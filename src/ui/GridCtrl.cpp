@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QBasicTimer>
+#include <QClipboard>
 #include <QComboBox>
 #include <qdrawutil.h>
 #include <QHeaderView>
@@ -15,7 +16,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -128,8 +131,12 @@ public:
   }
   void clearFocusCell();
   bool deleting = false;
+  // Column 0 is the vertical header, which Qt does not let the mouse widen:
+  // its right edge is dragged here, as any other column's is.
+  bool column0Resizable = true;
 
 protected:
+  bool eventFilter(QObject* object, QEvent* event) override;
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -142,6 +149,8 @@ protected:
 
 private:
   void moveAndEdit(Move move);
+  bool onColumn0Edge(const QMouseEvent& event) const;
+  bool column0Dragged_ = false;
 
   GridCtrl* owner_;
   QPointer<QWidget> activeEditor_;
@@ -278,6 +287,8 @@ GridTable::GridTable(GridCtrl* owner) : QTableWidget(owner), owner_(owner) {
   verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   column0Width = verticalHeader()->sizeHint().width();
   row0Height = horizontalHeader()->sizeHint().height();
+  verticalHeader()->viewport()->installEventFilter(this);
+  verticalHeader()->viewport()->setMouseTracking(true);
   connect(this, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
     if (owner_)
       emit owner_->doubleClicked(row + fixedRows, column + fixedColumns);
@@ -298,6 +309,48 @@ void GridTable::applyCounts() {
       setHorizontalHeaderItem(c, new QTableWidgetItem());
   horizontalHeader()->setVisible(fixedRows > 0);
   verticalHeader()->setVisible(fixedColumns > 0);
+}
+
+bool GridTable::onColumn0Edge(const QMouseEvent& event) const {
+  constexpr int Grip = 4;
+  return column0Resizable && event.position().x() >= verticalHeader()->viewport()->width() - Grip;
+}
+
+bool GridTable::eventFilter(QObject* object, QEvent* event) {
+  QWidget* edge = verticalHeader()->viewport();
+  if (object != edge)
+    return QTableWidget::eventFilter(object, event);
+  switch (event->type()) {
+  case QEvent::MouseButtonPress: {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton || !onColumn0Edge(*mouse))
+      break;
+    column0Dragged_ = true;
+    return true;
+  }
+  case QEvent::MouseMove: {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (column0Dragged_) {
+      column0Width = std::max(verticalHeader()->minimumSectionSize() + 8,
+                              static_cast<int>(mouse->position().x()));
+      applyHeaderSizes();
+      updateGeometries();
+      return true;
+    }
+    if (onColumn0Edge(*mouse))
+      edge->setCursor(Qt::SplitHCursor);
+    else
+      edge->unsetCursor();
+    break;
+  }
+  case QEvent::MouseButtonRelease:
+    if (std::exchange(column0Dragged_, false))
+      return true;
+    break;
+  default:
+    break;
+  }
+  return QTableWidget::eventFilter(object, event);
 }
 
 void GridTable::applyHeaderSizes() {
@@ -414,9 +467,21 @@ void GridTable::currentChanged(const QModelIndex& current, const QModelIndex& pr
 }
 
 void GridTable::keyPressEvent(QKeyEvent* event) {
-  // The kit's clipboard and select-all commands are not the program's.
-  if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut) ||
-      event->matches(QKeySequence::Paste) || event->matches(QKeySequence::SelectAll)) {
+  // Copy and paste are the program's, in a spreadsheet's text; the kit's cut
+  // and select-all are not the program's.
+  if (event->matches(QKeySequence::Copy)) {
+    if (owner_)
+      QGuiApplication::clipboard()->setText(owner_->selectionText());
+    event->accept();
+    return;
+  }
+  if (event->matches(QKeySequence::Paste)) {
+    if (owner_)
+      emit owner_->pasteRequested();
+    event->accept();
+    return;
+  }
+  if (event->matches(QKeySequence::Cut) || event->matches(QKeySequence::SelectAll)) {
     event->accept();
     return;
   }
@@ -738,6 +803,7 @@ void GridCtrl::setRowResize(bool on) {
 }
 
 void GridCtrl::setColumnResize(bool on) {
+  table_->column0Resizable = on;
   table_->horizontalHeader()->setSectionResizeMode(on ? QHeaderView::Interactive
                                                       : QHeaderView::Fixed);
 }
@@ -803,3 +869,30 @@ QRect GridCtrl::cellRect(int row, int column) const {
 }
 
 QAbstractItemView* GridCtrl::view() const { return table_; }
+
+QString GridCtrl::selectionText() const {
+  QModelIndexList cells = table_->selectionModel()->selectedIndexes();
+  if (cells.isEmpty() && table_->currentIndex().isValid())
+    cells.append(table_->currentIndex());
+  if (cells.isEmpty())
+    return {};
+  int top = INT_MAX, left = INT_MAX, bottom = -1, right = -1;
+  for (const QModelIndex& index : cells) {
+    top = std::min(top, index.row());
+    bottom = std::max(bottom, index.row());
+    left = std::min(left, index.column());
+    right = std::max(right, index.column());
+  }
+  const auto width = static_cast<qsizetype>(right - left + 1);
+  QList<QStringList> rows(bottom - top + 1, QStringList(width));
+  const int fixedRows = table_->fixedRows;
+  const int fixedColumns = table_->fixedColumns;
+  for (const QModelIndex& index : cells)
+    rows[index.row() - top][index.column() - left] =
+        text(index.row() + fixedRows, index.column() + fixedColumns);
+  // The cells already show a decimal point, as every spreadsheet reads one.
+  QStringList lines;
+  for (const QStringList& row : rows)
+    lines.append(row.join(QLatin1Char('\t')));
+  return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}

@@ -117,6 +117,11 @@ public:
   // with an editor still open, so the value is not lost.
   bool endEdit();
 
+  // The selected data cells, or the focus cell without a selection, as a
+  // spreadsheet takes them from the clipboard: cells of a row apart by tabs,
+  // rows by line feeds, a cell of the box the selection spans but not in it empty.
+  QString selectionText() const;
+
   // Where a cell is drawn, in this widget's coordinates (empty when hidden or scrolled away).
   QRect cellRect(int row, int column) const;
   // The Qt view underneath, for focus handling and for tests that click or type.
@@ -131,6 +136,8 @@ signals:
   void doubleClicked(int row, int column);
   // The focus cell moved to (row, column).
   void focusCellChanged(int row, int column);
+  // Ctrl+V outside an editor: the view pastes the clipboard from the focus cell on.
+  void pasteRequested();
 
 private:
   friend class GridTable;

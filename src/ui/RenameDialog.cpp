@@ -1,5 +1,6 @@
 #include "RenameDialog.h"
 
+#include "EditSteps.h"
 #include "MessageBox.h"
 #include "QtText.h"
 #include "Storage.h"
@@ -52,6 +53,6 @@ void RenameDialog::accept() {
     return;
   }
   if (document_)
-    storage_.rename(document_->id(), *name);
+    renameDocument(storage_, document_->id(), *name);
   QDialog::accept();
 }

@@ -1,5 +1,6 @@
 #include "StorageTreeView.h"
 
+#include "EditSteps.h"
 #include "MessageBox.h"
 #include "NameOrder.h"
 #include "QtText.h"
@@ -162,10 +163,52 @@ void StorageTreeView::inserted(const DocRef& ref) {
   if (!ref)
     return;
   QTreeWidgetItem* item = makeItem(ref);
-  if (bulk_)
+  if (bulk_) {
     pending_.push_back(item);
-  else
-    insertSorted(item);
+    return;
+  }
+  insertSorted(item);
+  if (!passesFilter(item))
+    item->setHidden(true);
+}
+
+bool StorageTreeView::passesFilter(const QTreeWidgetItem* item) const {
+  return filter_.isEmpty() || item->text(0).contains(filter_, Qt::CaseInsensitive);
+}
+
+void StorageTreeView::setFilter(const QString& text) {
+  if (text == filter_)
+    return;
+  // A longer text of the same start can only hide more, a shorter one only show more.
+  const bool narrowing = !filter_.isEmpty() && text.startsWith(filter_, Qt::CaseInsensitive);
+  const bool widening = !text.isEmpty() && filter_.startsWith(text, Qt::CaseInsensitive);
+  filter_ = text;
+  setUpdatesEnabled(false);
+  for (int i = 0, n = topLevelItemCount(); i < n; ++i) {
+    QTreeWidgetItem* item = topLevelItem(i);
+    const bool hidden = item->isHidden();
+    if ((narrowing && hidden) || (widening && !hidden))
+      continue;
+    const bool hide = !passesFilter(item);
+    if (hide != hidden) {
+      if (hide && item->isSelected())
+        item->setSelected(false);
+      item->setHidden(hide);
+    }
+  }
+  setUpdatesEnabled(true);
+}
+
+void StorageTreeView::selectFirstShown() {
+  const QList<QTreeWidgetItem*> selected = selectedItems();
+  if (!selected.isEmpty() && !selected.first()->isHidden())
+    return;
+  for (int i = 0, n = topLevelItemCount(); i < n; ++i) {
+    if (QTreeWidgetItem* item = topLevelItem(i); !item->isHidden()) {
+      setCurrentItem(item);
+      return;
+    }
+  }
 }
 
 void StorageTreeView::removed(const DocRef& ref) {
@@ -222,8 +265,11 @@ bool StorageTreeView::commitLabel(QTreeWidgetItem* item, const QString& text) {
   }
   item->setText(0, text);
   if (storage_)
-    if (const DocRef document = storage_->lookup(itemId(item)))
+    if (const DocRef document = storage_->lookup(itemId(item))) {
+      const std::string oldName = document->name();
       document->setName(*name);
+      noteRename(*storage_, document->id(), oldName, document->name());
+    }
   return true;
 }
 

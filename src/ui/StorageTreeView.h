@@ -48,6 +48,14 @@ public:
   QTreeWidgetItem* itemById(const std::string& id) const;
   static std::string itemId(const QTreeWidgetItem* item);
 
+  // Shows only the items whose names hold text, in any case; empty shows all.
+  // An item inserted later is shown by the same rule, a renamed one stays
+  // shown until the filter changes. A selected item hidden is deselected.
+  void setFilter(const QString& text);
+  const QString& filter() const { return filter_; }
+  // Selects the first item shown when nothing shown is selected.
+  void selectFirstShown();
+
   // Takes a name typed into a label: refused with a message when the library
   // cannot store it, else given to the document. Answers whether it was taken.
   bool commitLabel(QTreeWidgetItem* item, const QString& text);
@@ -75,8 +83,11 @@ private:
   void insertSorted(QTreeWidgetItem* item);
   void startSlowClickRename();
 
+  bool passesFilter(const QTreeWidgetItem* item) const;
+
   DocumentKind kind_;
   QIcon icon_;
+  QString filter_;
   Storage* storage_ = nullptr;
   bool bulk_ = false;
   QPointer<QWidget> labelEditor_;

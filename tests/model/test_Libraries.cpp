@@ -4,7 +4,10 @@
 #include "Storages.h"
 
 #include <fcntl.h>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,6 +118,156 @@ TEST_F(LibrariesTest, ASaveThatCannotBeWrittenReplacesNothing) {
   expectProblems(libraries.save(), {});
   EXPECT_NE(readBytes(path(NormStorage::FileName)).find(std::string(20000, 'n')),
             std::string::npos);
+}
+
+// Every name in a folder with its bytes, or its kind when it holds none.
+std::map<std::string, std::string> snapshot(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names[entry.path().filename().string()] =
+        entry.is_regular_file() ? readBytes(entry.path().string()) : "<not a file>";
+  return names;
+}
+
+// Two materials, a norm and a receipt using all of them, saved the program's way.
+void writeTrio(const std::string& folder) {
+  Libraries libraries;
+  libraries.load(folder);
+  const std::string gravel = libraries.materials()->create("gravel");
+  const std::string sand = libraries.materials()->create("sand");
+  const std::string norm = libraries.norms()->create("norm");
+  Receipt& receipt = *libraries.receipts()->lookupTyped(libraries.receipts()->create("mix"));
+  receipt.setNorm(norm);
+  receipt.addMaterial(gravel);
+  receipt.addMaterial(sand);
+  libraries.saveAndClose();
+}
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+struct CheckCase {
+  const char* name;
+  std::function<void(const std::filesystem::path& folder)> damage;
+  std::string subfolder;  // loaded instead of the folder itself, when set
+  std::size_t losses = 0; // libraries a load has to drop something of
+};
+
+class LibrariesCheck : public ::testing::TestWithParam<CheckCase> {};
+
+std::string nameOf(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
+
+// A check reports what a load of the same folder reports, and leaves every
+// byte and every name of the folder as it was, also when asked to save.
+TEST_P(LibrariesCheck, ReportsWhatALoadWouldAndWritesNothing) {
+  TempFolder checked, loaded;
+  for (const TempFolder* folder : {&checked, &loaded}) {
+    writeTrio(folder->path().string() + "/");
+    GetParam().damage(folder->path());
+  }
+  const auto folderOf = [](const TempFolder& folder) {
+    return folder.path().string() + "/" + GetParam().subfolder;
+  };
+  const auto before = snapshot(checked.path());
+
+  Libraries check;
+  const auto checkProblems = check.load(folderOf(checked), {}, LoadMode::Check);
+  const auto checkLosses = check.dataLosses();
+  check.save();
+  check.close();
+  EXPECT_EQ(snapshot(checked.path()), before);
+
+  Libraries load;
+  const auto loadProblems = load.load(folderOf(loaded));
+  const auto loadLosses = load.dataLosses();
+  ASSERT_EQ(checkProblems.size(), loadProblems.size()) << describe(checkProblems);
+  for (std::size_t i = 0; i < loadProblems.size(); ++i) {
+    EXPECT_EQ(checkProblems[i].kind, loadProblems[i].kind) << describe(checkProblems);
+    EXPECT_EQ(checkProblems[i].library, loadProblems[i].library) << describe(checkProblems);
+  }
+  ASSERT_EQ(loadLosses.size(), GetParam().losses) << "the damage is not what the case says";
+  ASSERT_EQ(checkLosses.size(), loadLosses.size());
+  for (std::size_t i = 0; i < loadLosses.size(); ++i) {
+    const DataLoss& c = checkLosses[i];
+    const DataLoss& l = loadLosses[i];
+    EXPECT_EQ(nameOf(c.path), nameOf(l.path));
+    EXPECT_EQ(std::tie(c.droppedReferences, c.unreadTail, c.duplicateId, c.damagedRecords,
+                       c.droppedRecords),
+              std::tie(l.droppedReferences, l.unreadTail, l.duplicateId, l.damagedRecords,
+                       l.droppedRecords));
+    EXPECT_EQ(c.backupPath.rfind(c.path + ".bak-", 0), 0u) << c.backupPath;
+    EXPECT_FALSE(std::filesystem::exists(c.backupPath)) << c.backupPath;
+  }
+}
+
+std::string file(const std::filesystem::path& folder, const char* name) {
+  return (folder / name).string();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, LibrariesCheck,
+    ::testing::Values(CheckCase{"Whole", [](const auto&) {}, {}},
+                      CheckCase{"CutMaterials",
+                                [](const auto& folder) {
+                                  const std::string path = file(folder, MaterialStorage::FileName);
+                                  std::string bytes = readBytes(path);
+                                  writeBytes(path, bytes.substr(0, bytes.size() - 3));
+                                },
+                                {},
+                                1},
+                      CheckCase{"DuplicateMaterials",
+                                [](const auto& folder) {
+                                  const std::string path = file(folder, MaterialStorage::FileName);
+                                  writeBytes(path, readBytes(path) + readBytes(path));
+                                },
+                                {},
+                                1},
+                      CheckCase{"ReceiptNamesAMissingMaterial",
+                                [](const auto& folder) {
+                                  // The receipt's first entry now names no material of the library.
+                                  Libraries libraries;
+                                  libraries.load(folder.string() + "/", {}, LoadMode::Check);
+                                  const std::string id =
+                                      libraries.materials()->entries().begin()->first;
+                                  libraries.close();
+                                  const std::string path = file(folder, ReceiptStorage::FileName);
+                                  std::string bytes = readBytes(path);
+                                  replaceAll(bytes, id, std::string(id.size(), '7'));
+                                  writeBytes(path, bytes);
+                                },
+                                {},
+                                1},
+                      CheckCase{"MissingNormsAndAnAbandonedSave",
+                                [](const auto& folder) {
+                                  std::filesystem::remove(file(folder, NormStorage::FileName));
+                                  writeBytes(file(folder, "receipts.storage.saving-abc123"),
+                                             "half");
+                                },
+                                {},
+                                1},
+                      CheckCase{"MaterialsAFolder",
+                                [](const auto& folder) {
+                                  std::filesystem::remove(file(folder, MaterialStorage::FileName));
+                                  std::filesystem::create_directory(
+                                      file(folder, MaterialStorage::FileName));
+                                },
+                                {}},
+                      CheckCase{"NoSuchFolder", [](const auto&) {}, "missing/"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// The program's lock is honoured: a folder in use is reported, never read.
+TEST_F(LibrariesTest, ACheckOfAFolderInUseSaysSo) {
+  Libraries program;
+  expectProblems(program.load(folderPath()), {});
+  Libraries check;
+  expectProblems(check.load(folderPath(), {}, LoadMode::Check),
+                 {{Kind::InUse, LibraryKind::Materials},
+                  {Kind::OthersLeft, LibraryKind::Materials},
+                  {Kind::ReceiptsLeft, LibraryKind::Receipts}});
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QSet>
 #include <QToolBar>
 
 using namespace shell;
@@ -38,12 +39,16 @@ private slots:
     QTest::addColumn<int>("menu"); // CommandMenu::None for the toolbar
     QTest::addColumn<QStringList>("texts");
     QTest::newRow("file") << int(CommandMenu::File)
-                          << QStringList({"Новый &рецепт", "Новаый &материал", "Новый &ГОСТ", "-",
-                                          "&Переименовать документ", "&Удалить документ", "-",
-                                          "&Выход"});
+                          << QStringList(
+                                 {"Новый &рецепт", "Новаый &материал", "Новый &ГОСТ", "-",
+                                  "&Переименовать документ", "&Удалить документ", "-", "&Выход",
+                                  "-", "&Сохранить график...", "Пе&чать графика...", "-",
+                                  "Пере&оптимизировать рецепты...", "-", "&Импорт материалов…",
+                                  "Экспорт &библиотеки в CSV…", "Экспорт &документа в CSV…"});
     QTest::newRow("edit") << int(CommandMenu::Edit)
-                          << QStringList({"&Добавить материал", "&Удалить материал", "-",
-                                          "&Оптимизация состава", "&Создать отчёт"});
+                          << QStringList({"&Отменить", "&Повторить", "-", "&Добавить материал",
+                                          "&Удалить материал", "-", "&Оптимизация состава",
+                                          "&Создать отчёт", "-", "Что &если...", "-", "&Анализ"});
     QTest::newRow("view") << int(CommandMenu::View)
                           << QStringList(
                                  {"Панель &инструментов", "&Строка состояния", "&Панель папок"});
@@ -54,7 +59,8 @@ private slots:
                              << QStringList({"Новый рецепт", "Новый материал", "Новый ГОСТ", "-",
                                              "Удалить", "-", "Добавить материал",
                                              "Удалить материал", "-", "Оптимизация", "-", "Отчёт",
-                                             "-", "О программе"});
+                                             "-", "О программе", "-", "Отменить", "Повторить", "-",
+                                             "Анализ"});
   }
   // Every item is the table's own action, in the order users know.
   void itemsInTheirOrder() {
@@ -76,17 +82,33 @@ private slots:
   }
 
   // The keys and check marks users know, and none elsewhere.
+  // Menus, the toolbar and the settings find a command by its number: two
+  // entries with one number would show one command in the other's place.
+  void everyCommandHasItsOwnNumber() {
+    QSet<int> seen;
+    for (const CommandInfo& info : commandTable()) {
+      QVERIFY2(!seen.contains(info.id), qPrintable(QString::number(info.id)));
+      seen.insert(info.id);
+    }
+  }
+
   void keysAndCheckMarks() {
     const QHash<CommandId, QKeySequence> keys = {
         {IdAppExit, QKeySequence(Qt::ALT | Qt::Key_F4)},
         {IdNextPane, QKeySequence(Qt::Key_F6)},
         {IdPrevPane, QKeySequence(Qt::SHIFT | Qt::Key_F6)},
+        {IdUndo, QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {IdRedo, QKeySequence(Qt::CTRL | Qt::Key_Y)},
+        {IdFindDocument, QKeySequence(Qt::CTRL | Qt::Key_F)},
     };
-    const QList<CommandId> checkable = {IdViewToolbar, IdViewStatusBar, IdViewFolderPanel};
+    const QList<CommandId> checkable = {IdViewToolbar, IdViewStatusBar, IdViewFolderPanel,
+                                        IdAnalysisPanel};
     for (const CommandInfo& info : commandTable()) {
       const QAction* action = frame()->action(info.id);
       QVERIFY2(action, info.tooltip);
       QCOMPARE(action->shortcut(), keys.value(info.id));
+      if (info.id == IdRedo)
+        QCOMPARE(action->shortcuts().value(1), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
       QCOMPARE(action->isCheckable(), checkable.contains(info.id));
     }
   }

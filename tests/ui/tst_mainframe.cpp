@@ -169,7 +169,7 @@ private slots:
     };
     const QStringList menus128 = {"&Файл", "&Вид", "&Помощь"};
     const QStringList menus129 = {"&Файл", "П&равка", "&Вид", "&Окна", "&Помощь"};
-    const QStringList menus130 = {"&Файл", "&Вид", "&Окна", "&Помощь"};
+    const QStringList menus130 = {"&Файл", "П&равка", "&Вид", "&Окна", "&Помощь"};
     check(menus128, false, false);
 
     const auto firstId = [this](DocumentKind kind) {

@@ -1,0 +1,82 @@
+#include "BenchLibraries.h"
+
+#include "Cp1251.h"
+#include "Storages.h"
+
+#include <algorithm>
+#include <random>
+
+std::string generateLibraries(const Paths& paths, const BenchLibrarySize& size) {
+  std::mt19937_64 random(20261221);
+  const auto uniform = [&random](double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(random);
+  };
+  MaterialStorage materials;
+  NormStorage norms;
+  ReceiptStorage receipts;
+  materials.load(paths.materials);
+  norms.load(paths.norms);
+  receipts.load(paths.receipts);
+
+  std::vector<std::string> materialIds;
+  materialIds.reserve(size.materials);
+  const std::string materialName = cp1251("Щебень гранитный фр. 5-20 № ");
+  for (int m = 0; m < size.materials; ++m) {
+    const std::string id = materials.create(materialName + std::to_string(m));
+    Material& material = *materials.lookupTyped(id);
+    // Rising from the finest sieve, so no value moves another while reading.
+    double x = uniform(0, 5);
+    for (int s = 0; s < SieveCount; ++s) {
+      material.setPassing(s, x);
+      x = std::min(100.0, x + uniform(0, 15));
+    }
+    material.setPrice(uniform(50, 3000));
+    material.setMineralPowder(m % 7 == 0);
+    material.setTrueDensity(uniform(2.5, 3.1));
+    material.setBulkDensity(uniform(1200, 1800));
+    material.setSpecificActivity(uniform(0, 400));
+    materialIds.push_back(id);
+  }
+
+  std::vector<std::string> normIds;
+  const std::string normName = cp1251("ГОСТ 9128-2009 тип Б, марка II, вариант ");
+  const std::string requirement = cp1251("не менее 2,5 МПа при 20 °С");
+  for (int n = 0; n < size.norms; ++n) {
+    const std::string id = norms.create(normName + std::to_string(n));
+    Norm& norm = *norms.lookupTyped(id);
+    double low = uniform(0, 5);
+    for (int s = 0; s < SieveCount; ++s) {
+      norm.setLower(s, low);
+      norm.setUpper(s, std::min(100.0, low + uniform(5, 20)));
+      low = std::min(100.0, low + uniform(0, 10));
+    }
+    for (int r = 0; r < RequirementCount; r += 2)
+      norm.setRequirement(r, requirement);
+    normIds.push_back(id);
+  }
+
+  const std::string receiptName = cp1251("Смесь горячая мелкозернистая, рецепт ");
+  for (int r = 0; r < size.receipts; ++r) {
+    const std::string id = receipts.create(receiptName + std::to_string(r));
+    Receipt& receipt = *receipts.lookupTyped(id);
+    receipt.setNorm(normIds[r % size.norms]);
+    receipt.setBitumen(uniform(4, 7));
+    receipt.setSkipVolume(uniform(500, 5000));
+    receipt.setFormFactor(uniform(0.5, 1));
+    for (int e = 0; e < size.entriesPerReceipt; ++e) {
+      const std::size_t m = e == 0 ? 0 : random() % size.materials;
+      receipt.addMaterial(materialIds[m]);
+      const double minShare = uniform(0, 20);
+      receipt.setShare(e, uniform(0, 30));
+      receipt.setMinShare(e, minShare);
+      receipt.setMaxShare(e, uniform(minShare + 1, 100));
+    }
+    for (int t = 0; t < TestValueCount; ++t)
+      receipt.setTestValue(t, uniform(0, 50));
+  }
+
+  materials.save();
+  norms.save();
+  receipts.save();
+  return materialIds[0];
+}

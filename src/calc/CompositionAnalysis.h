@@ -1,0 +1,83 @@
+#pragma once
+
+#include "OptimizeComposition.h"
+#include "Sieves.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class Receipt;
+
+// What the analysis of a receipt reads: its composition problem and the words
+// and numbers its texts need, copied so the analysis can run on another thread.
+struct AnalysisInput {
+  bool hasNorm = false;
+  CompositionInput problem;            // filled only with a norm and entries
+  std::vector<std::string> ids, names; // code page 1251, one per entry
+  double bitumen = 0;                  // percent, for the price per tonne of mix
+};
+
+AnalysisInput analysisInput(const Receipt& receipt);
+
+// Why a receipt cannot be made, or what its optimum costs and what holds it.
+// Percentages are of the mix (sieves) or of its mineral part (shares), as the
+// receipt's cells have them; prices are per tonne of material; savings are per
+// tonne of mix as the graph writes the cost. Open ends are nullopt.
+struct CompositionAnalysis {
+  enum class Status { Solved, Impossible, NoNorm, Empty };
+  enum class Kind { Sieve, Share };
+  enum class Side { Lower, Upper };
+
+  struct MaterialRow {
+    std::string id, name;
+    double share = 0; // the solver's share, as the optimisation would write it
+    double price = 0;
+    std::optional<double> priceLow, priceHigh; // the shares stay while the price stays within
+    double reducedCost = 0; // how much cheaper a material at its lower limit must be to grow
+  };
+  // A limit as the solver has it: a corridor bound at a sieve, or a share limit.
+  struct Limit {
+    Kind kind = Kind::Sieve;
+    int sieve = -1;    // index into SieveSeries, or -1
+    int material = -1; // entry index, or -1
+    Side side = Side::Lower;
+    double value = 0; // percent
+  };
+  struct BindingLimit : Limit {
+    double saving = 0; // of loosening by one percentage point, re-solved
+  };
+  struct Violation : Limit {
+    double reachable = 0; // what the nearest mix has there
+    double missing = 0;   // how far it stays from the limit; 0 for a limit that only blocks
+  };
+
+  Status status = Status::Empty;
+  double formFactor = 0;     // the receipt's
+  double cost = 0;           // per tonne of mix, of the optimum (Solved)
+  bool solverFailed = false; // the solver broke down; shares are then GLPK's
+  std::vector<MaterialRow> materials;
+  std::vector<BindingLimit> limits;  // binding limits with a price (Solved)
+  std::vector<Violation> violations; // what the nearest mix misses (Impossible)
+  std::vector<Violation> blocking;   // limits the nearest mix keeps that stop it going nearer
+  std::optional<Grading> nearestMix; // percent passing (Impossible)
+  std::optional<double> possibleFromFormFactor; // the least factor that works, up to the limit
+  std::optional<double> optimizedFormFactor;    // where the optimisation's widening stops
+  std::vector<int> wideningSieves;              // the sieves that set possibleFromFormFactor
+};
+
+// The analysis of the input: GLPK on the solver's own linear programme, the
+// solver once more for the shares it would write. Reads its input only.
+CompositionAnalysis analyzeComposition(const AnalysisInput& input);
+
+// Frees what GLPK keeps for the calling thread: a worker thread calls it after
+// its analyses, so no thread ends holding it.
+void releaseAnalysisMemory();
+
+// The panel's lines, code page 1251, numbers as the receipt's cells write them.
+std::vector<std::string> analysisLines(const CompositionAnalysis& analysis);
+// The text of one violation or blocking limit, code page 1251.
+std::string violationText(const CompositionAnalysis& analysis,
+                          const CompositionAnalysis::Violation& violation, bool blocks);
+// The same analysis as JSON (UTF-8), every number in its shortest exact form.
+std::string analysisJson(const CompositionAnalysis& analysis);

@@ -1,0 +1,293 @@
+#include "CompositionAnalysis.h"
+
+#include "Cp1251.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+using Analysis = CompositionAnalysis;
+
+// As the receipt's cells write a number (FormatValue.cpp): "%0.2f", a point whatever the locale.
+std::string cell(double x) {
+  char buffer[400];
+  const auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, 2);
+  if (ec != std::errc())
+    return "0.00";
+  return std::string(buffer, end);
+}
+
+// A factor the user can type and get: rounded up to the cell's two places.
+std::string factorFrom(double f) { return cell(std::ceil(f * 100 - 1e-7) / 100); }
+
+std::string sieveName(int s) {
+  return std::string(SieveLabels[static_cast<std::size_t>(s)]) + " мм";
+}
+
+// Whose limit it is, as a line starts: the sieve or the material.
+std::string owner(const Analysis& a, const Analysis::Limit& l) {
+  if (l.kind == Analysis::Kind::Sieve)
+    return sieveName(l.sieve);
+  return utf8FromCp1251(a.materials[static_cast<std::size_t>(l.material)].name);
+}
+
+std::string limitWords(const Analysis& a, const Analysis::Limit& l) {
+  const bool lower = l.side == Analysis::Side::Lower;
+  if (l.kind == Analysis::Kind::Sieve)
+    return owner(a, l) + (lower ? ": нижняя" : ": верхняя") + " граница коридора " + cell(l.value) +
+           " %";
+  return owner(a, l) + (lower ? ": доля не менее " : ": доля не более ") + cell(l.value) + " %";
+}
+
+// The lines are built in UTF-8, as the program's literals are, and given in code page 1251.
+std::string violationUtf8(const Analysis& a, const Analysis::Violation& v, bool blocks) {
+  if (blocks)
+    return limitWords(a, v) + " мешает";
+  const bool lower = v.side == Analysis::Side::Lower;
+  return limitWords(a, v) + (lower ? ", достижимо не более " : ", достижимо не менее ") +
+         cell(v.reachable) + (lower ? " % (не хватает " : " % (лишних ") + cell(v.missing) + " %)";
+}
+
+std::string priceWords(const Analysis::MaterialRow& m) {
+  if (m.share == 0 && m.reducedCost > 0 && m.priceLow)
+    return "войдёт в смесь, если подешевеет на " + cell(m.reducedCost);
+  if (m.priceLow && m.priceHigh)
+    return "доли не меняются при цене от " + cell(*m.priceLow) + " до " + cell(*m.priceHigh);
+  if (m.priceLow)
+    return "доли не меняются при цене от " + cell(*m.priceLow);
+  if (m.priceHigh)
+    return "доли не меняются при цене до " + cell(*m.priceHigh);
+  return "доли не меняются при любой цене";
+}
+
+void solvedLines(const Analysis& a, std::vector<std::string>& lines) {
+  lines.push_back("Оптимальный состав при формфакторе " + cell(a.formFactor) +
+                  ", стоимость ММ на тонну смеси (без битума): " + cell(a.cost));
+  for (const Analysis::MaterialRow& m : a.materials)
+    lines.push_back(utf8FromCp1251(m.name) + ": доля " + cell(m.share) + " %, цена " +
+                    cell(m.price) + "; " + priceWords(m));
+  if (a.limits.empty()) {
+    lines.push_back("Ни одна граница не держит оптимум.");
+    return;
+  }
+  lines.push_back("Оптимум держат (экономия на тонне смеси при ослаблении на 1 %):");
+  for (const Analysis::BindingLimit& l : a.limits)
+    lines.push_back(limitWords(a, l) + " — " + cell(l.saving));
+}
+
+void impossibleLines(const Analysis& a, std::vector<std::string>& lines) {
+  if (a.possibleFromFormFactor)
+    lines.push_back("Рецепт невыполним при формфакторе " + cell(a.formFactor) +
+                    "; выполним с формфактора " + factorFrom(*a.possibleFromFormFactor) + ".");
+  else
+    lines.push_back("Рецепт невыполним ни при каком формфакторе до " + cell(1.5) + ".");
+  for (const Analysis::Violation& v : a.violations)
+    lines.push_back(violationUtf8(a, v, false));
+  for (const Analysis::Violation& v : a.blocking)
+    lines.push_back(violationUtf8(a, v, true));
+  if (a.optimizedFormFactor) {
+    std::string line = "Оптимизация расширит формфактор до " + cell(*a.optimizedFormFactor);
+    for (std::size_t i = 0; i < a.wideningSieves.size(); ++i)
+      line += (i == 0 ? " из-за сит " : ", ") + sieveName(a.wideningSieves[i]);
+    lines.push_back(line + ".");
+  }
+  if (a.nearestMix)
+    lines.push_back("Ближайшая возможная смесь показана на графике пунктиром.");
+}
+
+// JSON's numbers: the shortest text that reads back as the same double; none for infinities.
+void number(std::string& out, double x) {
+  if (!std::isfinite(x)) {
+    out += "null";
+    return;
+  }
+  char buffer[64];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x);
+  out.append(buffer, ec == std::errc() ? end : buffer);
+}
+
+void number(std::string& out, const std::optional<double>& x) {
+  if (x)
+    number(out, *x);
+  else
+    out += "null";
+}
+
+void text(std::string& out, const std::string& utf8) {
+  out += '"';
+  for (const char c : utf8) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20) {
+      static const char hex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += hex[u >> 4];
+      out += hex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+const char* statusName(Analysis::Status s) {
+  switch (s) {
+  case Analysis::Status::Solved:
+    return "solved";
+  case Analysis::Status::Impossible:
+    return "impossible";
+  case Analysis::Status::NoNorm:
+    return "no-norm";
+  case Analysis::Status::Empty:
+    break;
+  }
+  return "empty";
+}
+
+void limitFields(std::string& out, const Analysis& a, const Analysis::Limit& l) {
+  const bool sieve = l.kind == Analysis::Kind::Sieve;
+  out += sieve ? "\"kind\":\"sieve\",\"sieve\":" : "\"kind\":\"share\",\"sieve\":";
+  if (sieve)
+    number(out, SieveSeries[static_cast<std::size_t>(l.sieve)]);
+  else
+    out += "null";
+  out += ",\"material\":";
+  if (sieve)
+    out += "null";
+  else
+    text(out, utf8FromCp1251(a.materials[static_cast<std::size_t>(l.material)].id));
+  out += l.side == Analysis::Side::Lower ? ",\"side\":\"lower\"" : ",\"side\":\"upper\"";
+}
+
+void violationsJson(std::string& out, const Analysis& a,
+                    const std::vector<Analysis::Violation>& list, bool blocks) {
+  out += '[';
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const Analysis::Violation& v = list[i];
+    out += i ? ",{" : "{";
+    limitFields(out, a, v);
+    out += ",\"limit\":";
+    number(out, v.value);
+    out += ",\"reachable\":";
+    number(out, v.reachable);
+    out += ",\"missing\":";
+    number(out, v.missing);
+    out += ",\"text\":";
+    text(out, violationUtf8(a, v, blocks));
+    out += '}';
+  }
+  out += ']';
+}
+
+void materialsJson(std::string& out, const Analysis& a) {
+  out += '[';
+  for (std::size_t i = 0; i < a.materials.size(); ++i) {
+    const Analysis::MaterialRow& m = a.materials[i];
+    out += i ? ",{\"id\":" : "{\"id\":";
+    text(out, utf8FromCp1251(m.id));
+    out += ",\"name\":";
+    text(out, utf8FromCp1251(m.name));
+    out += ",\"share\":";
+    number(out, m.share);
+    out += ",\"price\":";
+    number(out, m.price);
+    out += ",\"priceLow\":";
+    number(out, m.priceLow);
+    out += ",\"priceHigh\":";
+    number(out, m.priceHigh);
+    out += ",\"reducedCost\":";
+    number(out, m.reducedCost);
+    out += '}';
+  }
+  out += ']';
+}
+
+void limitsJson(std::string& out, const Analysis& a) {
+  out += '[';
+  for (std::size_t i = 0; i < a.limits.size(); ++i) {
+    const Analysis::BindingLimit& l = a.limits[i];
+    out += i ? ",{" : "{";
+    limitFields(out, a, l);
+    out += ",\"value\":";
+    number(out, l.value);
+    out += ",\"saving\":";
+    number(out, l.saving);
+    out += '}';
+  }
+  out += ']';
+}
+
+} // namespace
+
+std::string violationText(const CompositionAnalysis& analysis,
+                          const CompositionAnalysis::Violation& violation, bool blocks) {
+  return cp1251(violationUtf8(analysis, violation, blocks));
+}
+
+std::vector<std::string> analysisLines(const CompositionAnalysis& analysis) {
+  std::vector<std::string> lines;
+  switch (analysis.status) {
+  case Analysis::Status::Empty:
+    lines.push_back("В рецепте нет материалов.");
+    break;
+  case Analysis::Status::NoNorm:
+    lines.push_back("Для рецепта не выбран ГОСТ.");
+    break;
+  case Analysis::Status::Solved:
+    solvedLines(analysis, lines);
+    break;
+  case Analysis::Status::Impossible:
+    impossibleLines(analysis, lines);
+    break;
+  }
+  for (std::string& line : lines)
+    line = cp1251(line);
+  return lines;
+}
+
+std::string analysisJson(const CompositionAnalysis& a) {
+  std::string out = "{\"status\":\"";
+  out += statusName(a.status);
+  out += "\",\"formFactor\":";
+  number(out, a.formFactor);
+  out += ",\"cost\":";
+  number(out, a.cost);
+  out += ",\"solverFailed\":";
+  out += a.solverFailed ? "true" : "false";
+  out += ",\"materials\":";
+  materialsJson(out, a);
+  out += ",\"limits\":";
+  limitsJson(out, a);
+  out += ",\"violations\":";
+  violationsJson(out, a, a.violations, false);
+  out += ",\"blocking\":";
+  violationsJson(out, a, a.blocking, true);
+  out += ",\"possibleFromFormFactor\":";
+  number(out, a.possibleFromFormFactor);
+  out += ",\"optimizedFormFactor\":";
+  number(out, a.optimizedFormFactor);
+  out += ",\"wideningSieves\":[";
+  for (std::size_t i = 0; i < a.wideningSieves.size(); ++i) {
+    if (i)
+      out += ',';
+    number(out, SieveSeries[static_cast<std::size_t>(a.wideningSieves[i])]);
+  }
+  out += "],\"nearestMix\":";
+  if (a.nearestMix) {
+    out += '[';
+    for (int s = 0; s < SieveCount; ++s) {
+      if (s)
+        out += ',';
+      number(out, (*a.nearestMix)[static_cast<std::size_t>(s)]);
+    }
+    out += ']';
+  } else {
+    out += "null";
+  }
+  out += "}";
+  return out;
+}

@@ -1,0 +1,124 @@
+#include "DocumentState.h"
+
+#include <algorithm>
+
+namespace {
+
+MaterialState capture(const Material& m) {
+  return {m.passing(),     m.pricePerTonne(), m.isMineralPowder(),
+          m.trueDensity(), m.bulkDensity(),   m.specificActivity()};
+}
+
+NormState capture(const Norm& n) { return {n.upper(), n.lower(), n.requirements()}; }
+
+ReceiptState capture(const Receipt& r) {
+  ReceiptState state;
+  state.normId = r.norm() ? r.norm()->id() : std::string();
+  state.entries.reserve(r.entries().size());
+  for (const MaterialEntry& entry : r.entries())
+    state.entries.push_back({entry.material->id(), entry.share, entry.minShare, entry.maxShare});
+  state.bitumen = r.bitumen();
+  state.skipVolume = r.skipVolume();
+  state.formFactor = r.formFactor();
+  state.testValues = r.testValues();
+  return state;
+}
+
+// Sieve by sieve from the finest: a monotonic curve set so never drags a sieve
+// already set, and every later one it drags is set after it.
+template <class Set>
+void setCurve(const Grading& curve, Set set) {
+  for (int s = 0; s < SieveCount; ++s)
+    set(s, curve[static_cast<std::size_t>(s)]);
+}
+
+void restore(Material& m, const MaterialState& state) {
+  setCurve(state.passing, [&](int s, double x) { m.setPassing(s, x); });
+  m.setPrice(state.pricePerTonne);
+  m.setMineralPowder(state.mineralPowder);
+  m.setTrueDensity(state.trueDensity);
+  m.setBulkDensity(state.bulkDensity);
+  m.setSpecificActivity(state.specificActivity);
+}
+
+void restore(Norm& n, const NormState& state) {
+  // The upper curve first may push the lower one down anywhere; the lower one
+  // set after it never rises above the upper one, so it pushes nothing back.
+  setCurve(state.upper, [&](int s, double x) { n.setUpper(s, x); });
+  setCurve(state.lower, [&](int s, double x) { n.setLower(s, x); });
+  for (int i = 0; i < RequirementCount; ++i)
+    n.setRequirement(i, state.requirements[static_cast<std::size_t>(i)]);
+}
+
+void restoreLimits(Receipt& r, int i, const EntryState& entry) {
+  // MAX first: a MIN set after it never drags it, as MIN + 1 <= MAX holds in
+  // every state the setters make; a MIN below zero only MAX's drag sets.
+  r.setMaxShare(i, entry.maxShare);
+  r.setMinShare(i, entry.minShare);
+  if (differs(r.minShareAt(i), entry.minShare))
+    r.setMaxShare(i, entry.maxShare);
+}
+
+void restore(Receipt& r, const ReceiptState& state) {
+  const std::string normId = r.norm() ? r.norm()->id() : std::string();
+  if (normId != state.normId) {
+    if (state.normId.empty())
+      r.clearNorm();
+    else
+      r.setNorm(state.normId);
+  }
+  // The entries that name the same materials stay; the rest go from the end
+  // and come back in order, as a receipt gains entries only at its end.
+  const std::size_t common = std::min(r.entries().size(), state.entries.size());
+  std::size_t keep = 0;
+  while (keep < common && r.entries()[keep].material->id() == state.entries[keep].materialId)
+    ++keep;
+  for (int i = r.entryCount() - 1; i >= static_cast<int>(keep); --i)
+    r.removeMaterial(i);
+  for (std::size_t k = keep; k < state.entries.size(); ++k)
+    r.addMaterial(state.entries[k].materialId);
+  const int count = std::min(r.entryCount(), static_cast<int>(state.entries.size()));
+  for (int i = 0; i < count; ++i) {
+    const EntryState& entry = state.entries[static_cast<std::size_t>(i)];
+    restoreLimits(r, i, entry);
+    r.setShare(i, entry.share);
+  }
+  r.setBitumen(state.bitumen);
+  r.setSkipVolume(state.skipVolume);
+  r.setFormFactor(state.formFactor);
+  for (int i = 0; i < TestValueCount; ++i)
+    r.setTestValue(i, state.testValues[static_cast<std::size_t>(i)]);
+}
+
+} // namespace
+
+DocumentState captureState(const Document& document) {
+  if (const auto* m = dynamic_cast<const Material*>(&document))
+    return capture(*m);
+  if (const auto* n = dynamic_cast<const Norm*>(&document))
+    return capture(*n);
+  if (const auto* r = dynamic_cast<const Receipt*>(&document))
+    return capture(*r);
+  return std::monostate();
+}
+
+void restoreState(Document& document, const DocumentState& state) {
+  if (const auto* m = std::get_if<MaterialState>(&state))
+    if (auto* material = dynamic_cast<Material*>(&document))
+      restore(*material, *m);
+  if (const auto* n = std::get_if<NormState>(&state))
+    if (auto* norm = dynamic_cast<Norm*>(&document))
+      restore(*norm, *n);
+  if (const auto* r = std::get_if<ReceiptState>(&state))
+    if (auto* receipt = dynamic_cast<Receipt*>(&document))
+      restore(*receipt, *r);
+}
+
+bool namesDocument(const DocumentState& state, const std::string& id) {
+  const auto* r = std::get_if<ReceiptState>(&state);
+  if (!r)
+    return false;
+  return r->normId == id ||
+         std::any_of(r->entries.begin(), r->entries.end(),
+                     [&](const EntryState& entry) { return entry.materialId == id; });
+}

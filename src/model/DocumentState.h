@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Material.h"
+#include "Norm.h"
+#include "Receipt.h"
+
+#include <array>
+#include <string>
+#include <variant>
+#include <vector>
+
+// What a document's setters can set, copied out of it: an undone edit or
+// delete sets it back through the same setters, so every observer hears the
+// change as it heard the typed one. The name and the id are the library's.
+struct MaterialState {
+  Grading passing{};
+  double pricePerTonne = 0;
+  bool mineralPowder = false;
+  double trueDensity = 0;
+  double bulkDensity = 0;
+  double specificActivity = 0;
+  bool operator==(const MaterialState&) const = default;
+};
+
+struct NormState {
+  Grading upper{};
+  Grading lower{};
+  std::array<std::string, RequirementCount> requirements;
+  bool operator==(const NormState&) const = default;
+};
+
+struct EntryState {
+  std::string materialId;
+  double share = 0;
+  double minShare = 0;
+  double maxShare = 100;
+  bool operator==(const EntryState&) const = default;
+};
+
+struct ReceiptState {
+  std::string normId; // empty without a norm
+  std::vector<EntryState> entries;
+  double bitumen = 0;
+  double skipVolume = 0;
+  double formFactor = 0;
+  std::array<double, TestValueCount> testValues{};
+  bool operator==(const ReceiptState&) const = default;
+};
+
+using DocumentState = std::variant<std::monostate, MaterialState, NormState, ReceiptState>;
+
+DocumentState captureState(const Document& document);
+// Afterwards every field captureState copies equals the state's, bit for bit,
+// for any state the setters can reach; the derived ones (a receipt's mix and
+// price, a material's residues) follow as for a typed change. A receipt's
+// materials and norm are looked up by id in their libraries.
+void restoreState(Document& document, const DocumentState& state);
+// Whether the state refers to the document of id (a receipt's norm or materials).
+bool namesDocument(const DocumentState& state, const std::string& id);

@@ -1,0 +1,14 @@
+#pragma once
+
+// What korvell-tool's exit status says; the README lists the same numbers,
+// and scripts depend on them, so a number is never reused for another meaning.
+enum ExitCode : int {
+  Success = 0,
+  WouldLose = 1,  // check: a load would drop something the files hold
+  Unreadable = 2, // the folder or a library cannot be read (receipts left unread included)
+  InUse = 3,      // a running copy of the program holds the libraries
+  NotSaved = 4,   // --write: the libraries could not be saved; none was replaced
+  NoSuchReceipt = 5,
+  Usage = 64,       // as sysexits.h: a wrong command line
+  Unavailable = 69, // a subcommand or format this build does not have yet
+};

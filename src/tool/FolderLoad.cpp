@@ -1,0 +1,83 @@
+#include "FolderLoad.h"
+
+#include "ExitCode.h"
+
+#include <algorithm>
+
+namespace {
+
+// The system's words end in a line break; the line is the tool's to end.
+std::string trimmed(const std::string& text) {
+  const auto end = text.find_last_not_of(" \t\r\n");
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+} // namespace
+
+// The window's (src/ui/LibraryMessages.cpp), so a message reads the same
+// in the window and in a terminal.
+std::string problemText(const LibraryProblem& problem) {
+  const std::string& path = problem.path;
+  switch (problem.kind) {
+  case LibraryProblem::Kind::InUse:
+    return "Библиотека " + path + " открыта другой запущенной копией программы.";
+  case LibraryProblem::Kind::NotAFile:
+    return "Библиотека " + path + " не является обычным файлом и не прочитана.";
+  case LibraryProblem::Kind::Unreadable:
+    return "Библиотека " + path + " не прочитана: " + trimmed(problem.systemText);
+  case LibraryProblem::Kind::Unknown:
+    return "Неизвестная ошибка при чтении библиотеки " + path + ".";
+  case LibraryProblem::Kind::OthersLeft:
+    return "Остальные библиотеки этой папки тоже не загружены: "
+           "копии программы не делят их между собой.";
+  case LibraryProblem::Kind::ReceiptsLeft:
+    return "Рецепты не загружены: они ссылаются на материалы и ГОСТы, "
+           "которые не удалось прочитать.";
+  case LibraryProblem::Kind::NotSaved:
+    return "Библиотека " + path + " не сохранена: " + trimmed(problem.systemText);
+  }
+  return {};
+}
+
+std::string folderPath(const std::string& argument) {
+  if (argument.empty())
+    return "./";
+  return argument.back() == '/' ? argument : argument + "/";
+}
+
+int loadFolder(Libraries& libraries, const std::string& folder, LoadMode mode, std::string& err) {
+  const std::vector<LibraryProblem> problems = libraries.load(folder, {}, mode);
+  for (const LibraryProblem& problem : problems)
+    err += problemText(problem) + "\n";
+  if (problems.empty())
+    return Success;
+  const bool inUse = std::any_of(problems.begin(), problems.end(), [](const LibraryProblem& p) {
+    return p.kind == LibraryProblem::Kind::InUse;
+  });
+  return inUse ? InUse : Unreadable;
+}
+
+std::string lossText(const DataLoss& loss, LoadMode mode) {
+  std::vector<std::string> what;
+  if (loss.unreadTail)
+    what.push_back("записи после первой неправильной записи не прочитаны");
+  if (loss.duplicateId)
+    what.push_back("найден повторяющийся идентификатор документа");
+  if (loss.droppedReferences > 0)
+    what.push_back("ссылок на отсутствующие материалы и ГОСТы удалено: " +
+                   std::to_string(loss.droppedReferences));
+  if (loss.damagedRecords > 0)
+    what.push_back("повреждённых записей прочитано не полностью: " +
+                   std::to_string(loss.damagedRecords));
+  if (loss.droppedRecords > 0)
+    what.push_back("записей со слишком длинным названием пропущено: " +
+                   std::to_string(loss.droppedRecords));
+  std::string joined;
+  for (const std::string& item : what)
+    joined += (joined.empty() ? "" : "; ") + item;
+  const std::string copy = mode == LoadMode::Check
+                               ? "Исходный файл при загрузке будет сохранён как "
+                               : "Исходный файл сохранён как ";
+  return "Библиотека " + loss.path + " прочитана не полностью (" + joined + "). " + copy +
+         loss.backupPath + ".";
+}

@@ -1,0 +1,168 @@
+#include "ExitCode.h"
+#include "FolderLoad.h"
+#include "ToolCommands.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+struct Option {
+  const char* name;
+  bool takesValue;
+};
+
+struct Subcommand {
+  const char* name;
+  int (*run)(const CommandLine&, Libraries&, std::string&, std::string&);
+  std::vector<Option> options;
+  const char* help;
+};
+
+int runReport(const CommandLine& /*line*/, Libraries& /*libraries*/, std::string& /*out*/,
+              std::string& err) {
+  err += "korvell-tool report: the PDF report is not available in this build yet\n";
+  return Unavailable;
+}
+
+const char* const Overview =
+    "Usage: korvell-tool COMMAND DIR [OPTIONS]\n"
+    "Works on the libraries of a Korvell program folder DIR (materials.storage,\n"
+    "norms.storage, receipts.storage) without a window. Nothing is written unless\n"
+    "optimize --write is given.\n"
+    "\n"
+    "Commands:\n"
+    "  check     what a load of the folder would lose, writing nothing\n"
+    "  export    one library as JSON or CSV on standard output\n"
+    "  optimize  the window's optimisation of the composition of receipts\n"
+    "  report    a receipt's report as PDF (not available yet)\n"
+    "\n"
+    "korvell-tool COMMAND --help tells more. Exit codes: 0 done, 1 check found a\n"
+    "loss, 2 a library cannot be read, 3 the program holds the folder, 4 not saved,\n"
+    "5 no such receipt, 64 wrong command line, 69 not available in this build.\n";
+
+const std::array<Subcommand, 4> Subcommands = {{
+    {"check",
+     runCheck,
+     {},
+     "Usage: korvell-tool check DIR\n"
+     "Loads the three libraries of DIR exactly as the program does, but writes\n"
+     "nothing: no copy of a damaged file, no file for a missing library. Prints each\n"
+     "library's document count, what a load would drop and the name its copy would get.\n"
+     "Exit: 0 nothing would be lost, 1 something would be, 2 the folder or a library\n"
+     "cannot be read, 3 a running copy of the program holds the libraries.\n"},
+    {"export",
+     runExport,
+     {{"--kind", true}, {"--format", true}},
+     "Usage: korvell-tool export DIR --kind materials|norms|receipts [--format json|csv]\n"
+     "Writes one library to standard output, in id order, as the program reads it.\n"
+     "  --format json  (default) UTF-8 JSON, numbers at full precision, sieves finest first\n"
+     "  --format csv   the window's CSV export\n"
+     "Exit: 0 written, 2 unreadable, 3 in use, 64 wrong options, 69 format not built.\n"},
+    {"optimize",
+     runOptimize,
+     {{"--receipt", true}, {"--all", false}, {"--write", false}, {"--format", true}},
+     "Usage: korvell-tool optimize DIR [--receipt ID ... | --all] [--write] [--format text|json]\n"
+     "Runs the window's optimisation of the composition on each receipt (all of them\n"
+     "unless --receipt is given, which may repeat) and prints the receipt, the outcome,\n"
+     "the form factor reached and the price before and after. The window's messages go\n"
+     "to standard error in Russian.\n"
+     "  --write        save the new shares the program's way (all libraries written,\n"
+     "                 then renamed); refused while the program holds the folder\n"
+     "  --format json  {\"receipts\": [{id, name, status, formFactor, priceBefore,\n"
+     "                 priceAfter, shares, message}]}, numbers at full precision\n"
+     "Exit: 0 done, 2 unreadable, 3 in use, 4 not saved, 5 no such receipt, 64 wrong options.\n"},
+    {"report",
+     runReport,
+     {{"--receipt", true}, {"--pdf", true}},
+     "Usage: korvell-tool report DIR --receipt ID --pdf FILE\n"
+     "Writes the receipt's report as a PDF file without a display. Not available in\n"
+     "this build yet: exits 69.\n"},
+}};
+
+bool wantsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+// Reads DIR and the options; a wrong line is said in err and answers false.
+bool parse(const Subcommand& command, const std::vector<std::string>& args, CommandLine& line,
+           std::string& err) {
+  const std::string prefix = std::string("korvell-tool ") + command.name + ": ";
+  bool folderGiven = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.rfind("--", 0) != 0) {
+      if (folderGiven) {
+        err += prefix + "one folder only: " + arg + "\n";
+        return false;
+      }
+      line.folder = folderPath(arg);
+      folderGiven = true;
+      continue;
+    }
+    const auto equals = arg.find('=');
+    const std::string name = arg.substr(0, equals);
+    const auto option = std::find_if(command.options.begin(), command.options.end(),
+                                     [&name](const Option& o) { return name == o.name; });
+    if (option == command.options.end()) {
+      err += prefix + "unknown option " + name + "\n";
+      return false;
+    }
+    std::vector<std::string>& values = line.options[name];
+    if (!option->takesValue) {
+      if (equals != std::string::npos) {
+        err += prefix + name + " takes no value\n";
+        return false;
+      }
+      continue;
+    }
+    if (equals != std::string::npos) {
+      values.push_back(arg.substr(equals + 1));
+    } else if (i + 1 < args.size()) {
+      values.push_back(args[++i]);
+    } else {
+      err += prefix + name + " needs a value\n";
+      return false;
+    }
+  }
+  if (!folderGiven)
+    err += prefix + "the program folder DIR is missing\n";
+  return folderGiven;
+}
+
+} // namespace
+
+std::string CommandLine::value(const std::string& name, const std::string& fallback) const {
+  const auto found = options.find(name);
+  return found == options.end() || found->second.empty() ? fallback : found->second.back();
+}
+
+int runTool(const std::vector<std::string>& args, Libraries& libraries, std::string& out,
+            std::string& err) {
+  if (args.empty()) {
+    err += Overview;
+    return Usage;
+  }
+  if (wantsHelp(args[0]) || args[0] == "help") {
+    const auto named =
+        args.size() > 1 ? std::find_if(Subcommands.begin(), Subcommands.end(),
+                                       [&args](const Subcommand& c) { return args[1] == c.name; })
+                        : Subcommands.end();
+    out += named == Subcommands.end() ? Overview : named->help;
+    return Success;
+  }
+  const auto command = std::find_if(Subcommands.begin(), Subcommands.end(),
+                                    [&args](const Subcommand& c) { return args[0] == c.name; });
+  if (command == Subcommands.end()) {
+    err += "korvell-tool: unknown command " + args[0] + "\n" + Overview;
+    return Usage;
+  }
+  if (std::any_of(args.begin() + 1, args.end(), wantsHelp)) {
+    out += command->help;
+    return Success;
+  }
+  CommandLine line;
+  if (!parse(*command, args, line, err)) {
+    err += command->help;
+    return Usage;
+  }
+  return command->run(line, libraries, out, err);
+}

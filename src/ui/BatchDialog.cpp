@@ -1,0 +1,340 @@
+#include "BatchDialog.h"
+
+#include "Application.h"
+#include "BatchTableModel.h"
+#include "DocumentState.h"
+#include "FormatValue.h"
+#include "Material.h"
+#include "MessageBox.h"
+#include "Norm.h"
+#include "QtText.h"
+#include "Receipt.h"
+#include "TypedNumber.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTimer>
+#include <QUndoCommand>
+#include <QUndoStack>
+#include <QVBoxLayout>
+
+#include <set>
+
+namespace {
+
+const QString Attention = QStringLiteral("Внимание!");
+
+// A text typed as a number: a comma is a decimal point; empty gives none.
+std::optional<double> typedOrNothing(const QLineEdit* edit) {
+  const QString text = edit->text().trimmed();
+  if (text.isEmpty())
+    return std::nullopt;
+  return typedNumber(text);
+}
+
+// The material's change and every receipt's new shares as one step of the
+// program's history, each document set back or forth through its setters.
+class BatchStep : public QUndoCommand {
+public:
+  BatchStep(const QString& name, std::vector<DocRef> documents, std::vector<DocumentState> before)
+      : QUndoCommand(name), documents_(std::move(documents)), before_(std::move(before)) {
+    for (const DocRef& document : documents_)
+      after_.push_back(captureState(*document.get()));
+  }
+  void undo() override { restore(before_); }
+  void redo() override {
+    // Made after the change itself: the first redo has nothing to do.
+    if (std::exchange(done_, false))
+      return;
+    restore(after_);
+  }
+
+private:
+  // The material first, so the receipts recompute their prices from its new values.
+  void restore(const std::vector<DocumentState>& states) {
+    for (std::size_t i = 0; i < documents_.size(); ++i)
+      restoreState(*documents_[i].get(), states[i]);
+  }
+  std::vector<DocRef> documents_;
+  std::vector<DocumentState> before_, after_;
+  bool done_ = true;
+};
+
+} // namespace
+
+BatchDialog::BatchDialog(const MaterialRef& material, std::vector<ReceiptRef> receipts,
+                         QWidget* parent)
+    : QDialog(parent), material_(material), candidates_(std::move(receipts)),
+      model_(new BatchTableModel(this)) {
+  build(true);
+  setWindowTitle(QStringLiteral("Что если: ") + labelText(material_->name()));
+}
+
+BatchDialog::BatchDialog(std::vector<ReceiptRef> receipts, QWidget* parent)
+    : QDialog(parent), candidates_(std::move(receipts)), model_(new BatchTableModel(this)) {
+  build(false);
+  setWindowTitle(QStringLiteral("Переоптимизация рецептов"));
+  calculate();
+}
+
+BatchDialog::~BatchDialog() {
+  // A worker still running would write into a result nobody reads.
+  cancel_ = true;
+  if (worker_.joinable())
+    worker_.join();
+}
+
+void BatchDialog::build(bool whatIf) {
+  auto* layout = new QVBoxLayout(this);
+  if (whatIf) {
+    auto* form = new QFormLayout;
+    price_ = new QLineEdit(this);
+    price_->setPlaceholderText(QStringLiteral("прежняя: ") +
+                               formatValue(material_->pricePerTonne()));
+    percent_ = new QLineEdit(this);
+    percent_->setPlaceholderText(QStringLiteral("например, -5 или 12,5"));
+    grading_ = new QLineEdit(this);
+    grading_->setPlaceholderText(
+        QStringLiteral("11 чисел, полные проходы от 0,071 до 40 мм; пусто — прежний"));
+    form->addRow(QStringLiteral("Новая цена, руб/т:"), price_);
+    form->addRow(QStringLiteral("или изменение цены, %:"), percent_);
+    form->addRow(QStringLiteral("Новый зерновой состав:"), grading_);
+    layout->addLayout(form);
+  }
+  auto* bar = new QHBoxLayout;
+  calculate_ = new QPushButton(QStringLiteral("Рассчитать"), this);
+  calculate_->setVisible(whatIf);
+  progress_ = new QProgressBar(this);
+  stop_ = new QPushButton(QStringLiteral("Прервать"), this);
+  bar->addWidget(calculate_);
+  bar->addWidget(progress_, 1);
+  bar->addWidget(stop_);
+  layout->addLayout(bar);
+
+  auto* splitter = new QSplitter(Qt::Vertical, this);
+  view_ = new QTableView(splitter);
+  view_->setModel(model_);
+  view_->setSortingEnabled(true);
+  view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  view_->verticalHeader()->hide();
+  // Fixed row heights: a view would otherwise measure every row of a large batch.
+  view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view_->horizontalHeader()->setSectionResizeMode(BatchTableModel::ReceiptColumn,
+                                                  QHeaderView::Stretch);
+  shares_ = new QTableWidget(0, 3, splitter);
+  shares_->setHorizontalHeaderLabels(
+      {QStringLiteral("Материал"), QStringLiteral("Доля до, %"), QStringLiteral("Доля после, %")});
+  shares_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+  shares_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  layout->addWidget(splitter, 1);
+  summary_ = new QLabel(this);
+  layout->addWidget(summary_);
+
+  auto* buttons = new QHBoxLayout;
+  applyAll_ = new QPushButton(QStringLiteral("Применить ко всем"), this);
+  applyChosen_ = new QPushButton(QStringLiteral("Применить к выбранным"), this);
+  close_ = new QPushButton(QStringLiteral("Закрыть без изменений"), this);
+  buttons->addStretch(1);
+  buttons->addWidget(applyAll_);
+  buttons->addWidget(applyChosen_);
+  buttons->addWidget(close_);
+  layout->addLayout(buttons);
+
+  poll_ = new QTimer(this);
+  poll_->setInterval(50);
+  connect(poll_, &QTimer::timeout, this, [this] { progress_->setValue(static_cast<int>(done_)); });
+  connect(calculate_, &QPushButton::clicked, this, &BatchDialog::calculate);
+  connect(stop_, &QPushButton::clicked, this, &BatchDialog::cancelCalculation);
+  connect(applyAll_, &QPushButton::clicked, this, &BatchDialog::applyAll);
+  connect(applyChosen_, &QPushButton::clicked, this, &BatchDialog::applyChosen);
+  connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    showShares();
+    updateButtons();
+  });
+  resize(860, 560);
+  updateButtons();
+}
+
+bool BatchDialog::calculate() {
+  if (running())
+    return false;
+  std::vector<BatchItem> items;
+  receipts_.clear();
+  if (material_) {
+    MaterialChange change;
+    const std::optional<double> price = typedOrNothing(price_);
+    const std::optional<double> percent = typedOrNothing(percent_);
+    if (price && percent) {
+      MessageBox::warning(this, Attention,
+                          QStringLiteral("Укажите либо новую цену, либо изменение в процентах."));
+      return false;
+    }
+    if (price)
+      change.price = *price;
+    else if (percent)
+      change.price = changedByPercent(material_->pricePerTonne(), *percent);
+    const QString grading = grading_->text().trimmed();
+    if (!grading.isEmpty()) {
+      const QStringList numbers =
+          grading.split(QRegularExpression(QStringLiteral("[\\s;]+")), Qt::SkipEmptyParts);
+      if (numbers.size() != SieveCount) {
+        MessageBox::warning(this, Attention,
+                            QStringLiteral("Зерновой состав — это %1 чисел, а вставлено %2.")
+                                .arg(SieveCount)
+                                .arg(numbers.size()));
+        return false;
+      }
+      Grading passing{};
+      for (int s = 0; s < SieveCount; ++s)
+        passing[s] = typedNumber(numbers[s]);
+      change.passing = passing;
+    }
+    change_ = change;
+    const ChangedMaterial values = valuesAfter(*material_, change_);
+    for (const ReceiptRef& receipt : candidates_)
+      if (canOptimize(*receipt) && usesMaterial(*receipt, *material_)) {
+        receipts_.push_back(receipt);
+        items.push_back(whatIfItem(*receipt, *material_, values));
+      }
+  } else {
+    for (const ReceiptRef& receipt : candidates_)
+      if (canOptimize(*receipt)) {
+        receipts_.push_back(receipt);
+        items.push_back(batchItem(*receipt));
+      }
+  }
+  start(std::move(items));
+  return true;
+}
+
+void BatchDialog::start(std::vector<BatchItem> items) {
+  model_->clear();
+  resultsReady_ = false;
+  items_ = std::move(items);
+  cancel_ = false;
+  done_ = 0;
+  progress_->setRange(0, static_cast<int>(items_.size()));
+  progress_->setValue(0);
+  summary_->setText(QStringLiteral("Расчёт..."));
+  poll_->start();
+  worker_ = std::thread([this] {
+    result_ = optimizeBatch(
+        items_, threads_, [this](std::size_t done) { done_ = done; }, &cancel_);
+    // Only the finished result crosses back; the documents stay on the window's thread.
+    QMetaObject::invokeMethod(this, &BatchDialog::finishRun, Qt::QueuedConnection);
+  });
+  updateButtons();
+}
+
+void BatchDialog::cancelCalculation() { cancel_ = true; }
+
+void BatchDialog::finishRun() {
+  if (worker_.joinable())
+    worker_.join();
+  poll_->stop();
+  if (result_.cancelled) {
+    progress_->setValue(0);
+    summary_->setText(QStringLiteral("Расчёт прерван, ничего не изменено."));
+    updateButtons();
+    emit calculationFinished();
+    return;
+  }
+  progress_->setValue(progress_->maximum());
+  std::vector<BatchTableModel::Row> rows;
+  rows.reserve(receipts_.size());
+  for (std::size_t i = 0; i < receipts_.size(); ++i) {
+    const Receipt& receipt = *receipts_[i];
+    rows.push_back({labelText(receipt.name()), labelText(receipt.norm()->name()),
+                    receipt.mixPrice(), std::move(result_.outcomes[i])});
+  }
+  model_->setRows(std::move(rows));
+  resultsReady_ = true;
+  const std::size_t skipped = material_ ? 0 : candidates_.size() - receipts_.size();
+  summary_->setText(QStringLiteral("Рецептов: %1").arg(receipts_.size()) +
+                    (skipped
+                         ? QStringLiteral(" (без ГОСТа или материалов пропущено: %1)").arg(skipped)
+                         : QString()));
+  updateButtons();
+  emit calculationFinished();
+}
+
+void BatchDialog::applyAll() {
+  std::vector<std::size_t> all(model_->size());
+  for (std::size_t i = 0; i < all.size(); ++i)
+    all[i] = i;
+  apply(all);
+}
+
+void BatchDialog::applyChosen() {
+  std::set<std::size_t> chosen;
+  for (const QModelIndex& index : view_->selectionModel()->selectedRows())
+    chosen.insert(model_->itemAt(index.row()));
+  apply({chosen.begin(), chosen.end()});
+}
+
+void BatchDialog::apply(const std::vector<std::size_t>& items) {
+  if (!resultsReady_ || running())
+    return;
+  std::vector<DocRef> documents;
+  if (material_)
+    documents.push_back(material_);
+  for (const std::size_t i : items)
+    documents.push_back(receipts_[i]);
+  std::vector<DocumentState> before;
+  for (const DocRef& document : documents)
+    before.push_back(captureState(*document.get()));
+  if (material_)
+    applyChange(*material_, change_);
+  for (const std::size_t i : items) {
+    const BatchOutcome& outcome = model_->row(i).outcome;
+    if (outcome.status == CompositionStatus::NoSolution ||
+        outcome.status == CompositionStatus::NumericFailure)
+      continue;
+    Receipt& receipt = *receipts_[i];
+    for (int k = 0; k < receipt.entryCount(); ++k)
+      receipt.setShare(k, outcome.solved[static_cast<std::size_t>(k)] * 100);
+    receipt.recomputePrice();
+  }
+  if (Application* application = Application::instance())
+    application->libraryHistory()->push(
+        new BatchStep(material_ ? QStringLiteral("что если") : QStringLiteral("переоптимизация"),
+                      std::move(documents), std::move(before)));
+  accept();
+}
+
+void BatchDialog::showShares() {
+  const QModelIndexList rows = view_->selectionModel()->selectedRows();
+  shares_->setRowCount(0);
+  if (rows.size() != 1)
+    return;
+  const std::size_t i = model_->itemAt(rows.front().row());
+  const Receipt& receipt = *receipts_[i];
+  const BatchOutcome& outcome = model_->row(i).outcome;
+  shares_->setRowCount(receipt.entryCount());
+  for (int k = 0; k < receipt.entryCount(); ++k) {
+    const auto at = static_cast<std::size_t>(k);
+    shares_->setItem(k, 0, new QTableWidgetItem(labelText(receipt.materialNameAt(k))));
+    shares_->setItem(k, 1, new QTableWidgetItem(formatValue(receipt.shareAt(k))));
+    shares_->setItem(k, 2, new QTableWidgetItem(formatValue(outcome.shares[at])));
+  }
+}
+
+void BatchDialog::updateButtons() {
+  const bool busy = running();
+  stop_->setEnabled(busy);
+  calculate_->setEnabled(!busy);
+  applyAll_->setEnabled(resultsReady_ && !busy);
+  applyChosen_->setEnabled(resultsReady_ && !busy && view_->selectionModel()->hasSelection());
+}

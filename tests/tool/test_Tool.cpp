@@ -1,0 +1,411 @@
+#include "BenchLibraries.h"
+#include "Cp1251.h"
+#include "FileSizeLimit.h"
+#include "Interaction.h"
+#include "JsonValue.h"
+#include "Libraries.h"
+#include "ModelTestSupport.h"
+#include "OptimizeComposition.h"
+#include "Storages.h"
+
+#ifdef KORVELL_TOOL_CSV
+#include "CsvExport.h"
+#endif
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int code = -1;
+  std::string out, err;
+};
+
+std::string quoted(const std::string& arg) {
+  std::string text = "'";
+  for (const char c : arg)
+    text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return text + "'";
+}
+
+// The tool as a user runs it, under a Russian locale: no number it prints may
+// take the locale's decimal comma.
+ToolRun runTool(const std::vector<std::string>& args) {
+  static const TempFolder outputs;
+  const std::string out = outputs.file("out"), err = outputs.file("err");
+  std::string command = "LC_ALL=ru_RU.UTF-8 " + quoted(KORVELL_TOOL);
+  for (const std::string& arg : args)
+    command += " " + quoted(arg);
+  command += " >" + quoted(out) + " 2>" + quoted(err);
+  const int status = std::system(command.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readBytes(out), readBytes(err)};
+}
+
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names[entry.path().filename().string()] =
+        entry.is_regular_file() ? readBytes(entry.path().string()) : "<not a file>";
+  return names;
+}
+
+std::string material(MaterialStorage& storage, const char* name, const Grading& passing,
+                     double price) {
+  const std::string id = storage.create(cp1251(name));
+  Material& m = *storage.lookupTyped(id);
+  for (int i = 0; i < SieveCount; ++i)
+    m.setPassing(i, passing[i]);
+  m.setPrice(price);
+  return id;
+}
+
+std::string receipt(ReceiptStorage& storage, const char* name, const std::string& norm,
+                    const std::vector<std::string>& materials, double formFactor = 0.8) {
+  const std::string id = storage.create(cp1251(name));
+  Receipt& r = *storage.lookupTyped(id);
+  if (!norm.empty())
+    r.setNorm(norm);
+  for (const std::string& m : materials)
+    r.addMaterial(m);
+  r.setFormFactor(formFactor);
+  return id;
+}
+
+// The sample's materials and norm, a receipt of each outcome the window knows
+// and a name JSON must escape.
+void writeSample(const std::string& folder) {
+  Libraries libraries;
+  libraries.load(folder);
+  MaterialStorage& materials = *libraries.materials();
+  const std::string gravel = material(materials, "Щебень \"гранитный\" \\ 5-20",
+                                      {1, 1.5, 2, 2.5, 3, 4, 9, 48, 76, 96, 100}, 1450);
+  const std::string screenings = material(materials, "Песок из отсевов дробления",
+                                          {8, 12, 20, 32, 45, 62, 90, 100, 100, 100, 100}, 650);
+  const std::string powder = material(materials, "Минеральный порошок МП-1",
+                                      {75, 85, 95, 100, 100, 100, 100, 100, 100, 100, 100}, 2200);
+  const std::string norm = libraries.norms()->create(cp1251("ГОСТ 9128-2013, тип А"));
+  Norm& n = *libraries.norms()->lookupTyped(norm);
+  const Grading lower = {4, 6, 10, 14, 20, 28, 40, 62, 75, 90, 100};
+  const Grading upper = {10, 12, 16, 20, 28, 38, 50, 100, 100, 100, 100};
+  for (int i = 0; i < SieveCount; ++i) {
+    n.setUpper(i, upper[i]);
+    n.setLower(i, lower[i]);
+  }
+  n.setRequirement(0, cp1251("не менее 2,5"));
+  ReceiptStorage& receipts = *libraries.receipts();
+  receipt(receipts, "Смесь А-20", norm, {gravel, screenings, powder});
+  receipt(receipts, "Смесь узкая", norm, {gravel, screenings, powder}, 0.1);
+  receipt(receipts, "Один щебень", norm, {gravel});
+  receipt(receipts, "Без ГОСТа", {}, {gravel, powder});
+  receipt(receipts, "Пустая", norm, {});
+  libraries.saveAndClose();
+}
+
+class ToolTest : public ::testing::Test {
+protected:
+  void SetUp() override { writeSample(dir()); }
+  std::string dir() const { return folder.path().string() + "/"; }
+  std::string path(const char* name) const { return folder.file(name); }
+  TempFolder folder;
+};
+
+TEST(ToolHelp, EveryCommandHasItsHelp) {
+  for (const std::string command : {"check", "export", "optimize", "report"}) {
+    const ToolRun run = runTool({command, "--help"});
+    EXPECT_EQ(run.code, 0) << command;
+    EXPECT_EQ(run.out.rfind("Usage: korvell-tool " + command, 0), 0u) << run.out;
+    EXPECT_EQ(run.err, "");
+  }
+  const ToolRun overview = runTool({"--help"});
+  EXPECT_EQ(overview.code, 0);
+  for (const char* word : {"check", "export", "optimize", "report", "Exit codes"})
+    EXPECT_NE(overview.out.find(word), std::string::npos) << word;
+}
+
+struct UsageCase {
+  std::vector<std::string> args; // "DIR" stands for the sample's folder
+  int code;
+};
+
+class ToolUsage : public ToolTest, public ::testing::WithParamInterface<UsageCase> {};
+
+// A wrong line says so on standard error, prints nothing else and leaves the folder alone.
+TEST_P(ToolUsage, IsRefusedOnStandardError) {
+  std::vector<std::string> args = GetParam().args;
+  for (std::string& arg : args)
+    if (arg == "DIR")
+      arg = dir();
+  const auto before = snapshot(folder.path());
+  const ToolRun run = runTool(args);
+  EXPECT_EQ(run.code, GetParam().code) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err, "");
+  EXPECT_EQ(snapshot(folder.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ToolUsage,
+    ::testing::Values(UsageCase{{}, 64}, UsageCase{{"bogus", "DIR"}, 64}, UsageCase{{"check"}, 64},
+                      UsageCase{{"check", "DIR", "--all"}, 64},
+                      UsageCase{{"check", "DIR", "DIR"}, 64}, UsageCase{{"export", "DIR"}, 64},
+                      UsageCase{{"export", "DIR", "--kind", "sieves"}, 64},
+                      UsageCase{{"export", "DIR", "--kind=norms", "--format", "xml"}, 64},
+                      UsageCase{{"optimize", "DIR", "--format", "xml"}, 64},
+                      UsageCase{{"optimize", "DIR", "--all", "--receipt", "x"}, 64},
+                      UsageCase{{"optimize", "DIR", "--write=yes"}, 64},
+                      UsageCase{{"optimize", "DIR", "--receipt"}, 64},
+                      UsageCase{{"optimize", "DIR", "--receipt", "no-such-id", "--write"}, 5},
+                      UsageCase{{"report", "DIR", "--receipt", "x", "--pdf", "x.pdf"}, 69}));
+
+struct CheckCase {
+  const char* name;
+  void (*damage)(const fs::path& folder);
+  int code;
+  const char* says; // in standard output for 0 and 1, in standard error else
+};
+
+class ToolCheck : public ToolTest, public ::testing::WithParamInterface<CheckCase> {};
+
+// Whatever the folder holds, a check writes nothing into it: not a copy, not
+// an empty library, not a removal.
+TEST_P(ToolCheck, ExitsByWhatALoadWouldDoAndWritesNothing) {
+  GetParam().damage(folder.path());
+  const auto before = snapshot(folder.path());
+  const ToolRun run = runTool({"check", dir()});
+  EXPECT_EQ(run.code, GetParam().code) << run.out << run.err;
+  const std::string& text = GetParam().code <= 1 ? run.out : run.err;
+  EXPECT_NE(text.find(GetParam().says), std::string::npos) << text;
+  EXPECT_EQ(snapshot(folder.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, ToolCheck,
+    ::testing::Values(CheckCase{"Whole", [](const fs::path&) {}, 0, "Загрузка ничего не потеряет."},
+                      CheckCase{"CutReceipts",
+                                [](const fs::path& f) {
+                                  const std::string p = (f / ReceiptStorage::FileName).string();
+                                  const std::string bytes = readBytes(p);
+                                  writeBytes(p, bytes.substr(0, bytes.size() - 2));
+                                  writeBytes((f / "receipts.storage.saving-abc123").string(),
+                                             "half");
+                                },
+                                1, "receipts.storage.bak-"},
+                      CheckCase{"MissingNorms",
+                                [](const fs::path& f) { fs::remove(f / NormStorage::FileName); }, 1,
+                                "ссылок на отсутствующие материалы и ГОСТы удалено: 4"},
+                      CheckCase{"NoLibraries",
+                                [](const fs::path& f) {
+                                  for (const auto& entry : fs::directory_iterator(f))
+                                    fs::remove(entry.path());
+                                },
+                                0, "документов 0"},
+                      CheckCase{"MaterialsAFolder",
+                                [](const fs::path& f) {
+                                  fs::remove(f / MaterialStorage::FileName);
+                                  fs::create_directory(f / MaterialStorage::FileName);
+                                },
+                                2, "Рецепты не загружены"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(ToolTest, CheckOfAMissingFolderIsUnreadable) {
+  const ToolRun run = runTool({"check", dir() + "missing"});
+  EXPECT_EQ(run.code, 2);
+  EXPECT_FALSE(fs::exists(dir() + "missing"));
+}
+
+// The program's copy holds the locks; the tool is told so and touches nothing.
+TEST_F(ToolTest, AFolderTheProgramHoldsIsInUse) {
+  const auto before = snapshot(folder.path());
+  Libraries program;
+  ASSERT_TRUE(program.load(dir()).empty());
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"check", dir()},
+                                               {"export", dir(), "--kind", "materials"},
+                                               {"optimize", dir(), "--write"}}) {
+    const ToolRun run = runTool(args);
+    EXPECT_EQ(run.code, 3) << args[0] << ": " << run.err;
+    EXPECT_NE(run.err.find("открыта другой запущенной копией программы"), std::string::npos)
+        << run.err;
+  }
+  EXPECT_NE(runTool({"optimize", dir(), "--write"}).err.find("Ничего не записано"),
+            std::string::npos);
+  program.close();
+  EXPECT_EQ(snapshot(folder.path()), before);
+}
+
+std::string utf8(const std::string& text) { return utf8FromCp1251(text); }
+
+// Every field as the model reads it, the numbers to the last bit.
+TEST_F(ToolTest, JsonExportIsTheLibraryAsLoaded) {
+  // Run first: a check holds the locks while it lives, as the program does.
+  const ToolRun materials = runTool({"export", dir(), "--kind", "materials"});
+  ASSERT_EQ(materials.code, 0) << materials.err;
+  const ToolRun norms = runTool({"export", dir(), "--kind=norms"});
+  const ToolRun receipts = runTool({"export", dir(), "--kind", "receipts"});
+  Libraries libraries;
+  ASSERT_TRUE(libraries.load(dir(), {}, LoadMode::Check).empty());
+  const JsonValue m = JsonReader::parse(materials.out)["materials"];
+  ASSERT_EQ(m.array().size(), 3u);
+  std::size_t i = 0;
+  for (const auto& [id, ref] : libraries.materials()->entries()) {
+    const Material& expected = *libraries.materials()->lookupTyped(id);
+    EXPECT_EQ(m[i]["id"].text(), id);
+    EXPECT_EQ(m[i]["name"].text(), utf8(expected.name()));
+    EXPECT_EQ(m[i]["price"].number(), expected.pricePerTonne());
+    for (int s = 0; s < SieveCount; ++s)
+      EXPECT_EQ(m[i]["passing"][s].number(), expected.passing()[s]);
+    ++i;
+  }
+  const JsonValue n = JsonReader::parse(norms.out)["norms"];
+  EXPECT_EQ(n[0]["requirements"][0].text(), "не менее 2,5");
+  EXPECT_EQ(n[0]["upper"][6].number(), 50);
+  const JsonValue r = JsonReader::parse(receipts.out)["receipts"];
+  ASSERT_EQ(r.array().size(), 5u);
+  i = 0;
+  for (const auto& [id, ref] : libraries.receipts()->entries()) {
+    const Receipt& expected = *libraries.receipts()->lookupTyped(id);
+    EXPECT_EQ(r[i]["name"].text(), utf8(expected.name()));
+    EXPECT_EQ(r[i]["price"].number(), expected.mixPrice());
+    EXPECT_EQ(r[i]["norm"].isNull(), !expected.norm());
+    ASSERT_EQ(r[i]["entries"].array().size(), expected.entries().size());
+    for (int k = 0; k < expected.entryCount(); ++k) {
+      EXPECT_EQ(r[i]["entries"][k]["material"].text(), expected.materialAt(k)->id());
+      EXPECT_EQ(r[i]["entries"][k]["maxShare"].number(), expected.maxShareAt(k));
+    }
+    ++i;
+  }
+}
+
+#ifdef KORVELL_TOOL_CSV
+TEST_F(ToolTest, CsvExportIsTheWindowsExport) {
+  const ToolRun run = runTool({"export", dir(), "--kind", "receipts", "--format", "csv"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  Libraries libraries;
+  ASSERT_TRUE(libraries.load(dir(), {}, LoadMode::Check).empty());
+  EXPECT_EQ(run.out, exportCsv(*libraries.receipts()));
+}
+#endif
+
+// What a message box of the window would have shown.
+class RecordingInteraction : public Interaction {
+public:
+  void beginWait() override {}
+  void endWait() override {}
+  void showMessage(const std::string& text, const std::string&, Icon) override {
+    messages.push_back(utf8FromCp1251(text));
+  }
+  std::vector<std::string> messages;
+};
+
+// The window's command on each receipt of the folder against the tool's
+// output: the same shares to the last bit, the same message, the same price.
+void expectTheWindowsResults(const std::string& folderPath, std::set<std::string>& statuses) {
+  const auto before = snapshot(folderPath);
+  const ToolRun run = runTool({"optimize", folderPath, "--all", "--format", "json"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  const JsonValue results = JsonReader::parse(run.out)["receipts"];
+  Libraries libraries;
+  ASSERT_TRUE(libraries.load(folderPath, {}, LoadMode::Check).empty());
+  ASSERT_EQ(results.array().size(), libraries.receipts()->entries().size());
+  std::size_t i = 0;
+  for (const auto& [id, ref] : libraries.receipts()->entries()) {
+    Receipt& receipt = *libraries.receipts()->lookupTyped(id);
+    const JsonValue& result = results[i++];
+    ASSERT_EQ(result["id"].text(), id);
+    EXPECT_EQ(result["priceBefore"].number(), receipt.mixPrice());
+    RecordingInteraction window;
+    optimizeComposition(receipt, window);
+    const std::string status = result["status"].text();
+    statuses.insert(status);
+    ASSERT_EQ(result["shares"].array().size(), static_cast<std::size_t>(receipt.entryCount()));
+    for (int k = 0; k < receipt.entryCount(); ++k)
+      EXPECT_EQ(result["shares"][k].number(), receipt.shareAt(k)) << status << " " << k;
+    EXPECT_EQ(result["priceAfter"].number(), receipt.mixPrice()) << status;
+    ASSERT_LE(window.messages.size(), 1u);
+    if (window.messages.empty()) {
+      EXPECT_TRUE(result["message"].isNull()) << status;
+    } else {
+      EXPECT_EQ(result["message"].text(), window.messages[0]);
+      EXPECT_NE(run.err.find(window.messages[0]), std::string::npos) << run.err;
+    }
+    if (status == "solved") {
+      EXPECT_EQ(result["formFactor"].number(), receipt.formFactor());
+    } else if (status == "widened") {
+      EXPECT_GT(result["formFactor"].number(), receipt.formFactor());
+    }
+  }
+  EXPECT_EQ(snapshot(folderPath), before) << "optimize without --write changed the folder";
+}
+
+TEST_F(ToolTest, OptimizeGivesTheWindowsSharesAndMessages) {
+  TempFolder generated;
+  const std::string other = generated.path().string() + "/";
+  generateLibraries({other + MaterialStorage::FileName, other + NormStorage::FileName,
+                     other + ReceiptStorage::FileName},
+                    {200, 20, 150, 6});
+  std::set<std::string> statuses;
+  expectTheWindowsResults(dir(), statuses);
+  expectTheWindowsResults(other, statuses);
+  EXPECT_EQ(statuses,
+            (std::set<std::string>{"solved", "widened", "no-solution", "no-norm", "empty"}));
+}
+
+TEST_F(ToolTest, OptimizeOfOneReceiptPrintsItsRow) {
+  Libraries libraries;
+  libraries.load(dir(), {}, LoadMode::Check);
+  const std::string id = libraries.receipts()->entries().begin()->first;
+  libraries.close();
+  const ToolRun run = runTool({"optimize", dir(), "--receipt", id});
+  EXPECT_EQ(run.code, 0) << run.err;
+  // A header and one row; the prices with a point, never the locale's comma.
+  ASSERT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2) << run.out;
+  const std::string row = run.out.substr(run.out.find('\n') + 1);
+  EXPECT_EQ(row.rfind(id, 0), 0u) << row;
+  EXPECT_EQ(row.find(','), std::string::npos) << row;
+}
+
+TEST_F(ToolTest, OptimizeWriteSavesWhatItPrinted) {
+  const ToolRun run = runTool({"optimize", dir(), "--write", "--format", "json"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  const JsonValue results = JsonReader::parse(run.out)["receipts"];
+  Libraries libraries;
+  ASSERT_TRUE(libraries.load(dir(), {}, LoadMode::Check).empty());
+  EXPECT_TRUE(libraries.dataLosses().empty());
+  std::size_t i = 0;
+  for (const auto& [id, ref] : libraries.receipts()->entries()) {
+    const Receipt& receipt = *libraries.receipts()->lookupTyped(id);
+    const JsonValue& result = results[i++];
+    for (int k = 0; k < receipt.entryCount(); ++k)
+      // The file keeps four decimals, as the window's save does.
+      EXPECT_NEAR(result["shares"][k].number(), receipt.shareAt(k), 5e-5);
+  }
+  for (const auto& entry : fs::directory_iterator(folder.path()))
+    EXPECT_EQ(entry.path().filename().string().find(".saving-"), std::string::npos);
+}
+
+TEST_F(ToolTest, OptimizeWriteThatCannotSaveReplacesNothing) {
+  {
+    Libraries libraries;
+    libraries.load(dir());
+    libraries.materials()->create(std::string(20000, 'm'));
+    libraries.saveAndClose();
+  }
+  const auto before = snapshot(folder.path());
+  ToolRun run;
+  {
+    // Inherited by the tool: its new materials file cannot grow past the limit.
+    const FileSizeLimit limit(8192);
+    ASSERT_TRUE(limit.set());
+    run = runTool({"optimize", dir(), "--write"});
+  }
+  EXPECT_EQ(run.code, 4) << run.err;
+  EXPECT_NE(run.err.find("не сохранена"), std::string::npos) << run.err;
+  EXPECT_EQ(snapshot(folder.path()), before);
+}
+
+} // namespace

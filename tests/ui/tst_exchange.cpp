@@ -1,0 +1,192 @@
+#include "ShellFixture.h"
+
+#include "Commands.h"
+#include "ImportPreviewDialog.h"
+#include "Material.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QStringDecoder>
+#include <QTableView>
+
+using namespace shell;
+
+// Materials come in from a table through the file dialog and the preview,
+// into the library and its tree; libraries and documents go out as CSV.
+class TestExchange : public QObject {
+  Q_OBJECT
+
+private:
+  QTemporaryDir settingsDir;
+  std::unique_ptr<QTemporaryDir> folder;
+  QTemporaryDir files;
+  std::unique_ptr<Application> app;
+
+  CMainFrame* frame() const { return app->mainFrame(); }
+  MaterialStorage& materials() const { return *MaterialStorage::instance(); }
+  QString filePath(const char* name) const { return files.filePath(QString::fromUtf8(name)); }
+
+  static void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  static void answerFileDialog(const QString& path) {
+    Modal::answerNext<QFileDialog>([path](QFileDialog& dialog) {
+      dialog.selectFile(path);
+      // As the dialog's own button ends it, without its questions of a real file system.
+      static_cast<QDialog&>(dialog).done(QDialog::Accepted);
+    });
+  }
+  // The materials tree has the keyboard and the item of id is selected.
+  bool selectMaterial(const std::string& id) {
+    StorageTreeView* tree = frame()->folderPanel()->tree(KindMaterial);
+    frame()->folderPanel()->showTree(tree);
+    tree->setFocus();
+    tree->setCurrentItem(tree->itemById(id));
+    return waitFor([&] { return app->hasSelection() && app->selectedId() == id; });
+  }
+  const Material* materialNamed(const char* utf8) const {
+    for (const auto& [id, ref] : materials().entries())
+      if (ref->name() == cp1251(utf8))
+        return static_cast<const Material*>(ref.get());
+    return nullptr;
+  }
+
+  // A table of a Russian spreadsheet user: semicolons, decimal commas, code page 1251.
+  const QByteArray russianTable =
+      QByteArray::fromStdString(cp1251("Материал;Проход 0,071 мм;0,14;40;Цена, руб./т\r\n"
+                                       "Песок речной;4,2;12;100;430,5\r\n"
+                                       "Отсев;12;много;100;300\r\n"
+                                       "=Щебень;0,5;1;100;1250\r\n"));
+
+private slots:
+  void initTestCase() { isolateSettings(settingsDir.path()); }
+  void init() {
+    folder = std::make_unique<QTemporaryDir>();
+    writeLibraries(folder->path(), [](Storages& s) { make(s.materials, "Гравий"); });
+    app = startProgram(folder->path());
+    QVERIFY(app);
+    Modal::clearShown();
+  }
+  void cleanup() {
+    Modal::clearAnswers();
+    if (app && app->mainFrame())
+      app->mainFrame()->close();
+    app.reset();
+  }
+
+  // The preview shows what was understood and refused; the refused row is
+  // named once more before the rest comes in, as new materials in the tree.
+  void importThroughThePreview() {
+    const QString path = filePath("материалы.csv");
+    writeFile(path, russianTable);
+    answerFileDialog(path);
+    Modal::answerNext<ImportPreviewDialog>([](ImportPreviewDialog& preview) {
+      QCOMPARE(preview.nameColumnBox()->currentText(), QStringLiteral("Материал"));
+      QCOMPARE(preview.rowsView()->model()->rowCount(), 2);
+      QCOMPARE(preview.rowsView()->model()->headerData(2, Qt::Horizontal).toString(),
+               QStringLiteral("Проход 0.071\n«Проход 0,071 мм»"));
+      QCOMPARE(preview.refusedList()->count(), 1);
+      QCOMPARE(preview.refusedList()->item(0)->text(),
+               QStringLiteral("Строка 3: в столбце «0,14» не число: «много»."));
+      // Read as residues, 4,2 + 12 + 100 is over 100: no row is left to import.
+      preview.valuesBox()->setCurrentIndex(1);
+      QCOMPARE(preview.rowsView()->model()->rowCount(), 0);
+      preview.valuesBox()->setCurrentIndex(0);
+      preview.accept();
+    });
+    Modal::answerNextBox(QMessageBox::Yes);
+    frame()->runCommand(IdImportMaterials);
+
+    QCOMPARE(Modal::pendingAnswers(), 0);
+    const QList<Modal::Shown> boxes = Modal::shownBoxes();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes[0].text.contains(QStringLiteral("«материалы.csv»")) &&
+                 boxes[0].text.contains(QStringLiteral("Строка 3")),
+             qPrintable(boxes[0].text));
+    QCOMPARE(materials().count(), 3);
+    const Material* sand = materialNamed("Песок речной");
+    QVERIFY(sand);
+    QCOMPARE(sand->passing()[0], 4.2);
+    QCOMPARE(sand->passing()[2], 100.0);
+    QCOMPARE(sand->pricePerTonne(), 430.5);
+    QVERIFY(materialNamed("=Щебень"));
+    const QStringList tree = itemTexts(frame()->folderPanel()->tree(KindMaterial));
+    QVERIFY2(tree.contains(QStringLiteral("Песок речной")) &&
+                 tree.contains(QStringLiteral("=Щебень")),
+             qPrintable(tree.join(QStringLiteral(", "))));
+  }
+
+  // Said no to skipping the refused row, or cancelled in the preview: nothing comes in.
+  void declinedImportsBringNothing() {
+    const QString path = filePath("t.csv");
+    writeFile(path, russianTable);
+    answerFileDialog(path);
+    Modal::answerNext<ImportPreviewDialog>([](ImportPreviewDialog& preview) { preview.accept(); });
+    frame()->runCommand(IdImportMaterials); // the question takes its default, No
+    answerFileDialog(path);
+    frame()->runCommand(IdImportMaterials); // the preview takes its default, Cancel
+    QCOMPARE(materials().count(), 1);
+    QCOMPARE(Modal::shownBoxes().size(), 1);
+  }
+
+  void badFilesGiveOneMessage_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("columns") << QByteArray("Name;0.071\nA;1\nB;2;3\n")
+                             << QStringLiteral("строка 3");
+    QTest::newRow("empty") << QByteArray() << QStringLiteral("пуст");
+    QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0", 10)
+                            << QStringLiteral("не является таблицей");
+  }
+  // No preview: one box naming the file and the first bad row, and nothing imported.
+  void badFilesGiveOneMessage() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, says);
+    const QString path = filePath("плохой.csv");
+    writeFile(path, bytes);
+    answerFileDialog(path);
+    frame()->runCommand(IdImportMaterials);
+    QCOMPARE(Modal::shown().size(), 2); // the file dialog and the box
+    const Modal::Shown box = Modal::shown().back();
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QVERIFY2(box.text.contains(QStringLiteral("«плохой.csv»")) && box.text.contains(says),
+             qPrintable(box.text));
+    QCOMPARE(materials().count(), 1);
+  }
+
+  // The open tab's library and the selected document go out as UTF-8 CSV,
+  // and the library's file comes back in as the same materials.
+  void exportsImportAgain() {
+    const std::string gravel = materials().entries().begin()->first;
+    materials().lookupTyped(gravel)->setPrice(99.5);
+    QVERIFY(selectMaterial(gravel));
+    QVERIFY(frame()->action(IdExportLibrary)->isEnabled());
+    QVERIFY(frame()->action(IdExportSelected)->isEnabled());
+    const QString one = filePath("one.csv");
+    answerFileDialog(one);
+    frame()->runCommand(IdExportSelected);
+    const QByteArray bytes = fileBytes(one);
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF" + QStringLiteral("Наименование,").toUtf8()));
+    QCOMPARE(bytes.count("\r\n"), 2);
+    QVERIFY(bytes.contains(QStringLiteral("\r\nГравий,").toUtf8()));
+
+    const QString all = filePath("all.csv");
+    answerFileDialog(all);
+    frame()->runCommand(IdExportLibrary);
+    answerFileDialog(all);
+    Modal::answerNext<ImportPreviewDialog>([](ImportPreviewDialog& preview) { preview.accept(); });
+    frame()->runCommand(IdImportMaterials);
+    QCOMPARE(materials().count(), 2);
+    int priced = 0;
+    for (const auto& [id, ref] : materials().entries())
+      priced += static_cast<const Material*>(ref.get())->pricePerTonne() == 99.5;
+    QCOMPARE(priced, 2);
+    QVERIFY(Modal::shownBoxes().isEmpty());
+  }
+};
+
+QTEST_MAIN(TestExchange)
+#include "tst_exchange.moc"
