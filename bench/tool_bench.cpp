@@ -90,6 +90,14 @@ double median(std::vector<Seconds> times, double Seconds::*which) {
 } // namespace
 
 int main(int argc, char** argv) {
+  // The model's load alone in a fresh process, as the tool's check runs: a
+  // process of its own pays for its memory's first touch, which a load
+  // repeated in this process does not.
+  if (argc == 3 && std::string(argv[1]) == "--load-only") {
+    Libraries libraries;
+    const bool whole = libraries.load(argv[2]).empty() && libraries.dataLosses().empty();
+    std::_Exit(whole ? 0 : 1);
+  }
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   std::string pattern = (fs::temp_directory_path() / "korvell-tool-bench-XXXXXX").string();
   if (!mkdtemp(pattern.data()))
@@ -104,18 +112,22 @@ int main(int argc, char** argv) {
 
   int failures = 0;
   try {
-    std::vector<Seconds> load, check;
-    // Taken in turns, so a slower stretch of the machine weighs on both alike.
+    std::vector<Seconds> load, freshLoad, check;
+    // Taken in turns, so a slower stretch of the machine weighs on all alike.
     for (int run = 0; run < runs; ++run) {
       load.push_back(modelLoad(folder));
+      freshLoad.push_back(runTool({"/proc/self/exe", "--load-only", folder}, 0));
       check.push_back(runTool({KORVELL_TOOL, "check", folder}, 0));
     }
-    std::printf("%-28s %10s %10s\n", "median of runs", "cpu ms", "wall ms");
-    for (const auto& [name, times] : {std::pair{"model load (Libraries::load)", &load},
-                                      std::pair{"korvell-tool check", &check}})
-      std::printf("%-28s %10.1f %10.1f\n", name, 1000 * median(*times, &Seconds::cpu),
+    std::printf("%-36s %10s %10s\n", "median of runs", "cpu ms", "wall ms");
+    for (const auto& [name, times] :
+         {std::pair{"model load, in this process", &load},
+          std::pair{"model load, a process of its own", &freshLoad},
+          std::pair{"korvell-tool check", &check}})
+      std::printf("%-36s %10.1f %10.1f\n", name, 1000 * median(*times, &Seconds::cpu),
                   1000 * median(*times, &Seconds::wall));
-    const double ratio = median(check, &Seconds::wall) / median(load, &Seconds::wall);
+    // Like with like: both are a fresh process that loads the same files and exits.
+    const double ratio = median(check, &Seconds::wall) / median(freshLoad, &Seconds::wall);
     const bool fast = ratio <= 1.2;
     failures += !fast;
     std::printf("check / load (wall): %.3f, limit 1.2: %s\n", ratio, fast ? "ok" : "TOO SLOW");
