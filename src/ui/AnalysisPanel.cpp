@@ -33,7 +33,7 @@ void AnalysisPanel::follow(CReceiptFrame* frame) {
   Receipt* receipt = frame && frame->shownDocument()
                          ? static_cast<Receipt*>(frame->shownDocument().get())
                          : nullptr;
-  if (frame == frame_ && receipt == receipt_ && (frame || !receipt_))
+  if (static_cast<QObject*>(frame) == frame_.data() && receipt == receipt_ && (frame || !receipt_))
     return;
   detach();
   frame_ = frame;

@@ -50,7 +50,9 @@ private:
 
   QPlainTextEdit* text_;
   QTimer delay_;
-  QPointer<CReceiptFrame> frame_;
+  // Held as a QObject: the window is compared while it may be half destroyed,
+  // when it is a CReceiptFrame no more.
+  QPointer<QObject> frame_;
   QPointer<CGraphView> graph_; // gone before its frame says it is
   Receipt* receipt_ = nullptr;
   // Held while followed: the frame lets go of the receipt before it says it is gone.

@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"unclosedQuote", "a,b\n1,2\n\"3\n,4\n", ExchangeError::Kind::UnclosedQuote, 3},
         BadCase{"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
                 ExchangeError::Kind::NotATable, 0},
-        BadCase{"zipOfSomethingElse", std::string("PK\x03\x04\x14\0\0\0\0\0garbage", 19),
+        BadCase{"zipOfSomethingElse", std::string("PK\x03\x04\x14\0\0\0\0\0garbage", 17),
                 ExchangeError::Kind::NotATable, 0},
         BadCase{"spreadsheetWithAnEmptySheet", dataFile("empty-sheet.ods"),
                 ExchangeError::Kind::NoSheet, 0}),
