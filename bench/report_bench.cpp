@@ -67,6 +67,7 @@ public:
   void markSaved() override {
     timed(times.markSaved, [&] { office_.markSaved(); });
   }
+  void exportPdf(const std::string& path) override { office_.exportPdf(path); }
   void abandon() noexcept override { office_.abandon(); }
 
   Times times;

@@ -1,5 +1,7 @@
 // Writes a small Russian sample library (a few materials, a norm and a
 // receipt) into a folder, for screenshots and for trying the program out.
+// With --impossible a second receipt, of the gravel alone, cannot meet the
+// norm: the analysis panel then has something to explain.
 #include "Cp1251.h"
 #include "Libraries.h"
 #include "LibraryMessages.h"
@@ -31,11 +33,12 @@ std::string material(MaterialStorage& storage, const char* name, const Sieve& pa
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: korvell_sample <folder>\n");
+  const bool impossible = argc == 3 && std::string(argv[1]) == "--impossible";
+  if (argc != 2 && !impossible) {
+    std::fprintf(stderr, "usage: korvell_sample [--impossible] <folder>\n");
     return 2;
   }
-  const std::string folder = std::string(argv[1]) + "/";
+  const std::string folder = std::string(argv[argc - 1]) + "/";
   try {
     Libraries libraries;
     const QStringList errors = problemTexts(libraries.load(folder));
@@ -88,6 +91,15 @@ int main(int argc, char** argv) {
     const double tests[] = {118.4, 118.9, 68.2, 119.6, 3.1};
     for (int i = 0; i < TestValueCount; ++i)
       receipt.setTestValue(i, tests[i]);
+
+    if (impossible) {
+      // 1 % of gravel passes 0.071 mm where the norm asks 4 % at least, whatever the form factor.
+      const std::string id = receipts->create(cp1251("Смесь на одном щебне фр. 5-20"));
+      auto& alone = *receipts->lookupTyped(id);
+      alone.setNorm(normId);
+      alone.addMaterial(gravel);
+      alone.setBitumen(5.2);
+    }
 
     const QStringList saveErrors = problemTexts(libraries.saveAndClose());
     if (!saveErrors.isEmpty()) {

@@ -78,11 +78,15 @@ void restore(Receipt& r, const ReceiptState& state) {
   for (std::size_t k = keep; k < state.entries.size(); ++k)
     r.addMaterial(state.entries[k].materialId);
   const int count = std::min(r.entryCount(), static_cast<int>(state.entries.size()));
+  std::vector<double> shares;
+  shares.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     const EntryState& entry = state.entries[static_cast<std::size_t>(i)];
     restoreLimits(r, i, entry);
-    r.setShare(i, entry.share);
+    shares.push_back(entry.share);
   }
+  // The limits never drag a share, so the shares can all go in at once.
+  r.setShares(shares);
   r.setBitumen(state.bitumen);
   r.setSkipVolume(state.skipVolume);
   r.setFormFactor(state.formFactor);

@@ -9,6 +9,7 @@
 #include "ReceiptBatchRead.h"
 #include "Storages.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -117,6 +118,24 @@ double Receipt::setShare(int i, double x) {
   recomputeGrading();
   recomputePrice();
   return entries_[i].share;
+}
+
+void Receipt::setShares(const std::vector<double>& shares) {
+  bool changed = false;
+  const int n = std::min(entryCount(), static_cast<int>(shares.size()));
+  for (int i = 0; i < n; ++i) {
+    MaterialEntry& entry = entries_[static_cast<std::size_t>(i)];
+    const double x = shares[static_cast<std::size_t>(i)];
+    if (!differs(x, entry.share))
+      continue;
+    entry.share = clampTo(x, 0, 100);
+    notifyChanged(ShareChanged, i);
+    changed = true;
+  }
+  if (changed) {
+    recomputeGrading();
+    recomputePrice();
+  }
 }
 
 double Receipt::setMaxShare(int i, double x) {

@@ -36,6 +36,12 @@ public:
   // receipt has them; for an undone choice of its first norm.
   void clearNorm();
   double setShare(int i, double x);
+  // The first shares.size() shares set as setShare sets them, each announced,
+  // with the mix grading and price recomputed once at the end: an undo of 25
+  // shares would otherwise recompute and redraw the mix 25 times. The sums run
+  // over the same final shares, so they come out the same bits (but for a
+  // price that is no number, as with a deferred read).
+  void setShares(const std::vector<double>& shares);
   double setMaxShare(int i, double x);
   double setMinShare(int i, double x);
   double setBitumen(double x);

@@ -67,17 +67,34 @@ rtl::OUString uniquePipeName() {
 
 // Starts soffice accepting on the pipe; an office already running for this
 // user takes the request over and the new process ends at once.
-oslProcess startOffice(const rtl::OUString& programUrl, const rtl::OUString& pipe) {
-  rtl::OUString args[] = {"--nologo", "--nodefault", "--norestore", "--nolockcheck",
-                          "--accept=pipe,name=" + pipe + ";urp;"};
-  rtl_uString* argv[std::size(args)];
-  for (std::size_t i = 0; i < std::size(args); ++i)
-    argv[i] = args[i].pData;
+oslProcess startOffice(const rtl::OUString& programUrl, const rtl::OUString& pipe,
+                       const std::string& profileFolder) {
+  std::vector<rtl::OUString> args = {"--nologo", "--nodefault", "--norestore", "--nolockcheck",
+                                     "--accept=pipe,name=" + pipe + ";urp;"};
+  // An office is one per profile: with a profile of its own it cannot hand
+  // the request to the user's, and headless it needs no display at all.
+  if (!profileFolder.empty()) {
+    args.push_back("--headless");
+    args.push_back("-env:UserInstallation=" + fileUrl(profileFolder));
+  }
+  std::vector<rtl_uString*> argv;
+  for (const rtl::OUString& arg : args)
+    argv.push_back(arg.pData);
+  // A display plugin set in the environment (gen, say) hangs an office with
+  // no display, so it gets the headless one; its temporary files go into the
+  // profile, to be removed with it whatever ends the office.
+  rtl::OUString headlessPlugin = "SAL_USE_VCLPLUGIN=svp";
+  rtl::OUString temporaryFolder =
+      "TMPDIR=" + rtl::OStringToOUString(rtl::OString(profileFolder.data(), profileFolder.size()),
+                                         osl_getThreadTextEncoding());
+  rtl_uString* environment[] = {headlessPlugin.pData, temporaryFolder.pData};
+  const sal_uInt32 environmentCount = profileFolder.empty() ? 0 : 2;
   osl::Security security;
   oslProcess process = nullptr;
   const rtl::OUString soffice = programUrl + "soffice";
-  if (osl_executeProcess(soffice.pData, argv, std::size(args), osl_Process_DETACHED,
-                         security.getHandle(), nullptr, nullptr, 0, &process) != osl_Process_E_None)
+  if (osl_executeProcess(soffice.pData, argv.data(), static_cast<sal_uInt32>(argv.size()),
+                         osl_Process_DETACHED, security.getHandle(), nullptr, environment,
+                         environmentCount, &process) != osl_Process_E_None)
     unreachable();
   return process;
 }
@@ -124,6 +141,11 @@ bool anyAlive(const std::vector<pid_t>& pids) {
 
 StartedProcess::~StartedProcess() { osl_freeProcessHandle(process_); }
 
+bool StartedProcess::running() const {
+  const TimeValue now{0, 0};
+  return osl_joinProcessWithTimeout(process_, &now) != osl_Process_E_None;
+}
+
 bool StartedProcess::failed() const {
   const TimeValue now{0, 0};
   if (osl_joinProcessWithTimeout(process_, &now) != osl_Process_E_None)
@@ -158,7 +180,8 @@ void StartedProcess::end() noexcept {
   }
 }
 
-Connection connect(std::chrono::milliseconds timeout, const std::function<void()>& whileWaiting) {
+Connection connect(std::chrono::milliseconds timeout, const std::function<void()>& whileWaiting,
+                   const std::string& profileFolder) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   Connection connection;
   try {
@@ -166,7 +189,8 @@ Connection connect(std::chrono::milliseconds timeout, const std::function<void()
     const uno::Reference<uno::XComponentContext> local = localContext(programUrl);
     const uno::Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local);
     const rtl::OUString pipe = uniquePipeName();
-    connection.started = std::make_unique<StartedProcess>(startOffice(programUrl, pipe));
+    connection.started =
+        std::make_unique<StartedProcess>(startOffice(programUrl, pipe, profileFolder));
     const rtl::OUString url = "uno:pipe,name=" + pipe + ";urp;StarOffice.ComponentContext";
     for (;;) {
       try {

@@ -27,6 +27,8 @@ public:
 
   // True once the process has ended with a failure: no office will come.
   bool failed() const;
+  // False once it has ended, as it does when it handed the request over.
+  bool running() const;
   // Ends the process and every process below it (soffice runs the office as
   // its child): asked first, forced after a grace time. Raises nothing.
   void end() noexcept;
@@ -45,9 +47,11 @@ struct Connection {
 // forever for an office that hangs on start, and then ends the process it
 // started (AutomationError, timeout). Calls whileWaiting between its tries, so
 // a window can keep drawing itself. Raises AutomationError (invalid pointer)
-// when no office can be started or reached.
+// when no office can be started or reached. With a profile folder the office
+// is one of its own, headless, whatever else runs for the user.
 Connection connect(std::chrono::milliseconds timeout = StartTimeout,
-                   const std::function<void()>& whileWaiting = {});
+                   const std::function<void()>& whileWaiting = {},
+                   const std::string& profileFolder = {});
 
 // Texts cross the UNO boundary here: the program's code page 1251 bytes one
 // way, UTF-16 the other (characters 1251 lacks become '?').

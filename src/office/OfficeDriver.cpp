@@ -18,6 +18,7 @@
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
@@ -35,10 +36,18 @@
 #include <cppuhelper/exc_hlp.hxx>
 #include <cppuhelper/implbase1.hxx>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <iterator>
 #include <new>
+#include <random>
 #include <regex>
 #include <stdexcept>
+#include <thread>
+#include <unistd.h>
 #include <variant>
 
 using namespace css;
@@ -57,6 +66,8 @@ struct OfficeDriver::Impl {
 
   void lock();
   void unlock() noexcept;
+  // Closes the workbook and ends the office when this driver started it.
+  void closeAll() noexcept;
 };
 
 namespace {
@@ -162,6 +173,38 @@ void OfficeDriver::Impl::unlock() noexcept {
   }
 }
 
+void OfficeDriver::Impl::closeAll() noexcept {
+  unlock();
+  sheet.clear();
+  sheets.clear();
+  try {
+    const uno::Reference<util::XCloseable> closeable(workbook, uno::UNO_QUERY);
+    if (closeable.is())
+      closeable->close(true);
+  } catch (const uno::Exception&) {
+    // Closed or gone already: either way nothing of it stays on the screen.
+  }
+  workbook.clear();
+  // An office asked to end removes its temporary files and keeps its profile
+  // whole; only one that does not end in time is made to.
+  if (started && started->running() && desktop.is()) {
+    try {
+      desktop->terminate();
+    } catch (const uno::Exception&) {
+      // The bridge goes down with the office.
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (started->running() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  // The references go first: their release must not wait on an office being ended.
+  desktop.clear();
+  office.clear();
+  if (started)
+    started->end();
+  started.reset();
+}
+
 OfficeDriver::OfficeDriver() : OfficeDriver(Options{}) {}
 OfficeDriver::OfficeDriver(Options options) : impl_(std::make_unique<Impl>()) {
   impl_->options = std::move(options);
@@ -170,8 +213,8 @@ OfficeDriver::~OfficeDriver() { impl_->unlock(); }
 
 void OfficeDriver::start() {
   guarded([&] {
-    office::Connection connection =
-        office::connect(impl_->options.startTimeout, impl_->options.whileWaiting);
+    office::Connection connection = office::connect(
+        impl_->options.startTimeout, impl_->options.whileWaiting, impl_->options.profileFolder);
     impl_->started = std::move(connection.started);
     impl_->office = connection.context;
     impl_->desktop = need(frame::Desktop::create(impl_->office));
@@ -179,6 +222,11 @@ void OfficeDriver::start() {
 }
 
 void OfficeDriver::abandon() noexcept {
+  // A hidden workbook is nobody's to close later, even in an office that ran before.
+  if (impl_->options.hidden) {
+    impl_->closeAll();
+    return;
+  }
   impl_->unlock();
   // The references go first: their release must not wait on an office being ended.
   impl_->sheet.clear();
@@ -198,7 +246,7 @@ void OfficeDriver::openWorkbook(const std::string& path) {
     const beans::PropertyValue properties[] = {
         property("AsTemplate", uno::Any(true)),
         property("PickListEntry", uno::Any(false)),
-        property("Hidden", uno::Any(false)),
+        property("Hidden", uno::Any(impl_->options.hidden)),
         property("MacroExecutionMode", uno::Any(document::MacroExecMode::NEVER_EXECUTE)),
         property("UpdateDocMode", uno::Any(document::UpdateDocMode::NO_UPDATE)),
         property("InteractionHandler",
@@ -224,7 +272,7 @@ void OfficeDriver::openWorkbook(const std::string& path) {
     const auto frame = controller.is() ? controller->getFrame() : nullptr;
     const uno::Reference<awt::XTopWindow> window(frame.is() ? frame->getContainerWindow() : nullptr,
                                                  uno::UNO_QUERY);
-    if (window.is())
+    if (window.is() && !impl_->options.hidden)
       window->toFront();
     impl_->lock();
   });
@@ -321,4 +369,95 @@ void OfficeDriver::markSaved() {
     const uno::Reference<util::XModifiable> modifiable(need(impl_->workbook), uno::UNO_QUERY);
     need(modifiable)->setModified(false);
   });
+}
+
+namespace {
+
+// The system's reason for a failed write, in Russian where it is one a user meets.
+std::string writeReason(int error) {
+  switch (error) {
+  case EACCES:
+  case EPERM:
+  case EROFS:
+    return cp1251("в папку нельзя записывать");
+  case ENOSPC:
+  case EDQUOT:
+    return cp1251("на диске нет места");
+  case ENOENT:
+  case ENOTDIR:
+    return cp1251("папки нет");
+  default:
+    return cp1251(std::strerror(error));
+  }
+}
+
+AutomationError writeFault(const std::string& path, const std::string& reason) {
+  return AutomationError(AutomationCode::WriteFault, std::nullopt,
+                         cp1251("Файл PDF не записан: ") + cp1251(path) + " (" + reason + ").");
+}
+
+} // namespace
+
+void OfficeDriver::exportPdf(const std::string& path) {
+  namespace fs = std::filesystem;
+  const fs::path target(path);
+  // Made beside the target, so the rename that puts it in place cannot cross
+  // file systems, and a failure halfway leaves no file under the user's name.
+  // Opened here with the user's file mode, as a file the office made would be.
+  std::string temporary;
+  std::random_device random;
+  int descriptor = -1;
+  for (int attempt = 0; descriptor < 0 && attempt < 100; ++attempt) {
+    temporary = (target.parent_path() /
+                 ("." + target.filename().string() + ".saving-" + std::to_string(random())))
+                    .string();
+    descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // A folder that is there yet takes no file, as /proc, is one that cannot be written.
+    if (descriptor < 0 && errno != EEXIST)
+      throw writeFault(path,
+                       writeReason(errno == ENOENT && fs::is_directory(target.parent_path().empty()
+                                                                           ? "."
+                                                                           : target.parent_path())
+                                       ? EACCES
+                                       : errno));
+  }
+  if (descriptor < 0)
+    throw writeFault(path, writeReason(EEXIST));
+  ::close(descriptor);
+  const auto discard = [&] {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+  };
+  try {
+    guarded([&] {
+      beans::PropertyValue properties[] = {
+          property("FilterName", uno::Any(rtl::OUString("calc_pdf_Export"))),
+          property("Overwrite", uno::Any(true)),
+      };
+      const uno::Reference<frame::XStorable> storable(need(impl_->workbook), uno::UNO_QUERY);
+      need(storable)->storeToURL(
+          office::fileUrl(temporary),
+          uno::Sequence<beans::PropertyValue>(properties, std::size(properties)));
+    });
+  } catch (const AutomationError& error) {
+    discard();
+    // The office says only that its write failed; how full the disk is tells why.
+    std::error_code ignored;
+    const auto space =
+        fs::space(target.parent_path().empty() ? "." : target.parent_path(), ignored);
+    const bool full = !ignored && space.available < (1u << 20);
+    throw writeFault(path, full ? writeReason(ENOSPC)
+                                : error.description.value_or(error.source.value_or("")));
+  }
+  std::error_code renamed;
+  if (fs::file_size(temporary, renamed) == 0 || renamed) {
+    discard();
+    throw writeFault(path, renamed ? writeReason(renamed.value()) : cp1251("файл пуст"));
+  }
+  fs::rename(temporary, target, renamed);
+  if (renamed) {
+    discard();
+    throw writeFault(path, writeReason(renamed.value()));
+  }
+  impl_->closeAll();
 }

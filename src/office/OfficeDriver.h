@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 
 // The spreadsheet driver over LibreOffice Calc, reached through UNO. It holds
 // the office, its desktop, the workbook, its sheets and the sheet, and lets
@@ -17,6 +18,11 @@ public:
     // Called every few tens of milliseconds while the office starts, so the
     // caller's window can keep drawing itself.
     std::function<void()> whileWaiting;
+    // The workbook opens without a window: a report that only becomes a PDF.
+    bool hidden = false;
+    // When given, an office of this driver's own is started headless (no
+    // display needed) with its profile in this folder, never the user's.
+    std::string profileFolder;
   };
 
   OfficeDriver();
@@ -33,8 +39,12 @@ public:
   void setCells(const std::string& topLeft, const CellBlock& block) override;
   void setFormula(const std::string& address, const std::string& formula) override;
   void markSaved() override;
+  // Raises AutomationError (write fault) with the reason in Russian when the
+  // file cannot be written; the temporary file beside it is removed then.
+  void exportPdf(const std::string& path) override;
   // Ends the office when this driver's start() started it; an office that
-  // ran before, with the user's documents, is left alone.
+  // ran before, with the user's documents, is left alone, but a hidden
+  // workbook is closed in it.
   void abandon() noexcept override;
 
 private:

@@ -29,4 +29,7 @@ void OfficeDriver::setFormula(const std::string&, const std::string&) {
   throw AutomationError(AutomationCode::InvalidPointer);
 }
 void OfficeDriver::markSaved() { throw AutomationError(AutomationCode::InvalidPointer); }
+void OfficeDriver::exportPdf(const std::string&) {
+  throw AutomationError(AutomationCode::InvalidPointer);
+}
 void OfficeDriver::abandon() noexcept {}

@@ -21,6 +21,7 @@ constexpr KnownCode KnownCodes[] = {
     {AutomationCode::FileNotFound, "Не удается найти указанный файл."},
     {AutomationCode::InvalidData, "Недопустимые данные."},
     {AutomationCode::ReadFault, "Системе не удается произвести чтение с указанного устройства."},
+    {AutomationCode::WriteFault, "Системе не удается произвести запись на указанное устройство."},
     {AutomationCode::Timeout, "Операция возвращена из-за превышения времени ожидания."},
 };
 

@@ -18,6 +18,8 @@ inline constexpr std::int32_t BadIndex = static_cast<std::int32_t>(0x8002000B); 
 inline constexpr std::int32_t FileNotFound = static_cast<std::int32_t>(0x80070002);
 inline constexpr std::int32_t InvalidData = static_cast<std::int32_t>(0x8007000D);
 inline constexpr std::int32_t ReadFault = static_cast<std::int32_t>(0x8007001E);
+// A PDF that could not be written where the user asked.
+inline constexpr std::int32_t WriteFault = static_cast<std::int32_t>(0x8007001D);
 inline constexpr std::int32_t Timeout = static_cast<std::int32_t>(0x800705B4);
 } // namespace AutomationCode
 

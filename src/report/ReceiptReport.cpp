@@ -240,6 +240,19 @@ void checkTemplate(const std::string& path) {
 
 bool ReceiptReport::run(const ReceiptRef& receipt, const std::string& templatePath,
                         SpreadsheetDriver& driver, Interaction& interaction) {
+  fill(receipt, templatePath, nullptr, driver, interaction);
+  return true;
+}
+
+bool ReceiptReport::runToPdf(const ReceiptRef& receipt, const std::string& templatePath,
+                             const std::string& pdfPath, SpreadsheetDriver& driver,
+                             Interaction& interaction) {
+  return fill(receipt, templatePath, &pdfPath, driver, interaction);
+}
+
+bool ReceiptReport::fill(const ReceiptRef& receipt, const std::string& templatePath,
+                         const std::string* pdfPath, SpreadsheetDriver& driver,
+                         Interaction& interaction) {
   const auto counted = static_cast<int>(countedEntries(*receipt).size());
   if (counted > MaxEntries) {
     interaction.showMessage(
@@ -247,7 +260,7 @@ bool ReceiptReport::run(const ReceiptRef& receipt, const std::string& templatePa
             std::to_string(counted) +
             cp1251(".\nОтчёт не создан: уберите лишние материалы или обнулите их доли."),
         cp1251("Внимание!"), Interaction::Exclamation);
-    return true;
+    return false;
   }
   std::optional<AutomationError> failure;
   {
@@ -259,6 +272,8 @@ bool ReceiptReport::run(const ReceiptRef& receipt, const std::string& templatePa
       driver.selectSheet("Receipt");
       Layout(*receipt, driver).write();
       driver.markSaved();
+      if (pdfPath)
+        driver.exportPdf(*pdfPath);
     } catch (const AutomationError& error) {
       failure = error;
       driver.abandon();
@@ -267,5 +282,5 @@ bool ReceiptReport::run(const ReceiptRef& receipt, const std::string& templatePa
   // Shown once the busy cursor is gone, so the box does not look blocked.
   if (failure)
     reportAutomationError(*failure, interaction);
-  return true;
+  return !failure;
 }

@@ -20,4 +20,13 @@ public:
   // receipt the layout cannot hold, goes through the interaction. Always true.
   bool run(const ReceiptRef& receipt, const std::string& templatePath, SpreadsheetDriver& driver,
            Interaction& interaction);
+
+  // The same report, filled the same way, then written as the PDF file pdfPath
+  // and closed. True when the file was written; else its one message was shown.
+  bool runToPdf(const ReceiptRef& receipt, const std::string& templatePath,
+                const std::string& pdfPath, SpreadsheetDriver& driver, Interaction& interaction);
+
+private:
+  bool fill(const ReceiptRef& receipt, const std::string& templatePath, const std::string* pdfPath,
+            SpreadsheetDriver& driver, Interaction& interaction);
 };

@@ -34,6 +34,11 @@ public:
   // Closing the workbook then asks nothing, also once the spreadsheet has
   // finished whatever the writes left it to do (a chart redrawn later).
   virtual void markSaved() = 0;
+  // Writes the workbook as a PDF file (a path in the file system's bytes)
+  // that is there whole or not at all, replacing one of that name, then
+  // closes the workbook and ends an office this run started: nothing is
+  // left open on the screen.
+  virtual void exportPdf(const std::string& path) = 0;
   // After a failed step: lets go of what this run started itself (an office
   // that was not running before), so nothing is left without a window.
   // Raises nothing.

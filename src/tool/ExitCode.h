@@ -9,6 +9,7 @@ enum ExitCode : int {
   InUse = 3,      // a running copy of the program holds the libraries
   NotSaved = 4,   // --write: the libraries could not be saved; none was replaced
   NoSuchReceipt = 5,
+  ReportFailed = 6, // report: no PDF written, and no part of one left
   Usage = 64,       // as sysexits.h: a wrong command line
   Unavailable = 69, // a subcommand or format this build does not have yet
 };

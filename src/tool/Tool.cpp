@@ -19,12 +19,6 @@ struct Subcommand {
   const char* help;
 };
 
-int runReport(const CommandLine& /*line*/, Libraries& /*libraries*/, std::string& /*out*/,
-              std::string& err) {
-  err += "korvell-tool report: the PDF report is not available in this build yet\n";
-  return Unavailable;
-}
-
 const char* const Overview =
     "Usage: korvell-tool COMMAND DIR [OPTIONS]\n"
     "Works on the libraries of a Korvell program folder DIR (materials.storage,\n"
@@ -35,13 +29,15 @@ const char* const Overview =
     "  check     what a load of the folder would lose, writing nothing\n"
     "  export    one library as JSON or CSV on standard output\n"
     "  optimize  the window's optimisation of the composition of receipts\n"
-    "  report    a receipt's report as PDF (not available yet)\n"
+    "  analyze   what the analysis panel shows for one receipt\n"
+    "  report    a receipt's report as PDF, through LibreOffice without a display\n"
     "\n"
     "korvell-tool COMMAND --help tells more. Exit codes: 0 done, 1 check found a\n"
     "loss, 2 a library cannot be read, 3 the program holds the folder, 4 not saved,\n"
-    "5 no such receipt, 64 wrong command line, 69 not available in this build.\n";
+    "5 no such receipt, 6 no report written, 64 wrong command line, 69 not available\n"
+    "in this build.\n";
 
-const std::array<Subcommand, 4> Subcommands = {{
+const std::array<Subcommand, 5> Subcommands = {{
     {"check",
      runCheck,
      {},
@@ -72,12 +68,29 @@ const std::array<Subcommand, 4> Subcommands = {{
      "  --format json  {\"receipts\": [{id, name, status, formFactor, priceBefore,\n"
      "                 priceAfter, shares, message}]}, numbers at full precision\n"
      "Exit: 0 done, 2 unreadable, 3 in use, 4 not saved, 5 no such receipt, 64 wrong options.\n"},
+    {"analyze",
+     runAnalyze,
+     {{"--receipt", true}, {"--format", true}},
+     "Usage: korvell-tool analyze DIR --receipt ID [--format text|json]\n"
+     "Prints what the window's analysis panel shows for the receipt, writing nothing:\n"
+     "why it cannot be made, how near a mix comes and from which form factor it can;\n"
+     "or the price range in which each material's share holds and what loosening\n"
+     "each binding limit by 1 % saves.\n"
+     "  --format text  (default) the panel's lines, UTF-8\n"
+     "  --format json  {status, formFactor, cost, materials[], limits[], violations[],\n"
+     "                 blocking[], possibleFromFormFactor, ...}, numbers at full precision\n"
+     "Exit: 0 done, 2 unreadable, 3 in use, 5 no such receipt, 64 wrong options.\n"},
     {"report",
      runReport,
      {{"--receipt", true}, {"--pdf", true}},
      "Usage: korvell-tool report DIR --receipt ID --pdf FILE\n"
-     "Writes the receipt's report as a PDF file without a display. Not available in\n"
-     "this build yet: exits 69.\n"},
+     "Fills the window's report template korvell.xls of DIR for the receipt in an\n"
+     "office of the tool's own, headless with a fresh profile, and writes it as the\n"
+     "PDF file FILE, replaced whole or not at all. Reads DIR as check does, writing\n"
+     "nothing there; the report's one message goes to standard error.\n"
+     "Exit: 0 written, 2 unreadable, 3 in use, 5 no such receipt, 6 not written (no\n"
+     "office, a template it cannot use, a file it cannot write), 64 wrong options,\n"
+     "69 built without LibreOffice.\n"},
 }};
 
 bool wantsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }

@@ -23,6 +23,8 @@ class Libraries;
 int runCheck(const CommandLine& line, Libraries& libraries, std::string& out, std::string& err);
 int runExport(const CommandLine& line, Libraries& libraries, std::string& out, std::string& err);
 int runOptimize(const CommandLine& line, Libraries& libraries, std::string& out, std::string& err);
+int runReport(const CommandLine& line, Libraries& libraries, std::string& out, std::string& err);
+int runAnalyze(const CommandLine& line, Libraries& libraries, std::string& out, std::string& err);
 
 // The whole tool: args without the program's name.
 int runTool(const std::vector<std::string>& args, Libraries& libraries, std::string& out,

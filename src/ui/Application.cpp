@@ -4,6 +4,7 @@
 #include "BatchDialog.h"
 #include "CChildFrame.h"
 #include "CMainFrame.h"
+#include "CompareDialog.h"
 #include "EditSteps.h"
 #include "DocumentExchange.h"
 #include "FolderPanel.h"
@@ -370,5 +371,22 @@ void Application::reoptimizeReceipts() {
   if (receipts.empty())
     receipts = allReceipts();
   BatchDialog dialog(std::move(receipts), mainFrame_.get());
+  Modal::run(dialog);
+}
+
+bool Application::canCompareReceipts() const {
+  return hasReceipts() && libraries_.receipts()->count() >= ReceiptChooser::FewestChosen;
+}
+
+void Application::compareReceipts() {
+  if (!canCompareReceipts())
+    return;
+  ReceiptRef selected;
+  if (selectedKind_ == KindReceipt && hasSelection())
+    selected = libraries_.receipts()->lookupTyped(selectedId_);
+  ReceiptChooser chooser(allReceipts(), selected, mainFrame_.get());
+  if (Modal::run(chooser) != QDialog::Accepted)
+    return;
+  CompareDialog dialog(chooser.chosen(), mainFrame_.get());
   Modal::run(dialog);
 }

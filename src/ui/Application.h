@@ -83,6 +83,9 @@ public:
   // The receipt selected in the tree, else every receipt, re-optimised on copies.
   void reoptimizeReceipts();
   bool hasReceipts() const { return libraries_.receiptsLoaded(); }
+  // Two to four receipts chosen, then shown side by side; the selected one starts chosen.
+  void compareReceipts();
+  bool canCompareReceipts() const;
 
   // The history of what changes a library as a whole: renames and deletes.
   // It lasts while the libraries are loaded; a document window keeps its own.

@@ -474,7 +474,7 @@ void CMainFrame::showTreeMenu(DocumentKind kind, const QPoint& global) {
   if (kind == KindMaterial)
     ids = {IdWhatIf};
   else if (kind == KindReceipt)
-    ids = {IdReoptimize};
+    ids = {IdReoptimize, IdCompareReceipts};
   if (ids.empty())
     return;
   updateCommands();

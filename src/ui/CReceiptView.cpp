@@ -23,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileDialog>
 
 #include <array>
 
@@ -244,4 +245,31 @@ void CReceiptView::writeReport() {
   const auto driver = ReportDrivers::make(
       [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
   ReceiptReport().run(shown, path, *driver, interaction());
+}
+
+namespace {
+
+// The receipt's name, a file name in the current folder even when it holds a slash.
+QString suggestedPdfName(const std::string& name) {
+  return toQt(name).replace(QLatin1Char('/'), QLatin1Char('_')) + QStringLiteral(".pdf");
+}
+
+} // namespace
+
+void CReceiptView::writePdfReport() {
+  const ReceiptRef shown(document());
+  QFileDialog dialog(this, QStringLiteral("Отчёт в PDF"), suggestedPdfName(shown->name()),
+                     QStringLiteral("PDF (*.pdf);;Все файлы (*)"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(QStringLiteral("pdf"));
+  if (Modal::run(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return;
+  const std::string pdf = QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
+  const Application* application = Application::instance();
+  const QString folder = application ? application->programFolder() : QString();
+  const std::string path = QFile::encodeName(folder + QStringLiteral("korvell.xls")).toStdString();
+  const auto driver = ReportDrivers::make(
+      [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); },
+      ReportDrivers::Workbook::Hidden);
+  ReceiptReport().runToPdf(shown, path, pdf, *driver, interaction());
 }

@@ -43,6 +43,8 @@ public:
   bool hasSelectedEntry() const { return selectedEntry_ != -1; }
   void optimize();
   void writeReport();
+  // The same report as a PDF file the user names, with no office window left open.
+  void writePdfReport();
 
 private:
   Receipt& receipt() const;

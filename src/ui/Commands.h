@@ -31,6 +31,7 @@ enum CommandId : int {
   IdRemoveMaterial = 32779,
   IdOptimize = 32781,
   IdReport = 32782,
+  IdPdfReport = 32783,
   IdWindowCascade = 57650,
   IdWindowTile = 57651,
   IdWindowArrange = 57649,
@@ -48,6 +49,7 @@ enum CommandId : int {
   IdPrintGraph = 32801,
   IdWhatIf = 32950,
   IdReoptimize = 32951,
+  IdCompareReceipts = 32952,
 };
 
 // The menus of the menu bar; a command names the one it is an item of.

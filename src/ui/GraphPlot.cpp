@@ -83,11 +83,15 @@ void GraphPlot::paint(QPainter& painter, const QRect& client) {
   if (lower_ && upper_)
     drawEnvelope(painter, plot);
   if (curve_)
-    drawCurve(painter, plot);
+    drawCurve(painter, plot, *curve_, curveColour_);
+  for (const NamedCurve& extra : extra_)
+    drawCurve(painter, plot, extra.values, extra.colour);
   if (nearest_)
     drawNearest(painter, plot);
   drawGrid(painter, plot);
   drawCost(painter, client);
+  if (!extra_.empty())
+    drawLegend(painter, plot);
   painter.restore();
 }
 
@@ -128,10 +132,10 @@ void GraphPlot::drawEnvelope(QPainter& painter, const Area& plot) const {
   painter.restore();
 }
 
-void GraphPlot::drawCurve(QPainter& painter, const Area& plot) const {
+void GraphPlot::drawCurve(QPainter& painter, const Area& plot, const Grading& curve,
+                          const QColor& colour) const {
   painter.save();
-  painter.setPen(QPen(curveColour_, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  const Grading& curve = *curve_;
+  painter.setPen(QPen(colour, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   QPoint at(x_[0], valueY(plot, curve[0]));
   for (int i = 1; i < count_; ++i) {
     const QPoint next(x_[i], valueY(plot, curve[i]));
@@ -174,4 +178,37 @@ void GraphPlot::drawCost(QPainter& painter, const QRect& client) const {
   const QString text =
       QStringLiteral(" Стоимость ММ на тонну смеси (без битума): ") + formatValue(*cost_);
   painter.drawText(client, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text);
+}
+
+void GraphPlot::drawLegend(QPainter& painter, const Area& plot) const {
+  // Top right, where the fine sieves leave the plot empty; over the grid, so
+  // drawn on white to stay readable.
+  const QFontMetrics metrics = painter.fontMetrics();
+  const int sample = 24;
+  const int gap = 6;
+  const int line = metrics.height();
+  const int widest = std::max(1, plot.width() / 2 - sample - 3 * gap);
+  int textWidth = 0;
+  std::vector<QString> names;
+  for (const NamedCurve& extra : extra_) {
+    names.push_back(metrics.elidedText(extra.name, Qt::ElideRight, widest));
+    textWidth = std::max(textWidth, metrics.horizontalAdvance(names.back()));
+  }
+  const int width = gap + sample + gap + textWidth + gap;
+  const int height = gap + line * static_cast<int>(names.size()) + gap;
+  const QRect box(plot.right - width - gap, plot.top + gap, width, height);
+  painter.save();
+  painter.setPen(QPen(Qt::black, 1));
+  painter.setBrush(background_);
+  painter.drawRect(box);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const int top = box.top() + gap + line * static_cast<int>(i);
+    const int middle = top + line / 2;
+    painter.setPen(QPen(extra_[i].colour, 3, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(box.left() + gap, middle, box.left() + gap + sample, middle);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawText(QRect(box.left() + 2 * gap + sample, top, textWidth, line),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, names[i]);
+  }
+  painter.restore();
 }

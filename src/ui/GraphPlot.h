@@ -5,9 +5,11 @@
 #include <QBrush>
 #include <QColor>
 #include <QRect>
+#include <QString>
 
 #include <array>
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -33,6 +35,14 @@ public:
   void setFactor(double value) { factor_ = value; }
   // A second grading drawn dashed over the first: the analysis's nearest possible mix.
   void setNearestMix(const std::optional<Grading>& values) { nearest_ = values; }
+  // More mixes, each drawn as the curve is in its own colour and named in a
+  // legend at the top right: the comparison of receipts. None by default.
+  struct NamedCurve {
+    Grading values;
+    QColor colour;
+    QString name;
+  };
+  void setExtraCurves(std::vector<NamedCurve> curves) { extra_ = std::move(curves); }
 
   // Draws the whole graph into client (its own white background included).
   void paint(QPainter& painter, const QRect& client);
@@ -51,10 +61,12 @@ public:
 private:
   void drawLabels(QPainter& painter, const QRect& client, const Area& plot) const;
   void drawEnvelope(QPainter& painter, const Area& plot) const;
-  void drawCurve(QPainter& painter, const Area& plot) const;
+  void drawCurve(QPainter& painter, const Area& plot, const Grading& curve,
+                 const QColor& colour) const;
   void drawNearest(QPainter& painter, const Area& plot) const;
   void drawGrid(QPainter& painter, const Area& plot) const;
   void drawCost(QPainter& painter, const QRect& client) const;
+  void drawLegend(QPainter& painter, const Area& plot) const;
 
   int count_ = SieveCount;
   QBrush background_;
@@ -66,4 +78,5 @@ private:
   std::optional<double> cost_;
   std::optional<double> factor_;
   std::optional<Grading> nearest_;
+  std::vector<NamedCurve> extra_;
 };

@@ -11,11 +11,13 @@ ReportDrivers::Factory& testFactory() {
 
 } // namespace
 
-std::shared_ptr<SpreadsheetDriver> ReportDrivers::make(const std::function<void()>& whileWaiting) {
+std::shared_ptr<SpreadsheetDriver> ReportDrivers::make(const std::function<void()>& whileWaiting,
+                                                       Workbook workbook) {
   if (testFactory())
     return testFactory()(whileWaiting);
   OfficeDriver::Options options;
   options.whileWaiting = whileWaiting;
+  options.hidden = workbook == Workbook::Hidden;
   return std::make_shared<OfficeDriver>(std::move(options));
 }
 

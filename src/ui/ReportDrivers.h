@@ -15,7 +15,10 @@ using Factory =
     std::function<std::shared_ptr<SpreadsheetDriver>(const std::function<void()>& whileWaiting)>;
 
 // A driver for one report; the office's lets go of its references when released.
-std::shared_ptr<SpreadsheetDriver> make(const std::function<void()>& whileWaiting);
+// A hidden one fills a workbook nobody sees, for a report that becomes a PDF.
+enum class Workbook { Shown, Hidden };
+std::shared_ptr<SpreadsheetDriver> make(const std::function<void()>& whileWaiting,
+                                        Workbook workbook = Workbook::Shown);
 
 // Test seam. An empty factory brings the office driver back.
 void setFactory(Factory factory);

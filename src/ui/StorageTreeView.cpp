@@ -22,6 +22,21 @@ namespace {
 
 constexpr int IdRole = Qt::UserRole;
 
+// An item that keeps its name case-folded beside it: comparing 20,000 names
+// without case on every keystroke would fold each of them every time.
+class NameItem : public QTreeWidgetItem {
+public:
+  void setData(int column, int role, const QVariant& value) override {
+    QTreeWidgetItem::setData(column, role, value);
+    if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole))
+      folded_ = text(0).toCaseFolded();
+  }
+  const QString& folded() const { return folded_; }
+
+private:
+  QString folded_;
+};
+
 } // namespace
 
 // Label edits pass through the tree, which may refuse the name.
@@ -84,6 +99,18 @@ StorageTreeView::StorageTreeView(DocumentKind kind, const QIcon& icon, QWidget* 
 StorageTreeView::~StorageTreeView() {
   bindStorage(nullptr);
   qDeleteAll(pending_);
+  // The tree deletes the items it holds; the filtered-out ones are ours.
+  for (QTreeWidgetItem* item : items_)
+    if (!shown(item))
+      delete item;
+}
+
+void StorageTreeView::clear() {
+  for (QTreeWidgetItem* item : items_)
+    if (!shown(item))
+      delete item;
+  items_.clear();
+  QTreeWidget::clear();
 }
 
 void StorageTreeView::bindStorage(Storage* storage) {
@@ -104,7 +131,7 @@ void StorageTreeView::endBulkInsert() {
   bulk_ = false;
   if (pending_.empty())
     return;
-  if (topLevelItemCount() == 0) {
+  if (items_.empty()) {
     struct Keyed {
       std::string key;
       QString name;
@@ -121,8 +148,12 @@ void StorageTreeView::endBulkInsert() {
     });
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(keyed.size()));
-    for (const Keyed& k : keyed)
-      items.append(k.item);
+    items_.reserve(keyed.size());
+    for (const Keyed& k : keyed) {
+      items_.push_back(k.item);
+      if (passesFilter(k.item))
+        items.append(k.item);
+    }
     addTopLevelItems(items);
   } else {
     for (QTreeWidgetItem* item : pending_)
@@ -132,7 +163,7 @@ void StorageTreeView::endBulkInsert() {
 }
 
 QTreeWidgetItem* StorageTreeView::makeItem(const DocRef& ref) const {
-  auto* item = new QTreeWidgetItem;
+  auto* item = new NameItem;
   item->setText(0, toQt(ref->name()));
   item->setData(0, IdRole,
                 QString::fromLatin1(ref->id().data(), static_cast<qsizetype>(ref->id().size())));
@@ -146,17 +177,31 @@ void StorageTreeView::insertSorted(QTreeWidgetItem* item) {
   // order, which only shifts where a new one lands among them.
   const QString name = item->text(0);
   const std::string key = nameSortKey(name);
-  int low = 0;
-  int high = topLevelItemCount();
+  std::size_t low = 0;
+  std::size_t high = items_.size();
   while (low < high) {
-    const int middle = (low + high) / 2;
-    const QString other = topLevelItem(middle)->text(0);
+    const std::size_t middle = (low + high) / 2;
+    const QString other = items_[middle]->text(0);
     if (compareNames(nameSortKey(other), other, key, name) <= 0)
       low = middle + 1;
     else
       high = middle;
   }
-  insertTopLevelItem(low, item);
+  const bool everyItemShown = static_cast<std::size_t>(topLevelItemCount()) == items_.size();
+  items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(low), item);
+  if (!passesFilter(item))
+    return;
+  // Among the items shown it goes after the nearest shown one before it.
+  int row = static_cast<int>(low);
+  if (!everyItemShown) {
+    row = 0;
+    for (std::size_t i = low; i-- > 0;)
+      if (shown(items_[i])) {
+        row = indexOfTopLevelItem(items_[i]) + 1;
+        break;
+      }
+  }
+  insertTopLevelItem(row, item);
 }
 
 void StorageTreeView::inserted(const DocRef& ref) {
@@ -168,12 +213,11 @@ void StorageTreeView::inserted(const DocRef& ref) {
     return;
   }
   insertSorted(item);
-  if (!passesFilter(item))
-    item->setHidden(true);
 }
 
 bool StorageTreeView::passesFilter(const QTreeWidgetItem* item) const {
-  return filter_.isEmpty() || item->text(0).contains(filter_, Qt::CaseInsensitive);
+  return foldedFilter_.isEmpty() ||
+         static_cast<const NameItem*>(item)->folded().contains(foldedFilter_);
 }
 
 void StorageTreeView::setFilter(const QString& text) {
@@ -183,20 +227,63 @@ void StorageTreeView::setFilter(const QString& text) {
   const bool narrowing = !filter_.isEmpty() && text.startsWith(filter_, Qt::CaseInsensitive);
   const bool widening = !text.isEmpty() && filter_.startsWith(text, Qt::CaseInsensitive);
   filter_ = text;
+  foldedFilter_ = text.toCaseFolded();
+  QList<QTreeWidgetItem*> show;
+  show.reserve(static_cast<qsizetype>(items_.size()));
+  int moved = 0;
+  for (QTreeWidgetItem* item : items_) {
+    const bool was = shown(item);
+    const bool is = narrowing  ? was && passesFilter(item)
+                    : widening ? was || passesFilter(item)
+                               : passesFilter(item);
+    moved += is != was;
+    if (is)
+      show.append(item);
+  }
+  // A few rows in or out go one at a time, the rest staying where they are;
+  // more than that, and taking all out at once and putting back is cheaper.
+  constexpr int FewMoves = 64;
+  if (moved > FewMoves)
+    showOnly(show);
+  else if (moved > 0)
+    moveFew(show);
+}
+
+void StorageTreeView::moveFew(const QList<QTreeWidgetItem*>& show) {
   setUpdatesEnabled(false);
-  for (int i = 0, n = topLevelItemCount(); i < n; ++i) {
-    QTreeWidgetItem* item = topLevelItem(i);
-    const bool hidden = item->isHidden();
-    if ((narrowing && hidden) || (widening && !hidden))
-      continue;
-    const bool hide = !passesFilter(item);
-    if (hide != hidden) {
-      if (hide && item->isSelected())
-        item->setSelected(false);
-      item->setHidden(hide);
-    }
+  int row = 0;
+  qsizetype next = 0;
+  for (QTreeWidgetItem* item : items_) {
+    const bool is = next < show.size() && show[next] == item;
+    next += is;
+    if (shown(item) == is)
+      row += is;
+    else if (is)
+      insertTopLevelItem(row++, item);
+    else
+      takeTopLevelItem(row);
   }
   setUpdatesEnabled(true);
+}
+
+void StorageTreeView::showOnly(const QList<QTreeWidgetItem*>& show) {
+  QTreeWidgetItem* const current = currentItem();
+  const QList<QTreeWidgetItem*> selectedBefore = selectedItems();
+  QTreeWidgetItem* const selected = selectedBefore.isEmpty() ? nullptr : selectedBefore.first();
+  // Taken out and put back whole, the selection passes through nothing: the
+  // panel hears of it only when the selected item is gone.
+  const bool wasBlocked = blockSignals(true);
+  setUpdatesEnabled(false);
+  invisibleRootItem()->takeChildren();
+  addTopLevelItems(show);
+  if (current && shown(current))
+    selectionModel()->setCurrentIndex(indexFromItem(current), QItemSelectionModel::NoUpdate);
+  if (selected && shown(selected))
+    selected->setSelected(true);
+  setUpdatesEnabled(true);
+  blockSignals(wasBlocked);
+  if (selected && !shown(selected))
+    emit itemSelectionChanged();
 }
 
 void StorageTreeView::selectFirstShown() {
@@ -214,8 +301,10 @@ void StorageTreeView::selectFirstShown() {
 void StorageTreeView::removed(const DocRef& ref) {
   if (!ref)
     return;
-  if (QTreeWidgetItem* item = itemById(ref->id()))
+  if (QTreeWidgetItem* item = itemById(ref->id())) {
+    items_.erase(std::find(items_.begin(), items_.end(), item));
     delete item;
+  }
 }
 
 void StorageTreeView::nameChanged(const DocRef& ref) {
@@ -227,11 +316,9 @@ void StorageTreeView::nameChanged(const DocRef& ref) {
 
 QTreeWidgetItem* StorageTreeView::itemById(const std::string& id) const {
   const QString key = QString::fromLatin1(id.data(), static_cast<qsizetype>(id.size()));
-  for (int i = 0, n = topLevelItemCount(); i < n; ++i) {
-    QTreeWidgetItem* item = topLevelItem(i);
+  for (QTreeWidgetItem* item : items_)
     if (item->data(0, IdRole).toString() == key)
       return item;
-  }
   return nullptr;
 }
 

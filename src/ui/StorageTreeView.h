@@ -51,10 +51,16 @@ public:
   // Shows only the items whose names hold text, in any case; empty shows all.
   // An item inserted later is shown by the same rule, a renamed one stays
   // shown until the filter changes. A selected item hidden is deselected.
+  // Hidden items are out of the tree but still this view's: itemById, the
+  // storage's announcements and a rename reach them.
   void setFilter(const QString& text);
   const QString& filter() const { return filter_; }
   // Selects the first item shown when nothing shown is selected.
   void selectFirstShown();
+
+  // Deletes every item, the hidden ones too; it hides QTreeWidget::clear,
+  // which knows only the items in the tree.
+  void clear();
 
   // Takes a name typed into a label: refused with a message when the library
   // cannot store it, else given to the document. Answers whether it was taken.
@@ -84,14 +90,24 @@ private:
   void startSlowClickRename();
 
   bool passesFilter(const QTreeWidgetItem* item) const;
+  bool shown(const QTreeWidgetItem* item) const { return item->treeWidget() == this; }
+  // Puts exactly the items of show, in their order, into the tree, keeping
+  // the current and selected item when they stay.
+  void showOnly(const QList<QTreeWidgetItem*>& show);
+  // The same for a few items, taken out or put in one by one.
+  void moveFew(const QList<QTreeWidgetItem*>& show);
 
   DocumentKind kind_;
   QIcon icon_;
   QString filter_;
+  QString foldedFilter_;
   Storage* storage_ = nullptr;
   bool bulk_ = false;
   QPointer<QWidget> labelEditor_;
   std::vector<QTreeWidgetItem*> pending_;
+  // Every item in the tree's order, the filtered-out ones among them: hiding
+  // 20,000 rows one by one costs far more than taking them out at once.
+  std::vector<QTreeWidgetItem*> items_;
   // The item of the last plain click while the tree kept the focus, and when.
   QPersistentModelIndex clicked_;
   quint64 clickedAt_ = 0;

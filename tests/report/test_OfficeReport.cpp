@@ -35,10 +35,12 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <langinfo.h>
+#include <sys/mount.h>
 #include <thread>
 
 using namespace css;
@@ -554,7 +556,10 @@ TEST_F(OfficeReportTest, HangingOfficeIsEndedAtTheTimeLimit) {
   const std::string previous = std::getenv("UNO_PATH");
   ::setenv("UNO_PATH", folder.c_str(), 1);
   int waits = 0;
-  OfficeDriver driver({std::chrono::milliseconds(1500), [&] { ++waits; }});
+  OfficeDriver::Options options;
+  options.startTimeout = std::chrono::milliseconds(1500);
+  options.whileWaiting = [&] { ++waits; };
+  OfficeDriver driver(std::move(options));
   const auto begin = std::chrono::steady_clock::now();
   ReceiptReport().run(libs.receipt("Смесь"), TemplatePath, driver, interaction);
   const auto took = std::chrono::steady_clock::now() - begin;
@@ -578,3 +583,111 @@ TEST_F(OfficeReportTest, HangingOfficeIsEndedAtTheTimeLimit) {
     EXPECT_TRUE(!std::getline(stat, line) || line.find(") Z") != std::string::npos) << line;
   }
 }
+
+namespace {
+
+// The window's PDF run, through a hidden workbook.
+bool pdfInOffice(const ReceiptRef& receipt, const std::filesystem::path& pdf,
+                 Interaction& interaction) {
+  OfficeDriver::Options options;
+  options.hidden = true;
+  OfficeDriver driver(std::move(options));
+  return ReceiptReport().runToPdf(receipt, TemplatePath, pdf.string(), driver, interaction);
+}
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  return names;
+}
+
+} // namespace
+
+// The filled template as a PDF in place of an older one, readable, and nothing
+// left: no workbook, no office this run started, no temporary file beside it.
+TEST_F(OfficeReportTest, PdfReportIsReadableAndLeavesNothingOpen) {
+  endOffice();
+  ASSERT_EQ(officeProcesses(), 0);
+  ReceiptRef receipt = libs.receipt("Смесь А-20 плотная");
+  libs.add(receipt, libs.material("Щебень гранитный", {1, 2, 3, 4, 5, 6, 10, 60, 80, 95, 100}, 2.7),
+           100);
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("korvell-pdf-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const auto pdf = folder / "отчёт.pdf";
+  std::ofstream(pdf) << "an older report";
+
+  EXPECT_TRUE(pdfInOffice(receipt, pdf, interaction));
+  const std::string text = flatText(pdf);
+  const std::vector<std::string> names = namesIn(folder);
+  std::filesystem::remove_all(folder);
+
+  EXPECT_TRUE(interaction.messages.empty()) << utf8FromCp1251(interaction.messages[0].text);
+  EXPECT_NE(text.find("Смесь А-20 плотная"), std::string::npos) << text;
+  EXPECT_NE(text.find("Щебень гранитный"), std::string::npos) << text;
+  EXPECT_EQ(names, std::vector<std::string>{"отчёт.pdf"});
+  EXPECT_EQ(officeProcesses(), 0);
+}
+
+// A folder that takes no file, or a disk that fills up halfway through the
+// PDF: one message naming the file and why, the older report of that name
+// left as it was with nothing beside it, and the hidden workbook closed in the
+// office that ran before.
+struct UnwritableCase {
+  const char* name;
+  bool fullDisk;
+  const char* reason;
+};
+
+class PdfThatCannotBeWritten : public OfficeReportTest,
+                               public ::testing::WithParamInterface<UnwritableCase> {};
+
+TEST_P(PdfThatCannotBeWritten, IsOneMessageAndNoFile) {
+  const UnwritableCase& c = GetParam();
+  const auto folder = std::filesystem::temp_directory_path() /
+                      ("korvell-pdf-" + std::string(c.name) + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const bool root = ::geteuid() == 0;
+  // Only root may mount; permissions alone stop everyone else.
+  if (root && ::mount("tmpfs", folder.c_str(), "tmpfs", 0, c.fullDisk ? "size=32k" : "") != 0)
+    GTEST_SKIP() << "no tmpfs: " << std::strerror(errno);
+  if (!root && c.fullDisk) {
+    std::filesystem::remove_all(folder);
+    GTEST_SKIP() << "a small disk needs root";
+  }
+  const auto pdf = folder / "отчёт.pdf";
+  std::ofstream(pdf) << "an older report";
+  if (!c.fullDisk) {
+    if (root)
+      ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr);
+    else
+      std::filesystem::permissions(folder, std::filesystem::perms::owner_read |
+                                               std::filesystem::perms::owner_exec);
+  }
+
+  EXPECT_FALSE(pdfInOffice(libs.receipt("Смесь"), pdf, interaction));
+  const std::vector<std::string> names = namesIn(folder);
+  std::ifstream older(pdf);
+  const std::string kept{std::istreambuf_iterator<char>(older), std::istreambuf_iterator<char>()};
+  if (root)
+    ::umount2(folder.c_str(), MNT_DETACH);
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+  std::filesystem::remove_all(folder);
+
+  ASSERT_EQ(interaction.messages.size(), 1u);
+  EXPECT_EQ(utf8FromCp1251(interaction.messages[0].text),
+            "Oops - hit an error!\n\nCode = 8007001d\nCode meaning = Системе не удается "
+            "произвести запись на указанное устройство.\nSource = (null)\nDescription = Файл PDF "
+            "не записан: " +
+                pdf.string() + " (" + c.reason + ").");
+  EXPECT_EQ(names, std::vector<std::string>{"отчёт.pdf"});
+  EXPECT_EQ(kept, "an older report");
+  EXPECT_TRUE(openWorkbooks().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(, PdfThatCannotBeWritten,
+                         ::testing::Values(UnwritableCase{"readOnly", false,
+                                                          "в папку нельзя записывать"},
+                                           UnwritableCase{"fullDisk", true, "на диске нет места"}),
+                         [](const auto& param) { return std::string(param.param.name); });

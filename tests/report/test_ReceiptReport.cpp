@@ -401,6 +401,34 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Ошибка IDispatch № 1\nSource = (null)\nDescription = (null)"}),
     [](const auto& param) { return std::string(param.param.what); });
 
+// The PDF is the same filled workbook, exported once the office has caught
+// up with it; a write that fails is the run's one message, and nothing of the
+// run is left behind.
+TEST_F(ReceiptReportTest, PdfRunExportsTheFilledWorkbookLast) {
+  const ReceiptRef r = fullReceipt();
+  RecordingDriver shown;
+  ReceiptReport().run(r, templateFile.path, shown, interaction);
+  RecordingDriver driver;
+  EXPECT_TRUE(
+      ReceiptReport().runToPdf(r, templateFile.path, "/out/Смесь.pdf", driver, interaction));
+  ASSERT_EQ(driver.calls().size(), shown.calls().size() + 1);
+  EXPECT_EQ(driver.cells().size(), shown.cells().size());
+  EXPECT_EQ(driver.calls().end()[-2].operation, "markSaved");
+  EXPECT_EQ(driver.calls().back().operation, "exportPdf");
+  EXPECT_EQ(driver.calls().back().argument, "/out/Смесь.pdf");
+  EXPECT_TRUE(interaction.messages.empty());
+
+  RecordingDriver failing;
+  failing.failAt(static_cast<int>(shown.calls().size()), AutomationCode::WriteFault);
+  EXPECT_FALSE(
+      ReceiptReport().runToPdf(r, templateFile.path, "/out/Смесь.pdf", failing, interaction));
+  EXPECT_EQ(failing.calls().back().operation, "abandon");
+  ASSERT_EQ(interaction.messages.size(), 1u);
+  EXPECT_NE(utf8FromCp1251(interaction.messages[0].text)
+                .find("Системе не удается произвести запись на указанное устройство."),
+            std::string::npos);
+}
+
 TEST(AutomationErrorTest, CodeMeanings) {
   const std::pair<std::uint32_t, const char*> cases[] = {
       {0x80004003, "Недопустимый указатель"},

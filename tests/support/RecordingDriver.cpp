@@ -39,6 +39,7 @@ void RecordingDriver::setFormula(const std::string& address, const std::string& 
   record("setCell", address, Formula{formula});
 }
 void RecordingDriver::markSaved() { record("markSaved", {}, {}); }
+void RecordingDriver::exportPdf(const std::string& path) { record("exportPdf", path, {}); }
 void RecordingDriver::abandon() noexcept { calls_.push_back({"abandon", {}, {}, {}}); }
 
 void RecordingDriver::failAt(int callIndex, std::int32_t code) {

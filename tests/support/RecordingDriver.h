@@ -35,6 +35,8 @@ public:
   void setCells(const std::string& topLeft, const CellBlock& block) override;
   void setFormula(const std::string& address, const std::string& formula) override;
   void markSaved() override;
+  // Recorded with the path; writes no file.
+  void exportPdf(const std::string& path) override;
   // Recorded, never failing, as the interface promises.
   void abandon() noexcept override;
 

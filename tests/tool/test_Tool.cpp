@@ -1,4 +1,5 @@
 #include "BenchLibraries.h"
+#include "CompositionAnalysis.h"
 #include "Cp1251.h"
 #include "FileSizeLimit.h"
 #include "Interaction.h"
@@ -116,7 +117,7 @@ protected:
 };
 
 TEST(ToolHelp, EveryCommandHasItsHelp) {
-  for (const std::string command : {"check", "export", "optimize", "report"}) {
+  for (const std::string command : {"check", "export", "optimize", "analyze", "report"}) {
     const ToolRun run = runTool({command, "--help"});
     EXPECT_EQ(run.code, 0) << command;
     EXPECT_EQ(run.out.rfind("Usage: korvell-tool " + command, 0), 0u) << run.out;
@@ -127,6 +128,13 @@ TEST(ToolHelp, EveryCommandHasItsHelp) {
   for (const char* word : {"check", "export", "optimize", "report", "Exit codes"})
     EXPECT_NE(overview.out.find(word), std::string::npos) << word;
 }
+
+// Built without the office, the report is refused before the folder is read.
+#ifdef KORVELL_TOOL_REPORT
+constexpr int NoReceiptOrNoReport = 5;
+#else
+constexpr int NoReceiptOrNoReport = 69;
+#endif
 
 struct UsageCase {
   std::vector<std::string> args; // "DIR" stands for the sample's folder
@@ -161,7 +169,13 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"optimize", "DIR", "--write=yes"}, 64},
                       UsageCase{{"optimize", "DIR", "--receipt"}, 64},
                       UsageCase{{"optimize", "DIR", "--receipt", "no-such-id", "--write"}, 5},
-                      UsageCase{{"report", "DIR", "--receipt", "x", "--pdf", "x.pdf"}, 69}));
+                      UsageCase{{"analyze", "DIR"}, 64},
+                      UsageCase{{"analyze", "DIR", "--receipt", "a", "--receipt", "b"}, 64},
+                      UsageCase{{"analyze", "DIR", "--receipt", "x", "--format", "xml"}, 64},
+                      UsageCase{{"analyze", "DIR", "--receipt", "no-such-id"}, 5},
+                      UsageCase{{"report", "DIR", "--receipt", "x"}, 64},
+                      UsageCase{{"report", "DIR", "--receipt", "x", "--pdf", "x.pdf"},
+                                NoReceiptOrNoReport}));
 
 struct CheckCase {
   const char* name;
@@ -226,7 +240,8 @@ TEST_F(ToolTest, AFolderTheProgramHoldsIsInUse) {
   ASSERT_TRUE(program.load(dir()).empty());
   for (const std::vector<std::string>& args : {std::vector<std::string>{"check", dir()},
                                                {"export", dir(), "--kind", "materials"},
-                                               {"optimize", dir(), "--write"}}) {
+                                               {"optimize", dir(), "--write"},
+                                               {"analyze", dir(), "--receipt", "x"}}) {
     const ToolRun run = runTool(args);
     EXPECT_EQ(run.code, 3) << args[0] << ": " << run.err;
     EXPECT_NE(run.err.find("открыта другой запущенной копией программы"), std::string::npos)
@@ -406,6 +421,74 @@ TEST_F(ToolTest, OptimizeWriteThatCannotSaveReplacesNothing) {
   EXPECT_EQ(run.code, 4) << run.err;
   EXPECT_NE(run.err.find("не сохранена"), std::string::npos) << run.err;
   EXPECT_EQ(snapshot(folder.path()), before);
+}
+
+// The panel's own calls on each receipt of the folder as the program loads it,
+// made before the tool runs: a load holds the locks while it lives.
+std::vector<std::pair<std::string, CompositionAnalysis>> panelsAnalyses(const std::string& folder) {
+  Libraries libraries;
+  EXPECT_TRUE(libraries.load(folder, {}, LoadMode::Check).empty());
+  std::vector<std::pair<std::string, CompositionAnalysis>> analyses;
+  for (const auto& [id, ref] : libraries.receipts()->entries())
+    analyses.emplace_back(
+        id, analyzeComposition(analysisInput(*libraries.receipts()->lookupTyped(id))));
+  return analyses;
+}
+
+// The sample holds a receipt of each outcome the panel words differently.
+TEST_F(ToolTest, AnalyzePrintsThePanelsLines) {
+  std::set<CompositionAnalysis::Status> statuses;
+  for (const auto& [id, analysis] : panelsAnalyses(dir())) {
+    statuses.insert(analysis.status);
+    std::string lines;
+    for (const std::string& line : analysisLines(analysis))
+      lines += utf8(line) + "\n";
+    const ToolRun run = runTool({"analyze", dir(), "--receipt", id});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, lines);
+  }
+  EXPECT_EQ(statuses.size(), 4u);
+}
+
+// Each documented key, with the panel's numbers to the last bit and its texts.
+TEST_F(ToolTest, AnalyzeJsonHasTheDocumentedKeys) {
+  using Status = CompositionAnalysis::Status;
+  const auto same = [](const JsonValue& value, const std::optional<double>& expected) {
+    return expected ? !value.isNull() && value.number() == *expected : value.isNull();
+  };
+  std::set<Status> seen;
+  for (const auto& [id, a] : panelsAnalyses(dir())) {
+    if (a.status != Status::Solved && a.status != Status::Impossible)
+      continue;
+    seen.insert(a.status);
+    const ToolRun run = runTool({"analyze", dir(), "--receipt", id, "--format", "json"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const JsonValue json = JsonReader::parse(run.out);
+    const bool solved = a.status == Status::Solved;
+    EXPECT_EQ(json["status"].text(), solved ? "solved" : "impossible");
+    EXPECT_EQ(json["formFactor"].number(), a.formFactor);
+    EXPECT_TRUE(same(json["possibleFromFormFactor"], a.possibleFromFormFactor));
+    ASSERT_EQ(json["materials"].array().size(), a.materials.size());
+    for (std::size_t k = 0; k < a.materials.size(); ++k) {
+      const JsonValue& m = json["materials"][k];
+      EXPECT_EQ(m["id"].text(), a.materials[k].id);
+      EXPECT_EQ(m["share"].number(), a.materials[k].share);
+      EXPECT_TRUE(same(m["priceLow"], a.materials[k].priceLow));
+      EXPECT_TRUE(same(m["priceHigh"], a.materials[k].priceHigh));
+    }
+    ASSERT_EQ(json["limits"].array().size(), a.limits.size());
+    for (std::size_t k = 0; k < a.limits.size(); ++k)
+      EXPECT_EQ(json["limits"][k]["saving"].number(), a.limits[k].saving);
+    ASSERT_EQ(json["violations"].array().size(), a.violations.size());
+    for (std::size_t k = 0; k < a.violations.size(); ++k) {
+      EXPECT_EQ(json["violations"][k]["missing"].number(), a.violations[k].missing);
+      EXPECT_EQ(json["violations"][k]["text"].text(),
+                utf8(violationText(a, a.violations[k], false)));
+    }
+    // What each outcome is about is there, not only its key.
+    EXPECT_FALSE((solved ? json["limits"] : json["violations"]).array().empty()) << run.out;
+  }
+  EXPECT_EQ(seen, (std::set<Status>{Status::Solved, Status::Impossible}));
 }
 
 } // namespace

@@ -3,10 +3,12 @@
 #include "CReceiptFrame.h"
 #include "Material.h"
 #include "Norm.h"
+#include "QtText.h"
 #include "Receipt.h"
 #include "ShellFixture.h"
 #include "Storages.h"
 
+#include <QProcess>
 #include <QTest>
 
 using namespace shell;
@@ -83,6 +85,43 @@ private slots:
     // Without the receipt's window the panel says what it waits for.
     delete receiptFrame;
     QVERIFY(waitFor([&] { return panel->lines().value(0).startsWith("Откройте рецепт"); }));
+  }
+
+  // The receipt the screenshots and a first try show, from the sample maker
+  // itself: the panel prices every material of it.
+  void pricesEachMaterialOfTheSampleReceipt() {
+    QTemporaryDir folder;
+    QCOMPARE(QProcess::execute(QStringLiteral(KORVELL_SAMPLE), {folder.path()}), 0);
+    const auto application = startProgram(folder.path());
+    QVERIFY(application);
+    const ReceiptStorage& receipts = *ReceiptStorage::instance();
+    ReceiptRef receipt;
+    for (const auto& [id, ref] : receipts.entries())
+      if (ref->name() == cp1251("Смесь А-20 на гранитном щебне"))
+        receipt = receipts.lookupTyped(id);
+    QVERIFY(receipt);
+    CMainFrame* frame = application->mainFrame();
+    application->openDocument(KindReceipt, receipt->id());
+    frame->runCommand(IdAnalysisPanel);
+    AnalysisPanel* panel = frame->analysisPanel();
+    QVERIFY(!panel->isHidden());
+
+    QStringList expected;
+    for (const std::string& line : analysisLines(analyzeComposition(analysisInput(*receipt))))
+      expected.append(toQt(line));
+    QVERIFY2(waitFor([&] { return !panel->busy() && panel->lines() == expected; }),
+             qPrintable(panel->lines().join('\n')));
+    QVERIFY2(expected.value(0).startsWith("Оптимальный состав при формфакторе 0.80"),
+             qPrintable(expected.join('\n')));
+    for (int k = 0; k < receipt->entryCount(); ++k) {
+      const QString start = toQt(receipt->materialAt(k)->name()) + ": доля ";
+      const auto line = std::find_if(expected.begin(), expected.end(),
+                                     [&](const QString& l) { return l.startsWith(start); });
+      QVERIFY2(line != expected.end(), qPrintable(start));
+      QVERIFY2(line->contains("доли не меняются при цене") ||
+                   line->contains("войдёт в смесь, если подешевеет на"),
+               qPrintable(*line));
+    }
   }
 
 private:

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolTip>
@@ -492,6 +493,60 @@ private slots:
     QCOMPARE(materials->indexOfTopLevelItem(item(KindMaterial, sand)), row);
     QCOMPARE(item(KindMaterial, sand)->text(0), QStringLiteral("Ячейка"));
     QCOMPARE(itemTexts(materials).count(QStringLiteral("Песок")), 1);
+  }
+
+  // Filtered out of the tree, items still follow their library: found by id,
+  // renamed, removed; a new name takes its sorted place among those shown; a
+  // selection that stays shown stays selected; cleared, all come back in order.
+  void filteredOutItemsFollowTheirLibrary() {
+    StorageTreeView* materials = tree(KindMaterial);
+    Storage& library = *app->storage(KindMaterial);
+    QLineEdit* field = frame()->folderPanel()->filter(KindMaterial);
+    field->setText(QStringLiteral("ПЕС"));
+    QCOMPARE(itemTexts(materials), QStringList({"Песок", "Песок"}));
+    QVERIFY(item(KindMaterial, gravel));
+    library.rename(gravel, cp1251("Щебень мытый"));
+    QCOMPARE(item(KindMaterial, gravel)->text(0), QStringLiteral("Щебень мытый"));
+    const std::string shownNever = make(library, "Известняк дроблёный");
+    QVERIFY(item(KindMaterial, shownNever));
+    library.remove(shownNever);
+    QVERIFY(!item(KindMaterial, shownNever));
+    const std::string washed = make(library, "Песок мытый");
+    make(library, "Гравий");
+    QCOMPARE(itemTexts(materials), QStringList({"Песок", "Песок", "Песок мытый"}));
+    materials->setCurrentItem(item(KindMaterial, washed));
+    field->setText(QStringLiteral("песок м"));
+    QCOMPARE(itemTexts(materials), QStringList({"Песок мытый"}));
+    QVERIFY(item(KindMaterial, washed)->isSelected());
+    field->setText(QStringLiteral("щеб"));
+    QVERIFY(materials->selectedItems().isEmpty());
+    field->clear();
+    QCOMPARE(itemTexts(materials),
+             QStringList({"Гравий", "Известняк", "Песок", "Песок", "Песок мытый", "Щебень мытый"}));
+  }
+
+  // Many rows in or out at once: the selection that stays shown stays without
+  // a word to the panel, the one filtered out is dropped with one, and the
+  // cleared filter gives back the tree as it was.
+  void manyItemsFilteredAtOnceKeepTheirOrderAndSelection() {
+    StorageTreeView* materials = tree(KindMaterial);
+    for (int k = 1; k <= 100; ++k)
+      make(*app->storage(KindMaterial), ("Гравий " + std::to_string(k)).c_str());
+    const QStringList all = itemTexts(materials);
+    materials->setCurrentItem(item(KindMaterial, sand));
+    QSignalSpy moved(materials, &StorageTreeView::selectionMoved);
+    QLineEdit* field = frame()->folderPanel()->filter(KindMaterial);
+    field->setText(QStringLiteral("песок"));
+    QCOMPARE(itemTexts(materials), QStringList({"Песок", "Песок"}));
+    QCOMPARE(materials->currentItem(), item(KindMaterial, sand));
+    QVERIFY(item(KindMaterial, sand)->isSelected());
+    QCOMPARE(moved.count(), 0);
+    field->setText(QStringLiteral("гравий"));
+    QCOMPARE(itemTexts(materials).size(), 100);
+    QVERIFY(materials->selectedItems().isEmpty());
+    QCOMPARE(moved.count(), 1);
+    field->clear();
+    QCOMPARE(itemTexts(materials), all);
   }
 };
 

@@ -12,9 +12,12 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolBar>
 
 using namespace shell;
@@ -516,6 +519,38 @@ private slots:
     // The start, then letting go of what it started.
     QCOMPARE(driver.calls().size(), size_t(2));
     QCOMPARE(driver.calls().back().operation, std::string("abandon"));
+  }
+
+  // The PDF command asks for the file first: cancelled, the office is never
+  // asked; named, the filled workbook is exported to that very file.
+  void pdfReportGoesToTheFileTheUserNames() {
+    placeTemplate();
+    RecordingDriver& driver = recordReport();
+    const std::string id = make(receipts(), "Смесь А/Б");
+    receipt(id).addMaterial(material("Песок", 60, 300));
+    receipt(id).setShare(0, 100);
+    QVERIFY(open(id));
+    QVERIFY(action(IdPdfReport)->isEnabled());
+
+    action(IdPdfReport)->trigger();
+    QCOMPARE(Modal::shown().size(), 1);
+    QCOMPARE(Modal::shown().front().kind, QStringLiteral("QFileDialog"));
+    QVERIFY(driver.calls().empty());
+
+    QTemporaryDir out;
+    const QString chosen = out.filePath(QStringLiteral("отчёт.pdf"));
+    QString suggested;
+    Modal::answerNext<QFileDialog>([&](QFileDialog& dialog) {
+      suggested = QFileInfo(dialog.selectedFiles().value(0)).fileName();
+      dialog.selectFile(chosen);
+      static_cast<QDialog&>(dialog).done(QDialog::Accepted);
+    });
+    action(IdPdfReport)->trigger();
+    QCOMPARE(suggested, QStringLiteral("Смесь А_Б.pdf"));
+    QVERIFY(driver.cell("A10") == RecordingDriver::Value(cp1251("Смесь А/Б")));
+    QCOMPARE(driver.calls().back().operation, std::string("exportPdf"));
+    QCOMPARE(QFile::decodeName(driver.calls().back().argument.c_str()), chosen);
+    QCOMPARE(Modal::shown().size(), 2);
   }
 };
 

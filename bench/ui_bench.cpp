@@ -1,0 +1,280 @@
+// The window layer on a large laboratory's libraries, offscreen:
+//
+//   ui_bench [runs]
+//
+// 1. The folder panel's filter on 20,000 material names: each keystroke of a
+//    typed sequence timed from the key until the tree is laid out and drawn
+//    again, median and worst over the runs.
+// 2. The optimisation of a receipt of 25 materials no other of the 20,000
+//    receipts uses, in its window: the write-back of its 25 shares against the
+//    undo of the step that the optimisation recorded.
+#include "Application.h"
+#include "CChildFrame.h"
+#include "CMainFrame.h"
+#include "Cp1251.h"
+#include "CReceiptView.h"
+#include "FolderPanel.h"
+#include "Libraries.h"
+#include "ModalSeam.h"
+#include "OptimizeComposition.h"
+#include "Storages.h"
+#include "StorageTreeView.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUndoCommand>
+#include <QUndoStack>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Materials = 20000;
+constexpr int Receipts = 20000;
+constexpr int EntriesPerReceipt = 10;
+constexpr int OwnMaterials = 25;
+
+// Four kinds of name a laboratory keeps by the thousand, and a handful of rare ones.
+std::string materialName(int i) {
+  static const char* const kinds[] = {"Щебень гранитный фр. 5-20, партия ", "Песок речной, партия ",
+                                      "Отсев дробления, партия ", "Порошок МП-1, партия "};
+  if (i % 4000 == 0)
+    return cp1251("Известняк особый № ") + std::to_string(i);
+  return cp1251(kinds[i % 4]) + std::to_string(i);
+}
+
+void fillLibraries(const std::string& folder, std::string& targetId) {
+  std::mt19937 random(71);
+  Libraries libraries;
+  libraries.load(folder, {nullptr, nullptr, nullptr});
+  MaterialStorage& materials = *MaterialStorage::instance();
+  NormStorage& norms = *NormStorage::instance();
+  ReceiptStorage& receipts = *ReceiptStorage::instance();
+
+  const auto makeMaterial = [&](const std::string& name, int variant) {
+    const std::string id = materials.create(name);
+    auto& m = *materials.lookupTyped(id);
+    // Coarse to fine materials, so a mix of them can meet the norm.
+    const double step = 4.0 + (variant % 12) * 1.5;
+    double passing = 0;
+    for (int s = 0; s < SieveCount; ++s)
+      m.setPassing(s, passing = std::min(100.0, passing + step + (s == 0 ? variant % 7 : 0)));
+    m.setPrice(500 + static_cast<double>(random() % 2000));
+    return id;
+  };
+  std::vector<std::string> shared;
+  for (int i = 0; i < Materials; ++i)
+    shared.push_back(makeMaterial(materialName(i), i));
+  const std::string norm = norms.create(cp1251("ГОСТ 9128-2013, тип Б"));
+  auto& n = *norms.lookupTyped(norm);
+  for (int s = 0; s < SieveCount; ++s) {
+    n.setUpper(s, std::min(100.0, 20.0 + 9 * s));
+    n.setLower(s, std::max(0.0, 8.0 * s - 10));
+  }
+  for (int i = 0; i < Receipts; ++i) {
+    const std::string id = receipts.create(cp1251("Смесь № ") + std::to_string(i));
+    auto& r = *receipts.lookupTyped(id);
+    r.setNorm(norm);
+    for (int e = 0; e < EntriesPerReceipt; ++e) {
+      r.addMaterial(shared[(static_cast<std::size_t>(i) * EntriesPerReceipt + e) % shared.size()]);
+      r.setShare(e, 10);
+    }
+  }
+  targetId = receipts.create(cp1251("Смесь своих материалов"));
+  auto& target = *receipts.lookupTyped(targetId);
+  target.setNorm(norm);
+  for (int e = 0; e < OwnMaterials; ++e) {
+    target.addMaterial(makeMaterial(cp1251("Свой материал ") + std::to_string(e), e * 5));
+    target.setShare(e, 4);
+  }
+  libraries.saveAndClose();
+}
+
+double elapsedMs(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
+      .count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+struct Keystroke {
+  const char* label;
+  std::function<void(QLineEdit*)> press;
+};
+
+void typeChar(QLineEdit* field, const QString& c) {
+  QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, c, Qt::NoModifier);
+}
+
+void benchFilter(Application& application, int runs) {
+  FolderPanel* panel = application.mainFrame()->folderPanel();
+  StorageTreeView* tree = panel->tree(KindMaterial);
+  panel->showTree(tree);
+  QLineEdit* field = panel->filter(KindMaterial);
+  field->setFocus();
+  const auto type = [](const char* utf8) {
+    return [text = QString::fromUtf8(utf8)](QLineEdit* f) { typeChar(f, text); };
+  };
+  const auto key = [](Qt::Key k) { return [k](QLineEdit* f) { QTest::keyClick(f, k); }; };
+  // Narrowing to a few names and widening back to all, one key at a time;
+  // the case differs from the names' and the last key clears the field.
+  const std::vector<Keystroke> sequence = {{"и", type("и")},
+                                           {"из", type("з")},
+                                           {"изв", type("в")},
+                                           {"изве", type("е")},
+                                           {"изв (Bksp)", key(Qt::Key_Backspace)},
+                                           {"из (Bksp)", key(Qt::Key_Backspace)},
+                                           {"и (Bksp)", key(Qt::Key_Backspace)},
+                                           {"'' (Bksp)", key(Qt::Key_Backspace)},
+                                           {"П", type("П")},
+                                           {"ПЕ", type("Е")},
+                                           {"ПЕС", type("С")},
+                                           {"ПЕСО", type("О")},
+                                           {"'' (Esc)", key(Qt::Key_Escape)},
+                                           {"5", type("5")},
+                                           {"5-", type("-")},
+                                           {"5-2", type("2")},
+                                           {"'' (Esc)", key(Qt::Key_Escape)},
+                                           {"q", type("q")},
+                                           {"'' (Bksp)", key(Qt::Key_Backspace)}};
+  std::vector<std::vector<double>> times(sequence.size());
+  std::vector<double> all;
+  for (int run = 0; run < runs; ++run)
+    for (std::size_t k = 0; k < sequence.size(); ++k) {
+      const auto start = std::chrono::steady_clock::now();
+      sequence[k].press(field);
+      // The new rows laid out and drawn: what the user waits for.
+      QCoreApplication::processEvents();
+      const double ms = elapsedMs(start);
+      times[k].push_back(ms);
+      all.push_back(ms);
+    }
+  std::printf("Filter of %d names, %d runs of %zu keystrokes (ms per keystroke):\n",
+              tree->topLevelItemCount(), runs, sequence.size());
+  std::printf("  %8s %8s %8s  %s\n", "shown", "median", "worst", "field after the key");
+  // The shown counts come from one more pass, untimed.
+  for (std::size_t k = 0; k < sequence.size(); ++k) {
+    sequence[k].press(field);
+    QCoreApplication::processEvents();
+    std::printf("  %8d %8.2f %8.2f  %s\n", tree->topLevelItemCount(), median(times[k]),
+                *std::max_element(times[k].begin(), times[k].end()), sequence[k].label);
+  }
+  std::printf("  all keystrokes: median %.2f ms, worst %.2f ms (limit 30 ms)\n", median(all),
+              *std::max_element(all.begin(), all.end()));
+}
+
+void benchUndo(Application& application, const std::string& targetId, int runs) {
+  application.openDocument(KindReceipt, targetId);
+  CChildFrame* frame = application.mainFrame()->activeChildFrame();
+  auto* view = frame ? qobject_cast<CReceiptView*>(frame->gridView()) : nullptr;
+  if (!view) {
+    std::printf("The receipt's window did not open\n");
+    std::exit(1);
+  }
+  Receipt& receipt = *ReceiptStorage::instance()->lookupTyped(targetId);
+  const CompositionOutcome outcome = optimizeComposition(compositionInput(receipt));
+  if (outcome.status != CompositionStatus::Solved) {
+    std::printf("The receipt has no composition to write back\n");
+    std::exit(1);
+  }
+  std::vector<double> start(OwnMaterials);
+  for (int k = 0; k < OwnMaterials; ++k)
+    start[static_cast<std::size_t>(k)] = receipt.shareAt(k);
+  std::vector<double> writeBacks, stepUndos, commandUndos;
+  const auto undoOnce = [&](bool throughTheHistory) {
+    // The window's command with the write-back timed inside it: the solve,
+    // then the shares written as optimizeComposition writes them, one step.
+    frame->recordEdit(QStringLiteral("оптимизация состава"), [&] {
+      const CompositionOutcome solved = optimizeComposition(compositionInput(receipt));
+      const auto since = std::chrono::steady_clock::now();
+      for (int k = 0; k < OwnMaterials; ++k)
+        receipt.setShare(k, solved.shares[static_cast<std::size_t>(k)] * 100);
+      receipt.recomputePrice();
+      writeBacks.push_back(elapsedMs(since));
+    });
+    QCoreApplication::processEvents();
+    QUndoStack& history = *frame->undoStack();
+    const auto since = std::chrono::steady_clock::now();
+    if (throughTheHistory) {
+      history.undo();
+      commandUndos.push_back(elapsedMs(since));
+    } else {
+      const_cast<QUndoCommand*>(history.command(history.index() - 1))->undo();
+      stepUndos.push_back(elapsedMs(since));
+    }
+    QCoreApplication::processEvents();
+    for (int k = 0; k < OwnMaterials; ++k)
+      receipt.setShare(k, start[static_cast<std::size_t>(k)]);
+    history.clear();
+    QCoreApplication::processEvents();
+  };
+  for (int run = 0; run < runs; ++run) {
+    undoOnce(false);
+    undoOnce(true);
+  }
+  const double writeBack = median(writeBacks);
+  const double stepUndo = median(stepUndos);
+  const double commandUndo = median(commandUndos);
+  const auto worst = [](const std::vector<double>& v) {
+    return *std::max_element(v.begin(), v.end());
+  };
+  std::printf("Optimisation of a receipt of %d own materials beside %d receipts, %d runs each:\n",
+              OwnMaterials, Receipts, runs);
+  std::printf("  write-back of the 25 shares:   median %.3f ms, worst %.3f ms\n", writeBack,
+              worst(writeBacks));
+  std::printf("  undo of the step:              median %.3f ms, worst %.3f ms\n", stepUndo,
+              worst(stepUndos));
+  std::printf("  step undo / write-back: %.3f (limit 1.10)\n", stepUndo / writeBack);
+  // The menu command adds the history's own signals: Undo and Redo change state and text.
+  std::printf("  Undo through the window's history, menu states included: median %.3f ms, "
+              "worst %.3f ms, %.3f of the write-back\n",
+              commandUndo, worst(commandUndos), commandUndo / writeBack);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  QApplication qtApplication(argc, argv);
+  QTemporaryDir settings;
+  QStandardPaths::setTestModeEnabled(true);
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+  QTemporaryDir folder;
+  std::string targetId;
+  fillLibraries(QFile::encodeName(folder.path() + "/").toStdString(), targetId);
+
+  Modal::setScripted(true);
+  Application application{folder.path()};
+  application.start();
+  application.mainFrame()->resize(1200, 900);
+  application.mainFrame()->show();
+  if (!QTest::qWaitForWindowExposed(application.mainFrame()) ||
+      !QTest::qWaitFor([&] { return application.hasLibraries(); }, 60000)) {
+    std::printf("The program did not come up\n");
+    return 1;
+  }
+  benchFilter(application, runs);
+  // A step takes a fraction of a millisecond: many of them make a steady median.
+  benchUndo(application, targetId, 40 * runs);
+  std::fflush(stdout);
+  // Only the figures matter: leave without the exit's save of 40,000 documents.
+  std::_Exit(0);
+}
