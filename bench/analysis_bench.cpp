@@ -35,26 +35,7 @@ double best(F&& f) {
   return least;
 }
 
-AnalysisInput inputOf(const CompositionProblem& p) {
-  AnalysisInput input;
-  input.hasNorm = true;
-  CompositionInput& in = input.problem;
-  in.entries = static_cast<int>(p.n);
-  in.passing = p.passing;
-  in.price = p.price;
-  in.minShare = p.minShare;
-  in.maxShare = p.maxShare;
-  for (unsigned s = 0; s < p.m; ++s) {
-    in.normLower[s] = p.lower[s];
-    in.normUpper[s] = p.upper[s];
-  }
-  in.formFactor = 0.8;
-  for (unsigned k = 0; k < p.n; ++k) {
-    input.ids.push_back("m" + std::to_string(k));
-    input.names.push_back("M" + std::to_string(k));
-  }
-  return input;
-}
+AnalysisInput inputOf(const CompositionProblem& p) { return analysisInputOf(p, 0.8); }
 
 } // namespace
 

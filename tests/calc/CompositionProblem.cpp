@@ -1,5 +1,6 @@
 #include "CompositionProblem.h"
 
+#include "Cp1251.h"
 #include "LinearModel.h"
 
 #include <algorithm>
@@ -178,4 +179,25 @@ double cost(const CompositionProblem& problem, const std::vector<double>& shares
   for (unsigned k = 0; k < problem.n; ++k)
     sum += problem.price[k] * shares[k];
   return sum;
+}
+
+AnalysisInput analysisInputOf(const CompositionProblem& p, double formFactor) {
+  AnalysisInput input;
+  input.hasNorm = true;
+  CompositionInput& in = input.problem;
+  in.entries = static_cast<int>(p.n);
+  in.passing = p.passing;
+  in.price = p.price;
+  in.minShare = p.minShare;
+  in.maxShare = p.maxShare;
+  for (unsigned s = 0; s < p.m; ++s) {
+    in.normLower[s] = p.lower[s];
+    in.normUpper[s] = p.upper[s];
+  }
+  in.formFactor = formFactor;
+  for (unsigned k = 0; k < p.n; ++k) {
+    input.ids.push_back("m" + std::to_string(k));
+    input.names.push_back(cp1251("Материал ") + std::to_string(k));
+  }
+  return input;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CompositionAnalysis.h"
 #include "SimplexSolver.h"
 
 #include <cstdint>
@@ -29,3 +30,7 @@ CompositionProblem randomProblem(std::uint64_t seed, unsigned n);
 double worstViolation(const CompositionProblem& problem, const std::vector<double>& shares);
 
 double cost(const CompositionProblem& problem, const std::vector<double>& shares);
+
+// A seeded problem as a receipt would give it for analysis: its corridor taken
+// for the norm, at formFactor (1 gives the corridor itself, bit for bit).
+AnalysisInput analysisInputOf(const CompositionProblem& p, double formFactor);

@@ -15,27 +15,8 @@ using Analysis = CompositionAnalysis;
 
 constexpr std::uint64_t Problems = 2000;
 
-// A seeded problem as a receipt would give it: its corridor taken for the norm,
-// at factor 1 (the corridor itself, bit for bit) or 0.8 (narrowed as a receipt's is).
 AnalysisInput inputOf(const CompositionProblem& p, double formFactor) {
-  AnalysisInput input;
-  input.hasNorm = true;
-  CompositionInput& in = input.problem;
-  in.entries = static_cast<int>(p.n);
-  in.passing = p.passing;
-  in.price = p.price;
-  in.minShare = p.minShare;
-  in.maxShare = p.maxShare;
-  for (unsigned s = 0; s < p.m; ++s) {
-    in.normLower[s] = p.lower[s];
-    in.normUpper[s] = p.upper[s];
-  }
-  in.formFactor = formFactor;
-  for (unsigned k = 0; k < p.n; ++k) {
-    input.ids.push_back("m" + std::to_string(k));
-    input.names.push_back(cp1251("Материал ") + std::to_string(k));
-  }
-  return input;
+  return analysisInputOf(p, formFactor);
 }
 
 // The problem the optimisation hands the solver at form factor f: the norm's bounds ordered.

@@ -184,6 +184,29 @@ struct ProgramUnderTest {
   QString path(const char* name) const { return folder->filePath(QString::fromLatin1(name)); }
 };
 
+// A material passing the same share on every sieve, at a price, in the running program's library.
+inline std::string uniformMaterial(const char* name, double passing, double price) {
+  MaterialStorage& materials = *MaterialStorage::instance();
+  const std::string id = shell::make(materials, name);
+  Material& m = *materials.lookupTyped(id);
+  for (int s = 0; s < SieveCount; ++s)
+    m.setPassing(s, passing);
+  m.setPrice(price);
+  return id;
+}
+
+// A norm with the same bounds on every sieve.
+inline std::string flatNorm(const char* name, double lower, double upper) {
+  NormStorage& norms = *NormStorage::instance();
+  const std::string id = shell::make(norms, name);
+  Norm& n = *norms.lookupTyped(id);
+  for (int s = 0; s < SieveCount; ++s) {
+    n.setUpper(s, upper);
+    n.setLower(s, lower);
+  }
+  return id;
+}
+
 // The view of the document's window, opened (or brought forward) as a double-click in the panel
 // does.
 template <class View>

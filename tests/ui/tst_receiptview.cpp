@@ -52,21 +52,10 @@ private:
   }
 
   std::string material(const char* name, double passing, double price) const {
-    const std::string id = make(materials(), name);
-    Material& m = *materials().lookupTyped(id);
-    for (int s = 0; s < SieveCount; ++s)
-      m.setPassing(s, passing);
-    m.setPrice(price);
-    return id;
+    return uniformMaterial(name, passing, price);
   }
   std::string norm(const char* name, double lower, double upper) const {
-    const std::string id = make(norms(), name);
-    Norm& n = *norms().lookupTyped(id);
-    for (int s = 0; s < SieveCount; ++s) {
-      n.setUpper(s, upper);
-      n.setLower(s, lower);
-    }
-    return id;
+    return flatNorm(name, lower, upper);
   }
 
 private slots:
