@@ -1,6 +1,10 @@
 #include "DocumentExchange.h"
 
+#include "Application.h"
+#include "CChildFrame.h"
+#include "CMainFrame.h"
 #include "CsvExport.h"
+#include "EditSteps.h"
 #include "ExchangeMessages.h"
 #include "ImportPreviewDialog.h"
 #include "MessageBox.h"
@@ -13,6 +17,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QUndoStack>
 
 namespace {
 
@@ -88,7 +93,16 @@ void importMaterials(QWidget* parent, MaterialStorage& materials) {
     return;
   QtInteraction interaction(parent);
   WaitCursor wait(interaction);
-  addMaterials(materials, preview.rows().materials);
+  std::vector<std::string> ids = addMaterials(materials, preview.rows().materials);
+  // The whole import is one step of the program's history.
+  if (Application* application = Application::instance())
+    application->libraryHistory()->push(
+        new ArrivalStep(QStringLiteral("импорт «%1»").arg(fileName), materials, std::move(ids),
+                        [application](const std::string& id) {
+                          if (CMainFrame* frame = application->mainFrame())
+                            for (CChildFrame* child : frame->childFrames())
+                              child->forgetStepsNaming(id);
+                        }));
 }
 
 void exportCsv(QWidget* parent, const Storage& storage, DocumentKind kind,

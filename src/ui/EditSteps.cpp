@@ -62,6 +62,34 @@ void DeleteStep::redo() {
     left_(id_);
 }
 
+ArrivalStep::ArrivalStep(const QString& name, Storage& storage, std::vector<std::string> ids,
+                         std::function<void(const std::string&)> left)
+    : QUndoCommand(name), storage_(storage), ids_(std::move(ids)), left_(std::move(left)) {}
+
+void ArrivalStep::undo() {
+  gone_.clear();
+  for (auto id = ids_.rbegin(); id != ids_.rend(); ++id) {
+    const DocRef document = storage_.lookup(*id);
+    if (!document || document->useCount() != 0)
+      continue;
+    gone_.push_back({*id, document->name(), captureState(*document.get())});
+    storage_.remove(*id);
+    if (left_)
+      left_(*id);
+  }
+}
+
+void ArrivalStep::redo() {
+  // The documents came in before the step was made.
+  if (std::exchange(done_, false))
+    return;
+  for (auto gone = gone_.rbegin(); gone != gone_.rend(); ++gone) {
+    const DocRef document = storage_.restore(gone->id, gone->name);
+    restoreState(*document.get(), gone->state);
+  }
+  gone_.clear();
+}
+
 void renameDocument(Storage& storage, const std::string& id, const std::string& name) {
   const Application* application = Application::instance();
   const DocRef document = storage.lookup(id);

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class CChildFrame;
 class Storage;
@@ -72,6 +73,30 @@ private:
   std::string name_;
   DocumentState state_;
   std::function<void(const std::string&)> left_;
+};
+
+// Documents brought into a library at once (an import), already there when
+// the step is made. Undone they leave the library, each with its content as
+// it is then; redone they come back with their ids. One that a receipt has
+// come to use meanwhile stays, as a delete of it would be refused.
+class ArrivalStep : public QUndoCommand {
+public:
+  ArrivalStep(const QString& name, Storage& storage, std::vector<std::string> ids,
+              std::function<void(const std::string&)> left);
+  void undo() override;
+  void redo() override;
+
+private:
+  struct Gone {
+    std::string id;
+    std::string name;
+    DocumentState state;
+  };
+  Storage& storage_;
+  std::vector<std::string> ids_;
+  std::vector<Gone> gone_; // what the last undo took out, for the redo
+  std::function<void(const std::string&)> left_;
+  bool done_ = true;
 };
 
 // Renames the document of id as one step of the program's history (plainly

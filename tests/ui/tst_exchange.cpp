@@ -117,6 +117,23 @@ private slots:
     QVERIFY2(tree.contains(QStringLiteral("Песок речной")) &&
                  tree.contains(QStringLiteral("=Щебень")),
              qPrintable(tree.join(QStringLiteral(", "))));
+
+    // The import is one step: undone, both materials leave; redone, they come
+    // back with their ids and values.
+    const std::string sandId = sand->id();
+    QCOMPARE(frame()->action(IdUndo)->text(),
+             QStringLiteral("&Отменить: импорт «материалы.csv»"));
+    frame()->runCommand(IdUndo);
+    QCOMPARE(materials().count(), 1);
+    QVERIFY(!materialNamed("Песок речной") && !materialNamed("=Щебень"));
+    QCOMPARE(frame()->folderPanel()->tree(KindMaterial)->topLevelItemCount(), 1);
+    frame()->runCommand(IdRedo);
+    QCOMPARE(materials().count(), 3);
+    const Material* back = materialNamed("Песок речной");
+    QVERIFY(back);
+    QCOMPARE(back->id(), sandId);
+    QCOMPARE(back->pricePerTonne(), 430.5);
+    QCOMPARE(back->passing()[0], 4.2);
   }
 
   // Said no to skipping the refused row, or cancelled in the preview: nothing comes in.
