@@ -7,16 +7,25 @@
 #include <random>
 
 std::string generateLibraries(const Paths& paths, const BenchLibrarySize& size) {
-  std::mt19937_64 random(20261221);
-  const auto uniform = [&random](double low, double high) {
-    return std::uniform_real_distribution<double>(low, high)(random);
-  };
   MaterialStorage materials;
   NormStorage norms;
   ReceiptStorage receipts;
   materials.load(paths.materials);
   norms.load(paths.norms);
   receipts.load(paths.receipts);
+  const std::string shared = fillLibraries(materials, norms, receipts, size);
+  materials.save();
+  norms.save();
+  receipts.save();
+  return shared;
+}
+
+std::string fillLibraries(MaterialStorage& materials, NormStorage& norms, ReceiptStorage& receipts,
+                          const BenchLibrarySize& size) {
+  std::mt19937_64 random(20261221);
+  const auto uniform = [&random](double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(random);
+  };
 
   std::vector<std::string> materialIds;
   materialIds.reserve(size.materials);
@@ -75,8 +84,5 @@ std::string generateLibraries(const Paths& paths, const BenchLibrarySize& size) 
       receipt.setTestValue(t, uniform(0, 50));
   }
 
-  materials.save();
-  norms.save();
-  receipts.save();
   return materialIds[0];
 }

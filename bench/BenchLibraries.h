@@ -2,6 +2,10 @@
 
 #include <string>
 
+class MaterialStorage;
+class NormStorage;
+class ReceiptStorage;
+
 // How large a generated library trio is.
 struct BenchLibrarySize {
   int materials;
@@ -22,3 +26,8 @@ struct Paths {
 // the recompute case changes it. Answers its id.
 std::string generateLibraries(const Paths& paths,
                               const BenchLibrarySize& size = BenchLibrarySize::Full);
+
+// The same documents put into storages the caller holds, saved or not as it
+// chooses; answers material 0's id. The tests' in-memory libraries come from here.
+std::string fillLibraries(MaterialStorage& materials, NormStorage& norms, ReceiptStorage& receipts,
+                          const BenchLibrarySize& size = BenchLibrarySize::Full);

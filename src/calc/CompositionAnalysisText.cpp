@@ -1,8 +1,9 @@
 #include "CompositionAnalysis.h"
 
 #include "Cp1251.h"
+#include "JsonText.h"
+#include "NumberText.h"
 
-#include <charconv>
 #include <cmath>
 
 namespace {
@@ -10,14 +11,7 @@ namespace {
 using Analysis = CompositionAnalysis;
 
 // As the receipt's cells write a number (FormatValue.cpp): "%0.2f", a point whatever the locale.
-std::string cell(double x) {
-  char buffer[400];
-  const auto [end, ec] =
-      std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, 2);
-  if (ec != std::errc())
-    return "0.00";
-  return std::string(buffer, end);
-}
+std::string cell(double x) { return fixedText(x, 2); }
 
 // A factor the user can type and get: rounded up to the cell's two places.
 std::string factorFrom(double f) { return cell(std::ceil(f * 100 - 1e-7) / 100); }
@@ -97,16 +91,7 @@ void impossibleLines(const Analysis& a, std::vector<std::string>& lines) {
     lines.push_back("Ближайшая возможная смесь показана на графике пунктиром.");
 }
 
-// JSON's numbers: the shortest text that reads back as the same double; none for infinities.
-void number(std::string& out, double x) {
-  if (!std::isfinite(x)) {
-    out += "null";
-    return;
-  }
-  char buffer[64];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x);
-  out.append(buffer, ec == std::errc() ? end : buffer);
-}
+void number(std::string& out, double x) { appendJsonNumber(out, x); }
 
 void number(std::string& out, const std::optional<double>& x) {
   if (x)
@@ -115,24 +100,7 @@ void number(std::string& out, const std::optional<double>& x) {
     out += "null";
 }
 
-void text(std::string& out, const std::string& utf8) {
-  out += '"';
-  for (const char c : utf8) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      static const char hex[] = "0123456789abcdef";
-      out += "\\u00";
-      out += hex[u >> 4];
-      out += hex[u & 15];
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-}
+void text(std::string& out, const std::string& utf8) { appendJsonUtf8(out, utf8); }
 
 const char* statusName(Analysis::Status s) {
   switch (s) {

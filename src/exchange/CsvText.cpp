@@ -1,5 +1,7 @@
 #include "CsvText.h"
 
+#include "NumberText.h"
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -46,9 +48,7 @@ std::string numberText(double x) {
   // "-0" would come back as a zero the setters never store over their 0.
   if (x == 0)
     return "0";
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, x);
-  return std::string(buffer, result.ptr);
+  return shortestText(x);
 }
 
 std::optional<double> parseDecimal(std::string_view text) {

@@ -251,3 +251,18 @@ int scanFloats(std::string_view text, float* values, int count, bool& leftover) 
     leftover = true;
   return read;
 }
+
+std::string shortestText(double x) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, x).ptr;
+  return {text, end};
+}
+
+std::string fixedText(double x, int decimals) {
+  char text[400]; // %0.80f of the largest double fits
+  const auto [end, ec] =
+      std::to_chars(text, text + sizeof text, x, std::chars_format::fixed, decimals);
+  if (ec != std::errc())
+    return decimals > 0 ? "0." + std::string(static_cast<std::size_t>(decimals), '0') : "0";
+  return {text, end};
+}

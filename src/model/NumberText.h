@@ -11,6 +11,12 @@
 void appendFixed4(std::string& out, double x);
 std::string fixed4(double x);
 
+// The shortest text that reads back as exactly x, with a point whatever the locale.
+std::string shortestText(double x);
+// x with a fixed count of decimals (at most 80) and a point whatever the locale,
+// as "%0.Nf" prints it in the C locale.
+std::string fixedText(double x, int decimals);
+
 // The longest decimal number (sign, digits, point, exponent) after leading
 // white space; 0 when the text starts with none. Hexadecimal, infinity and
 // NaN texts are not numbers here, and a number beyond the range of double

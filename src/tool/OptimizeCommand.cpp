@@ -2,6 +2,7 @@
 #include "ExitCode.h"
 #include "FolderLoad.h"
 #include "JsonText.h"
+#include "NumberText.h"
 #include "OptimizeComposition.h"
 #include "Storages.h"
 #include "ToolCommands.h"
@@ -131,9 +132,9 @@ void appendRow(std::string& out, const Result& result) {
   const Receipt& receipt = *result.receipt;
   out += padded(receipt.id(), 38);
   out += padded(result.status, 17);
-  out += padded(result.formFactor ? fixedNumber(*result.formFactor, 2) : "-", 12);
-  out += padded(fixedNumber(result.priceBefore, 2), 14);
-  out += padded(fixedNumber(result.priceAfter, 2), 14);
+  out += padded(result.formFactor ? fixedText(*result.formFactor, 2) : "-", 12);
+  out += padded(fixedText(result.priceBefore, 2), 14);
+  out += padded(fixedText(result.priceAfter, 2), 14);
   out += utf8FromCp1251(receipt.name());
   out += '\n';
 }

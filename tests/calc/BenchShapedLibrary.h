@@ -4,9 +4,9 @@
 
 #include <memory>
 
-// Materials, norms and receipts in memory, random but valid and shaped as
-// bench/model_bench.cpp makes them: rising gradings, norms 5 to 20 wide,
-// receipts of ten entries whose first is material 0, form factors 0.5 to 1.
+// Materials, norms and receipts in memory, the benchmark's own generator's
+// (bench/BenchLibraries.h) at a size of the caller's: rising gradings, norms 5
+// to 20 wide, receipts of ten entries whose first is material 0.
 struct LibraryShape {
   int materials = 100000;
   int norms = 2000;
