@@ -100,6 +100,15 @@ void number(std::string& out, const std::optional<double>& x) {
     out += "null";
 }
 
+// ,"key":value of an object after its first member.
+template <class Value>
+void field(std::string& out, const char* key, const Value& value) {
+  out += ",\"";
+  out += key;
+  out += "\":";
+  number(out, value);
+}
+
 void text(std::string& out, const std::string& utf8) { appendJsonUtf8(out, utf8); }
 
 const char* statusName(Analysis::Status s) {
@@ -138,12 +147,9 @@ void violationsJson(std::string& out, const Analysis& a,
     const Analysis::Violation& v = list[i];
     out += i ? ",{" : "{";
     limitFields(out, a, v);
-    out += ",\"limit\":";
-    number(out, v.value);
-    out += ",\"reachable\":";
-    number(out, v.reachable);
-    out += ",\"missing\":";
-    number(out, v.missing);
+    field(out, "limit", v.value);
+    field(out, "reachable", v.reachable);
+    field(out, "missing", v.missing);
     out += ",\"text\":";
     text(out, violationUtf8(a, v, blocks));
     out += '}';
@@ -159,16 +165,11 @@ void materialsJson(std::string& out, const Analysis& a) {
     text(out, utf8FromCp1251(m.id));
     out += ",\"name\":";
     text(out, utf8FromCp1251(m.name));
-    out += ",\"share\":";
-    number(out, m.share);
-    out += ",\"price\":";
-    number(out, m.price);
-    out += ",\"priceLow\":";
-    number(out, m.priceLow);
-    out += ",\"priceHigh\":";
-    number(out, m.priceHigh);
-    out += ",\"reducedCost\":";
-    number(out, m.reducedCost);
+    field(out, "share", m.share);
+    field(out, "price", m.price);
+    field(out, "priceLow", m.priceLow);
+    field(out, "priceHigh", m.priceHigh);
+    field(out, "reducedCost", m.reducedCost);
     out += '}';
   }
   out += ']';
@@ -180,10 +181,8 @@ void limitsJson(std::string& out, const Analysis& a) {
     const Analysis::BindingLimit& l = a.limits[i];
     out += i ? ",{" : "{";
     limitFields(out, a, l);
-    out += ",\"value\":";
-    number(out, l.value);
-    out += ",\"saving\":";
-    number(out, l.saving);
+    field(out, "value", l.value);
+    field(out, "saving", l.saving);
     out += '}';
   }
   out += ']';
@@ -222,8 +221,7 @@ std::string analysisJson(const CompositionAnalysis& a) {
   out += statusName(a.status);
   out += "\",\"formFactor\":";
   number(out, a.formFactor);
-  out += ",\"cost\":";
-  number(out, a.cost);
+  field(out, "cost", a.cost);
   out += ",\"solverFailed\":";
   out += a.solverFailed ? "true" : "false";
   out += ",\"materials\":";
@@ -234,10 +232,8 @@ std::string analysisJson(const CompositionAnalysis& a) {
   violationsJson(out, a, a.violations, false);
   out += ",\"blocking\":";
   violationsJson(out, a, a.blocking, true);
-  out += ",\"possibleFromFormFactor\":";
-  number(out, a.possibleFromFormFactor);
-  out += ",\"optimizedFormFactor\":";
-  number(out, a.optimizedFormFactor);
+  field(out, "possibleFromFormFactor", a.possibleFromFormFactor);
+  field(out, "optimizedFormFactor", a.optimizedFormFactor);
   out += ",\"wideningSieves\":[";
   for (std::size_t i = 0; i < a.wideningSieves.size(); ++i) {
     if (i)
