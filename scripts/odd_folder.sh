@@ -10,15 +10,20 @@ cd "$(dirname "$0")/.."
 program=${1:-build/src/app/korvell}
 [ -x "$program" ] || { echo "odd folder: no program at $program" >&2; exit 1; }
 
+script_name="odd folder"
+. scripts/processes.sh
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/korvell-odd-folder.XXXXXX")
 folder="$work/$(printf 'korvell-\xff\xfe')"
 pid=
 cleanup() {
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
-  rm -rf "$work"
+  local status=$? ended=0
+  if [ -n "$pid" ]; then end_process "$pid" "the program" || ended=1; fi
+  remove_folder "$work"
+  [ "$status" -eq 0 ] && exit "$ended"
+  exit "$status"
 }
 trap cleanup EXIT
-fail() { echo "odd folder: FAILED: $*" >&2; exit 1; }
 
 mkdir -p "$folder" "$work/home" "$work/runtime"
 chmod 700 "$work/runtime"
@@ -35,10 +40,10 @@ expected=$({ record m1 first; record m2 second; } | sha256sum)
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen
 "$folder/korvell" >"$work/log" 2>&1 &
 pid=$!
-for _ in $(seq 300); do ! flock -n "$folder/materials.storage" true && break; sleep 0.1; done
-! flock -n "$folder/materials.storage" true || fail "the program did not take its libraries"
-sleep 0.5
-kill -TERM "$pid"
+held() { ! flock -n "$folder/materials.storage" true; }
+wait_for 30 "the program did not take its libraries" held
+# Its handler of SIGTERM is in place before it takes the libraries, so it saves them now.
+end_process "$pid" "the program" || exit 1
 wait "$pid" || fail "the program exited with status $?"
 pid=
 [ "$(sha256sum <"$folder/materials.storage")" = "$expected" ] ||

@@ -14,15 +14,24 @@ cd "$(dirname "$0")/.."
 program=${1:-build/src/app/korvell}
 [ -x "$program" ] || { echo "two copies: no program at $program" >&2; exit 1; }
 
+script_name="two copies"
+. scripts/processes.sh
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/korvell-two-copies.XXXXXX")
 folder="$work/program"
 pids=()
+xvfb_pid=""
+# Copies still running are ended as a logout ends them, and waited for, before
+# their folder goes: a copy saving at exit must not meet a half-removed folder.
 cleanup() {
-  for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
+  local status=$? ended=0 pid
+  for pid in "${pids[@]}"; do end_process "$pid" "a copy of the program (pid $pid)" || ended=1; done
+  if [ -n "$xvfb_pid" ]; then end_process "$xvfb_pid" "Xvfb" || ended=1; fi
+  remove_folder "$work"
+  [ "$status" -eq 0 ] && exit "$ended"
+  exit "$status"
 }
 trap cleanup EXIT
-fail() { echo "two copies: FAILED: $*" >&2; exit 1; }
 
 # The program reads its libraries from the folder of its executable.
 mkdir -p "$folder" "$work/home" "$work/runtime"
@@ -47,25 +56,22 @@ original=$(cat "${libraries[@]}" | sha256sum)
 
 windows=false
 if command -v Xvfb >/dev/null && command -v xwininfo >/dev/null && command -v xprop >/dev/null; then
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-  pids+=($!)
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || fail "Xvfb did not start"
-  export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
+  start_display "$work"
+  export QT_QPA_PLATFORM=xcb
   windows=true
 else
   export QT_QPA_PLATFORM=offscreen
 fi
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime"
 
-wait_for() { # seconds, description, command...
-  local tries=$(($1 * 10)) what=$2
-  shift 2
-  for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
-  fail "$what"
-}
 held() { ! flock -n "$folder/materials.storage" true; }
-gone() { ! kill -0 "$1" 2>/dev/null; }
+# A copy that has ended and been waited for leaves the list, so its number,
+# once reused by another process, is never signalled.
+forget() {
+  local kept=() pid
+  for pid in "${pids[@]}"; do [ "$pid" = "$1" ] || kept+=("$pid"); done
+  pids=("${kept[@]}")
+}
 # The error boxes ("Ошибка!") of one process.
 error_boxes() {
   local count=0 id
@@ -86,10 +92,12 @@ second=$!
 pids+=("$second")
 if $windows; then
   wait_for 30 "the second copy showed no error box" one_error_box "$second"
+  # A second box would follow the first at once; a second is long enough to see none.
   sleep 1
   [ "$(error_boxes "$second")" -eq 1 ] || fail "the second copy showed more than one error box"
   [ "$(error_boxes "$first")" -eq 0 ] || fail "the first copy showed an error box"
 else
+  # Offscreen the box cannot be seen: give the copy time to have done whatever it would.
   sleep 3
 fi
 
@@ -97,6 +105,7 @@ fi
 kill -TERM "$second"
 wait_for 30 "the second copy did not exit" gone "$second"
 wait "$second" || fail "the second copy exited with status $?"
+forget "$second"
 [ "$(cat "${libraries[@]}" | sha256sum)" = "$original" ] || fail "the second copy changed the libraries"
 [ "$(ls "$folder" | wc -l)" -eq 4 ] || fail "files were left in the program folder: $(ls "$folder")"
 held || fail "the first copy lost its hold on the libraries"
@@ -104,6 +113,7 @@ held || fail "the first copy lost its hold on the libraries"
 kill -TERM "$first"
 wait_for 30 "the first copy did not exit" gone "$first"
 wait "$first" || fail "the first copy exited with status $?"
+forget "$first"
 [ "$(cat "${libraries[@]}" | sha256sum)" = "$original" ] || fail "the first copy's save changed the libraries"
 [ "$(ls "$folder" | wc -l)" -eq 4 ] || fail "files were left in the program folder: $(ls "$folder")"
 echo "two copies: the second was refused$($windows && echo ' in one error box'), the libraries are unchanged"
@@ -138,6 +148,7 @@ for round in $(seq "$rounds"); do
   b=$!
   pids+=("$a" "$b")
   wait_for 30 "round $round: no copy took all three libraries and the other none" settled "$a" "$b"
+  # As above: long enough for a box that should not come to show.
   sleep 0.3
   for pid in "$a" "$b"; do
     n=$(held_by "$pid")
@@ -152,6 +163,8 @@ for round in $(seq "$rounds"); do
   wait_for 30 "round $round: the copies did not exit" gone "$b"
   wait "$a" || fail "round $round: a copy exited with status $?"
   wait "$b" || fail "round $round: a copy exited with status $?"
+  forget "$a"
+  forget "$b"
   [ "$(cat "${libraries[@]}" | sha256sum)" = "$original" ] || fail "round $round: the libraries changed"
 done
 echo "two copies started together: in each of $rounds rounds one took all three libraries, the other none"

@@ -339,35 +339,73 @@ void OfficeDriver::setFormula(const std::string& address, const std::string& for
   guarded([&] { cellAt(impl_->sheet, address)->setFormula(office::fromCp1251(formula)); });
 }
 
+namespace {
+
+// The models that make a workbook count as modified: the workbook and each
+// chart embedded in any of its sheets.
+std::vector<uno::Reference<util::XModifiable>>
+modifiables(const uno::Reference<lang::XComponent>& workbook,
+            const uno::Reference<sheet::XSpreadsheets>& sheets) {
+  std::vector<uno::Reference<util::XModifiable>> found;
+  for (const rtl::OUString& name : need(sheets)->getElementNames()) {
+    const uno::Reference<table::XTableChartsSupplier> supplier(sheets->getByName(name),
+                                                               uno::UNO_QUERY);
+    if (!supplier.is())
+      continue;
+    const auto charts = need(supplier->getCharts());
+    for (const rtl::OUString& chartName : charts->getElementNames()) {
+      const uno::Reference<document::XEmbeddedObjectSupplier> chart(charts->getByName(chartName),
+                                                                    uno::UNO_QUERY);
+      const uno::Reference<util::XModifiable> chartModel(need(chart)->getEmbeddedObject(),
+                                                         uno::UNO_QUERY);
+      if (chartModel.is())
+        found.push_back(chartModel);
+    }
+  }
+  found.emplace_back(workbook, uno::UNO_QUERY);
+  need(found.back());
+  return found;
+}
+
+// True when one of them was modified; all of them are unmodified afterwards.
+bool resetModified(const std::vector<uno::Reference<util::XModifiable>>& models) {
+  bool any = false;
+  for (const auto& model : models) {
+    if (model->isModified()) {
+      any = true;
+      model->setModified(false);
+    }
+  }
+  return any;
+}
+
+} // namespace
+
 void OfficeDriver::markSaved() {
   guarded([&] {
     impl_->unlock();
-    // The chart takes in the written rows on the office's next idle pass, and
-    // that marks the workbook modified again; let that pass happen first.
+    // The chart takes in the written rows on the office's idle passes, and
+    // again on a timer of its own some 200 ms later, each time marking the
+    // workbook modified; a slow office runs that timer later still. So the
+    // flags are reset until the office has let them be for a quiet spell,
+    // never for longer than the limit.
     const uno::Reference<awt::XToolkitExperimental> toolkit(awt::Toolkit::create(impl_->office),
                                                             uno::UNO_QUERY);
-    if (toolkit.is())
-      toolkit->processEventsToIdle();
-    // A workbook counts as modified while any of its charts does, and the
-    // template's chart has just taken in the written rows.
-    const auto sheetNames = need(impl_->sheets)->getElementNames();
-    for (const rtl::OUString& name : sheetNames) {
-      const uno::Reference<table::XTableChartsSupplier> supplier(impl_->sheets->getByName(name),
-                                                                 uno::UNO_QUERY);
-      if (!supplier.is())
-        continue;
-      const auto charts = need(supplier->getCharts());
-      for (const rtl::OUString& chartName : charts->getElementNames()) {
-        const uno::Reference<document::XEmbeddedObjectSupplier> chart(charts->getByName(chartName),
-                                                                      uno::UNO_QUERY);
-        const uno::Reference<util::XModifiable> chartModel(need(chart)->getEmbeddedObject(),
-                                                           uno::UNO_QUERY);
-        if (chartModel.is())
-          chartModel->setModified(false);
-      }
+    const auto start = std::chrono::steady_clock::now();
+    auto quietSince = start;
+    for (;;) {
+      if (toolkit.is())
+        toolkit->processEventsToIdle();
+      // Charts are looked up anew each time: one may load only when first drawn.
+      const auto now = std::chrono::steady_clock::now();
+      if (resetModified(modifiables(impl_->workbook, impl_->sheets)))
+        quietSince = now;
+      if (now - quietSince >= SavedQuietSpell || now - start >= SavedWaitLimit)
+        break;
+      if (impl_->options.whileWaiting)
+        impl_->options.whileWaiting();
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
-    const uno::Reference<util::XModifiable> modifiable(need(impl_->workbook), uno::UNO_QUERY);
-    need(modifiable)->setModified(false);
   });
 }
 

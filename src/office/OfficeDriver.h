@@ -12,6 +12,11 @@
 // them all go when destroyed, leaving the office open in the user's hands.
 class OfficeDriver : public SpreadsheetDriver {
 public:
+  // After the fill the workbook is kept unmodified until the office has left it
+  // alone this long, and no longer than the limit (markSaved).
+  static constexpr std::chrono::milliseconds SavedQuietSpell{750};
+  static constexpr std::chrono::milliseconds SavedWaitLimit{5000};
+
   struct Options {
     // How long a starting office may take to answer before it is ended.
     std::chrono::milliseconds startTimeout = std::chrono::seconds(30);

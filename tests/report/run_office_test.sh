@@ -1,31 +1,48 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Runs an office test in a profile of its own (a fresh HOME) and afterwards ends
 # every process that still runs with that HOME: the office the test started,
-# even when the test crashed or ran out of time.
+# even when the test crashed or ran out of time. The profile goes only once
+# every such process has gone.
 # With Xvfb at hand the office gets a real X display of its own: only a drawing
 # office redraws its charts on its idle pass, as it does on the user's desktop.
 set -u
+script_name="office test"
+. "$(dirname "$0")/../../scripts/processes.sh"
+
 home=$(mktemp -d "${TMPDIR:-/tmp}/korvell-office-XXXXXX")
 
-sweep() {
+# The processes whose environment names this run's HOME.
+ours() {
+  local environ pid
   for environ in /proc/[0-9]*/environ; do
-    if tr '\0' '\n' 2>/dev/null < "$environ" | grep -qxF "HOME=$home"; then
-      pid=${environ#/proc/}
-      kill -9 "${pid%/environ}" 2>/dev/null
-    fi
+    pid=${environ#/proc/}
+    pid=${pid%/environ}
+    [ "$pid" = "$$" ] && continue
+    if tr '\0' '\n' 2>/dev/null <"$environ" | grep -qxF "HOME=$home"; then echo "$pid"; fi
   done
 }
+none_left() { [ -z "$(ours)" ]; }
+# Asked first, so an office writes its profile whole; forced after 20 s.
+sweep() {
+  local pid left
+  for pid in $(ours); do kill -TERM "$pid" 2>/dev/null; done
+  local deadline=$((SECONDS + 20))
+  until none_left || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.1; done
+  left=$(ours)
+  [ -z "$left" ] && return 0
+  for pid in $left; do kill -KILL "$pid" 2>/dev/null; done
+  until none_left; do sleep 0.1; done
+}
 
-xvfb=
+xvfb_pid=
 plugin=svp
 display=${DISPLAY:-}
 if command -v Xvfb >/dev/null 2>&1; then
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$home/display" >/dev/null 2>&1 &
-  xvfb=$!
-  for _ in $(seq 50); do
-    [ -s "$home/display" ] && break
-    sleep 0.1
-  done
+  xvfb_pid=$!
+  disown "$xvfb_pid"
+  deadline=$((SECONDS + 30))
+  until [ -s "$home/display" ] || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.1; done
   if [ -s "$home/display" ]; then
     display=:$(cat "$home/display")
     plugin=gen
@@ -36,6 +53,6 @@ HOME=$home DISPLAY=$display SAL_USE_VCLPLUGIN=$plugin \
   UNO_PATH=${UNO_PATH:-/usr/lib/libreoffice/program} timeout 90 "$@"
 rc=$?
 sweep
-[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-rm -rf "$home"
+[ -n "$xvfb_pid" ] && { end_process "$xvfb_pid" "Xvfb" || true; }
+remove_folder "$home"
 exit $rc

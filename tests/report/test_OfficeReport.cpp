@@ -489,14 +489,21 @@ TEST_P(ShortReceipt, StaysSavedAfterTheOfficeCaughtUp) {
   reportInOffice(receipt, TemplatePath, interaction);
   ASSERT_TRUE(interaction.messages.empty()) << utf8FromCp1251(interaction.messages[0].text);
 
-  // Whatever the office had left to do after the report, it has done now.
+  // The chart's late updates come within a fraction of a second of the fill:
+  // the workbook is watched, through the office's idle passes, for twice the
+  // quiet spell the driver waits out, and must stay unmodified all along.
   const auto office = office::connect().context;
-  uno::Reference<awt::XToolkitExperimental>(awt::Toolkit::create(office), uno::UNO_QUERY_THROW)
-      ->processEventsToIdle();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const uno::Reference<awt::XToolkitExperimental> toolkit(awt::Toolkit::create(office),
+                                                          uno::UNO_QUERY_THROW);
   const auto workbooks = openWorkbooks();
   ASSERT_EQ(workbooks.size(), 1u);
-  EXPECT_FALSE(uno::Reference<util::XModifiable>(workbooks[0], uno::UNO_QUERY_THROW)->isModified());
+  const uno::Reference<util::XModifiable> workbook(workbooks[0], uno::UNO_QUERY_THROW);
+  const auto until = std::chrono::steady_clock::now() + 2 * OfficeDriver::SavedQuietSpell;
+  do {
+    toolkit->processEventsToIdle();
+    ASSERT_FALSE(workbook->isModified());
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  } while (std::chrono::steady_clock::now() < until);
 }
 
 INSTANTIATE_TEST_SUITE_P(, ShortReceipt,
