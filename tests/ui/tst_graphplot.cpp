@@ -233,13 +233,18 @@ private slots:
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     view.installEventFilter(&counter);
-    QTest::qWait(20);
+    // Repaints are posted events: whatever was asked for is painted once they are handled.
+    const auto handlePosted = [] {
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents();
+    };
+    handlePosted();
     counter.paints = 0;
     for (std::uint32_t flags :
          {std::uint32_t(BitumenChanged), std::uint32_t(ShareChanged | MaterialNameChanged),
           std::uint32_t(ResidueChanged)})
       QVERIFY(!view.documentChanged(flags));
-    QTest::qWait(30);
+    handlePosted();
     QCOMPARE(counter.paints, 0);
     for (std::uint32_t flags :
          {std::uint32_t(CurveChanged), std::uint32_t(EnvelopeChanged),
