@@ -122,12 +122,15 @@ void restoreState(Document& document, const DocumentState& state) {
 
 namespace {
 
-bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+bool sameBits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
 bool sameBits(bool a, bool b) { return a == b; }
 bool sameBits(const std::string& a, const std::string& b) { return a == b; }
 template <class T, std::size_t N>
 bool sameBits(const std::array<T, N>& a, const std::array<T, N>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), [](const T& x, const T& y) { return sameBits(x, y); });
+  return std::equal(a.begin(), a.end(), b.begin(),
+                    [](const T& x, const T& y) { return sameBits(x, y); });
 }
 
 // The field of current becomes to's when from and to differ in it.
@@ -138,7 +141,8 @@ void patch(T& current, const T& from, const T& to) {
 }
 
 template <class T, std::size_t N>
-void patchEach(std::array<T, N>& current, const std::array<T, N>& from, const std::array<T, N>& to) {
+void patchEach(std::array<T, N>& current, const std::array<T, N>& from,
+               const std::array<T, N>& to) {
   for (std::size_t i = 0; i < N; ++i)
     patch(current[i], from[i], to[i]);
 }
@@ -159,8 +163,9 @@ void patchFields(NormState& current, const NormState& from, const NormState& to)
 }
 
 bool sameMaterials(const std::vector<EntryState>& a, const std::vector<EntryState>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](const EntryState& x, const EntryState& y) { return x.materialId == y.materialId; });
+  return std::equal(
+      a.begin(), a.end(), b.begin(), b.end(),
+      [](const EntryState& x, const EntryState& y) { return x.materialId == y.materialId; });
 }
 
 void patchEntries(std::vector<EntryState>& current, const std::vector<EntryState>& from,

@@ -41,7 +41,8 @@ std::optional<double> typedOrNothing(const QLineEdit* edit) {
 }
 
 // A document of a library that is there (a dialog under test may have none).
-void beginChangeIn(std::vector<DocumentChange>& changes, Storage* storage, const Document& document) {
+void beginChangeIn(std::vector<DocumentChange>& changes, Storage* storage,
+                   const Document& document) {
   if (storage)
     changes.push_back(beginChange(*storage, document));
 }

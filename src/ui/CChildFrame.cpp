@@ -21,7 +21,6 @@
 #include <QPrinter>
 #include <QSplitter>
 
-
 namespace {
 constexpr int GraphHeight = 150;
 }
@@ -45,8 +44,7 @@ CChildFrame* CChildFrame::create(DocumentKind kind) {
   return frame;
 }
 
-CChildFrame::CChildFrame(DocumentKind kind, int viewHeight)
-    : kind_(kind), viewHeight_(viewHeight) {
+CChildFrame::CChildFrame(DocumentKind kind, int viewHeight) : kind_(kind), viewHeight_(viewHeight) {
   setAttribute(Qt::WA_DeleteOnClose);
   const DrawnIcon icon = kind == KindReceipt    ? DrawnIcon::Receipt
                          : kind == KindMaterial ? DrawnIcon::Material

@@ -91,7 +91,8 @@ void importMaterials(QWidget* parent, MaterialStorage& materials) {
   WaitCursor wait(interaction);
   std::vector<std::string> ids = addMaterials(materials, preview.rows().materials);
   // The whole import is one step of the program's history.
-  recordStep(new ArrivalStep(QStringLiteral("импорт «%1»").arg(fileName), materials, std::move(ids)));
+  recordStep(
+      new ArrivalStep(QStringLiteral("импорт «%1»").arg(fileName), materials, std::move(ids)));
 }
 
 void exportCsv(QWidget* parent, const Storage& storage, DocumentKind kind,

@@ -87,8 +87,9 @@ private slots:
     QVERIFY(typeInto(view->grid(), CMaterialView::ResidueRow, 3, QStringLiteral("95")));
     const Grading typed = m.passing();
     QVERIFY(!sameBits(typed, before));
-    QCOMPARE(action(IdUndo)->text(), QStringLiteral("&Отменить: рассев на сите %1 — Песок природный")
-                                         .arg(view->grid()->text(CMaterialView::SieveRow, 3)));
+    QCOMPARE(action(IdUndo)->text(),
+             QStringLiteral("&Отменить: рассев на сите %1 — Песок природный")
+                 .arg(view->grid()->text(CMaterialView::SieveRow, 3)));
     // Undo and Redo head the material window's Edit menu.
     QCOMPARE(frame()->editMenu()->actions().mid(0, 2),
              QList<QAction*>({action(IdUndo), action(IdRedo)}));
@@ -180,7 +181,8 @@ private slots:
     view->grid()->setFocusCell(CReceiptView::FirstEntryRow + 1, 1);
     action(IdRemoveMaterial)->trigger();
     QCOMPARE(r.entryCount(), 2);
-    QCOMPARE(action(IdUndo)->text(), QStringLiteral("&Отменить: удаление из рецепта «Второй» — Смесь"));
+    QCOMPARE(action(IdUndo)->text(),
+             QStringLiteral("&Отменить: удаление из рецепта «Второй» — Смесь"));
     action(IdUndo)->trigger();
     QCOMPARE(r.entryCount(), 3);
     for (int i = 0; i < 3; ++i) {

@@ -42,9 +42,7 @@ private:
   Receipt& mixReceipt() const { return *ReceiptStorage::instance()->lookupTyped(mix); }
   QString undoText() const { return action(IdUndo)->text(); }
 
-  static void pressUndo(QWidget* where) {
-    QTest::keyClick(where, Qt::Key_Z, Qt::ControlModifier);
-  }
+  static void pressUndo(QWidget* where) { QTest::keyClick(where, Qt::Key_Z, Qt::ControlModifier); }
   static void pressRedo(QWidget* where) {
     QTest::keyClick(where, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   }
@@ -190,8 +188,8 @@ private slots:
     const QString path = files.filePath(QStringLiteral("новые.csv"));
     QFile table(path);
     QVERIFY(table.open(QIODevice::WriteOnly));
-    table.write(QByteArray::fromStdString(
-        cp1251("Материал;Проход 0,071 мм;0,14;40;Цена, руб./т\r\nПесок речной;4,2;12;100;430,5\r\n")));
+    table.write(QByteArray::fromStdString(cp1251(
+        "Материал;Проход 0,071 мм;0,14;40;Цена, руб./т\r\nПесок речной;4,2;12;100;430,5\r\n")));
     table.close();
     Modal::answerNext<QFileDialog>([path](QFileDialog& dialog) {
       dialog.selectFile(path);
