@@ -262,6 +262,29 @@ private slots:
     QCOMPARE(materials().lookup(gravel)->useCount(), 1);
     QVERIFY(!action(IdUndo)->isEnabled());
   }
+
+  // A receipt edited, then deleted with its window open: Undo brings the
+  // receipt back with its id, then its edit is taken back in the document
+  // that came back, not the one that went.
+  void editOfADeletedReceiptIsUndoneInTheOneThatCameBack() {
+    auto* view = openView<CReceiptView>(*program.app, KindReceipt, mix);
+    QVERIFY(view);
+    QVERIFY(typeInto(view->grid(), CReceiptView::BitumenRow, 1, QStringLiteral("6,5")));
+    Modal::answerNextBox(QMessageBox::Yes);
+    selectInTree(KindReceipt, mix);
+    action(IdDeleteDocument)->trigger();
+    QVERIFY(!ReceiptStorage::instance()->lookup(mix));
+    QVERIFY(!frame()->activeChildFrame());
+
+    action(IdUndo)->trigger();
+    QCOMPARE(mixReceipt().bitumen(), 6.5);
+    QCOMPARE(undoText(), QStringLiteral("&Отменить: битум (свыше 100%) — Смесь"));
+    action(IdUndo)->trigger();
+    QCOMPARE(mixReceipt().bitumen(), 5.0);
+    action(IdRedo)->trigger();
+    action(IdRedo)->trigger();
+    QVERIFY(!ReceiptStorage::instance()->lookup(mix));
+  }
 };
 
 QTEST_MAIN(TestHistory)
