@@ -53,8 +53,8 @@ void ChangeStep::move(bool back) {
 
 RenameStep::RenameStep(Storage& storage, std::string id, std::string oldName, std::string newName,
                        bool done)
-    : QUndoCommand(stepName("переименование", oldName)), storage_(storage), id_(std::move(id)),
-      oldName_(std::move(oldName)), newName_(std::move(newName)), done_(done) {}
+    : QUndoCommand(stepOf(QStringLiteral("переименование"), oldName)), storage_(storage),
+      id_(std::move(id)), oldName_(std::move(oldName)), newName_(std::move(newName)), done_(done) {}
 
 void RenameStep::undo() { storage_.rename(id_, oldName_); }
 
@@ -65,8 +65,8 @@ void RenameStep::redo() {
 }
 
 DeleteStep::DeleteStep(Storage& storage, const DocRef& document)
-    : QUndoCommand(stepName("удаление", document->name())), storage_(storage), id_(document->id()),
-      name_(document->name()), state_(captureState(*document.get())) {}
+    : QUndoCommand(stepOf(QStringLiteral("удаление"), document->name())), storage_(storage),
+      id_(document->id()), name_(document->name()), state_(captureState(*document.get())) {}
 
 void DeleteStep::undo() {
   const DocRef document = storage_.restore(id_, name_);

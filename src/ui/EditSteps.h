@@ -128,6 +128,7 @@ void noteRename(Storage& storage, const std::string& id, const std::string& oldN
                 const std::string& newName);
 
 // The name of a step about a document, in the words of the menu item:
-// stepName gives "удаление «Песок»", stepOf "цена — Песок".
+// stepName gives "добавление «Песок»" (the other document a step is about),
+// stepOf "цена — Песок" (the document the step changes).
 QString stepName(const char* what, const std::string& documentName);
 QString stepOf(const QString& what, const std::string& documentName);

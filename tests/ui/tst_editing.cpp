@@ -220,7 +220,7 @@ private slots:
     action(IdDeleteDocument)->trigger();
     QVERIFY(!receipts().lookup(id));
     QCOMPARE(materials().lookup(sand)->useCount(), 0);
-    QCOMPARE(action(IdUndo)->text(), QStringLiteral("&Отменить: удаление «Смесь Б»"));
+    QCOMPARE(action(IdUndo)->text(), QStringLiteral("&Отменить: удаление — Смесь Б"));
     action(IdUndo)->trigger();
     action(IdUndo)->trigger();
     QCOMPARE(itemTexts(frame()->folderPanel()->tree(KindReceipt)), QStringList({"Смесь"}));

@@ -224,7 +224,7 @@ private slots:
     QWidget* tree = frame()->folderPanel()->tree(KindReceipt);
     tree->setFocus();
 
-    QCOMPARE(undoText(), QStringLiteral("&Отменить: переименование «Смесь»"));
+    QCOMPARE(undoText(), QStringLiteral("&Отменить: переименование — Смесь"));
     pressUndo(tree);
     QCOMPARE(mixReceipt().name(), cp1251("Смесь"));
     QVERIFY(action(IdUndo)->isEnabled());
