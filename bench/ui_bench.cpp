@@ -209,7 +209,7 @@ void benchUndo(Application& application, const std::string& targetId, int runs) 
       writeBacks.push_back(elapsedMs(since));
     });
     QCoreApplication::processEvents();
-    QUndoStack& history = *frame->undoStack();
+    QUndoStack& history = *application.history();
     const auto since = std::chrono::steady_clock::now();
     if (throughTheHistory) {
       history.undo();
@@ -242,7 +242,7 @@ void benchUndo(Application& application, const std::string& targetId, int runs) 
               worst(stepUndos));
   std::printf("  step undo / write-back: %.3f (limit 1.10)\n", stepUndo / writeBack);
   // The menu command adds the history's own signals: Undo and Redo change state and text.
-  std::printf("  Undo through the window's history, menu states included: median %.3f ms, "
+  std::printf("  Undo through the program's history, menu states included: median %.3f ms, "
               "worst %.3f ms, %.3f of the write-back\n",
               commandUndo, worst(commandUndos), commandUndo / writeBack);
 }

@@ -1,6 +1,8 @@
 #include "DocumentState.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 namespace {
 
@@ -118,11 +120,96 @@ void restoreState(Document& document, const DocumentState& state) {
       restore(*receipt, *r);
 }
 
-bool namesDocument(const DocumentState& state, const std::string& id) {
-  const auto* r = std::get_if<ReceiptState>(&state);
-  if (!r)
+namespace {
+
+bool sameBits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+bool sameBits(bool a, bool b) { return a == b; }
+bool sameBits(const std::string& a, const std::string& b) { return a == b; }
+template <class T, std::size_t N>
+bool sameBits(const std::array<T, N>& a, const std::array<T, N>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(),
+                    [](const T& x, const T& y) { return sameBits(x, y); });
+}
+
+// The field of current becomes to's when from and to differ in it.
+template <class T>
+void patch(T& current, const T& from, const T& to) {
+  if (!sameBits(from, to))
+    current = to;
+}
+
+template <class T, std::size_t N>
+void patchEach(std::array<T, N>& current, const std::array<T, N>& from,
+               const std::array<T, N>& to) {
+  for (std::size_t i = 0; i < N; ++i)
+    patch(current[i], from[i], to[i]);
+}
+
+void patchFields(MaterialState& current, const MaterialState& from, const MaterialState& to) {
+  patch(current.passing, from.passing, to.passing);
+  patch(current.pricePerTonne, from.pricePerTonne, to.pricePerTonne);
+  patch(current.mineralPowder, from.mineralPowder, to.mineralPowder);
+  patch(current.trueDensity, from.trueDensity, to.trueDensity);
+  patch(current.bulkDensity, from.bulkDensity, to.bulkDensity);
+  patch(current.specificActivity, from.specificActivity, to.specificActivity);
+}
+
+void patchFields(NormState& current, const NormState& from, const NormState& to) {
+  patch(current.upper, from.upper, to.upper);
+  patch(current.lower, from.lower, to.lower);
+  patchEach(current.requirements, from.requirements, to.requirements);
+}
+
+bool sameMaterials(const std::vector<EntryState>& a, const std::vector<EntryState>& b) {
+  return std::equal(
+      a.begin(), a.end(), b.begin(), b.end(),
+      [](const EntryState& x, const EntryState& y) { return x.materialId == y.materialId; });
+}
+
+void patchEntries(std::vector<EntryState>& current, const std::vector<EntryState>& from,
+                  const std::vector<EntryState>& to) {
+  if (!sameMaterials(from, to)) {
+    current = to;
+    return;
+  }
+  // Entries that are no longer the ones the step changed are left alone.
+  if (!sameMaterials(current, from))
+    return;
+  for (std::size_t i = 0; i < current.size(); ++i) {
+    patch(current[i].share, from[i].share, to[i].share);
+    patch(current[i].minShare, from[i].minShare, to[i].minShare);
+    patch(current[i].maxShare, from[i].maxShare, to[i].maxShare);
+  }
+}
+
+void patchFields(ReceiptState& current, const ReceiptState& from, const ReceiptState& to) {
+  patch(current.normId, from.normId, to.normId);
+  patchEntries(current.entries, from.entries, to.entries);
+  patch(current.bitumen, from.bitumen, to.bitumen);
+  patch(current.skipVolume, from.skipVolume, to.skipVolume);
+  patch(current.formFactor, from.formFactor, to.formFactor);
+  patchEach(current.testValues, from.testValues, to.testValues);
+}
+
+template <class Kind>
+bool patchKind(DocumentState& current, const DocumentState& from, const DocumentState& to) {
+  auto* now = std::get_if<Kind>(&current);
+  const auto* a = std::get_if<Kind>(&from);
+  const auto* b = std::get_if<Kind>(&to);
+  if (!now || !a || !b)
     return false;
-  return r->normId == id ||
-         std::any_of(r->entries.begin(), r->entries.end(),
-                     [&](const EntryState& entry) { return entry.materialId == id; });
+  patchFields(*now, *a, *b);
+  return true;
+}
+
+} // namespace
+
+DocumentState patchState(const DocumentState& current, const DocumentState& from,
+                         const DocumentState& to) {
+  DocumentState patched = current;
+  if (!patchKind<MaterialState>(patched, from, to) && !patchKind<NormState>(patched, from, to))
+    patchKind<ReceiptState>(patched, from, to);
+  return patched;
 }

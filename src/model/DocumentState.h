@@ -55,5 +55,11 @@ DocumentState captureState(const Document& document);
 // price, a material's residues) follow as for a typed change. A receipt's
 // materials and norm are looked up by id in their libraries.
 void restoreState(Document& document, const DocumentState& state);
-// Whether the state refers to the document of id (a receipt's norm or materials).
-bool namesDocument(const DocumentState& state, const std::string& id);
+// current, with every field in which from and to differ (bit for bit) taken
+// from to: a step done again or taken back moves only what it changed and
+// keeps what other steps set. A curve is one field, as its sieves drag each
+// other; so are a receipt's entries when their materials differ (the list
+// with its shares and limits); otherwise each entry's share and limits are
+// fields of their own. States of different kinds leave current as it is.
+DocumentState patchState(const DocumentState& current, const DocumentState& from,
+                         const DocumentState& to);

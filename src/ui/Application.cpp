@@ -53,7 +53,7 @@ QString kindWord(DocumentKind kind) {
 } // namespace
 
 Application::Application(const QString& programFolder)
-    : libraryHistory_(new QUndoStack(this)), folderGiven_(programFolder) {
+    : history_(new QUndoStack(this)), folderGiven_(programFolder) {
   theApplication = this;
   QCoreApplication::setOrganizationName(QString::fromLatin1(OrganisationName));
   QCoreApplication::setApplicationName(QString::fromLatin1(ApplicationName));
@@ -181,7 +181,7 @@ void Application::closeLibraries() {
     return;
   setSelection(KindNone, std::string());
   // The steps name the storages that go now.
-  libraryHistory_->clear();
+  history_->clear();
   if (mainFrame_)
     mainFrame_->folderPanel()->unbindTrees();
   libraries_.close();
@@ -284,13 +284,7 @@ void Application::deleteSelected() {
       QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
   if (answer != QMessageBox::Yes)
     return;
-  // Windows whose histories name the document forget them: undone, they would
-  // bring back a reference to what is no longer in the library.
-  libraryHistory_->push(new DeleteStep(*storage, document, [this](const std::string& id) {
-    if (mainFrame_)
-      for (CChildFrame* frame : mainFrame_->childFrames())
-        frame->forgetStepsNaming(id);
-  }));
+  history_->push(new DeleteStep(*storage, document));
 }
 
 void Application::showAbout() {

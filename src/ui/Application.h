@@ -87,9 +87,10 @@ public:
   void compareReceipts();
   bool canCompareReceipts() const;
 
-  // The history of what changes a library as a whole: renames and deletes.
-  // It lasts while the libraries are loaded; a document window keeps its own.
-  QUndoStack* libraryHistory() const { return libraryHistory_; }
+  // The program's one history behind Undo and Redo, in the order things were
+  // done in any window, panel or dialog (EditSteps.h). It lasts while the
+  // libraries are loaded.
+  QUndoStack* history() const { return history_; }
 
 signals:
   void selectionChanged();
@@ -101,7 +102,7 @@ private:
   void closeLibraries();
   void setSelection(DocumentKind kind, const std::string& id);
 
-  QUndoStack* libraryHistory_;
+  QUndoStack* history_;
   QString folderGiven_;
   QString programFolder_;
   Libraries libraries_;

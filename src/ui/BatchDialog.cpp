@@ -1,14 +1,14 @@
 #include "BatchDialog.h"
 
-#include "Application.h"
 #include "BatchTableModel.h"
-#include "DocumentState.h"
+#include "EditSteps.h"
 #include "FormatValue.h"
 #include "Material.h"
 #include "MessageBox.h"
 #include "Norm.h"
 #include "QtText.h"
 #include "Receipt.h"
+#include "Storages.h"
 #include "TypedNumber.h"
 
 #include <QFormLayout>
@@ -24,8 +24,6 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
-#include <QUndoCommand>
-#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include <set>
@@ -42,33 +40,21 @@ std::optional<double> typedOrNothing(const QLineEdit* edit) {
   return typedNumber(text);
 }
 
-// The material's change and every receipt's new shares as one step of the
-// program's history, each document set back or forth through its setters.
-class BatchStep : public QUndoCommand {
-public:
-  BatchStep(const QString& name, std::vector<DocRef> documents, std::vector<DocumentState> before)
-      : QUndoCommand(name), documents_(std::move(documents)), before_(std::move(before)) {
-    for (const DocRef& document : documents_)
-      after_.push_back(captureState(*document.get()));
-  }
-  void undo() override { restore(before_); }
-  void redo() override {
-    // Made after the change itself: the first redo has nothing to do.
-    if (std::exchange(done_, false))
-      return;
-    restore(after_);
-  }
+// A document of a library that is there (a dialog under test may have none).
+void beginChangeIn(std::vector<DocumentChange>& changes, Storage* storage,
+                   const Document& document) {
+  if (storage)
+    changes.push_back(beginChange(*storage, document));
+}
 
-private:
-  // The material first, so the receipts recompute their prices from its new values.
-  void restore(const std::vector<DocumentState>& states) {
-    for (std::size_t i = 0; i < documents_.size(); ++i)
-      restoreState(*documents_[i].get(), states[i]);
-  }
-  std::vector<DocRef> documents_;
-  std::vector<DocumentState> before_, after_;
-  bool done_ = true;
-};
+// The step's name in the menu: the material tried, else the receipt or how many.
+QString stepNameOf(const MaterialRef& material, const std::vector<ReceiptRef>& receipts) {
+  if (material)
+    return stepOf(QStringLiteral("что если"), material->name());
+  if (receipts.size() == 1)
+    return stepOf(QStringLiteral("переоптимизация"), receipts.front()->name());
+  return QStringLiteral("переоптимизация рецептов: %1").arg(receipts.size());
+}
 
 } // namespace
 
@@ -287,14 +273,15 @@ void BatchDialog::applyChosen() {
 void BatchDialog::apply(const std::vector<std::size_t>& items) {
   if (!resultsReady_ || running())
     return;
-  std::vector<DocRef> documents;
-  if (material_)
-    documents.push_back(material_);
+  std::vector<ReceiptRef> applied;
   for (const std::size_t i : items)
-    documents.push_back(receipts_[i]);
-  std::vector<DocumentState> before;
-  for (const DocRef& document : documents)
-    before.push_back(captureState(*document.get()));
+    applied.push_back(receipts_[i]);
+  // The material's change and every receipt's new shares are one step.
+  std::vector<DocumentChange> changes;
+  if (material_)
+    beginChangeIn(changes, MaterialStorage::instance(), *material_);
+  for (const ReceiptRef& receipt : applied)
+    beginChangeIn(changes, ReceiptStorage::instance(), *receipt);
   if (material_)
     applyChange(*material_, change_);
   for (const std::size_t i : items) {
@@ -307,10 +294,7 @@ void BatchDialog::apply(const std::vector<std::size_t>& items) {
       receipt.setShare(k, outcome.solved[static_cast<std::size_t>(k)] * 100);
     receipt.recomputePrice();
   }
-  if (Application* application = Application::instance())
-    application->libraryHistory()->push(
-        new BatchStep(material_ ? QStringLiteral("что если") : QStringLiteral("переоптимизация"),
-                      std::move(documents), std::move(before)));
+  recordChanges(stepNameOf(material_, applied), std::move(changes));
   accept();
 }
 

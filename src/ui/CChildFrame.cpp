@@ -5,7 +5,6 @@
 #include "CMaterialFrame.h"
 #include "CNormFrame.h"
 #include "CReceiptFrame.h"
-#include "DocumentState.h"
 #include "DrawnIcons.h"
 #include "EditSteps.h"
 #include "GraphPicture.h"
@@ -21,9 +20,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSplitter>
-#include <QUndoStack>
-
-#include <utility>
 
 namespace {
 constexpr int GraphHeight = 150;
@@ -48,8 +44,7 @@ CChildFrame* CChildFrame::create(DocumentKind kind) {
   return frame;
 }
 
-CChildFrame::CChildFrame(DocumentKind kind, int viewHeight)
-    : kind_(kind), viewHeight_(viewHeight), undoStack_(new QUndoStack(this)) {
+CChildFrame::CChildFrame(DocumentKind kind, int viewHeight) : kind_(kind), viewHeight_(viewHeight) {
   setAttribute(Qt::WA_DeleteOnClose);
   const DrawnIcon icon = kind == KindReceipt    ? DrawnIcon::Receipt
                          : kind == KindMaterial ? DrawnIcon::Material
@@ -58,11 +53,6 @@ CChildFrame::CChildFrame(DocumentKind kind, int viewHeight)
 }
 
 CChildFrame::~CChildFrame() {
-  // The steps set the document through the view's window; they go first,
-  // telling nobody: the main window may be going too.
-  QUndoStack* history = std::exchange(undoStack_, nullptr);
-  history->disconnect();
-  delete history;
   detach();
   // The panes go while the document is still held: the graph and the view
   // point into it until their last moment.
@@ -86,6 +76,7 @@ bool CChildFrame::attachDocument(Storage& storage, const std::string& id) {
   shownDocument_ = storage.lookup(id.empty() ? storage.create(std::string()) : id);
   if (!shownDocument_)
     return true;
+  storage_ = &storage;
   shownDocument_->addObserver(*this);
   shownDocument_->setOpenFrame(this);
   attached_ = true;
@@ -96,34 +87,12 @@ bool CChildFrame::attachDocument(Storage& storage, const std::string& id) {
   return true;
 }
 
-void CChildFrame::recordEdit(const QString& name, const std::function<void()>& edit) {
-  if (!shownDocument_ || !undoStack_) {
+void CChildFrame::recordEdit(const QString& what, const std::function<void()>& edit) {
+  if (!shownDocument_ || !storage_) {
     edit();
     return;
   }
-  DocumentState before = captureState(*shownDocument_.get());
-  const auto record = [&] {
-    DocumentState after = captureState(*shownDocument_.get());
-    if (after != before)
-      undoStack_->push(new DocumentStep(*this, name, std::move(before), std::move(after)));
-  };
-  try {
-    edit();
-  } catch (...) {
-    record();
-    throw;
-  }
-  record();
-}
-
-void CChildFrame::forgetStepsNaming(const std::string& id) {
-  for (int i = 0; i < undoStack_->count(); ++i) {
-    const auto* step = dynamic_cast<const DocumentStep*>(undoStack_->command(i));
-    if (step && step->namesDocument(id)) {
-      undoStack_->clear();
-      return;
-    }
-  }
+  ::recordEdit(what, *storage_, shownDocument_, edit);
 }
 
 QString CChildFrame::caption() const {

@@ -12,7 +12,6 @@
 class CChildView;
 class CGraphView;
 class QSplitter;
-class QUndoStack;
 class Storage;
 
 // The child window of one document: the grid view above, the grading graph
@@ -40,14 +39,10 @@ public:
   CChildView* gridView() const { return gridView_; }
   CGraphView* graphPane() const { return graphPane_; }
   QSplitter* splitter() const { return splitter_; }
-  // The window's history of edits: its steps go with the window.
-  QUndoStack* undoStack() const { return undoStack_; }
-  // Runs edit as one step of the history, named name; an edit that leaves the
-  // document as it was adds none. A step is kept even when edit throws.
-  void recordEdit(const QString& name, const std::function<void()>& edit);
-  // Forgets the history when a step of it refers to the document of id, which
-  // has left its library: undone, it would bring back a reference to nothing.
-  void forgetStepsNaming(const std::string& id);
+  // Runs edit as one step of the program's history, named what and the
+  // document's name; an edit that leaves the document as it was adds none. A
+  // step is kept even when edit throws. The step outlives the window.
+  void recordEdit(const QString& what, const std::function<void()>& edit);
 
   // The commands of the graph, reached through the command table.
   bool hasGraph() const { return graphPane_ != nullptr; }
@@ -79,7 +74,7 @@ private:
   QSplitter* splitter_ = nullptr;
   CChildView* gridView_ = nullptr;
   CGraphView* graphPane_ = nullptr;
-  QUndoStack* undoStack_;
+  Storage* storage_ = nullptr; // the library of the document shown
   DocRef shownDocument_;
   bool attached_ = false;
 };

@@ -79,21 +79,11 @@ CMainFrame::CMainFrame(Application& application)
   connect(panel_, &FolderPanel::contextMenuRequested, this, &CMainFrame::showTreeMenu);
   connect(toolBar_, &QToolBar::visibilityChanged, this, [this] { updateCommands(); });
   connect(analysis_, &QDockWidget::visibilityChanged, this, [this] { updateCommands(); });
-  connect(application_.libraryHistory(), &QUndoStack::indexChanged, this,
-          &CMainFrame::updateCommands);
-  // A menu or the menu bar taking the keyboard leaves the place worked in as it was.
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-    const bool inPanel = now && panel_->isAncestorOf(now);
-    if (now && (inPanel || mdi_->isAncestorOf(now)) && inPanel != panelWorkedIn_) {
-      panelWorkedIn_ = inPanel;
-      updateCommands();
-    }
-  });
+  connect(application_.history(), &QUndoStack::indexChanged, this, &CMainFrame::updateCommands);
   updateCommands();
 }
 
 CMainFrame::~CMainFrame() {
-  disconnect(qApp, &QApplication::focusChanged, this, nullptr);
   destroyChildFrames();
   // The bars still report their hiding while the base class takes the window
   // down, after this object's members are gone.
@@ -205,7 +195,6 @@ void CMainFrame::addChildFrame(CChildFrame* frame) {
       },
       Qt::QueuedConnection);
   connect(frame, &QWidget::windowTitleChanged, this, [this] { updateCommands(); });
-  connect(frame->undoStack(), &QUndoStack::indexChanged, this, &CMainFrame::updateCommands);
   if (CChildView* view = frame->gridView())
     connect(view, &CChildView::commandStateChanged, this, &CMainFrame::updateCommands);
   frame->show();
@@ -303,30 +292,13 @@ void CMainFrame::activateNextWindow() { mdi_->activateNextSubWindow(); }
 
 void CMainFrame::activatePreviousWindow() { mdi_->activatePreviousSubWindow(); }
 
-QUndoStack* CMainFrame::activeHistory() const {
-  CChildFrame* frame = activeChildFrame();
-  return frame && !panelWorkedIn_ ? frame->undoStack() : application_.libraryHistory();
-}
+void CMainFrame::undo() { application_.history()->undo(); }
 
-void CMainFrame::undo() {
-  if (QUndoStack* history = activeHistory())
-    history->undo();
-}
+void CMainFrame::redo() { application_.history()->redo(); }
 
-void CMainFrame::redo() {
-  if (QUndoStack* history = activeHistory())
-    history->redo();
-}
+bool CMainFrame::canUndo() const { return application_.history()->canUndo(); }
 
-bool CMainFrame::canUndo() const {
-  const QUndoStack* history = activeHistory();
-  return history && history->canUndo();
-}
-
-bool CMainFrame::canRedo() const {
-  const QUndoStack* history = activeHistory();
-  return history && history->canRedo();
-}
+bool CMainFrame::canRedo() const { return application_.history()->canRedo(); }
 
 namespace {
 
@@ -341,13 +313,13 @@ QString stepText(const char* verb, const QString& step) {
 } // namespace
 
 QString CMainFrame::undoText() const {
-  const QUndoStack* history = activeHistory();
-  return history && history->canUndo() ? stepText("&Отменить", history->undoText()) : QString();
+  const QUndoStack* history = application_.history();
+  return history->canUndo() ? stepText("&Отменить", history->undoText()) : QString();
 }
 
 QString CMainFrame::redoText() const {
-  const QUndoStack* history = activeHistory();
-  return history && history->canRedo() ? stepText("&Повторить", history->redoText()) : QString();
+  const QUndoStack* history = application_.history();
+  return history->canRedo() ? stepText("&Повторить", history->redoText()) : QString();
 }
 
 void CMainFrame::findDocument() {

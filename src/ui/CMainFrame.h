@@ -19,7 +19,6 @@ class QLabel;
 class QMdiArea;
 class QMenu;
 class QToolBar;
-class QUndoStack;
 
 // The main window "Корвелл": menus that follow the kind of the active child
 // window, toolbar, status bar, the docked folder panel and the child windows.
@@ -81,16 +80,14 @@ public:
   void arrangeIcons();
   void activateNextWindow();
   void activatePreviousWindow();
-  // Undo and Redo act on the history of the place being worked in: the
-  // program's (renames, deletes) while the folder panel had the keyboard last
-  // or no document window is open, else the active window's.
+  // Undo and Redo act on the program's one history, wherever the keyboard
+  // is: the step done last, in any window, the panel or a dialog, goes first.
   void undo();
   void redo();
   bool canUndo() const;
   bool canRedo() const;
   QString undoText() const;
   QString redoText() const;
-  QUndoStack* activeHistory() const;
   // Ctrl+F: the filter of the panel's tree that is shown.
   void findDocument();
 
@@ -140,7 +137,6 @@ private:
   QSize panelFloat_;
   bool closed_ = false;
   // Whether the folder panel had the keyboard last, rather than a document window.
-  bool panelWorkedIn_ = false;
   // Whether the edit menu holds the receipt's items or only those of every window.
   bool editMenuOfReceipt_ = true;
 };

@@ -258,8 +258,7 @@ const CommandInfo Table[] = {
      .icon = NoIcon,
      .handler = handledBy<&CMainFrame::activatePreviousWindow, &CMainFrame::hasChildFrames>(),
      .key = Qt::SHIFT | Qt::Key_F6},
-    // The history of the place being worked in: the active document's window,
-    // or the folder panel's libraries while the panel has the keyboard.
+    // The program's one history, the same from every window and the panel.
     {.id = IdUndo,
      .menuText = "&Отменить",
      .prompt = "Отменить последнее изменение",

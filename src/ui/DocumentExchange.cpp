@@ -1,8 +1,5 @@
 #include "DocumentExchange.h"
 
-#include "Application.h"
-#include "CChildFrame.h"
-#include "CMainFrame.h"
 #include "CsvExport.h"
 #include "EditSteps.h"
 #include "ExchangeMessages.h"
@@ -17,7 +14,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QUndoStack>
 
 namespace {
 
@@ -95,14 +91,8 @@ void importMaterials(QWidget* parent, MaterialStorage& materials) {
   WaitCursor wait(interaction);
   std::vector<std::string> ids = addMaterials(materials, preview.rows().materials);
   // The whole import is one step of the program's history.
-  if (Application* application = Application::instance())
-    application->libraryHistory()->push(
-        new ArrivalStep(QStringLiteral("импорт «%1»").arg(fileName), materials, std::move(ids),
-                        [application](const std::string& id) {
-                          if (CMainFrame* frame = application->mainFrame())
-                            for (CChildFrame* child : frame->childFrames())
-                              child->forgetStepsNaming(id);
-                        }));
+  recordStep(
+      new ArrivalStep(QStringLiteral("импорт «%1»").arg(fileName), materials, std::move(ids)));
 }
 
 void exportCsv(QWidget* parent, const Storage& storage, DocumentKind kind,

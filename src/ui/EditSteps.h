@@ -9,33 +9,46 @@
 #include <string>
 #include <vector>
 
-class CChildFrame;
 class Storage;
 
-// The steps of the histories behind Undo and Redo. A document window keeps
-// the steps of its own document (DocumentStep); the program keeps the steps
-// that change a library as a whole, renames and deletes, since a deleted
-// document has no window left to keep them.
+// The steps of the program's one history behind Undo and Redo (Application::
+// history), kept in the order things were done, whichever window, panel or
+// dialog did them; each names the document it changed. A step undone or
+// redone never takes back what a later step did: a later step is undone
+// before it, and a change step moves only the fields its own command set.
 
-// An edit made in a document's window, as the document's state before and
-// after it. Both ways the state is set through the document's setters, so
-// every observer follows as for a typed change. The edit itself is done
-// before the step is made: the first redo does nothing.
-class DocumentStep : public QUndoCommand {
+// One document's state before and after a command, found again by its
+// library and id: a deleted document that comes back is a new object.
+struct DocumentChange {
+  Storage* storage = nullptr;
+  std::string id;
+  DocumentState before;
+  DocumentState after; // taken when the step is made
+};
+
+// The start of a change of document: its state now is the one before.
+DocumentChange beginChange(Storage& storage, const Document& document);
+
+// What one command changed in one or more documents: an edit in a window, a
+// batch apply. Undone or redone, each document in turn gets back (or again)
+// the fields in which its states differ, through its setters, so every
+// observer follows as for a typed change and the other fields keep what other
+// commands set. The command is done before the step is made: the first redo
+// does nothing. A document no longer in its library is passed over.
+class ChangeStep : public QUndoCommand {
 public:
-  DocumentStep(CChildFrame& frame, const QString& name, DocumentState before, DocumentState after);
+  // Takes each document's state now as its state after; a document left as
+  // it was drops out.
+  ChangeStep(const QString& name, std::vector<DocumentChange> changes);
 
+  bool changesNothing() const { return changes_.empty(); }
   void undo() override;
   void redo() override;
-  // Whether either state refers to the document of id, which left its library.
-  bool namesDocument(const std::string& id) const;
 
 private:
-  void show(const DocumentState& state);
+  void move(bool back);
 
-  CChildFrame& frame_;
-  DocumentState before_;
-  DocumentState after_;
+  std::vector<DocumentChange> changes_;
   bool done_ = true;
 };
 
@@ -58,11 +71,11 @@ private:
 
 // A document taken out of its library; undone, it comes back with its id,
 // name and content, as the next save writes them. The first redo deletes.
+// The steps before it that name the document are undone after it, so they
+// find it back.
 class DeleteStep : public QUndoCommand {
 public:
-  // left is told the id each time the document leaves the library.
-  DeleteStep(Storage& storage, const DocRef& document,
-             std::function<void(const std::string&)> left);
+  DeleteStep(Storage& storage, const DocRef& document);
 
   void undo() override;
   void redo() override;
@@ -72,17 +85,15 @@ private:
   std::string id_;
   std::string name_;
   DocumentState state_;
-  std::function<void(const std::string&)> left_;
 };
 
 // Documents brought into a library at once (an import), already there when
 // the step is made. Undone they leave the library, each with its content as
-// it is then; redone they come back with their ids. One that a receipt has
-// come to use meanwhile stays, as a delete of it would be refused.
+// it is then; redone they come back with their ids. One that a receipt uses
+// stays, as a delete of it would be refused.
 class ArrivalStep : public QUndoCommand {
 public:
-  ArrivalStep(const QString& name, Storage& storage, std::vector<std::string> ids,
-              std::function<void(const std::string&)> left);
+  ArrivalStep(const QString& name, Storage& storage, std::vector<std::string> ids);
   void undo() override;
   void redo() override;
 
@@ -95,9 +106,20 @@ private:
   Storage& storage_;
   std::vector<std::string> ids_;
   std::vector<Gone> gone_; // what the last undo took out, for the redo
-  std::function<void(const std::string&)> left_;
   bool done_ = true;
 };
+
+// Adds step to the program's history. Without a program (a window made on its
+// own) the step is done and dropped.
+void recordStep(QUndoCommand* step);
+// Runs edit on document as one step, named "what — the document's name"; an
+// edit that leaves the document as it was adds none. A step is kept even when
+// edit throws.
+void recordEdit(const QString& what, Storage& storage, const DocRef& document,
+                const std::function<void()>& edit);
+// The changes begun before a command and done by it as one step; none when
+// the command changed nothing.
+void recordChanges(const QString& name, std::vector<DocumentChange> changes);
 
 // Renames the document of id as one step of the program's history (plainly
 // without a program); noteRename records a rename already made.
@@ -105,5 +127,8 @@ void renameDocument(Storage& storage, const std::string& id, const std::string& 
 void noteRename(Storage& storage, const std::string& id, const std::string& oldName,
                 const std::string& newName);
 
-// The name of a step about a document, in the words of the menu item.
+// The name of a step about a document, in the words of the menu item:
+// stepName gives "добавление «Песок»" (the other document a step is about),
+// stepOf "цена — Песок" (the document the step changes).
 QString stepName(const char* what, const std::string& documentName);
+QString stepOf(const QString& what, const std::string& documentName);

@@ -252,3 +252,92 @@ TEST_F(StateTest, SharesRestoredTogetherMatchTheOneByOneMix) {
   EXPECT_EQ(shares, 3);
   EXPECT_EQ(curves, 1);
 }
+
+namespace {
+
+// A step, then a later edit of other fields of the same document.
+struct StepThenLater {
+  const char* name;
+  std::function<Document&(StateTest&)> target;
+  std::function<void(StateTest&)> step;
+  std::function<void(StateTest&)> later;
+};
+
+const StepThenLater LaterEdits[] = {
+    {"BitumenThenShares", theReceipt, [](StateTest& t) { t.receipt->setBitumen(6.5); },
+     [](StateTest& t) {
+       t.receipt->setShares({50, 20.25, 29.75});
+     }},
+    {"LimitsThenTestValues", theReceipt,
+     [](StateTest& t) {
+       t.receipt->setMaxShare(2, 45.5);
+       t.receipt->setShare(1, 12.75);
+     },
+     [](StateTest& t) {
+       t.receipt->setShare(0, 41.5);
+       t.receipt->setTestValue(1, 7);
+       t.receipt->setFormFactor(0.9);
+     }},
+    {"EntryRemovedThenBitumen", theReceipt, [](StateTest& t) { t.receipt->removeMaterial(1); },
+     [](StateTest& t) { t.receipt->setBitumen(4.75); }},
+    {"NormThenSkipVolume", theReceipt, [](StateTest& t) { t.receipt->setNorm(t.normIds[1]); },
+     [](StateTest& t) { t.receipt->setSkipVolume(900); }},
+    {"PriceThenDensity", firstMaterial, [](StateTest& t) { t.material(0)->setPrice(1500); },
+     [](StateTest& t) { t.material(0)->setTrueDensity(2.65); }},
+    {"CurveThenPrice", firstMaterial, [](StateTest& t) { t.material(0)->setPassing(3, 60); },
+     [](StateTest& t) { t.material(0)->setPrice(99.5); }},
+    {"RequirementThenUpperCurve", firstNorm,
+     [](StateTest& t) { t.norm(0)->setRequirement(0, "не более 3"); },
+     [](StateTest& t) {
+       t.norm(0)->setUpper(9, 95);
+       t.norm(0)->setRequirement(2, "другое");
+     }},
+};
+
+[[maybe_unused]] void PrintTo(const StepThenLater& edit, std::ostream* out) { *out << edit.name; }
+
+struct PatchAfterLaterEdit : StateTest, ::testing::WithParamInterface<StepThenLater> {};
+
+} // namespace
+
+// A step taken back after a later edit of other fields gives what the later
+// edit alone would have given; done again, it gives both.
+TEST_P(PatchAfterLaterEdit, MovesOnlyTheStepsOwnFields) {
+  Document& document = GetParam().target(*this);
+  const DocumentState before = captureState(document);
+  GetParam().step(*this);
+  const DocumentState after = captureState(document);
+  ASSERT_NE(bitsOf(after), bitsOf(before)) << "the step changed nothing";
+  GetParam().later(*this);
+  const DocumentState both = captureState(document);
+
+  restoreState(document, patchState(both, after, before));
+  const DocumentState undone = captureState(document);
+  restoreState(document, patchState(undone, before, after));
+  EXPECT_EQ(bitsOf(captureState(document)), bitsOf(both));
+
+  restoreState(document, before);
+  GetParam().later(*this);
+  EXPECT_EQ(bitsOf(undone), bitsOf(captureState(document)));
+}
+
+INSTANTIATE_TEST_SUITE_P(LaterEdits, PatchAfterLaterEdit, ::testing::ValuesIn(LaterEdits),
+                         [](const ::testing::TestParamInfo<StepThenLater>& edit) {
+                           return std::string(edit.param.name);
+                         });
+
+// States of different kinds, or a receipt whose entries are no longer the ones
+// the step changed, keep what they have.
+TEST_F(StateTest, PatchLeavesWhatIsNotTheStepsAlone) {
+  const DocumentState material = captureState(*this->material(0).get());
+  const DocumentState receiptNow = captureState(*receipt.get());
+  EXPECT_EQ(bitsOf(patchState(material, receiptNow, ReceiptState())), bitsOf(material));
+
+  ReceiptState from = std::get<ReceiptState>(receiptNow);
+  ReceiptState to = from;
+  to.entries[0].share = 1.5;
+  ReceiptState current = from;
+  current.entries.pop_back();
+  const DocumentState patched = patchState(current, from, to);
+  EXPECT_EQ(bitsOf(patched), bitsOf(current));
+}

@@ -6,6 +6,7 @@
 #include "QtInteraction.h"
 #include "ShellFixture.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -177,6 +178,28 @@ private slots:
     const QByteArray bytes = libraryBytes();
     app->saveLibraries();
     QCOMPARE(libraryBytes(), bytes);
+  }
+
+  // A re-optimisation of every receipt is one step of the program's history:
+  // undone, every receipt's shares and price are back bit for bit; redone,
+  // the optimised ones.
+  void reoptimisationIsOneStep() {
+    const std::vector<std::uint64_t> before = receiptBits();
+    Modal::answerNext<BatchDialog>([&](BatchDialog& dialog) {
+      QVERIFY(waitFor([&] { return dialog.hasResults(); }));
+      dialog.applyAllButton()->click();
+    });
+    app->mainFrame()->runCommand(IdReoptimize);
+    QCOMPARE(Modal::pendingAnswers(), 0);
+    const std::vector<std::uint64_t> applied = receiptBits();
+    QVERIFY(applied != before);
+    QAction* undo = app->mainFrame()->action(IdUndo);
+    QCOMPARE(undo->text(), QStringLiteral("&Отменить: переоптимизация рецептов: 3"));
+    app->mainFrame()->runCommand(IdUndo);
+    QCOMPARE(receiptBits(), before);
+    QVERIFY(!undo->isEnabled());
+    app->mainFrame()->runCommand(IdRedo);
+    QCOMPARE(receiptBits(), applied);
   }
 };
 

@@ -87,8 +87,9 @@ private slots:
     QVERIFY(typeInto(view->grid(), CMaterialView::ResidueRow, 3, QStringLiteral("95")));
     const Grading typed = m.passing();
     QVERIFY(!sameBits(typed, before));
-    QCOMPARE(action(IdUndo)->text(), QStringLiteral("&Отменить: рассев на сите ") +
-                                         view->grid()->text(CMaterialView::SieveRow, 3));
+    QCOMPARE(action(IdUndo)->text(),
+             QStringLiteral("&Отменить: рассев на сите %1 — Песок природный")
+                 .arg(view->grid()->text(CMaterialView::SieveRow, 3)));
     // Undo and Redo head the material window's Edit menu.
     QCOMPARE(frame()->editMenu()->actions().mid(0, 2),
              QList<QAction*>({action(IdUndo), action(IdRedo)}));
@@ -148,11 +149,11 @@ private slots:
       dialog.okButton()->click();
     });
     doubleClick(view->grid(), CReceiptView::NormRow, 1);
-    QCOMPARE(action(IdUndo)->text(), QStringLiteral("&Отменить: ГОСТ «ГОСТ»"));
+    QCOMPARE(action(IdUndo)->text(), QStringLiteral("&Отменить: ГОСТ «ГОСТ» — Смесь"));
 
     action(IdOptimize)->trigger();
     QVERIFY(!sameBits(r.shareAt(0), entries[0].share));
-    QCOMPARE(action(IdUndo)->text(), QStringLiteral("&Отменить: оптимизация состава"));
+    QCOMPARE(action(IdUndo)->text(), QStringLiteral("&Отменить: оптимизация состава — Смесь"));
     action(IdUndo)->trigger();
     for (int i = 0; i < 3; ++i)
       QVERIFY2(sameBits(r.shareAt(i), entries[static_cast<size_t>(i)].share),
@@ -180,7 +181,8 @@ private slots:
     view->grid()->setFocusCell(CReceiptView::FirstEntryRow + 1, 1);
     action(IdRemoveMaterial)->trigger();
     QCOMPARE(r.entryCount(), 2);
-    QCOMPARE(action(IdUndo)->text(), QStringLiteral("&Отменить: удаление из рецепта «Второй»"));
+    QCOMPARE(action(IdUndo)->text(),
+             QStringLiteral("&Отменить: удаление из рецепта «Второй» — Смесь"));
     action(IdUndo)->trigger();
     QCOMPARE(r.entryCount(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -218,31 +220,13 @@ private slots:
     action(IdDeleteDocument)->trigger();
     QVERIFY(!receipts().lookup(id));
     QCOMPARE(materials().lookup(sand)->useCount(), 0);
-    QCOMPARE(action(IdUndo)->text(), QStringLiteral("&Отменить: удаление «Смесь Б»"));
+    QCOMPARE(action(IdUndo)->text(), QStringLiteral("&Отменить: удаление — Смесь Б"));
     action(IdUndo)->trigger();
     action(IdUndo)->trigger();
     QCOMPARE(itemTexts(frame()->folderPanel()->tree(KindReceipt)), QStringList({"Смесь"}));
     QCOMPARE(materials().lookup(sand)->useCount(), 1);
     program.exit();
     QCOMPARE(fileBytes(program.path(ReceiptStorage::FileName)), saved);
-  }
-
-  // A window that keeps a step naming a material that then leaves its library
-  // forgets its history, rather than bring the material back into a receipt.
-  void historyNamingADeletedMaterialIsForgotten() {
-    const std::string sand = material("Песок", 40, 50);
-    const std::string id = make(receipts(), "Смесь");
-    receipt(id).addMaterial(sand);
-    auto* view = openView<CReceiptView>(*program.app, KindReceipt, id);
-    QVERIFY(view);
-    view->grid()->setFocusCell(CReceiptView::FirstEntryRow, 1);
-    action(IdRemoveMaterial)->trigger();
-    QVERIFY(view->ownerFrame()->undoStack()->canUndo());
-    Modal::answerNextBox(QMessageBox::Yes);
-    selectInTree(KindMaterial, sand);
-    action(IdDeleteDocument)->trigger();
-    QVERIFY(!materials().lookup(sand));
-    QVERIFY(!view->ownerFrame()->undoStack()->canUndo());
   }
 
   void pasteFromASpreadsheet_data() {
@@ -280,8 +264,8 @@ private slots:
     GridCtrl* grid = child->gridView()->grid();
     pasteInto(grid, row, 1, text);
     QCOMPARE(rowTexts(grid, row, 1, lastCol), cells);
-    QCOMPARE(child->undoStack()->count(), 1);
-    QCOMPARE(action(IdUndo)->text(), QStringLiteral("&Отменить: вставка"));
+    QCOMPARE(program.app->history()->count(), 1);
+    QCOMPARE(action(IdUndo)->text(), QStringLiteral("&Отменить: вставка — Документ"));
     if (kind == KindNorm)
       QCOMPARE(grid->text(CNormView::LowerRow, 3), QStringLiteral("80.00"));
   }
@@ -301,7 +285,7 @@ private slots:
     QCOMPARE(Modal::shownBoxes().front().text,
              QStringLiteral("«4O,5» — не число: ничего не вставлено."));
     QCOMPARE(receipt(id).shareAt(0), 0.0);
-    QVERIFY(!view->ownerFrame()->undoStack()->canUndo());
+    QVERIFY(!program.app->history()->canUndo());
 
     pasteInto(grid, CReceiptView::FirstEntryRow, 1, QStringLiteral("30\r\n40,5\r\n29,5\r\n"));
     QCOMPARE(receipt(id).shareAt(1), 40.5);
