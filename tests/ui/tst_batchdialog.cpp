@@ -6,13 +6,16 @@
 #include "QtInteraction.h"
 #include "ShellFixture.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <bit>
+#include <new>
 
 using namespace shell;
 
@@ -152,6 +155,151 @@ private slots:
       QCOMPARE(bits(chosen.mixPrice()), bits(outcome.price));
       QCOMPARE(other.shareAt(0), otherShares[0]);
       QCOMPARE(other.shareAt(1), otherShares[1]);
+    });
+    app->mainFrame()->runCommand(IdWhatIf);
+    QCOMPARE(Modal::pendingAnswers(), 0);
+  }
+
+  // A calculation refused after one that worked leaves the dialog as it was:
+  // its rows can be looked at and applied, with the change they were found for.
+  void aRefusedCalculationKeepsTheResultsShown() {
+    Modal::answerNext<BatchDialog>(
+        [&](BatchDialog& dialog) {
+          calculate(dialog, QStringLiteral("1000"), QString());
+          const std::size_t rows = dialog.table()->size();
+          const std::vector<ReceiptRef> receipts = dialog.receipts();
+          dialog.percentEdit()->setText(QStringLiteral("5"));
+          Modal::clearShown();
+          QTest::mouseClick(dialog.calculateButton(), Qt::LeftButton);
+          QCOMPARE(Modal::shownBoxes().size(), 1);
+          QVERIFY(!dialog.running());
+          QVERIFY(dialog.hasResults());
+          QCOMPARE(dialog.table()->size(), rows);
+          QCOMPARE(dialog.receipts().size(), receipts.size());
+          QTableView* view = dialog.view();
+          QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                            view->visualRect(view->model()->index(0, 0)).center());
+          const Receipt& shown = *dialog.receipts()[dialog.table()->itemAt(0)];
+          QCOMPARE(dialog.sharesTable()->rowCount(), shown.entryCount());
+          dialog.applyAllButton()->click();
+        },
+        Modal::Show::Visible);
+    app->mainFrame()->runCommand(IdWhatIf);
+    QCOMPARE(Modal::pendingAnswers(), 0);
+    QCOMPARE(MaterialStorage::instance()->lookupTyped(gravel)->pricePerTonne(), 1000.0);
+  }
+
+  void whatIfRefusesWhatItCannotTake_data() {
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("percent");
+    QTest::addColumn<QString>("grading");
+    QTest::addColumn<int>("field"); // 0 price, 1 percent, 2 grading
+    QTest::addColumn<QString>("message");
+    const QString range = QStringLiteral("от 0 до 10\u00A0000\u00A0000 руб/т");
+    const QString grading = QStringLiteral("1 1,5 2 2,5 3 4 12 50 80 97 ");
+    QTest::newRow("not a number") << "abc" << "" << "" << 0 << "Новая цена «abc» — не число.";
+    QTest::newRow("a number and more") << "12abc" << "" << "" << 0
+                                       << "Новая цена «12abc» — не число.";
+    QTest::newRow("below nothing") << "-0,01" << "" << "" << 0
+                                   << "Новая цена должна быть " + range + ", а указано «-0,01».";
+    QTest::newRow("above the import's limit")
+        << "10000000,01" << "" << "" << 0
+        << "Новая цена должна быть " + range + ", а указано «10000000,01».";
+    QTest::newRow("huge") << "1e300" << "" << "" << 0
+                          << "Новая цена должна быть " + range + ", а указано «1e300».";
+    QTest::newRow("infinity") << "inf" << "" << "" << 0 << "Новая цена «inf» — не число.";
+    QTest::newRow("percent not a number") << "" << "пять" << "" << 1
+                                          << "Изменение цены «пять» — не число.";
+    QTest::newRow("a fall of everything")
+        << "" << "-100" << "" << 1
+        << "Цена может уменьшиться меньше чем на 100 %, а указано «-100» %.";
+    QTest::newRow("a fall below nothing")
+        << "" << "-150" << "" << 1
+        << "Цена может уменьшиться меньше чем на 100 %, а указано «-150» %.";
+    QTest::newRow("a rise past the limit")
+        << "" << "1e300" << "" << 1
+        << "С изменением на «1e300» % цена вышла бы за пределы " + range + ".";
+    QTest::newRow("both prices") << "900" << "5" << "" << 1
+                                 << "Укажите либо новую цену, либо изменение в процентах.";
+    QTest::newRow("a sieve not a number") << "" << "" << grading + "сто" << 2
+                                          << "В зерновом составе «сто» — не число.";
+    QTest::newRow("a sieve above 100") << "" << "" << grading + "100,5" << 2
+                                       << "Полный проход «100,5» вне пределов от 0 до 100 %.";
+    QTest::newRow("too few sieves") << "" << "" << "1 2 3" << 2
+                                    << "Зерновой состав — это 11 чисел, а вставлено 3.";
+    QTest::newRow("nothing typed")
+        << " " << "" << "" << 0
+        << "Укажите новую цену, изменение цены в процентах или новый зерновой состав.";
+  }
+  // Refused where it was typed, with the reason; nothing is calculated.
+  void whatIfRefusesWhatItCannotTake() {
+    QFETCH(QString, price);
+    QFETCH(QString, percent);
+    QFETCH(QString, grading);
+    QFETCH(int, field);
+    QFETCH(QString, message);
+    Modal::answerNext<BatchDialog>(
+        [&](BatchDialog& dialog) {
+          dialog.priceEdit()->setText(price);
+          dialog.percentEdit()->setText(percent);
+          dialog.gradingEdit()->setText(grading);
+          Modal::clearShown();
+          QVERIFY(!dialog.calculate());
+          QCOMPARE(Modal::shownBoxes().size(), 1);
+          QCOMPARE(Modal::shownBoxes().front().text, message);
+          QVERIFY(!dialog.running());
+          QVERIFY(!dialog.hasResults());
+          QVERIFY(!dialog.applyAllButton()->isEnabled());
+          QLineEdit* fields[] = {dialog.priceEdit(), dialog.percentEdit(), dialog.gradingEdit()};
+          QCOMPARE(dialog.focusWidget(), fields[field]);
+          dialog.reject();
+        },
+        Modal::Show::Visible);
+    app->mainFrame()->runCommand(IdWhatIf);
+    QCOMPARE(Modal::pendingAnswers(), 0);
+  }
+
+  // The ends of what is taken are taken.
+  void whatIfTakesTheLimits_data() {
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("percent");
+    QTest::addColumn<double>("applied");
+    QTest::newRow("free") << "0" << "" << 0.0;
+    QTest::newRow("the import's limit, thousands apart") << "10 000 000" << "" << 1e7;
+    QTest::newRow("almost all off") << "" << "-99,5" << 7.25;
+  }
+  void whatIfTakesTheLimits() {
+    QFETCH(QString, price);
+    QFETCH(QString, percent);
+    QFETCH(double, applied);
+    Modal::answerNext<BatchDialog>([&](BatchDialog& dialog) {
+      dialog.percentEdit()->setText(percent);
+      calculate(dialog, price, QString());
+      dialog.applyAllButton()->click();
+    });
+    app->mainFrame()->runCommand(IdWhatIf);
+    QCOMPARE(Modal::pendingAnswers(), 0);
+    QCOMPARE(MaterialStorage::instance()->lookupTyped(gravel)->pricePerTonne(), applied);
+  }
+
+  // Whatever the solver throws on its thread comes back as one message; the
+  // program goes on and the dialog can calculate again.
+  void aFailingSolverIsAMessage() {
+    Modal::answerNext<BatchDialog>([&](BatchDialog& dialog) {
+      dialog.setSolver([](const std::vector<BatchItem>&, unsigned, const BatchProgress&,
+                          const std::atomic<bool>*) -> BatchResult { throw std::bad_alloc(); });
+      Modal::clearShown();
+      dialog.priceEdit()->setText(QStringLiteral("900"));
+      QVERIFY(dialog.calculate());
+      QVERIFY(waitFor([&] { return !dialog.running() && !Modal::shownBoxes().isEmpty(); }));
+      QCOMPARE(Modal::shownBoxes().front().text,
+               QStringLiteral("Расчёт не удался: не хватает памяти."));
+      QVERIFY(!dialog.hasResults());
+      QVERIFY(!dialog.applyAllButton()->isEnabled());
+      dialog.setSolver(optimizeBatch);
+      calculate(dialog, QStringLiteral("900"), QString());
+      QCOMPARE(dialog.table()->size(), std::size_t{2});
+      dialog.reject();
     });
     app->mainFrame()->runCommand(IdWhatIf);
     QCOMPARE(Modal::pendingAnswers(), 0);
