@@ -52,6 +52,14 @@ class TestBatchDialog : public QObject {
       all += fileBytes(folder->filePath(QString::fromLatin1(name)));
     return all;
   }
+  // A failed check returns from a dialog's answer early: the dialog is closed
+  // still, so the test fails instead of waiting on it.
+  static auto closedAtTheEnd(BatchDialog& dialog) {
+    return qScopeGuard([&dialog] {
+      if (dialog.isVisible())
+        dialog.reject();
+    });
+  }
   // Types a what-if into the dialog and waits for its table.
   static void calculate(BatchDialog& dialog, const QString& price, const QString& grading) {
     dialog.setThreads(3);
@@ -165,6 +173,7 @@ private slots:
   void aRefusedCalculationKeepsTheResultsShown() {
     Modal::answerNext<BatchDialog>(
         [&](BatchDialog& dialog) {
+          const auto closed = closedAtTheEnd(dialog);
           calculate(dialog, QStringLiteral("1000"), QString());
           const std::size_t rows = dialog.table()->size();
           const std::vector<ReceiptRef> receipts = dialog.receipts();
@@ -240,6 +249,7 @@ private slots:
     QFETCH(QString, message);
     Modal::answerNext<BatchDialog>(
         [&](BatchDialog& dialog) {
+          const auto closed = closedAtTheEnd(dialog);
           dialog.priceEdit()->setText(price);
           dialog.percentEdit()->setText(percent);
           dialog.gradingEdit()->setText(grading);
@@ -252,7 +262,6 @@ private slots:
           QVERIFY(!dialog.applyAllButton()->isEnabled());
           QLineEdit* fields[] = {dialog.priceEdit(), dialog.percentEdit(), dialog.gradingEdit()};
           QCOMPARE(dialog.focusWidget(), fields[field]);
-          dialog.reject();
         },
         Modal::Show::Visible);
     app->mainFrame()->runCommand(IdWhatIf);
@@ -299,7 +308,6 @@ private slots:
       dialog.setSolver(optimizeBatch);
       calculate(dialog, QStringLiteral("900"), QString());
       QCOMPARE(dialog.table()->size(), std::size_t{2});
-      dialog.reject();
     });
     app->mainFrame()->runCommand(IdWhatIf);
     QCOMPARE(Modal::pendingAnswers(), 0);
