@@ -86,17 +86,17 @@ void AnalysisPanel::start() {
   auto promise = std::make_shared<QPromise<CompositionAnalysis>>();
   QFuture<CompositionAnalysis> future = promise->future();
   promise->start();
-  QThreadPool::globalInstance()->start([promise, analyse = analyse_,
-                                        input = analysisInput(*receipt_)] {
-    // An exception leaving a pool's thread ends the process; it is the result's instead.
-    try {
-      promise->addResult(analyse(input));
-    } catch (...) {
-      promise->setException(std::current_exception());
-    }
-    releaseAnalysisMemory();
-    promise->finish();
-  });
+  QThreadPool::globalInstance()->start(
+      [promise, analyse = analyse_, input = analysisInput(*receipt_)] {
+        // An exception leaving a pool's thread ends the process; it is the result's instead.
+        try {
+          promise->addResult(analyse(input));
+        } catch (...) {
+          promise->setException(std::current_exception());
+        }
+        releaseAnalysisMemory();
+        promise->finish();
+      });
   future.then(this, [this, generation](QFuture<CompositionAnalysis> done) {
     // A result older than the receipt as it is now is dropped: a newer one is on its way.
     if (generation != pending_)

@@ -238,9 +238,8 @@ void BatchDialog::finishRun() {
   poll_->stop();
   if (!failure_.isEmpty() || result_.cancelled) {
     progress_->setValue(0);
-    summary_->setText(failure_.isEmpty()
-                          ? QStringLiteral("Расчёт прерван, ничего не изменено.")
-                          : QStringLiteral("Расчёт не удался, ничего не изменено."));
+    summary_->setText(failure_.isEmpty() ? QStringLiteral("Расчёт прерван, ничего не изменено.")
+                                         : QStringLiteral("Расчёт не удался, ничего не изменено."));
     updateButtons();
     if (!failure_.isEmpty())
       MessageBox::error(this, QStringLiteral("Ошибка"),

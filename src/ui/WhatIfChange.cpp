@@ -23,7 +23,8 @@ QString roubles(double x) {
 }
 
 QString priceRange() {
-  return QStringLiteral("от %1 до %2 руб/т").arg(roubles(MinPricePerTonne), roubles(MaxPricePerTonne));
+  return QStringLiteral("от %1 до %2 руб/т")
+      .arg(roubles(MinPricePerTonne), roubles(MaxPricePerTonne));
 }
 
 std::optional<TypedChange> readPrice(const QString& text, MaterialChange& change) {
@@ -31,8 +32,9 @@ std::optional<TypedChange> readPrice(const QString& text, MaterialChange& change
   if (!price)
     return refused(Field::Price, QStringLiteral("Новая цена «%1» — не число.").arg(text));
   if (!priceAllowed(*price))
-    return refused(Field::Price, QStringLiteral("Новая цена должна быть %1, а указано «%2».")
-                                     .arg(priceRange(), text));
+    return refused(
+        Field::Price,
+        QStringLiteral("Новая цена должна быть %1, а указано «%2».").arg(priceRange(), text));
   change.price = *price;
   return std::nullopt;
 }
@@ -44,9 +46,9 @@ std::optional<TypedChange> readPercent(double currentPrice, const QString& text,
     return refused(Field::Percent, QStringLiteral("Изменение цены «%1» — не число.").arg(text));
   // At -100 % the material would cost nothing, below it less than nothing.
   if (*percent <= -100)
-    return refused(Field::Percent,
-                   QStringLiteral("Цена может уменьшиться меньше чем на 100 %, а указано «%1» %.")
-                       .arg(text));
+    return refused(
+        Field::Percent,
+        QStringLiteral("Цена может уменьшиться меньше чем на 100 %, а указано «%1» %.").arg(text));
   const double price = changedByPercent(currentPrice, *percent);
   if (!priceAllowed(price))
     return refused(Field::Percent,
@@ -70,8 +72,9 @@ std::optional<TypedChange> readGrading(const QString& text, MaterialChange& chan
       return refused(Field::Passing,
                      QStringLiteral("В зерновом составе «%1» — не число.").arg(numbers[s]));
     if (*value < 0 || *value > 100)
-      return refused(Field::Passing,
-                     QStringLiteral("Полный проход «%1» вне пределов от 0 до 100 %.").arg(numbers[s]));
+      return refused(
+          Field::Passing,
+          QStringLiteral("Полный проход «%1» вне пределов от 0 до 100 %.").arg(numbers[s]));
     passing[static_cast<std::size_t>(s)] = *value;
   }
   change.passing = passing;

@@ -204,41 +204,37 @@ private slots:
     QTest::addColumn<QString>("grading");
     QTest::addColumn<int>("field"); // 0 price, 1 percent, 2 grading
     QTest::addColumn<QString>("message");
+    const auto refused = [](const char* name, const char* price, const char* percent,
+                            const QString& grading, int field, const QString& message) {
+      QTest::newRow(name) << QString::fromUtf8(price) << QString::fromUtf8(percent) << grading
+                          << field << message;
+    };
     const QString range = QStringLiteral("от 0 до 10\u00A0000\u00A0000 руб/т");
-    const QString grading = QStringLiteral("1 1,5 2 2,5 3 4 12 50 80 97 ");
-    QTest::newRow("not a number") << "abc" << "" << "" << 0 << "Новая цена «abc» — не число.";
-    QTest::newRow("a number and more") << "12abc" << "" << "" << 0
-                                       << "Новая цена «12abc» — не число.";
-    QTest::newRow("below nothing") << "-0,01" << "" << "" << 0
-                                   << "Новая цена должна быть " + range + ", а указано «-0,01».";
-    QTest::newRow("above the import's limit")
-        << "10000000,01" << "" << "" << 0
-        << "Новая цена должна быть " + range + ", а указано «10000000,01».";
-    QTest::newRow("huge") << "1e300" << "" << "" << 0
-                          << "Новая цена должна быть " + range + ", а указано «1e300».";
-    QTest::newRow("infinity") << "inf" << "" << "" << 0 << "Новая цена «inf» — не число.";
-    QTest::newRow("percent not a number") << "" << "пять" << "" << 1
-                                          << "Изменение цены «пять» — не число.";
-    QTest::newRow("a fall of everything")
-        << "" << "-100" << "" << 1
-        << "Цена может уменьшиться меньше чем на 100 %, а указано «-100» %.";
-    QTest::newRow("a fall below nothing")
-        << "" << "-150" << "" << 1
-        << "Цена может уменьшиться меньше чем на 100 %, а указано «-150» %.";
-    QTest::newRow("a rise past the limit")
-        << "" << "1e300" << "" << 1
-        << "С изменением на «1e300» % цена вышла бы за пределы " + range + ".";
-    QTest::newRow("both prices") << "900" << "5" << "" << 1
-                                 << "Укажите либо новую цену, либо изменение в процентах.";
-    QTest::newRow("a sieve not a number") << "" << "" << grading + "сто" << 2
-                                          << "В зерновом составе «сто» — не число.";
-    QTest::newRow("a sieve above 100") << "" << "" << grading + "100,5" << 2
-                                       << "Полный проход «100,5» вне пределов от 0 до 100 %.";
-    QTest::newRow("too few sieves") << "" << "" << "1 2 3" << 2
-                                    << "Зерновой состав — это 11 чисел, а вставлено 3.";
-    QTest::newRow("nothing typed")
-        << " " << "" << "" << 0
-        << "Укажите новую цену, изменение цены в процентах или новый зерновой состав.";
+    const QString sieves = QStringLiteral("1 1,5 2 2,5 3 4 12 50 80 97 ");
+    const QString price = QStringLiteral("Новая цена должна быть ") + range;
+    refused("not a number", "abc", "", {}, 0, "Новая цена «abc» — не число.");
+    refused("a number and more", "12abc", "", {}, 0, "Новая цена «12abc» — не число.");
+    refused("below nothing", "-0,01", "", {}, 0, price + ", а указано «-0,01».");
+    refused("above the import's limit", "10000000,01", "", {}, 0,
+            price + ", а указано «10000000,01».");
+    refused("huge", "1e300", "", {}, 0, price + ", а указано «1e300».");
+    refused("infinity", "inf", "", {}, 0, "Новая цена «inf» — не число.");
+    refused("percent not a number", "", "пять", {}, 1, "Изменение цены «пять» — не число.");
+    refused("a fall of everything", "", "-100", {}, 1,
+            "Цена может уменьшиться меньше чем на 100 %, а указано «-100» %.");
+    refused("a fall below nothing", "", "-150", {}, 1,
+            "Цена может уменьшиться меньше чем на 100 %, а указано «-150» %.");
+    refused("a rise past the limit", "", "1e300", {}, 1,
+            "С изменением на «1e300» % цена вышла бы за пределы " + range + ".");
+    refused("both prices", "900", "5", {}, 1,
+            "Укажите либо новую цену, либо изменение в процентах.");
+    refused("a sieve not a number", "", "", sieves + "сто", 2,
+            "В зерновом составе «сто» — не число.");
+    refused("a sieve above 100", "", "", sieves + "100,5", 2,
+            "Полный проход «100,5» вне пределов от 0 до 100 %.");
+    refused("too few sieves", "", "", "1 2 3", 2, "Зерновой состав — это 11 чисел, а вставлено 3.");
+    refused("nothing typed", " ", "", {}, 0,
+            "Укажите новую цену, изменение цены в процентах или новый зерновой состав.");
   }
   // Refused where it was typed, with the reason; nothing is calculated.
   void whatIfRefusesWhatItCannotTake() {
@@ -273,9 +269,10 @@ private slots:
     QTest::addColumn<QString>("price");
     QTest::addColumn<QString>("percent");
     QTest::addColumn<double>("applied");
-    QTest::newRow("free") << "0" << "" << 0.0;
-    QTest::newRow("the import's limit, thousands apart") << "10 000 000" << "" << 1e7;
-    QTest::newRow("almost all off") << "" << "-99,5" << 7.25;
+    QTest::newRow("free") << QStringLiteral("0") << QString() << 0.0;
+    QTest::newRow("the import's limit, thousands apart")
+        << QStringLiteral("10 000 000") << QString() << 1e7;
+    QTest::newRow("almost all off") << QString() << QStringLiteral("-99,5") << 7.25;
   }
   void whatIfTakesTheLimits() {
     QFETCH(QString, price);

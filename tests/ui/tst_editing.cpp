@@ -318,8 +318,7 @@ private slots:
     QTest::addColumn<QString>("message");
     const QString tail = QStringLiteral(": ничего не вставлено.");
     QTest::newRow("seven shares into three entries")
-        << int(KindReceipt) << int(CReceiptView::FirstEntryRow) << 1
-        << "10\n20\n30\n5\n5\n15\n15\n"
+        << int(KindReceipt) << int(CReceiptView::FirstEntryRow) << 1 << "10\n20\n30\n5\n5\n15\n15\n"
         << "Строк во вставке: 7, от выбранной ячейки до конца таблицы помещается 3" + tail;
     QTest::newRow("share limits past the last column")
         << int(KindReceipt) << int(CReceiptView::FirstEntryRow) + 1
@@ -352,17 +351,18 @@ private slots:
     CChildFrame* child = frame()->activeChildFrame();
     QVERIFY(child);
     GridCtrl* grid = child->gridView()->grid();
-    QStringList cells;
-    for (int r = 0; r < grid->rowCount(); ++r)
-      cells << rowTexts(grid, r, 0, grid->columnCount() - 1);
+    const auto everyCell = [grid] {
+      QStringList cells;
+      for (int r = 0; r < grid->rowCount(); ++r)
+        cells << rowTexts(grid, r, 0, grid->columnCount() - 1);
+      return cells;
+    };
+    const QStringList before = everyCell();
     Modal::clearShown();
     pasteInto(grid, row, col, text);
     QCOMPARE(Modal::shownBoxes().size(), 1);
     QCOMPARE(Modal::shownBoxes().front().text, message);
-    QStringList after;
-    for (int r = 0; r < grid->rowCount(); ++r)
-      after << rowTexts(grid, r, 0, grid->columnCount() - 1);
-    QCOMPARE(after, cells);
+    QCOMPARE(everyCell(), before);
     QVERIFY(!child->undoStack()->canUndo());
   }
 
