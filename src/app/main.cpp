@@ -1,10 +1,9 @@
 #include "Application.h"
+#include "GuardedApplication.h"
 #include "TerminationSignals.h"
 
-#include <QApplication>
-
 int main(int argc, char** argv) {
-  QApplication qtApplication(argc, argv);
+  GuardedApplication qtApplication(argc, argv);
   Application::installTranslations(qtApplication);
   Application application;
   TerminationSignals termination;

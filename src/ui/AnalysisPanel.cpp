@@ -2,6 +2,7 @@
 
 #include "CGraphView.h"
 #include "CReceiptFrame.h"
+#include "LibraryMessages.h"
 #include "QtText.h"
 #include "Receipt.h"
 
@@ -10,6 +11,7 @@
 #include <QPromise>
 #include <QThreadPool>
 
+#include <exception>
 #include <memory>
 
 AnalysisPanel::AnalysisPanel(QWidget* parent)
@@ -84,19 +86,37 @@ void AnalysisPanel::start() {
   auto promise = std::make_shared<QPromise<CompositionAnalysis>>();
   QFuture<CompositionAnalysis> future = promise->future();
   promise->start();
-  QThreadPool::globalInstance()->start([promise, input = analysisInput(*receipt_)] {
-    promise->addResult(analyzeComposition(input));
-    releaseAnalysisMemory();
-    promise->finish();
-  });
-  future.then(this, [this, generation](const CompositionAnalysis& analysis) {
+  QThreadPool::globalInstance()->start(
+      [promise, analyse = analyse_, input = analysisInput(*receipt_)] {
+        // An exception leaving a pool's thread ends the process; it is the result's instead.
+        try {
+          promise->addResult(analyse(input));
+        } catch (...) {
+          promise->setException(std::current_exception());
+        }
+        releaseAnalysisMemory();
+        promise->finish();
+      });
+  future.then(this, [this, generation](QFuture<CompositionAnalysis> done) {
     // A result older than the receipt as it is now is dropped: a newer one is on its way.
     if (generation != pending_)
       return;
     shown_ = generation;
-    show(analysis);
+    try {
+      show(done.result());
+    } catch (const std::exception& error) {
+      showFailure(errorText(error));
+    } catch (...) {
+      showFailure(QStringLiteral("неизвестная ошибка"));
+    }
     emit analysed();
   });
+}
+
+void AnalysisPanel::showFailure(const QString& what) {
+  showLines({QStringLiteral("Анализ не удался: %1.").arg(what)});
+  if (graph_)
+    graph_->setNearestMix(std::nullopt);
 }
 
 void AnalysisPanel::show(const CompositionAnalysis& analysis) {

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 
 class CGraphView;
 class CReceiptFrame;
@@ -33,6 +34,10 @@ public:
   QStringList lines() const;
   // Whether an analysis is asked for or running, whose result is not shown yet.
   bool busy() const { return pending_ != shown_; }
+  // What analyses the copy on the worker: analyzeComposition, or a test's
+  // stand-in. Whatever it throws is shown in the panel as the analysis' failure.
+  using Analyse = std::function<CompositionAnalysis(const AnalysisInput&)>;
+  void setAnalyse(Analyse analyse) { analyse_ = std::move(analyse); }
 
   void nameChanged(const std::string& id) override;
   void changed(const std::string& id, std::uint32_t flags, std::int32_t index) override;
@@ -46,8 +51,10 @@ private:
   void schedule();
   void start();
   void show(const CompositionAnalysis& analysis);
+  void showFailure(const QString& what);
   void showLines(const QStringList& lines);
 
+  Analyse analyse_ = analyzeComposition;
   QPlainTextEdit* text_;
   QTimer delay_;
   // Held as a QObject: the window is compared while it may be half destroyed,

@@ -3,13 +3,14 @@
 #include "BatchTableModel.h"
 #include "EditSteps.h"
 #include "FormatValue.h"
+#include "LibraryMessages.h"
 #include "Material.h"
 #include "MessageBox.h"
 #include "Norm.h"
 #include "QtText.h"
 #include "Receipt.h"
 #include "Storages.h"
-#include "TypedNumber.h"
+#include "WhatIfChange.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSplitter>
 #include <QTableView>
 #include <QTableWidget>
@@ -31,14 +31,6 @@
 namespace {
 
 const QString Attention = QStringLiteral("Внимание!");
-
-// A text typed as a number: a comma is a decimal point; empty gives none.
-std::optional<double> typedOrNothing(const QLineEdit* edit) {
-  const QString text = edit->text().trimmed();
-  if (text.isEmpty())
-    return std::nullopt;
-  return typedNumber(text);
-}
 
 // A document of a library that is there (a dialog under test may have none).
 void beginChangeIn(std::vector<DocumentChange>& changes, Storage* storage,
@@ -156,53 +148,44 @@ void BatchDialog::build(bool whatIf) {
 bool BatchDialog::calculate() {
   if (running())
     return false;
+  // Nothing shown is touched before the change is read: a refusal leaves the
+  // table, its results and the receipts they index as they were.
+  std::vector<ReceiptRef> receipts;
   std::vector<BatchItem> items;
-  receipts_.clear();
   if (material_) {
-    MaterialChange change;
-    const std::optional<double> price = typedOrNothing(price_);
-    const std::optional<double> percent = typedOrNothing(percent_);
-    if (price && percent) {
-      MessageBox::warning(this, Attention,
-                          QStringLiteral("Укажите либо новую цену, либо изменение в процентах."));
+    const TypedChange typed = readTypedChange(material_->pricePerTonne(), price_->text(),
+                                              percent_->text(), grading_->text());
+    if (!typed.change) {
+      refuse(typed);
       return false;
     }
-    if (price)
-      change.price = *price;
-    else if (percent)
-      change.price = changedByPercent(material_->pricePerTonne(), *percent);
-    const QString grading = grading_->text().trimmed();
-    if (!grading.isEmpty()) {
-      const QStringList numbers =
-          grading.split(QRegularExpression(QStringLiteral("[\\s;]+")), Qt::SkipEmptyParts);
-      if (numbers.size() != SieveCount) {
-        MessageBox::warning(this, Attention,
-                            QStringLiteral("Зерновой состав — это %1 чисел, а вставлено %2.")
-                                .arg(SieveCount)
-                                .arg(numbers.size()));
-        return false;
-      }
-      Grading passing{};
-      for (int s = 0; s < SieveCount; ++s)
-        passing[s] = typedNumber(numbers[s]);
-      change.passing = passing;
-    }
-    change_ = change;
+    change_ = *typed.change;
     const ChangedMaterial values = valuesAfter(*material_, change_);
     for (const ReceiptRef& receipt : candidates_)
       if (canOptimize(*receipt) && usesMaterial(*receipt, *material_)) {
-        receipts_.push_back(receipt);
+        receipts.push_back(receipt);
         items.push_back(whatIfItem(*receipt, *material_, values));
       }
   } else {
     for (const ReceiptRef& receipt : candidates_)
       if (canOptimize(*receipt)) {
-        receipts_.push_back(receipt);
+        receipts.push_back(receipt);
         items.push_back(batchItem(*receipt));
       }
   }
+  receipts_ = std::move(receipts);
   start(std::move(items));
   return true;
+}
+
+void BatchDialog::refuse(const TypedChange& typed) {
+  MessageBox::warning(this, Attention, typed.refusal);
+  QLineEdit* field = typed.field == TypedChange::Field::Percent   ? percent_
+                     : typed.field == TypedChange::Field::Passing ? grading_
+                                                                  : price_;
+  // Back where it was typed, ready to be typed over.
+  field->setFocus(Qt::OtherFocusReason);
+  field->selectAll();
 }
 
 void BatchDialog::start(std::vector<BatchItem> items) {
@@ -215,9 +198,18 @@ void BatchDialog::start(std::vector<BatchItem> items) {
   progress_->setValue(0);
   summary_->setText(QStringLiteral("Расчёт..."));
   poll_->start();
+  shares_->setRowCount(0);
+  failure_.clear();
   worker_ = std::thread([this] {
-    result_ = optimizeBatch(
-        items_, threads_, [this](std::size_t done) { done_ = done; }, &cancel_);
+    // An exception leaving a thread ends the process, and every edit with it.
+    try {
+      result_ = solver_(
+          items_, threads_, [this](std::size_t done) { done_ = done; }, &cancel_);
+    } catch (const std::exception& error) {
+      failure_ = errorText(error);
+    } catch (...) {
+      failure_ = QStringLiteral("неизвестная ошибка");
+    }
     // Only the finished result crosses back; the documents stay on the window's thread.
     QMetaObject::invokeMethod(this, &BatchDialog::finishRun, Qt::QueuedConnection);
   });
@@ -230,10 +222,14 @@ void BatchDialog::finishRun() {
   if (worker_.joinable())
     worker_.join();
   poll_->stop();
-  if (result_.cancelled) {
+  if (!failure_.isEmpty() || result_.cancelled) {
     progress_->setValue(0);
-    summary_->setText(QStringLiteral("Расчёт прерван, ничего не изменено."));
+    summary_->setText(failure_.isEmpty() ? QStringLiteral("Расчёт прерван, ничего не изменено.")
+                                         : QStringLiteral("Расчёт не удался, ничего не изменено."));
     updateButtons();
+    if (!failure_.isEmpty())
+      MessageBox::error(this, QStringLiteral("Ошибка"),
+                        QStringLiteral("Расчёт не удался: %1.").arg(failure_));
     emit calculationFinished();
     return;
   }

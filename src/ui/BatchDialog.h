@@ -5,11 +5,15 @@
 
 #include <QDialog>
 
+#include <QString>
+
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
 class BatchTableModel;
+struct TypedChange;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -36,8 +40,14 @@ public:
 
   // The number of threads a batch uses; 0 is one per core.
   void setThreads(unsigned threads) { threads_ = threads; }
+  // What solves a batch on the worker thread: optimizeBatch, or a test's
+  // stand-in. Whatever it throws is shown as the run's failure.
+  using Solver = std::function<BatchResult(const std::vector<BatchItem>&, unsigned,
+                                           const BatchProgress&, const std::atomic<bool>*)>;
+  void setSolver(Solver solver) { solver_ = std::move(solver); }
   // Reads the change typed in, copies the receipts and starts the workers;
-  // false with a message when the change cannot be read.
+  // false with a message, the focus on the field refused and the dialog
+  // otherwise as it was, when the change cannot be taken.
   bool calculate();
   void cancelCalculation();
   bool running() const { return worker_.joinable(); }
@@ -66,6 +76,7 @@ signals:
 
 private:
   void build(bool whatIf);
+  void refuse(const TypedChange& typed);
   void start(std::vector<BatchItem> items);
   void finishRun();
   void apply(const std::vector<std::size_t>& items);
@@ -81,7 +92,9 @@ private:
   std::thread worker_;
   std::atomic<bool> cancel_{false};
   std::atomic<std::size_t> done_{0};
+  Solver solver_ = optimizeBatch;
   BatchResult result_; // written by the worker before it hands over
+  QString failure_;    // the same, when the solver threw
   bool resultsReady_ = false;
 
   BatchTableModel* model_;

@@ -4,12 +4,13 @@
 #include "CGraphView.h"
 #include "GridCtrl.h"
 #include "MessageBox.h"
+#include "TypedNumber.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QSize>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -42,18 +43,35 @@ QList<QStringList> turned(const QList<QStringList>& rows) {
   return columns;
 }
 
-// The value with a decimal point in place of a comma and without the blanks
-// a spreadsheet groups thousands with, or nothing for a value no number.
-std::optional<QString> pastedNumber(QString value) {
-  value.remove(QLatin1Char(' '));
-  value.remove(QChar(0x00A0));
-  value.remove(QChar(0x202F));
-  value.replace(QLatin1Char(','), QLatin1Char('.'));
-  bool ok = false;
-  const double x = value.toDouble(&ok);
-  if (!ok || !std::isfinite(x))
-    return std::nullopt;
-  return value;
+// How many rows and columns of the block hold a value: empty cells at its
+// ends would change nothing wherever they fell.
+QSize valueExtent(const QList<QStringList>& rows) {
+  QSize extent(0, 0);
+  for (qsizetype r = 0; r < rows.size(); ++r)
+    for (qsizetype c = 0; c < rows[r].size(); ++c)
+      if (!rows[r][c].trimmed().isEmpty()) {
+        extent.setHeight(std::max(extent.height(), static_cast<int>(r) + 1));
+        extent.setWidth(std::max(extent.width(), static_cast<int>(c) + 1));
+      }
+  return extent;
+}
+
+// Why a block reaching past the grid's last row or column is refused, counted
+// as it was copied: a turned block's rows are the grid's columns.
+QString overflowRefusal(QSize extent, QSize room, bool turned) {
+  const auto text = [](const QString& what, int came, int fit) {
+    return QStringLiteral("%1 во вставке: %2, от выбранной ячейки до конца таблицы помещается %3")
+        .arg(what)
+        .arg(came)
+        .arg(fit);
+  };
+  const QString rows = QStringLiteral("Строк");
+  const QString columns = QStringLiteral("Столбцов");
+  if (extent.height() > room.height())
+    return text(turned ? columns : rows, extent.height(), room.height());
+  if (extent.width() > room.width())
+    return text(turned ? rows : columns, extent.width(), room.width());
+  return {};
 }
 
 } // namespace
@@ -137,9 +155,14 @@ void CChildView::stateRestored() {}
 bool CChildView::takesText(int, int) const { return false; }
 
 QString CChildView::pasteRefusal(int row, int col, const QString& value) const {
-  if (takesText(row, col) || pastedNumber(value))
+  if (takesText(row, col) || plainNumberText(value))
     return {};
   return QStringLiteral("«%1» — не число").arg(value);
+}
+
+void CChildView::refusePaste(const QString& reason) {
+  MessageBox::warning(this, QStringLiteral("Внимание!"),
+                      QStringLiteral("%1: ничего не вставлено.").arg(reason));
 }
 
 void CChildView::paste(const QString& text) {
@@ -151,8 +174,16 @@ void CChildView::paste(const QString& text) {
   qsizetype width = 0;
   for (const QStringList& row : rows)
     width = std::max(width, row.size());
-  if (sievesRunAcross() && rows.size() > width)
+  const bool turn = sievesRunAcross() && rows.size() > width;
+  if (turn)
     rows = turned(rows);
+  // A value past the last row or column would be dropped unseen: the shares
+  // pasted would then sum to less than was copied.
+  const QSize room(grid_->columnCount() - left, grid_->rowCount() - top);
+  if (const QString refusal = overflowRefusal(valueExtent(rows), room, turn); !refusal.isEmpty()) {
+    refusePaste(refusal);
+    return;
+  }
   struct Cell {
     int row, col;
     QString text;
@@ -168,11 +199,10 @@ void CChildView::paste(const QString& text) {
       if (value.isEmpty() || !grid_->isEditable(row, col))
         continue;
       if (const QString refusal = pasteRefusal(row, col, value); !refusal.isEmpty()) {
-        MessageBox::warning(this, QStringLiteral("Внимание!"),
-                            QStringLiteral("%1: ничего не вставлено.").arg(refusal));
+        refusePaste(refusal);
         return;
       }
-      cells.push_back({row, col, takesText(row, col) ? value : *pastedNumber(value)});
+      cells.push_back({row, col, takesText(row, col) ? value : *plainNumberText(value)});
     }
   }
   ownerFrame_->recordEdit(QStringLiteral("вставка"), [&] {

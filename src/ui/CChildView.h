@@ -56,8 +56,8 @@ public:
 
   // Pastes cells of a spreadsheet's text (tabs or semicolons between cells,
   // line feeds between rows) into the editable cells from the focus cell on,
-  // as one step; with any value the cell cannot take, nothing is pasted and
-  // one message names the first such value.
+  // as one step; with any value the cell cannot take, or a value past the
+  // grid's last row or column, nothing is pasted and one message says why.
   void paste(const QString& text);
 
   // One cell's text, redrawing that cell only; the cell keeps its font and flags.
@@ -90,6 +90,8 @@ protected:
   virtual bool sievesRunAcross() const { return false; }
 
 private:
+  void refusePaste(const QString& reason);
+
   CChildFrame* ownerFrame_;
   GridCtrl* grid_;
   // The cell of the edit under way and its text when the edit began.

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <new>
+
 namespace {
 
 QString displayPath(const std::string& path) { return QFile::decodeName(path.c_str()); }
@@ -91,4 +93,9 @@ QStringList lossTexts(const std::vector<DataLoss>& losses) {
   return texts;
 }
 
-QString errorText(const std::exception& error) { return systemText(error.what()); }
+QString errorText(const std::exception& error) {
+  // "std::bad_alloc" tells a user nothing.
+  if (dynamic_cast<const std::bad_alloc*>(&error))
+    return QStringLiteral("не хватает памяти");
+  return systemText(error.what());
+}

@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <stdexcept>
+
 using namespace shell;
 
 // The panel in the real window: hidden until its command, following the open
@@ -85,6 +87,42 @@ private slots:
     // Without the receipt's window the panel says what it waits for.
     delete receiptFrame;
     QVERIFY(waitFor([&] { return panel->lines().value(0).startsWith("Откройте рецепт"); }));
+  }
+
+  // An analysis that throws on its worker is a line in the panel, and the
+  // next change of the receipt is analysed again.
+  void aFailedAnalysisIsShownAndTheNextOneRuns() {
+    QTemporaryDir folder;
+    std::string receiptId;
+    writeLibraries(folder.path(), [&](Storages& s) {
+      const MaterialRef sand = s.materials.lookupTyped(make(s.materials, "Песок"));
+      const NormRef norm = s.norms.lookupTyped(make(s.norms, "ГОСТ"));
+      receiptId = make(s.receipts, "Рецепт");
+      const ReceiptRef receipt = s.receipts.lookupTyped(receiptId);
+      receipt->setNorm(norm->id());
+      receipt->addMaterial(sand->id());
+    });
+    const auto application = startProgram(folder.path());
+    QVERIFY(application);
+    CMainFrame* frame = application->mainFrame();
+    AnalysisPanel* panel = frame->analysisPanel();
+    panel->setAnalyse([](const AnalysisInput&) -> CompositionAnalysis {
+      throw std::runtime_error("сбой решателя");
+    });
+    frame->runCommand(IdAnalysisPanel);
+    application->openDocument(KindReceipt, receiptId);
+    const QStringList failed = {QStringLiteral("Анализ не удался: сбой решателя.")};
+    QVERIFY2(waitFor([&] { return !panel->busy() && panel->lines() == failed; }),
+             qPrintable(panel->lines().join('\n')));
+
+    panel->setAnalyse(analyzeComposition);
+    const ReceiptRef receipt = ReceiptStorage::instance()->lookupTyped(receiptId);
+    receipt->setBitumen(5);
+    QStringList expected;
+    for (const std::string& line : analysisLines(analyzeComposition(analysisInput(*receipt))))
+      expected.append(toQt(line));
+    QVERIFY2(waitFor([&] { return !panel->busy() && panel->lines() == expected; }),
+             qPrintable(panel->lines().join('\n')));
   }
 
   // The receipt the screenshots and a first try show, from the sample maker

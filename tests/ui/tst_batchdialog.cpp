@@ -7,13 +7,16 @@
 #include "ShellFixture.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <bit>
+#include <new>
 
 using namespace shell;
 
@@ -49,6 +52,14 @@ class TestBatchDialog : public QObject {
     for (const char* name : {"materials.storage", "norms.storage", "receipts.storage"})
       all += fileBytes(folder->filePath(QString::fromLatin1(name)));
     return all;
+  }
+  // A failed check returns from a dialog's answer early: the dialog is closed
+  // still, so the test fails instead of waiting on it.
+  static auto closedAtTheEnd(BatchDialog& dialog) {
+    return qScopeGuard([&dialog] {
+      if (dialog.isVisible())
+        dialog.reject();
+    });
   }
   // Types a what-if into the dialog and waits for its table.
   static void calculate(BatchDialog& dialog, const QString& price, const QString& grading) {
@@ -153,6 +164,148 @@ private slots:
       QCOMPARE(bits(chosen.mixPrice()), bits(outcome.price));
       QCOMPARE(other.shareAt(0), otherShares[0]);
       QCOMPARE(other.shareAt(1), otherShares[1]);
+    });
+    app->mainFrame()->runCommand(IdWhatIf);
+    QCOMPARE(Modal::pendingAnswers(), 0);
+  }
+
+  // A calculation refused after one that worked leaves the dialog as it was:
+  // its rows can be looked at and applied, with the change they were found for.
+  void aRefusedCalculationKeepsTheResultsShown() {
+    Modal::answerNext<BatchDialog>(
+        [&](BatchDialog& dialog) {
+          const auto closed = closedAtTheEnd(dialog);
+          calculate(dialog, QStringLiteral("1000"), QString());
+          const std::size_t rows = dialog.table()->size();
+          const std::vector<ReceiptRef> receipts = dialog.receipts();
+          dialog.percentEdit()->setText(QStringLiteral("5"));
+          Modal::clearShown();
+          QTest::mouseClick(dialog.calculateButton(), Qt::LeftButton);
+          QCOMPARE(Modal::shownBoxes().size(), 1);
+          QVERIFY(!dialog.running());
+          QVERIFY(dialog.hasResults());
+          QCOMPARE(dialog.table()->size(), rows);
+          QCOMPARE(dialog.receipts().size(), receipts.size());
+          QTableView* view = dialog.view();
+          QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                            view->visualRect(view->model()->index(0, 0)).center());
+          const Receipt& shown = *dialog.receipts()[dialog.table()->itemAt(0)];
+          QCOMPARE(dialog.sharesTable()->rowCount(), shown.entryCount());
+          dialog.applyAllButton()->click();
+        },
+        Modal::Show::Visible);
+    app->mainFrame()->runCommand(IdWhatIf);
+    QCOMPARE(Modal::pendingAnswers(), 0);
+    QCOMPARE(MaterialStorage::instance()->lookupTyped(gravel)->pricePerTonne(), 1000.0);
+  }
+
+  void whatIfRefusesWhatItCannotTake_data() {
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("percent");
+    QTest::addColumn<QString>("grading");
+    QTest::addColumn<int>("field"); // 0 price, 1 percent, 2 grading
+    QTest::addColumn<QString>("message");
+    const auto refused = [](const char* name, const char* price, const char* percent,
+                            const QString& grading, int field, const QString& message) {
+      QTest::newRow(name) << QString::fromUtf8(price) << QString::fromUtf8(percent) << grading
+                          << field << message;
+    };
+    const QString range = QStringLiteral("от 0 до 10\u00A0000\u00A0000 руб/т");
+    const QString sieves = QStringLiteral("1 1,5 2 2,5 3 4 12 50 80 97 ");
+    const QString price = QStringLiteral("Новая цена должна быть ") + range;
+    refused("not a number", "abc", "", {}, 0, "Новая цена «abc» — не число.");
+    refused("a number and more", "12abc", "", {}, 0, "Новая цена «12abc» — не число.");
+    refused("below nothing", "-0,01", "", {}, 0, price + ", а указано «-0,01».");
+    refused("above the import's limit", "10000000,01", "", {}, 0,
+            price + ", а указано «10000000,01».");
+    refused("huge", "1e300", "", {}, 0, price + ", а указано «1e300».");
+    refused("infinity", "inf", "", {}, 0, "Новая цена «inf» — не число.");
+    refused("percent not a number", "", "пять", {}, 1, "Изменение цены «пять» — не число.");
+    refused("a fall of everything", "", "-100", {}, 1,
+            "Цена может уменьшиться меньше чем на 100 %, а указано «-100» %.");
+    refused("a fall below nothing", "", "-150", {}, 1,
+            "Цена может уменьшиться меньше чем на 100 %, а указано «-150» %.");
+    refused("a rise past the limit", "", "1e300", {}, 1,
+            "С изменением на «1e300» % цена вышла бы за пределы " + range + ".");
+    refused("both prices", "900", "5", {}, 1,
+            "Укажите либо новую цену, либо изменение в процентах.");
+    refused("a sieve not a number", "", "", sieves + "сто", 2,
+            "В зерновом составе «сто» — не число.");
+    refused("a sieve above 100", "", "", sieves + "100,5", 2,
+            "Полный проход «100,5» вне пределов от 0 до 100 %.");
+    refused("too few sieves", "", "", "1 2 3", 2, "Зерновой состав — это 11 чисел, а вставлено 3.");
+    refused("nothing typed", " ", "", {}, 0,
+            "Укажите новую цену, изменение цены в процентах или новый зерновой состав.");
+  }
+  // Refused where it was typed, with the reason; nothing is calculated.
+  void whatIfRefusesWhatItCannotTake() {
+    QFETCH(QString, price);
+    QFETCH(QString, percent);
+    QFETCH(QString, grading);
+    QFETCH(int, field);
+    QFETCH(QString, message);
+    Modal::answerNext<BatchDialog>(
+        [&](BatchDialog& dialog) {
+          const auto closed = closedAtTheEnd(dialog);
+          dialog.priceEdit()->setText(price);
+          dialog.percentEdit()->setText(percent);
+          dialog.gradingEdit()->setText(grading);
+          Modal::clearShown();
+          QVERIFY(!dialog.calculate());
+          QCOMPARE(Modal::shownBoxes().size(), 1);
+          QCOMPARE(Modal::shownBoxes().front().text, message);
+          QVERIFY(!dialog.running());
+          QVERIFY(!dialog.hasResults());
+          QVERIFY(!dialog.applyAllButton()->isEnabled());
+          QLineEdit* fields[] = {dialog.priceEdit(), dialog.percentEdit(), dialog.gradingEdit()};
+          QCOMPARE(dialog.focusWidget(), fields[field]);
+        },
+        Modal::Show::Visible);
+    app->mainFrame()->runCommand(IdWhatIf);
+    QCOMPARE(Modal::pendingAnswers(), 0);
+  }
+
+  // The ends of what is taken are taken.
+  void whatIfTakesTheLimits_data() {
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("percent");
+    QTest::addColumn<double>("applied");
+    QTest::newRow("free") << QStringLiteral("0") << QString() << 0.0;
+    QTest::newRow("the import's limit, thousands apart")
+        << QStringLiteral("10 000 000") << QString() << 1e7;
+    QTest::newRow("almost all off") << QString() << QStringLiteral("-99,5") << 7.25;
+  }
+  void whatIfTakesTheLimits() {
+    QFETCH(QString, price);
+    QFETCH(QString, percent);
+    QFETCH(double, applied);
+    Modal::answerNext<BatchDialog>([&](BatchDialog& dialog) {
+      dialog.percentEdit()->setText(percent);
+      calculate(dialog, price, QString());
+      dialog.applyAllButton()->click();
+    });
+    app->mainFrame()->runCommand(IdWhatIf);
+    QCOMPARE(Modal::pendingAnswers(), 0);
+    QCOMPARE(MaterialStorage::instance()->lookupTyped(gravel)->pricePerTonne(), applied);
+  }
+
+  // Whatever the solver throws on its thread comes back as one message; the
+  // program goes on and the dialog can calculate again.
+  void aFailingSolverIsAMessage() {
+    Modal::answerNext<BatchDialog>([&](BatchDialog& dialog) {
+      dialog.setSolver([](const std::vector<BatchItem>&, unsigned, const BatchProgress&,
+                          const std::atomic<bool>*) -> BatchResult { throw std::bad_alloc(); });
+      Modal::clearShown();
+      dialog.priceEdit()->setText(QStringLiteral("900"));
+      QVERIFY(dialog.calculate());
+      QVERIFY(waitFor([&] { return !dialog.running() && !Modal::shownBoxes().isEmpty(); }));
+      QCOMPARE(Modal::shownBoxes().front().text,
+               QStringLiteral("Расчёт не удался: не хватает памяти."));
+      QVERIFY(!dialog.hasResults());
+      QVERIFY(!dialog.applyAllButton()->isEnabled());
+      dialog.setSolver(optimizeBatch);
+      calculate(dialog, QStringLiteral("900"), QString());
+      QCOMPARE(dialog.table()->size(), std::size_t{2});
     });
     app->mainFrame()->runCommand(IdWhatIf);
     QCOMPARE(Modal::pendingAnswers(), 0);

@@ -294,6 +294,75 @@ private slots:
     QCOMPARE(receipt(id).shareAt(1), 0.0);
   }
 
+  void aPastePastTheGridsEdgeIsRefused_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    const QString tail = QStringLiteral(": ничего не вставлено.");
+    QTest::newRow("seven shares into three entries")
+        << int(KindReceipt) << int(CReceiptView::FirstEntryRow) << 1 << "10\n20\n30\n5\n5\n15\n15\n"
+        << "Строк во вставке: 7, от выбранной ячейки до конца таблицы помещается 3" + tail;
+    QTest::newRow("share limits past the last column")
+        << int(KindReceipt) << int(CReceiptView::FirstEntryRow) + 1
+        << int(CReceiptView::MaxShareColumn) << "40\t60\n"
+        << "Столбцов во вставке: 2, от выбранной ячейки до конца таблицы помещается 1" + tail;
+    QTest::newRow("a sieve analysis down a column, one value too many")
+        << int(KindMaterial) << int(CMaterialView::ResidueRow) << 2
+        << "0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n"
+        << "Строк во вставке: 12, от выбранной ячейки до конца таблицы помещается 11" + tail;
+    QTest::newRow("norm bounds past the finest sieve")
+        << int(KindNorm) << int(CNormView::UpperRow) << 10 << "10\t8\t6\n6\t4\t2\n"
+        << "Столбцов во вставке: 3, от выбранной ячейки до конца таблицы помещается 2" + tail;
+    QTest::newRow("norm texts past the last requirement")
+        << int(KindNorm) << CNormView::RowCount - 1 << 1 << "не более 5\tесть\nне менее 2\tнет\n"
+        << "Строк во вставке: 2, от выбранной ячейки до конца таблицы помещается 1" + tail;
+  }
+  // A value that would land past the last row or column refuses the whole
+  // paste with one message saying how much came and how much fits.
+  void aPastePastTheGridsEdgeIsRefused() {
+    QFETCH(int, kind);
+    QFETCH(int, row);
+    QFETCH(int, col);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    const std::string id = make(*program.app->storage(DocumentKind(kind)), "Документ");
+    if (kind == KindReceipt)
+      for (const char* name : {"Первый", "Второй", "Третий"})
+        receipt(id).addMaterial(material(name, 50, 10));
+    program.app->openDocument(DocumentKind(kind), id);
+    CChildFrame* child = frame()->activeChildFrame();
+    QVERIFY(child);
+    GridCtrl* grid = child->gridView()->grid();
+    const auto everyCell = [grid] {
+      QStringList cells;
+      for (int r = 0; r < grid->rowCount(); ++r)
+        cells << rowTexts(grid, r, 0, grid->columnCount() - 1);
+      return cells;
+    };
+    const QStringList before = everyCell();
+    Modal::clearShown();
+    pasteInto(grid, row, col, text);
+    QCOMPARE(Modal::shownBoxes().size(), 1);
+    QCOMPARE(Modal::shownBoxes().front().text, message);
+    QCOMPARE(everyCell(), before);
+    QVERIFY(!child->undoStack()->canUndo());
+  }
+
+  // Empty cells at a block's end lose nothing, so they need no room.
+  void emptyCellsPastTheEdgeArePasted() {
+    const std::string id = make(receipts(), "Смесь");
+    for (const char* name : {"Первый", "Второй", "Третий"})
+      receipt(id).addMaterial(material(name, 50, 10));
+    auto* view = openView<CReceiptView>(*program.app, KindReceipt, id);
+    QVERIFY(view);
+    Modal::clearShown();
+    pasteInto(view->grid(), CReceiptView::FirstEntryRow, 1, QStringLiteral("30\n40\n30\n\n\t\n"));
+    QVERIFY(Modal::shownBoxes().isEmpty());
+    QCOMPARE(receipt(id).shareAt(2), 30.0);
+  }
+
   // Ctrl+C gives the selected cells as tab-separated text with decimal points.
   void copyGivesSpreadsheetText() {
     const std::string id = norm("ГОСТ", 20.5, 70);
