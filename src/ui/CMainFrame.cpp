@@ -330,24 +330,25 @@ bool CMainFrame::canRedo() const {
 
 namespace {
 
-// "Отменить: доля «Песок»"; a name's own ampersands are no mnemonics.
-QString stepText(const char* verb, const QString& step) {
+// "Отменить: доля «Песок»", the verb with the item's letter from the command
+// table; a name's own ampersands are no mnemonics.
+QString stepText(CommandId command, const QString& step) {
   if (step.isEmpty())
     return {};
-  return QStringLiteral("%1: %2").arg(
-      QString::fromUtf8(verb), QString(step).replace(QLatin1Char('&'), QStringLiteral("&&")));
+  return QStringLiteral("%1: %2").arg(QString::fromUtf8(commandInfo(command).menuText),
+                                      QString(step).replace(QLatin1Char('&'), QStringLiteral("&&")));
 }
 
 } // namespace
 
 QString CMainFrame::undoText() const {
   const QUndoStack* history = activeHistory();
-  return history && history->canUndo() ? stepText("&Отменить", history->undoText()) : QString();
+  return history && history->canUndo() ? stepText(IdUndo, history->undoText()) : QString();
 }
 
 QString CMainFrame::redoText() const {
   const QUndoStack* history = activeHistory();
-  return history && history->canRedo() ? stepText("&Повторить", history->redoText()) : QString();
+  return history && history->canRedo() ? stepText(IdRedo, history->redoText()) : QString();
 }
 
 void CMainFrame::findDocument() {

@@ -261,7 +261,8 @@ const CommandInfo Table[] = {
     // The history of the place being worked in: the active document's window,
     // or the folder panel's libraries while the panel has the keyboard.
     {.id = IdUndo,
-     .menuText = "&Отменить",
+     // Its own letter: О is the optimisation's in a receipt's edit menu.
+     .menuText = "О&тменить",
      .prompt = "Отменить последнее изменение",
      .tooltip = "Отменить",
      .icon = DrawnIcon::Undo,

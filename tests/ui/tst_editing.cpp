@@ -87,7 +87,7 @@ private slots:
     QVERIFY(typeInto(view->grid(), CMaterialView::ResidueRow, 3, QStringLiteral("95")));
     const Grading typed = m.passing();
     QVERIFY(!sameBits(typed, before));
-    QCOMPARE(action(IdUndo)->text(), QStringLiteral("&Отменить: рассев на сите ") +
+    QCOMPARE(action(IdUndo)->text(), QStringLiteral("О&тменить: рассев на сите ") +
                                          view->grid()->text(CMaterialView::SieveRow, 3));
     // Undo and Redo head the material window's Edit menu.
     QCOMPARE(frame()->editMenu()->actions().mid(0, 2),
@@ -97,7 +97,7 @@ private slots:
     QVERIFY(sameBits(m.passing(), before));
     QCOMPARE(rowTexts(view->grid(), CMaterialView::ResidueRow, 1, 12), cellsBefore);
     QVERIFY(!action(IdUndo)->isEnabled());
-    QCOMPARE(action(IdUndo)->text(), QStringLiteral("&Отменить"));
+    QCOMPARE(action(IdUndo)->text(), QStringLiteral("О&тменить"));
 
     QTest::keyClick(view->grid()->view(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(sameBits(m.passing(), typed));
@@ -148,11 +148,11 @@ private slots:
       dialog.okButton()->click();
     });
     doubleClick(view->grid(), CReceiptView::NormRow, 1);
-    QCOMPARE(action(IdUndo)->text(), QStringLiteral("&Отменить: ГОСТ «ГОСТ»"));
+    QCOMPARE(action(IdUndo)->text(), QStringLiteral("О&тменить: ГОСТ «ГОСТ»"));
 
     action(IdOptimize)->trigger();
     QVERIFY(!sameBits(r.shareAt(0), entries[0].share));
-    QCOMPARE(action(IdUndo)->text(), QStringLiteral("&Отменить: оптимизация состава"));
+    QCOMPARE(action(IdUndo)->text(), QStringLiteral("О&тменить: оптимизация состава"));
     action(IdUndo)->trigger();
     for (int i = 0; i < 3; ++i)
       QVERIFY2(sameBits(r.shareAt(i), entries[static_cast<size_t>(i)].share),
@@ -180,7 +180,7 @@ private slots:
     view->grid()->setFocusCell(CReceiptView::FirstEntryRow + 1, 1);
     action(IdRemoveMaterial)->trigger();
     QCOMPARE(r.entryCount(), 2);
-    QCOMPARE(action(IdUndo)->text(), QStringLiteral("&Отменить: удаление из рецепта «Второй»"));
+    QCOMPARE(action(IdUndo)->text(), QStringLiteral("О&тменить: удаление из рецепта «Второй»"));
     action(IdUndo)->trigger();
     QCOMPARE(r.entryCount(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -218,7 +218,7 @@ private slots:
     action(IdDeleteDocument)->trigger();
     QVERIFY(!receipts().lookup(id));
     QCOMPARE(materials().lookup(sand)->useCount(), 0);
-    QCOMPARE(action(IdUndo)->text(), QStringLiteral("&Отменить: удаление «Смесь Б»"));
+    QCOMPARE(action(IdUndo)->text(), QStringLiteral("О&тменить: удаление «Смесь Б»"));
     action(IdUndo)->trigger();
     action(IdUndo)->trigger();
     QCOMPARE(itemTexts(frame()->folderPanel()->tree(KindReceipt)), QStringList({"Смесь"}));
@@ -281,7 +281,7 @@ private slots:
     pasteInto(grid, row, 1, text);
     QCOMPARE(rowTexts(grid, row, 1, lastCol), cells);
     QCOMPARE(child->undoStack()->count(), 1);
-    QCOMPARE(action(IdUndo)->text(), QStringLiteral("&Отменить: вставка"));
+    QCOMPARE(action(IdUndo)->text(), QStringLiteral("О&тменить: вставка"));
     if (kind == KindNorm)
       QCOMPARE(grid->text(CNormView::LowerRow, 3), QStringLiteral("80.00"));
   }
