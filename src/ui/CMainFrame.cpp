@@ -335,8 +335,9 @@ namespace {
 QString stepText(CommandId command, const QString& step) {
   if (step.isEmpty())
     return {};
-  return QStringLiteral("%1: %2").arg(QString::fromUtf8(commandInfo(command).menuText),
-                                      QString(step).replace(QLatin1Char('&'), QStringLiteral("&&")));
+  return QStringLiteral("%1: %2").arg(
+      QString::fromUtf8(commandInfo(command).menuText),
+      QString(step).replace(QLatin1Char('&'), QStringLiteral("&&")));
 }
 
 } // namespace

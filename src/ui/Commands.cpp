@@ -89,7 +89,7 @@ constexpr CommandHandler handledBy() {
 
 constexpr std::nullopt_t NoIcon = std::nullopt;
 
-// The texts are the program's own, typing slips included, as users know them.
+// The texts are the program's own, as users know them; the prompts keep their typing slips.
 const CommandInfo Table[] = {
     {.id = IdNewReceipt,
      .menuText = "Новый &рецепт",
@@ -100,7 +100,7 @@ const CommandInfo Table[] = {
      .menu = CommandMenu::File,
      .onToolbar = true},
     {.id = IdNewMaterial,
-     .menuText = "Новаый &материал",
+     .menuText = "Новый &материал",
      .prompt = "Создать новый материал",
      .tooltip = "Новый материал",
      .icon = DrawnIcon::NewMaterial,
@@ -207,7 +207,7 @@ const CommandInfo Table[] = {
      .toolbarGroupStart = true},
     // The same report with no office window left: a file to send or print.
     {.id = IdPdfReport,
-     .menuText = "Отчёт в &PDF…",
+     .menuText = "Отчёт в &PDF...",
      .prompt = "Сохранить отчёт в файл PDF, не открывая LibreOffice Calc",
      .tooltip = "Отчёт в PDF",
      .icon = NoIcon,
@@ -335,7 +335,7 @@ const CommandInfo Table[] = {
      .menu = CommandMenu::File},
     // Tables in and out: materials from CSV, ODS or XLSX; any library or document to CSV.
     {.id = IdImportMaterials,
-     .menuText = "&Импорт материалов…",
+     .menuText = "&Импорт материалов...",
      .prompt = "Добавить в библиотеку материалы из таблицы CSV, ODS или XLSX",
      .tooltip = "Импорт материалов",
      .icon = NoIcon,
@@ -343,14 +343,14 @@ const CommandInfo Table[] = {
      .menu = CommandMenu::File,
      .menuGroupStart = true},
     {.id = IdExportLibrary,
-     .menuText = "Экспорт &библиотеки в CSV…",
+     .menuText = "Экспорт &библиотеки в CSV...",
      .prompt = "Записать все документы библиотеки открытой вкладки в файл CSV",
      .tooltip = "Экспорт библиотеки",
      .icon = NoIcon,
      .handler = handledBy<&Application::exportLibrary, &Application::canExportLibrary>(),
      .menu = CommandMenu::File},
     {.id = IdExportSelected,
-     .menuText = "Экспорт &документа в CSV…",
+     .menuText = "Экспорт &документа в CSV...",
      .prompt = "Записать выбранный документ в файл CSV",
      .tooltip = "Экспорт документа",
      .icon = NoIcon,

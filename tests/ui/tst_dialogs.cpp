@@ -17,6 +17,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -39,6 +42,28 @@ class TestDialogs : public QObject {
     for (int i = 0; i < list->count(); ++i)
       out << list->item(i)->text();
     return out;
+  }
+
+  // The lines a word-wrapping label shows, as its paint lays them out in its
+  // room, with no-break spaces read as spaces.
+  static QStringList shownLines(const QLabel& label) {
+    QTextLayout layout(label.text(), label.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+      line.setLineWidth(label.contentsRect().width());
+    layout.endLayout();
+    QStringList lines;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+      const QTextLine line = layout.lineAt(i);
+      lines << label.text()
+                   .mid(line.textStart(), line.textLength())
+                   .trimmed()
+                   .replace(QChar::Nbsp, QLatin1Char(' '));
+    }
+    return lines;
   }
 
   static void showAndWait(QWidget& dialog) {
@@ -319,8 +344,17 @@ private slots:
     QCOMPARE(dialog.windowTitle(), QStringLiteral("О программе"));
     auto* version = dialog.findChild<QLabel*>(QStringLiteral("text1007"));
     QVERIFY(version);
-    QCOMPARE(version->text(),
+    // Spaces that keep a version's words together show as spaces.
+    QCOMPARE(version->text().replace(QChar::Nbsp, QLatin1Char(' ')),
              QStringLiteral("Корвелл асфальто-бетонной смеси, Версия 1.0 (сборка 71)"));
+    // The line breaks, if it must, after the name: the version stays whole on one line.
+    const QStringList lines = shownLines(*version);
+    QVERIFY2(pointSize != 0 || lines.size() == 1, qPrintable(lines.join('|')));
+    QVERIFY2(std::any_of(lines.begin(), lines.end(),
+                         [](const QString& line) {
+                           return line.contains(QStringLiteral("Версия 1.0 (сборка 71)"));
+                         }),
+             qPrintable(lines.join('|')));
     QStringList labels;
     for (const QLabel* label : dialog.findChildren<QLabel*>())
       labels << label->text();
