@@ -308,6 +308,8 @@ QUndoStack* CMainFrame::activeHistory() const {
   return frame && !panelWorkedIn_ ? frame->undoStack() : application_.libraryHistory();
 }
 
+bool CMainFrame::folderPanelWorkedIn() const { return panelWorkedIn_ && !panel_->isHidden(); }
+
 void CMainFrame::undo() {
   if (QUndoStack* history = activeHistory())
     history->undo();

@@ -91,6 +91,8 @@ public:
   QString undoText() const;
   QString redoText() const;
   QUndoStack* activeHistory() const;
+  // Whether the shown folder panel had the keyboard last, rather than a document window.
+  bool folderPanelWorkedIn() const;
   // Ctrl+F: the filter of the panel's tree that is shown.
   void findDocument();
 

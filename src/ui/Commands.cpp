@@ -120,7 +120,7 @@ const CommandInfo Table[] = {
      .prompt = "Переименовать выбранный документ",
      .tooltip = "Переименовать",
      .icon = NoIcon,
-     .handler = handledBy<&Application::renameSelected, &Application::hasSelection>(),
+     .handler = handledBy<&Application::renameDocument, &Application::hasDocumentTarget>(),
      .menu = CommandMenu::File,
      .menuGroupStart = true},
     {.id = IdDeleteDocument,
@@ -128,7 +128,7 @@ const CommandInfo Table[] = {
      .prompt = "Удалить выбраный документ",
      .tooltip = "Удалить",
      .icon = DrawnIcon::Delete,
-     .handler = handledBy<&Application::deleteSelected, &Application::hasSelection>(),
+     .handler = handledBy<&Application::deleteDocument, &Application::hasDocumentTarget>(),
      .menu = CommandMenu::File,
      .onToolbar = true,
      .toolbarGroupStart = true},
@@ -147,7 +147,7 @@ const CommandInfo Table[] = {
      .handler = handledBy<&CMainFrame::exitProgram>(),
      .key = Qt::ALT | Qt::Key_F4,
      .menu = CommandMenu::File,
-     .menuGroupStart = true},
+     .menuLast = true},
     {.id = IdViewToolbar,
      .menuText = "Панель &инструментов",
      .prompt = "Показать или скрыть панель инструменитов",
@@ -354,7 +354,7 @@ const CommandInfo Table[] = {
      .prompt = "Записать выбранный документ в файл CSV",
      .tooltip = "Экспорт документа",
      .icon = NoIcon,
-     .handler = handledBy<&Application::exportSelected, &Application::hasSelection>(),
+     .handler = handledBy<&Application::exportDocument, &Application::hasDocumentTarget>(),
      .menu = CommandMenu::File},
     // Last in the table, so its button comes after every other on the toolbar.
     {.id = IdAnalysisPanel,
@@ -408,13 +408,18 @@ std::vector<int> menuLayout(CommandMenu menu, bool receiptItems) {
     return info.menu == menu && (receiptItems || info.inEveryWindow);
   };
   const auto startsGroup = [](const CommandInfo& info) { return info.menuGroupStart; };
-  std::vector<int> ids =
-      layoutOf([&](const CommandInfo& info) { return in(info) && info.menuFirst; }, startsGroup);
-  const std::vector<int> rest =
-      layoutOf([&](const CommandInfo& info) { return in(info) && !info.menuFirst; }, startsGroup);
-  if (!ids.empty() && !rest.empty())
-    ids.push_back(0);
-  ids.insert(ids.end(), rest.begin(), rest.end());
+  const auto part = [&](auto where) {
+    return layoutOf([&](const CommandInfo& info) { return in(info) && where(info); }, startsGroup);
+  };
+  std::vector<int> ids;
+  for (const std::vector<int>& group :
+       {part([](const CommandInfo& info) { return info.menuFirst; }),
+        part([](const CommandInfo& info) { return !info.menuFirst && !info.menuLast; }),
+        part([](const CommandInfo& info) { return info.menuLast; })}) {
+    if (!ids.empty() && !group.empty())
+      ids.push_back(0);
+    ids.insert(ids.end(), group.begin(), group.end());
+  }
   return ids;
 }
 
