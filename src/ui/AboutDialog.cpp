@@ -1,7 +1,9 @@
 #include "AboutDialog.h"
 
+#include "ButtonTexts.h"
 #include "DrawnIcons.h"
 
+#include <QDialogButtonBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -44,9 +46,10 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
   version->setWordWrap(true);
   auto* description = new QLabel(descriptionText(), this);
   description->setWordWrap(true);
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
-  ok->setDefault(true);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+  nameButtonsInRussian(*buttons);
+  buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 
   auto* layout = new QGridLayout(this);
   layout->addWidget(icon, 0, 0, Qt::AlignTop);
@@ -54,7 +57,7 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
   layout->addWidget(line(this), 1, 0, 1, 3);
   layout->addWidget(description, 2, 0, 1, 3);
   layout->addWidget(line(this), 3, 0, 1, 3);
-  layout->addWidget(ok, 4, 2);
+  layout->addWidget(buttons, 4, 0, 1, 3);
   layout->setColumnStretch(1, 1);
   setFixedWidth(boxWidth(*version, *layout));
 }
