@@ -1,7 +1,8 @@
 // Writes a small Russian sample library (a few materials, a norm and a
 // receipt) into a folder, for screenshots and for trying the program out.
 // With --impossible a second receipt, of the gravel alone, cannot meet the
-// norm: the analysis panel then has something to explain.
+// norm: the analysis panel then has something to explain. Densities are in
+// the units of their fields: true in g/cm³, bulk in kg/m³.
 #include "Cp1251.h"
 #include "Libraries.h"
 #include "LibraryMessages.h"
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <exception>
 #include <iterator>
+#include <optional>
 #include <string>
 
 namespace {
@@ -30,15 +32,43 @@ std::string material(MaterialStorage& storage, const char* name, const Sieve& pa
   return id;
 }
 
+const char* const Usage =
+    "usage: korvell_sample [--impossible] <folder>\n"
+    "Writes a small Russian sample library (materials, a norm, a receipt) into the folder.\n"
+    "  --impossible  adds a receipt of the gravel alone, which cannot meet the norm\n";
+
+// The folder named on the command line, or none when the line asks for the
+// use or is not one: an option is never taken for a folder.
+std::optional<std::string> folderArgument(int argc, char** argv, bool& impossible) {
+  std::optional<std::string> folder;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--impossible" && !impossible)
+      impossible = true;
+    else if (argument.empty() || argument.front() == '-' || folder)
+      return std::nullopt;
+    else
+      folder = argument;
+  }
+  return folder;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-  const bool impossible = argc == 3 && std::string(argv[1]) == "--impossible";
-  if (argc != 2 && !impossible) {
-    std::fprintf(stderr, "usage: korvell_sample [--impossible] <folder>\n");
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+      std::fputs(Usage, stdout);
+      return 0;
+    }
+  }
+  bool impossible = false;
+  const std::optional<std::string> named = folderArgument(argc, argv, impossible);
+  if (!named) {
+    std::fputs(Usage, stderr);
     return 2;
   }
-  const std::string folder = std::string(argv[argc - 1]) + "/";
+  const std::string folder = *named + "/";
   try {
     Libraries libraries;
     const QStringList errors = problemTexts(libraries.load(folder));
@@ -52,17 +82,17 @@ int main(int argc, char** argv) {
 
     const std::string gravel =
         material(*materials, "Щебень гранитный фр. 5-20",
-                 {1, 1.5, 2, 2.5, 3, 4, 9, 48, 76, 96, 100}, 1450, 2.65, 1.38);
+                 {1, 1.5, 2, 2.5, 3, 4, 9, 48, 76, 96, 100}, 1450, 2.65, 1380);
     material(*materials, "Щебень гранитный фр. 20-40", {0.5, 0.8, 1, 1.2, 1.5, 2, 3, 5, 12, 35, 98},
-             1320, 2.64, 1.36);
+             1320, 2.64, 1360);
     const std::string screenings =
         material(*materials, "Песок из отсевов дробления",
-                 {8, 12, 20, 32, 45, 62, 90, 100, 100, 100, 100}, 650, 2.62, 1.45);
+                 {8, 12, 20, 32, 45, 62, 90, 100, 100, 100, 100}, 650, 2.62, 1450);
     material(*materials, "Песок природный", {2, 5, 18, 45, 70, 85, 96, 100, 100, 100, 100}, 480,
-             2.60, 1.50);
+             2.60, 1500);
     const std::string powder =
         material(*materials, "Минеральный порошок МП-1",
-                 {75, 85, 95, 100, 100, 100, 100, 100, 100, 100, 100}, 2200, 2.70, 1.10, true);
+                 {75, 85, 95, 100, 100, 100, 100, 100, 100, 100, 100}, 2200, 2.70, 1100, true);
 
     const std::string normId = norms->create(cp1251("ГОСТ 9128-2013, тип А, плотная"));
     auto& norm = *norms->lookupTyped(normId);

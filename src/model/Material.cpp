@@ -19,7 +19,7 @@ const std::string RegularWord = "regular";
 
 // Converted once: a library's load makes thousands of documents before naming them.
 const std::string& defaultName() {
-  static const std::string name = cp1251("Безимянный материал");
+  static const std::string name = cp1251("Безымянный материал");
   return name;
 }
 

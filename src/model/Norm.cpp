@@ -9,7 +9,7 @@ namespace {
 
 // Converted once: a library's load makes thousands of documents before naming them.
 const std::string& defaultName() {
-  static const std::string name = cp1251("Безимянный ГОСТ");
+  static const std::string name = cp1251("Безымянный ГОСТ");
   return name;
 }
 

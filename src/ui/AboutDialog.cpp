@@ -1,11 +1,16 @@
 #include "AboutDialog.h"
 
+#include "ButtonTexts.h"
 #include "DrawnIcons.h"
 
+#include <QDialogButtonBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace {
 
@@ -19,7 +24,10 @@ QFrame* line(QWidget* parent) {
 } // namespace
 
 QString AboutDialog::versionText() {
-  return QStringLiteral("Корвелл асфальто-бетонной смеси, Версия 1.0 (сборка %1)").arg(BuildNumber);
+  // No-break spaces hold the version together: a line too long for the box
+  // breaks after the name, never before the build's number.
+  return QStringLiteral("Корвелл асфальто-бетонной смеси, Версия\u00a01.0\u00a0(сборка\u00a0%1)")
+      .arg(BuildNumber);
 }
 
 QString AboutDialog::descriptionText() {
@@ -38,9 +46,10 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
   version->setWordWrap(true);
   auto* description = new QLabel(descriptionText(), this);
   description->setWordWrap(true);
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
-  ok->setDefault(true);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+  nameButtonsInRussian(*buttons);
+  buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 
   auto* layout = new QGridLayout(this);
   layout->addWidget(icon, 0, 0, Qt::AlignTop);
@@ -48,7 +57,20 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
   layout->addWidget(line(this), 1, 0, 1, 3);
   layout->addWidget(description, 2, 0, 1, 3);
   layout->addWidget(line(this), 3, 0, 1, 3);
-  layout->addWidget(ok, 4, 2);
+  layout->addWidget(buttons, 4, 0, 1, 3);
   layout->setColumnStretch(1, 1);
-  setFixedWidth(420);
+  setFixedWidth(boxWidth(*version, *layout));
+}
+
+int AboutDialog::boxWidth(QLabel& version, QGridLayout& layout) const {
+  // Wide enough for the version on one line, unless that is more than three quarters of
+  // the screen: larger letters then take more lines, the box staying as it is.
+  version.setWordWrap(false);
+  layout.invalidate();
+  const int oneLine = layout.totalSizeHint().width();
+  version.setWordWrap(true);
+  layout.invalidate();
+  const QScreen* screen = this->screen();
+  const int widest = screen ? screen->availableGeometry().width() * 3 / 4 : 768;
+  return std::clamp(oneLine, MinimumWidth, std::max(MinimumWidth, widest));
 }

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QGridLayout;
 class QLabel;
 
 // The program's name, version and what it is for.
@@ -13,7 +14,12 @@ public:
 
   explicit AboutDialog(QWidget* owner);
 
-  // The version line, "Корвелл асфальто-бетонной смеси, Версия 1.0 (сборка 71)".
+  // The version line, "Корвелл асфальто-бетонной смеси, Версия 1.0 (сборка 71)",
+  // no-break spaces within "Версия 1.0 (сборка 71)".
   static QString versionText();
   static QString descriptionText();
+
+private:
+  static constexpr int MinimumWidth = 420;
+  int boxWidth(QLabel& version, QGridLayout& layout) const;
 };

@@ -243,23 +243,30 @@ void Application::openSelected() {
     openDocument(selectedKind_, selectedId_);
 }
 
-void Application::renameSelected() {
-  if (!hasSelection())
-    return;
-  Storage* storage = this->storage(selectedKind_);
-  const DocRef document = storage ? storage->lookup(selectedId_) : DocRef();
+Application::DocumentTarget Application::documentTarget() const {
+  if (hasSelection())
+    return {selectedKind_, selectedId_};
+  const CChildFrame* frame = mainFrame_ ? mainFrame_->activeChildFrame() : nullptr;
+  if (!frame || mainFrame_->folderPanelWorkedIn() || !frame->shownDocument())
+    return {};
+  return {frame->kind(), frame->shownDocument()->id()};
+}
+
+void Application::renameDocument() {
+  const DocumentTarget target = documentTarget();
+  Storage* storage = this->storage(target.kind);
+  const DocRef document = storage ? storage->lookup(target.id) : DocRef();
   if (!document)
     return;
   RenameDialog dialog(*storage, document, mainFrame_.get());
   Modal::run(dialog);
 }
 
-void Application::deleteSelected() {
-  if (!hasSelection())
-    return;
-  const DocumentKind kind = selectedKind_;
+void Application::deleteDocument() {
+  const DocumentTarget target = documentTarget();
+  const DocumentKind kind = target.kind;
   Storage* storage = this->storage(kind);
-  const DocRef document = storage ? storage->lookup(selectedId_) : DocRef();
+  const DocRef document = storage ? storage->lookup(target.id) : DocRef();
   if (!document)
     return;
   const QString word = kindWord(kind);
@@ -311,12 +318,13 @@ bool Application::canExportLibrary() const {
   return tree && tree->storage() && storage(tree->kind()) == tree->storage();
 }
 
-void Application::exportSelected() {
-  Storage* storage = hasSelection() ? this->storage(selectedKind_) : nullptr;
-  if (!storage || !mainFrame_)
+void Application::exportDocument() {
+  const auto [kind, id] = documentTarget();
+  Storage* storage = this->storage(kind);
+  if (!storage || !mainFrame_ || !storage->lookup(id))
     return;
-  const std::vector<std::string> ids = {selectedId_};
-  DocumentExchange::exportCsv(mainFrame_.get(), *storage, selectedKind_, &ids);
+  const std::vector<std::string> ids = {id};
+  DocumentExchange::exportCsv(mainFrame_.get(), *storage, kind, &ids);
 }
 
 namespace {

@@ -57,6 +57,15 @@ public:
   const std::string& selectedId() const { return selectedId_; }
   bool hasSelection() const { return selectedKind_ != KindNone && !selectedId_.empty(); }
 
+  // What Rename, Delete and the document's export act on: the tree's selection
+  // while the folder panel has the keyboard, else the active window's document.
+  struct DocumentTarget {
+    DocumentKind kind = KindNone;
+    std::string id;
+  };
+  DocumentTarget documentTarget() const;
+  bool hasDocumentTarget() const { return !documentTarget().id.empty(); }
+
   // Brings the document's window forward or opens one; an empty id makes a new document.
   void openDocument(DocumentKind kind, const std::string& id);
 
@@ -66,16 +75,16 @@ public:
     openDocument(Kind, std::string());
   }
   void openSelected();
-  void renameSelected();
-  void deleteSelected();
+  void renameDocument();
+  void deleteDocument();
   void showAbout();
   // Tables in and out (DocumentExchange.h): materials imported into their
-  // library; the open tab's library or the selected document exported as CSV.
+  // library; the open tab's library or the document target exported as CSV.
   void importMaterials();
   bool canImportMaterials() const;
   void exportLibrary();
   bool canExportLibrary() const;
-  void exportSelected();
+  void exportDocument();
   // A material's new price or grading tried on copies of its receipts: the
   // material selected in the tree, else the active material window's.
   void whatIf();

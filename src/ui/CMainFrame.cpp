@@ -80,10 +80,20 @@ CMainFrame::CMainFrame(Application& application)
   connect(toolBar_, &QToolBar::visibilityChanged, this, [this] { updateCommands(); });
   connect(analysis_, &QDockWidget::visibilityChanged, this, [this] { updateCommands(); });
   connect(application_.history(), &QUndoStack::indexChanged, this, &CMainFrame::updateCommands);
+  // The document commands act on what was worked in last: the tree or a window.
+  // A menu or the menu bar taking the keyboard leaves that as it was.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    const bool inPanel = now && panel_->isAncestorOf(now);
+    if (now && (inPanel || mdi_->isAncestorOf(now)) && inPanel != panelWorkedIn_) {
+      panelWorkedIn_ = inPanel;
+      updateCommands();
+    }
+  });
   updateCommands();
 }
 
 CMainFrame::~CMainFrame() {
+  disconnect(qApp, &QApplication::focusChanged, this, nullptr);
   destroyChildFrames();
   // The bars still report their hiding while the base class takes the window
   // down, after this object's members are gone.
@@ -296,30 +306,34 @@ void CMainFrame::undo() { application_.history()->undo(); }
 
 void CMainFrame::redo() { application_.history()->redo(); }
 
+bool CMainFrame::folderPanelWorkedIn() const { return panelWorkedIn_ && !panel_->isHidden(); }
+
 bool CMainFrame::canUndo() const { return application_.history()->canUndo(); }
 
 bool CMainFrame::canRedo() const { return application_.history()->canRedo(); }
 
 namespace {
 
-// "Отменить: доля «Песок»"; a name's own ampersands are no mnemonics.
-QString stepText(const char* verb, const QString& step) {
+// "Отменить: доля «Песок»", the verb with the item's letter from the command
+// table; a name's own ampersands are no mnemonics.
+QString stepText(CommandId command, const QString& step) {
   if (step.isEmpty())
     return {};
   return QStringLiteral("%1: %2").arg(
-      QString::fromUtf8(verb), QString(step).replace(QLatin1Char('&'), QStringLiteral("&&")));
+      QString::fromUtf8(commandInfo(command).menuText),
+      QString(step).replace(QLatin1Char('&'), QStringLiteral("&&")));
 }
 
 } // namespace
 
 QString CMainFrame::undoText() const {
   const QUndoStack* history = application_.history();
-  return history->canUndo() ? stepText("&Отменить", history->undoText()) : QString();
+  return history->canUndo() ? stepText(IdUndo, history->undoText()) : QString();
 }
 
 QString CMainFrame::redoText() const {
   const QUndoStack* history = application_.history();
-  return history->canRedo() ? stepText("&Повторить", history->redoText()) : QString();
+  return history->canRedo() ? stepText(IdRedo, history->redoText()) : QString();
 }
 
 void CMainFrame::findDocument() {

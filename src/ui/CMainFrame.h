@@ -88,6 +88,8 @@ public:
   bool canRedo() const;
   QString undoText() const;
   QString redoText() const;
+  // Whether the shown folder panel had the keyboard last, rather than a document window.
+  bool folderPanelWorkedIn() const;
   // Ctrl+F: the filter of the panel's tree that is shown.
   void findDocument();
 
@@ -136,6 +138,8 @@ private:
   QSize panelVert_;
   QSize panelFloat_;
   bool closed_ = false;
+  // Whether the folder panel had the keyboard last, rather than a document window.
+  bool panelWorkedIn_ = false;
   // Whether the folder panel had the keyboard last, rather than a document window.
   // Whether the edit menu holds the receipt's items or only those of every window.
   bool editMenuOfReceipt_ = true;

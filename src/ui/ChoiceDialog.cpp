@@ -1,10 +1,12 @@
 #include "ChoiceDialog.h"
 
+#include "ButtonTexts.h"
 #include "NameOrder.h"
 #include "QtText.h"
 #include "Receipt.h"
 #include "Storages.h"
 
+#include <QDialogButtonBox>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -18,28 +20,29 @@ constexpr int IdRole = Qt::UserRole;
 } // namespace
 
 ChoiceDialog::ChoiceDialog(DocumentKind kind, const Receipt& receipt, QWidget* owner)
-    : ResizableDialog(DialogNumber, owner), list_(new QListWidget(this)),
-      ok_(new QPushButton(QStringLiteral("OK"), this)),
-      cancel_(new QPushButton(QStringLiteral("Cancel"), this)) {
+    : ResizableDialog(DialogNumber, owner), list_(new QListWidget(this)) {
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  nameButtonsInRussian(*buttons);
+  ok_ = buttons->button(QDialogButtonBox::Ok);
+  cancel_ = buttons->button(QDialogButtonBox::Cancel);
   setWindowTitle(QStringLiteral("Выбор"));
   list_->setObjectName(QStringLiteral("list1001"));
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setGeometry(dialogRect(7, 7, 186, 119));
-  // A button is never lower than the style draws one.
-  auto placeButton = [this](QPushButton* button, int x) {
-    QRect rect = dialogRect(x, 129, 50, 14);
-    rect.setHeight(std::max(rect.height(), button->sizeHint().height()));
-    button->setGeometry(rect);
-  };
-  placeButton(ok_, 143);
-  placeButton(cancel_, 85);
+  // The two buttons' place under the list, right-aligned, in the platform's
+  // order; never lower or narrower than the style draws them.
+  QRect area = dialogRect(85, 129, 108, 14);
+  const QSize drawn = buttons->sizeHint();
+  area.setHeight(std::max(area.height(), drawn.height()));
+  area.setLeft(std::min(area.left(), area.right() + 1 - drawn.width()));
+  buttons->setGeometry(area);
   ok_->setDefault(true);
   ok_->setEnabled(false);
   addAnchor(list_, StretchRight | StretchDown);
-  addAnchor(ok_, MoveRight | MoveDown);
-  addAnchor(cancel_, MoveRight | MoveDown);
+  addAnchor(buttons, MoveRight | MoveDown);
   const QRect client = dialogRect(0, 0, 200, 150);
-  finishLayout(QSize(client.width(), std::max(client.height(), ok_->geometry().bottom() + 8)));
+  finishLayout(QSize(std::max(client.width(), area.right() + 8),
+                     std::max(client.height(), area.bottom() + 8)));
 
   connect(list_, &QListWidget::itemSelectionChanged, this,
           [this] { ok_->setEnabled(!list_->selectedItems().isEmpty()); });
@@ -47,8 +50,8 @@ ChoiceDialog::ChoiceDialog(DocumentKind kind, const Receipt& receipt, QWidget* o
     list_->setCurrentItem(item);
     accept();
   });
-  connect(ok_, &QPushButton::clicked, this, &ChoiceDialog::accept);
-  connect(cancel_, &QPushButton::clicked, this, &ChoiceDialog::reject);
+  connect(buttons, &QDialogButtonBox::accepted, this, &ChoiceDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &ChoiceDialog::reject);
   fill(kind, receipt);
 }
 

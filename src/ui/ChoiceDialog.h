@@ -33,7 +33,7 @@ private:
   void fill(DocumentKind kind, const Receipt& receipt);
 
   QListWidget* list_;
-  QPushButton* ok_;
-  QPushButton* cancel_;
+  QPushButton* ok_ = nullptr;
+  QPushButton* cancel_ = nullptr;
   std::string resultId_;
 };

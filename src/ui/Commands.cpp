@@ -89,7 +89,7 @@ constexpr CommandHandler handledBy() {
 
 constexpr std::nullopt_t NoIcon = std::nullopt;
 
-// The texts are the program's own, typing slips included, as users know them.
+// The texts are the program's own, as users know them; the prompts keep their typing slips.
 const CommandInfo Table[] = {
     {.id = IdNewReceipt,
      .menuText = "Новый &рецепт",
@@ -100,7 +100,7 @@ const CommandInfo Table[] = {
      .menu = CommandMenu::File,
      .onToolbar = true},
     {.id = IdNewMaterial,
-     .menuText = "Новаый &материал",
+     .menuText = "Новый &материал",
      .prompt = "Создать новый материал",
      .tooltip = "Новый материал",
      .icon = DrawnIcon::NewMaterial,
@@ -120,7 +120,7 @@ const CommandInfo Table[] = {
      .prompt = "Переименовать выбранный документ",
      .tooltip = "Переименовать",
      .icon = NoIcon,
-     .handler = handledBy<&Application::renameSelected, &Application::hasSelection>(),
+     .handler = handledBy<&Application::renameDocument, &Application::hasDocumentTarget>(),
      .menu = CommandMenu::File,
      .menuGroupStart = true},
     {.id = IdDeleteDocument,
@@ -128,7 +128,7 @@ const CommandInfo Table[] = {
      .prompt = "Удалить выбраный документ",
      .tooltip = "Удалить",
      .icon = DrawnIcon::Delete,
-     .handler = handledBy<&Application::deleteSelected, &Application::hasSelection>(),
+     .handler = handledBy<&Application::deleteDocument, &Application::hasDocumentTarget>(),
      .menu = CommandMenu::File,
      .onToolbar = true,
      .toolbarGroupStart = true},
@@ -147,7 +147,7 @@ const CommandInfo Table[] = {
      .handler = handledBy<&CMainFrame::exitProgram>(),
      .key = Qt::ALT | Qt::Key_F4,
      .menu = CommandMenu::File,
-     .menuGroupStart = true},
+     .menuLast = true},
     {.id = IdViewToolbar,
      .menuText = "Панель &инструментов",
      .prompt = "Показать или скрыть панель инструменитов",
@@ -207,7 +207,7 @@ const CommandInfo Table[] = {
      .toolbarGroupStart = true},
     // The same report with no office window left: a file to send or print.
     {.id = IdPdfReport,
-     .menuText = "Отчёт в &PDF…",
+     .menuText = "Отчёт в &PDF...",
      .prompt = "Сохранить отчёт в файл PDF, не открывая LibreOffice Calc",
      .tooltip = "Отчёт в PDF",
      .icon = NoIcon,
@@ -260,7 +260,8 @@ const CommandInfo Table[] = {
      .key = Qt::SHIFT | Qt::Key_F6},
     // The program's one history, the same from every window and the panel.
     {.id = IdUndo,
-     .menuText = "&Отменить",
+     // Its own letter: О is the optimisation's in a receipt's edit menu.
+     .menuText = "О&тменить",
      .prompt = "Отменить последнее изменение",
      .tooltip = "Отменить",
      .icon = DrawnIcon::Undo,
@@ -333,7 +334,7 @@ const CommandInfo Table[] = {
      .menu = CommandMenu::File},
     // Tables in and out: materials from CSV, ODS or XLSX; any library or document to CSV.
     {.id = IdImportMaterials,
-     .menuText = "&Импорт материалов…",
+     .menuText = "&Импорт материалов...",
      .prompt = "Добавить в библиотеку материалы из таблицы CSV, ODS или XLSX",
      .tooltip = "Импорт материалов",
      .icon = NoIcon,
@@ -341,18 +342,18 @@ const CommandInfo Table[] = {
      .menu = CommandMenu::File,
      .menuGroupStart = true},
     {.id = IdExportLibrary,
-     .menuText = "Экспорт &библиотеки в CSV…",
+     .menuText = "Экспорт &библиотеки в CSV...",
      .prompt = "Записать все документы библиотеки открытой вкладки в файл CSV",
      .tooltip = "Экспорт библиотеки",
      .icon = NoIcon,
      .handler = handledBy<&Application::exportLibrary, &Application::canExportLibrary>(),
      .menu = CommandMenu::File},
     {.id = IdExportSelected,
-     .menuText = "Экспорт &документа в CSV…",
+     .menuText = "Экспорт &документа в CSV...",
      .prompt = "Записать выбранный документ в файл CSV",
      .tooltip = "Экспорт документа",
      .icon = NoIcon,
-     .handler = handledBy<&Application::exportSelected, &Application::hasSelection>(),
+     .handler = handledBy<&Application::exportDocument, &Application::hasDocumentTarget>(),
      .menu = CommandMenu::File},
     // Last in the table, so its button comes after every other on the toolbar.
     {.id = IdAnalysisPanel,
@@ -406,13 +407,18 @@ std::vector<int> menuLayout(CommandMenu menu, bool receiptItems) {
     return info.menu == menu && (receiptItems || info.inEveryWindow);
   };
   const auto startsGroup = [](const CommandInfo& info) { return info.menuGroupStart; };
-  std::vector<int> ids =
-      layoutOf([&](const CommandInfo& info) { return in(info) && info.menuFirst; }, startsGroup);
-  const std::vector<int> rest =
-      layoutOf([&](const CommandInfo& info) { return in(info) && !info.menuFirst; }, startsGroup);
-  if (!ids.empty() && !rest.empty())
-    ids.push_back(0);
-  ids.insert(ids.end(), rest.begin(), rest.end());
+  const auto part = [&](auto where) {
+    return layoutOf([&](const CommandInfo& info) { return in(info) && where(info); }, startsGroup);
+  };
+  std::vector<int> ids;
+  for (const std::vector<int>& group :
+       {part([](const CommandInfo& info) { return info.menuFirst; }),
+        part([](const CommandInfo& info) { return !info.menuFirst && !info.menuLast; }),
+        part([](const CommandInfo& info) { return info.menuLast; })}) {
+    if (!ids.empty() && !group.empty())
+      ids.push_back(0);
+    ids.insert(ids.end(), group.begin(), group.end());
+  }
   return ids;
 }
 

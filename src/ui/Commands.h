@@ -106,6 +106,8 @@ struct CommandInfo {
   // Listed at the top of its menu, a group of its own, wherever the entry
   // stands in the table (whose order is the toolbar's too).
   bool menuFirst = false;
+  // Listed at the bottom of its menu, a group of its own, as "Выход" ends "Файл".
+  bool menuLast = false;
   // An item of the edit menu of every document's window; the others are a receipt's.
   bool inEveryWindow = false;
   bool onToolbar = false;

@@ -1,5 +1,6 @@
 #include "CompareDialog.h"
 
+#include "ButtonTexts.h"
 #include "FormatValue.h"
 #include "Material.h"
 #include "NameOrder.h"
@@ -31,6 +32,7 @@ ReceiptChooser::ReceiptChooser(std::vector<ReceiptRef> receipts, const ReceiptRe
   layout->addWidget(list_, 1);
   layout->addWidget(hint_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  nameButtonsInRussian(*buttons);
   ok_ = buttons->button(QDialogButtonBox::Ok);
   layout->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -118,6 +120,7 @@ CompareDialog::CompareDialog(std::vector<ReceiptRef> receipts, QWidget* parent)
   splitter->setStretchFactor(1, 1);
   layout->addWidget(splitter, 1);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+  nameButtonsInRussian(*buttons);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
 

@@ -1,5 +1,6 @@
 #include "GraphSaveDialog.h"
 
+#include "ButtonTexts.h"
 #include "MessageBox.h"
 #include "ModalSeam.h"
 
@@ -82,6 +83,7 @@ GraphSaveDialog::GraphSaveDialog(const QString& name, QSize size, QWidget* owner
   sizeRow->addWidget(new QLabel(QStringLiteral("точек"), this));
   sizeRow->addStretch(1);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  nameButtonsInRussian(*buttons);
   ok_ = buttons->button(QDialogButtonBox::Ok);
 
   auto* layout = new QGridLayout(this);

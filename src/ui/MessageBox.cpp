@@ -1,5 +1,6 @@
 #include "MessageBox.h"
 
+#include "ButtonTexts.h"
 #include "ModalSeam.h"
 
 #include <QWidget>
@@ -27,6 +28,7 @@ MessageBox::Button MessageBox::show(QWidget* parent, QMessageBox::Icon icon, con
   QMessageBox box(icon, caption, text, buttons, parent);
   // Texts carry names between angle brackets; "<B 5-20>" must not turn bold.
   box.setTextFormat(Qt::PlainText);
+  nameButtonsInRussian(box);
   if (defaultButton != QMessageBox::NoButton)
     box.setDefaultButton(defaultButton);
   return static_cast<Button>(Modal::run(box));

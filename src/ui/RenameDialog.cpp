@@ -1,10 +1,12 @@
 #include "RenameDialog.h"
 
+#include "ButtonTexts.h"
 #include "EditSteps.h"
 #include "MessageBox.h"
 #include "QtText.h"
 #include "Storage.h"
 
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,8 +14,11 @@
 
 RenameDialog::RenameDialog(Storage& storage, const DocRef& document, QWidget* owner)
     : QDialog(owner), storage_(storage), document_(document), oldName_(new QLineEdit(this)),
-      newName_(new QLineEdit(this)), ok_(new QPushButton(QStringLiteral("OK"), this)),
-      cancel_(new QPushButton(QStringLiteral("Cancel"), this)) {
+      newName_(new QLineEdit(this)) {
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  nameButtonsInRussian(*buttons);
+  ok_ = buttons->button(QDialogButtonBox::Ok);
+  cancel_ = buttons->button(QDialogButtonBox::Cancel);
   setWindowTitle(QStringLiteral("Переименовать"));
   oldName_->setObjectName(QStringLiteral("field1010"));
   oldName_->setReadOnly(true);
@@ -26,12 +31,11 @@ RenameDialog::RenameDialog(Storage& storage, const DocRef& document, QWidget* ow
   auto* layout = new QGridLayout(this);
   layout->addWidget(new QLabel(QStringLiteral("Документ:"), this), 0, 0, 1, 3);
   layout->addWidget(oldName_, 1, 0, 1, 3);
-  layout->addWidget(new QLabel(QStringLiteral("в"), this), 2, 0, 1, 3);
+  // A bare "в" between the names read as a typing slip: the field says what it takes.
+  layout->addWidget(new QLabel(QStringLiteral("Новое имя:"), this), 2, 0, 1, 3);
   layout->addWidget(newName_, 3, 0, 1, 3);
   layout->setRowMinimumHeight(4, 8);
-  layout->addWidget(cancel_, 5, 1);
-  layout->addWidget(ok_, 5, 2);
-  layout->setColumnStretch(0, 1);
+  layout->addWidget(buttons, 5, 0, 1, 3);
   setMinimumWidth(420);
   // The user opens the dialog to type the new name, not to read the old one again.
   newName_->setFocus(Qt::OtherFocusReason);
@@ -39,8 +43,8 @@ RenameDialog::RenameDialog(Storage& storage, const DocRef& document, QWidget* ow
 
   connect(newName_, &QLineEdit::textChanged, this,
           [this](const QString& text) { ok_->setEnabled(!text.isEmpty()); });
-  connect(ok_, &QPushButton::clicked, this, &RenameDialog::accept);
-  connect(cancel_, &QPushButton::clicked, this, &RenameDialog::reject);
+  connect(buttons, &QDialogButtonBox::accepted, this, &RenameDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &RenameDialog::reject);
 }
 
 void RenameDialog::accept() {

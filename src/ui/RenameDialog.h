@@ -29,6 +29,6 @@ private:
   DocRef document_;
   QLineEdit* oldName_;
   QLineEdit* newName_;
-  QPushButton* ok_;
-  QPushButton* cancel_;
+  QPushButton* ok_ = nullptr;
+  QPushButton* cancel_ = nullptr;
 };

@@ -87,7 +87,7 @@ TEST(Document, NameCannotHoldALineFeed) {
 
 TEST(Document, DefaultNamesAndKeywords) {
   Material material;
-  EXPECT_EQ(material.name(), cp1251("Безимянный материал"));
+  EXPECT_EQ(material.name(), cp1251("Безымянный материал"));
   EXPECT_EQ(material.keyword(), "material");
   EXPECT_EQ(&material.keyword(), &Material().keyword()) << "always the same text object";
   EXPECT_EQ(material.useCount(), 0);

@@ -444,7 +444,7 @@ TEST_F(StorageTest, CreateLookupRemoveAndRenameTellTheObserver) {
   frame.log = &tree.log;
 
   const std::string id = materials.create("");
-  EXPECT_EQ(materials.lookup(id)->name(), cp1251("Безимянный материал"));
+  EXPECT_EQ(materials.lookup(id)->name(), cp1251("Безымянный материал"));
   const DocRef kept = materials.lookup(id);
   RecordingObserver watcher;
   kept->addObserver(watcher);

@@ -347,7 +347,7 @@ private slots:
     const std::vector<std::uint64_t> applied = receiptBits();
     QVERIFY(applied != before);
     QAction* undo = app->mainFrame()->action(IdUndo);
-    QCOMPARE(undo->text(), QStringLiteral("&Отменить: переоптимизация рецептов: 3"));
+    QCOMPARE(undo->text(), QStringLiteral("О&тменить: переоптимизация рецептов: 3"));
     app->mainFrame()->runCommand(IdUndo);
     QCOMPARE(receiptBits(), before);
     QVERIFY(!undo->isEnabled());

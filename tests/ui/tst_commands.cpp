@@ -3,12 +3,16 @@
 #include "Commands.h"
 #include "CReceiptView.h"
 #include "Material.h"
+#include "Norm.h"
 #include "Receipt.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSet>
 #include <QToolBar>
+#include <QUndoStack>
 
 using namespace shell;
 using namespace views;
@@ -30,6 +34,74 @@ private:
     return nullptr;
   }
 
+  // The letter Alt or an open menu takes for a text: the one after a lone
+  // '&' ("&&" shows an ampersand), in any case; none without one.
+  static QChar mnemonic(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+      if (text[i] != QLatin1Char('&'))
+        continue;
+      if (text[i + 1] != QLatin1Char('&'))
+        return text[i + 1].toLower();
+      ++i;
+    }
+    return {};
+  }
+  // The texts of a menu's items, disabled ones too: the keyboard stops on them all the same.
+  static QStringList shownTexts(const QList<QAction*>& items) {
+    QStringList texts;
+    for (const QAction* item : items)
+      if (!item->isSeparator() && item->isVisible())
+        texts << item->text();
+    return texts;
+  }
+  // Each letter two items of one menu share, with the texts that share it.
+  static QStringList sharedLetters(const QString& menuName, const QStringList& texts) {
+    QHash<QChar, QString> taken;
+    QStringList shared;
+    for (const QString& text : texts) {
+      const QChar letter = mnemonic(text);
+      if (letter.isNull())
+        continue;
+      if (taken.contains(letter))
+        shared << QStringLiteral("%1: %2 / %3").arg(menuName, taken[letter], text);
+      else
+        taken.insert(letter, text);
+    }
+    return shared;
+  }
+  // A step of the window's history whose name carries an ampersand of its own.
+  static void changeDocument(CChildFrame* window, double value) {
+    const DocRef document = window->shownDocument();
+    window->recordEdit(QStringLiteral("шаг & &Р"), [&] {
+      if (auto* material = dynamic_cast<Material*>(document.get()))
+        material->setPrice(value);
+      else if (auto* norm = dynamic_cast<Norm*>(document.get()))
+        norm->setUpper(0, 50 + value);
+      else if (auto* receipt = dynamic_cast<Receipt*>(document.get()))
+        receipt->setBitumen(value);
+    });
+  }
+  // The folder panel's menu of a tree as a right click opens it; answers its
+  // items' texts, read while it is open, and closes it.
+  QStringList treeMenuTexts(DocumentKind kind) {
+    StorageTreeView* tree = frame()->folderPanel()->tree(kind);
+    frame()->folderPanel()->showTree(tree);
+    QStringList texts;
+    QTimer reader;
+    connect(&reader, &QTimer::timeout, &reader, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu)
+        return;
+      texts = shownTexts(menu->actions());
+      menu->close();
+    });
+    reader.start(10);
+    const QPoint at(5, 5);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tree->viewport(), &click);
+    return texts;
+  }
+
 private slots:
   void initTestCase() { program.isolate(); }
   void init() { QVERIFY(program.start()); }
@@ -39,17 +111,17 @@ private slots:
     QTest::addColumn<int>("menu"); // CommandMenu::None for the toolbar
     QTest::addColumn<QStringList>("texts");
     QTest::newRow("file") << int(CommandMenu::File)
-                          << QStringList({"Новый &рецепт", "Новаый &материал", "Новый &ГОСТ", "-",
+                          << QStringList({"Новый &рецепт", "Новый &материал", "Новый &ГОСТ", "-",
                                           "&Переименовать документ", "&Удалить документ", "-",
-                                          "&Выход", "-", "&Сохранить график...",
-                                          "Пе&чать графика...", "-",
+                                          "&Сохранить график...", "Пе&чать графика...", "-",
                                           "Пере&оптимизировать рецепты...", "Сравнить ре&цепты...",
-                                          "-", "&Импорт материалов…", "Экспорт &библиотеки в CSV…",
-                                          "Экспорт &документа в CSV…"});
+                                          "-", "&Импорт материалов...",
+                                          "Экспорт &библиотеки в CSV...",
+                                          "Экспорт &документа в CSV...", "-", "&Выход"});
     QTest::newRow("edit") << int(CommandMenu::Edit)
-                          << QStringList({"&Отменить", "&Повторить", "-", "&Добавить материал",
+                          << QStringList({"О&тменить", "&Повторить", "-", "&Добавить материал",
                                           "&Удалить материал", "-", "&Оптимизация состава",
-                                          "&Создать отчёт", "Отчёт в &PDF…", "-", "Что &если...",
+                                          "&Создать отчёт", "Отчёт в &PDF...", "-", "Что &если...",
                                           "-", "&Анализ"});
     QTest::newRow("view") << int(CommandMenu::View)
                           << QStringList(
@@ -81,6 +153,53 @@ private slots:
       shown << (which == CommandMenu::None ? action->toolTip() : action->text());
     }
     QCOMPARE(shown, texts);
+  }
+
+  // No two items of a menu share a letter, in every state of the window: a
+  // shared one makes the key stop on the first item, or cycle between them.
+  void menusGiveEachItemItsOwnLetter_data() {
+    QTest::addColumn<int>("window"); // the kind of the active document's window
+    QTest::addColumn<int>("tree");   // KindNone for the menu bar, else that tree's menu
+    QTest::addColumn<int>("treeItems");
+    QTest::newRow("no window") << int(KindNone) << int(KindNone) << 0;
+    QTest::newRow("material window") << int(KindMaterial) << int(KindNone) << 0;
+    QTest::newRow("norm window") << int(KindNorm) << int(KindNone) << 0;
+    QTest::newRow("receipt window") << int(KindReceipt) << int(KindNone) << 0;
+    QTest::newRow("receipts tree") << int(KindNone) << int(KindReceipt) << 2;
+    QTest::newRow("materials tree") << int(KindNone) << int(KindMaterial) << 1;
+    QTest::newRow("norms tree") << int(KindNone) << int(KindNorm) << 0;
+  }
+  void menusGiveEachItemItsOwnLetter() {
+    QFETCH(int, window);
+    QFETCH(int, tree);
+    QFETCH(int, treeItems);
+    for (DocumentKind kind : {KindMaterial, KindNorm, KindReceipt})
+      make(*program.app->storage(kind), "Документ");
+    if (tree != KindNone) {
+      const QStringList texts = treeMenuTexts(static_cast<DocumentKind>(tree));
+      QCOMPARE(texts.size(), treeItems);
+      const QStringList shared = sharedLetters(QStringLiteral("tree"), texts);
+      QVERIFY2(shared.isEmpty(), qPrintable(shared.join(QStringLiteral("; "))));
+      return;
+    }
+    if (window != KindNone) {
+      // Two windows, so the window list has entries; the steps give undo and redo their texts.
+      program.app->openDocument(static_cast<DocumentKind>(window), std::string());
+      program.app->openDocument(static_cast<DocumentKind>(window), std::string());
+      CChildFrame* active = frame()->activeChildFrame();
+      QVERIFY(active);
+      changeDocument(active, 1);
+      changeDocument(active, 2);
+      program.app->history()->undo();
+      QVERIFY(frame()->action(IdUndo)->isEnabled() && frame()->action(IdRedo)->isEnabled());
+    }
+    QStringList shared =
+        sharedLetters(QStringLiteral("bar"), shownTexts(frame()->menuBar()->actions()));
+    for (QMenu* menu : frame()->shownMenus()) {
+      emit menu->aboutToShow();
+      shared << sharedLetters(menu->title(), shownTexts(menu->actions()));
+    }
+    QVERIFY2(shared.isEmpty(), qPrintable(shared.join(QStringLiteral("; "))));
   }
 
   // The keys and check marks users know, and none elsewhere.

@@ -1,23 +1,35 @@
 #include "AboutDialog.h"
+#include "BatchDialog.h"
 #include "ChoiceDialog.h"
+#include "CompareDialog.h"
 #include "Cp1251.h"
+#include "GraphSaveDialog.h"
+#include "ImportPreviewDialog.h"
 #include "MessageBox.h"
 #include "ModalSeam.h"
 #include "QtText.h"
 #include "RenameDialog.h"
 #include "Storages.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 
+#include <algorithm>
+
+#include <functional>
 #include <memory>
 
 // The rename, choice and About dialogs, run modeless so the test can answer them.
@@ -41,9 +53,95 @@ class TestDialogs : public QObject {
     return out;
   }
 
+  // The lines a word-wrapping label shows, as its paint lays them out in its
+  // room, with no-break spaces read as spaces.
+  static QStringList shownLines(const QLabel& label) {
+    QTextLayout layout(label.text(), label.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+      line.setLineWidth(label.contentsRect().width());
+    layout.endLayout();
+    QStringList lines;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+      const QTextLine line = layout.lineAt(i);
+      lines << label.text()
+                   .mid(line.textStart(), line.textLength())
+                   .trimmed()
+                   .replace(QChar::Nbsp, QLatin1Char(' '));
+    }
+    return lines;
+  }
+
+  // Where a control stands in its dialog, whatever holds it.
+  static QRect placeIn(const QWidget& dialog, const QWidget* control) {
+    return QRect(control->mapTo(&dialog, QPoint(0, 0)), control->size());
+  }
+
   static void showAndWait(QWidget& dialog) {
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+  }
+
+  // The words of Latin letters a user reads in a window (its title, buttons,
+  // labels and frames), beside the names of formats and the norm's MIN and MAX.
+  static QStringList englishWords(const QWidget& window) {
+    QStringList texts = {window.windowTitle()};
+    for (const QAbstractButton* button : window.findChildren<QAbstractButton*>())
+      texts << button->text();
+    for (const QLabel* label : window.findChildren<QLabel*>())
+      texts << label->text();
+    for (const QGroupBox* frame : window.findChildren<QGroupBox*>())
+      texts << frame->title();
+    static const QStringList names = {"OK",  "PNG",  "SVG", "CSV", "PDF",
+                                      "ODS", "XLSX", "MIN", "MAX"};
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]+"));
+    QStringList english;
+    for (const QString& text : texts)
+      for (const QRegularExpressionMatch& found : word.globalMatch(QString(text).remove('&')))
+        if (!names.contains(found.captured()))
+          english << found.captured();
+    return english;
+  }
+  // OK and Отмена of a window stand in a button box, which orders them as the platform does.
+  static QStringList buttonsOutOfTheirBox(const QWidget& window) {
+    QStringList stray;
+    for (const QPushButton* button : window.findChildren<QPushButton*>())
+      if ((button->text() == QStringLiteral("OK") || button->text() == QStringLiteral("Отмена")) &&
+          !qobject_cast<const QDialogButtonBox*>(button->parentWidget()))
+        stray << button->text();
+    return stray;
+  }
+  // A window of the program's own, by the name of its test row.
+  std::unique_ptr<QWidget> ownWindow(const QString& name, ReceiptStorage& receipts) {
+    const auto all = [&receipts] {
+      std::vector<ReceiptRef> refs;
+      for (const auto& [id, ref] : receipts.entries())
+        refs.emplace_back(ref);
+      return refs;
+    };
+    if (name == "rename")
+      return std::make_unique<RenameDialog>(*materials, materials->lookup(sand), nullptr);
+    if (name == "choice")
+      return std::make_unique<ChoiceDialog>(KindNorm, Receipt(), nullptr);
+    if (name == "about")
+      return std::make_unique<AboutDialog>(nullptr);
+    if (name == "graph picture")
+      return std::make_unique<GraphSaveDialog>(QStringLiteral("Смесь"), QSize(600, 400), nullptr);
+    if (name == "receipt chooser")
+      return std::make_unique<ReceiptChooser>(all(), ReceiptRef(), nullptr);
+    if (name == "comparison")
+      return std::make_unique<CompareDialog>(all(), nullptr);
+    if (name == "what if")
+      return std::make_unique<BatchDialog>(materials->lookupTyped(sand), all(), nullptr);
+    if (name == "reoptimisation")
+      return std::make_unique<BatchDialog>(all(), nullptr);
+    if (name == "import preview")
+      return std::make_unique<ImportPreviewDialog>(
+          Table{{{"Материал", "0,071"}, {"Песок", "4"}}, {1, 2}}, QStringLiteral("материалы"));
+    return nullptr;
   }
 
 private slots:
@@ -77,6 +175,10 @@ private slots:
     RenameDialog dialog(*materials, document, nullptr);
     showAndWait(dialog);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Переименовать"));
+    QStringList labels;
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+      labels << label->text();
+    QCOMPARE(labels, QStringList({"Документ:", "Новое имя:"}));
     QCOMPARE(dialog.oldNameField()->text(), QStringLiteral("Песок"));
     QVERIFY(dialog.oldNameField()->isReadOnly());
     QCOMPARE(dialog.newNameField()->text(), QString());
@@ -144,6 +246,50 @@ private slots:
     QCOMPARE(toQt(document->name()), QStringLiteral("Песок"));
   }
 
+  // What the user reads in the program's own windows is Russian whether or
+  // not Qt's translations are installed (this test loads none), and a
+  // window's OK and Отмена stand in the platform's order.
+  void everyWindowSpeaksRussian_data() {
+    QTest::addColumn<QString>("window");
+    for (const char* name : {"rename", "choice", "about", "graph picture", "receipt chooser",
+                             "comparison", "what if", "reoptimisation", "import preview"})
+      QTest::newRow(name) << QString::fromLatin1(name);
+  }
+  void everyWindowSpeaksRussian() {
+    QFETCH(QString, window);
+    ReceiptStorage receipts;
+    for (const char* name : {"Смесь А", "Смесь Б"})
+      receipts.lookupTyped(receipts.create(cp1251(name)))->addMaterial(sand);
+    const std::unique_ptr<QWidget> shown = ownWindow(window, receipts);
+    QVERIFY(shown);
+    showAndWait(*shown);
+    const QStringList english = englishWords(*shown);
+    QVERIFY2(english.isEmpty(), qPrintable(english.join(' ')));
+    const QStringList stray = buttonsOutOfTheirBox(*shown);
+    QVERIFY2(stray.isEmpty(), qPrintable(stray.join(' ')));
+  }
+
+  // A message box names its buttons as its text does.
+  void messageBoxesNameTheirButtonsInRussian() {
+    QStringList seen;
+    const auto look = [&seen](QMessageBox& box) {
+      for (const QAbstractButton* button : box.buttons())
+        seen << button->text();
+      seen << englishWords(box);
+      box.reject();
+    };
+    Modal::answerNext<QMessageBox>(look, Modal::Show::Visible);
+    MessageBox::question(nullptr, "Вопрос", "Удалить?");
+    Modal::answerNext<QMessageBox>(look, Modal::Show::Visible);
+    MessageBox::show(nullptr, QMessageBox::Critical, "Ошибка", "Не записано",
+                     QMessageBox::Retry | QMessageBox::Cancel | QMessageBox::Discard,
+                     QMessageBox::Cancel);
+    Modal::answerNext<QMessageBox>(look, Modal::Show::Visible);
+    MessageBox::warning(nullptr, "Внимание", "Текст");
+    seen.sort();
+    QCOMPARE(seen, QStringList({"&Да", "&Нет", "OK", "Не сохранять", "Отмена", "Повторить"}));
+  }
+
   void materialChoiceLeavesOutTheReceiptsMaterials() {
     Receipt receipt;
     receipt.addMaterial(gravel);
@@ -209,11 +355,12 @@ private slots:
   void choiceRemembersOnlyAResizedSize() {
     Receipt receipt;
     QSize created;
-    const QRect okAtCreation = ChoiceDialog(KindMaterial, receipt, nullptr).okButton()->geometry();
+    QRect okAtCreation;
     {
       ChoiceDialog dialog(KindMaterial, receipt, nullptr);
       showAndWait(dialog);
       created = dialog.size();
+      okAtCreation = placeIn(dialog, dialog.okButton());
       QCOMPARE(dialog.minimumSize(), created);
       dialog.reject();
     }
@@ -224,14 +371,14 @@ private slots:
       ChoiceDialog dialog(KindMaterial, receipt, nullptr);
       showAndWait(dialog);
       const QRect list = dialog.list()->geometry();
-      const QRect ok = dialog.okButton()->geometry();
-      const QRect cancel = dialog.cancelButton()->geometry();
+      const QRect ok = placeIn(dialog, dialog.okButton());
+      const QRect cancel = placeIn(dialog, dialog.cancelButton());
       dialog.resize(created + QSize(120, 90));
       QTRY_COMPARE(dialog.size(), created + QSize(120, 90));
       // The list stretches with the corner; both buttons move with it.
       QCOMPARE(dialog.list()->geometry(), list.adjusted(0, 0, 120, 90));
-      QCOMPARE(dialog.okButton()->geometry(), ok.translated(120, 90));
-      QCOMPARE(dialog.cancelButton()->geometry(), cancel.translated(120, 90));
+      QCOMPARE(placeIn(dialog, dialog.okButton()), ok.translated(120, 90));
+      QCOMPARE(placeIn(dialog, dialog.cancelButton()), cancel.translated(120, 90));
       enlarged = dialog.size();
       dialog.accept();
     }
@@ -244,7 +391,8 @@ private slots:
     // The least size is still the size at creation, and the controls stand for the larger one.
     QCOMPARE(again.minimumSize(), created);
     const QSize grown = enlarged - created;
-    QCOMPARE(again.okButton()->geometry(), okAtCreation.translated(grown.width(), grown.height()));
+    QCOMPARE(placeIn(again, again.okButton()),
+             okAtCreation.translated(grown.width(), grown.height()));
     again.resize(created - QSize(50, 50));
     QVERIFY(again.width() >= created.width() && again.height() >= created.height());
   }
@@ -319,8 +467,17 @@ private slots:
     QCOMPARE(dialog.windowTitle(), QStringLiteral("О программе"));
     auto* version = dialog.findChild<QLabel*>(QStringLiteral("text1007"));
     QVERIFY(version);
-    QCOMPARE(version->text(),
+    // Spaces that keep a version's words together show as spaces.
+    QCOMPARE(version->text().replace(QChar::Nbsp, QLatin1Char(' ')),
              QStringLiteral("Корвелл асфальто-бетонной смеси, Версия 1.0 (сборка 71)"));
+    // The line breaks, if it must, after the name: the version stays whole on one line.
+    const QStringList lines = shownLines(*version);
+    QVERIFY2(pointSize != 0 || lines.size() == 1, qPrintable(lines.join('|')));
+    QVERIFY2(std::any_of(lines.begin(), lines.end(),
+                         [](const QString& line) {
+                           return line.contains(QStringLiteral("Версия 1.0 (сборка 71)"));
+                         }),
+             qPrintable(lines.join('|')));
     QStringList labels;
     for (const QLabel* label : dialog.findChildren<QLabel*>())
       labels << label->text();

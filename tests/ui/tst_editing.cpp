@@ -88,7 +88,7 @@ private slots:
     const Grading typed = m.passing();
     QVERIFY(!sameBits(typed, before));
     QCOMPARE(action(IdUndo)->text(),
-             QStringLiteral("&Отменить: рассев на сите %1 — Песок природный")
+             QStringLiteral("О&тменить: рассев на сите %1 — Песок природный")
                  .arg(view->grid()->text(CMaterialView::SieveRow, 3)));
     // Undo and Redo head the material window's Edit menu.
     QCOMPARE(frame()->editMenu()->actions().mid(0, 2),
@@ -98,7 +98,7 @@ private slots:
     QVERIFY(sameBits(m.passing(), before));
     QCOMPARE(rowTexts(view->grid(), CMaterialView::ResidueRow, 1, 12), cellsBefore);
     QVERIFY(!action(IdUndo)->isEnabled());
-    QCOMPARE(action(IdUndo)->text(), QStringLiteral("&Отменить"));
+    QCOMPARE(action(IdUndo)->text(), QStringLiteral("О&тменить"));
 
     QTest::keyClick(view->grid()->view(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(sameBits(m.passing(), typed));
@@ -149,11 +149,11 @@ private slots:
       dialog.okButton()->click();
     });
     doubleClick(view->grid(), CReceiptView::NormRow, 1);
-    QCOMPARE(action(IdUndo)->text(), QStringLiteral("&Отменить: ГОСТ «ГОСТ» — Смесь"));
+    QCOMPARE(action(IdUndo)->text(), QStringLiteral("О&тменить: ГОСТ «ГОСТ» — Смесь"));
 
     action(IdOptimize)->trigger();
     QVERIFY(!sameBits(r.shareAt(0), entries[0].share));
-    QCOMPARE(action(IdUndo)->text(), QStringLiteral("&Отменить: оптимизация состава — Смесь"));
+    QCOMPARE(action(IdUndo)->text(), QStringLiteral("О&тменить: оптимизация состава — Смесь"));
     action(IdUndo)->trigger();
     for (int i = 0; i < 3; ++i)
       QVERIFY2(sameBits(r.shareAt(i), entries[static_cast<size_t>(i)].share),
@@ -182,7 +182,7 @@ private slots:
     action(IdRemoveMaterial)->trigger();
     QCOMPARE(r.entryCount(), 2);
     QCOMPARE(action(IdUndo)->text(),
-             QStringLiteral("&Отменить: удаление из рецепта «Второй» — Смесь"));
+             QStringLiteral("О&тменить: удаление из рецепта «Второй» — Смесь"));
     action(IdUndo)->trigger();
     QCOMPARE(r.entryCount(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -220,7 +220,7 @@ private slots:
     action(IdDeleteDocument)->trigger();
     QVERIFY(!receipts().lookup(id));
     QCOMPARE(materials().lookup(sand)->useCount(), 0);
-    QCOMPARE(action(IdUndo)->text(), QStringLiteral("&Отменить: удаление — Смесь Б"));
+    QCOMPARE(action(IdUndo)->text(), QStringLiteral("О&тменить: удаление — Смесь Б"));
     action(IdUndo)->trigger();
     action(IdUndo)->trigger();
     QCOMPARE(itemTexts(frame()->folderPanel()->tree(KindReceipt)), QStringList({"Смесь"}));
@@ -265,7 +265,7 @@ private slots:
     pasteInto(grid, row, 1, text);
     QCOMPARE(rowTexts(grid, row, 1, lastCol), cells);
     QCOMPARE(program.app->history()->count(), 1);
-    QCOMPARE(action(IdUndo)->text(), QStringLiteral("&Отменить: вставка — Документ"));
+    QCOMPARE(action(IdUndo)->text(), QStringLiteral("О&тменить: вставка — Документ"));
     if (kind == KindNorm)
       QCOMPARE(grid->text(CNormView::LowerRow, 3), QStringLiteral("80.00"));
   }
@@ -347,7 +347,7 @@ private slots:
     QCOMPARE(Modal::shownBoxes().size(), 1);
     QCOMPARE(Modal::shownBoxes().front().text, message);
     QCOMPARE(everyCell(), before);
-    QVERIFY(!child->undoStack()->canUndo());
+    QVERIFY(!program.app->history()->canUndo());
   }
 
   // Empty cells at a block's end lose nothing, so they need no room.

@@ -138,7 +138,7 @@ private slots:
              QStringList({"Песок", "Щебень"}));
     QCOMPARE(itemTexts(frame()->folderPanel()->tree(KindNorm)), QStringList({"ГОСТ 9128"}));
     QCOMPARE(itemTexts(frame()->folderPanel()->tree(KindReceipt)),
-             QStringList({"Безимянный рецепт"}));
+             QStringList({"Безымянный рецепт"}));
 
     auto* sandView = openView<CMaterialView>(*program.app, KindMaterial, sand);
     QVERIFY(sandView);

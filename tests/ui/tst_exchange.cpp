@@ -122,7 +122,7 @@ private slots:
     // back with their ids and values.
     const std::string sandId = sand->id();
     QCOMPARE(frame()->action(IdUndo)->text(),
-             QStringLiteral("&Отменить: импорт «материалы.csv»"));
+             QStringLiteral("О&тменить: импорт «материалы.csv»"));
     frame()->runCommand(IdUndo);
     QCOMPARE(materials().count(), 1);
     QVERIFY(!materialNamed("Песок речной") && !materialNamed("=Щебень"));

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCollator>
+#include <QFileDialog>
 #include <QFocusEvent>
 #include <QHelpEvent>
 #include <QLineEdit>
@@ -16,6 +17,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolTip>
+
+#include <algorithm>
 
 using namespace shell;
 
@@ -56,6 +59,15 @@ private:
   bool documentCommandsDisabled() const {
     return !frame()->action(IdRenameDocument)->isEnabled() &&
            !frame()->action(IdDeleteDocument)->isEnabled() &&
+           !frame()->action(IdOpenDocument)->isEnabled();
+  }
+  // Nothing is selected, and Rename and Delete act on the active window's document.
+  bool actOnlyOnTheActiveWindow() const {
+    const CChildFrame* window = frame()->activeChildFrame();
+    return app->selectedKind() == KindNone && window &&
+           app->documentTarget().id == window->shownDocument()->id() &&
+           frame()->action(IdRenameDocument)->isEnabled() &&
+           frame()->action(IdDeleteDocument)->isEnabled() &&
            !frame()->action(IdOpenDocument)->isEnabled();
   }
   // Runs the next modal dialog's part from inside its own event loop.
@@ -122,8 +134,7 @@ private slots:
               [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
     QCOMPARE(itemTexts(tree(k)), sorted);
     // The focus went into the new window, so nothing is selected any more.
-    QCOMPARE(app->selectedKind(), KindNone);
-    QVERIFY(documentCommandsDisabled());
+    QVERIFY(actOnlyOnTheActiveWindow());
   }
 
   void selectionLivesOnlyWhileATreeHasTheFocus() {
@@ -144,8 +155,9 @@ private slots:
     click(KindMaterial, gravel);
     QCOMPARE(app->selectedId(), gravel);
     frame()->activateChildFrame(child);
-    QCOMPARE(app->selectedKind(), KindNone);
-    QVERIFY(documentCommandsDisabled());
+    QVERIFY(actOnlyOnTheActiveWindow());
+    child->close();
+    QVERIFY(waitFor([this] { return frame()->childFrames().isEmpty(); }));
 
     // Switching tabs selects the new tree's item at once.
     tree(KindNorm)->setCurrentItem(item(KindNorm, otherNorm));
@@ -297,8 +309,7 @@ private slots:
     QTest::keyClick(frame()->fileMenu(), Qt::Key_Escape);
     QCOMPARE(app->selectedId(), sand);
     frame()->activateChildFrame(child);
-    QCOMPARE(app->selectedKind(), KindNone);
-    QVERIFY(documentCommandsDisabled());
+    QVERIFY(actOnlyOnTheActiveWindow());
   }
 
   // A name the panel's width cuts shows whole as the item's tooltip; a name
@@ -396,6 +407,58 @@ private slots:
     });
     frame()->action(IdRenameDocument)->trigger();
     QCOMPARE(child->windowTitle(), QStringLiteral("ГОСТ 9128-2013"));
+  }
+
+  // Rename, Delete and the document's export act on the active window's
+  // document, and on the tree's selection while the panel has the keyboard.
+  void documentCommandsActOnTheActiveWindowOrTheTreesSelection() {
+    const std::string limestone = make(*app->storage(KindMaterial), "Доломит");
+    app->openDocument(KindMaterial, limestone);
+    CChildFrame* window = frame()->activeChildFrame();
+    QVERIFY(window);
+    const QList<CommandId> commands = {IdRenameDocument, IdDeleteDocument, IdExportSelected};
+    const auto enabled = [&] {
+      return std::all_of(commands.begin(), commands.end(),
+                         [&](CommandId id) { return frame()->action(id)->isEnabled(); });
+    };
+    QVERIFY(enabled());
+    const QString csv = folder->filePath(QStringLiteral("доломит.csv"));
+    Modal::answerNext<QFileDialog>([csv](QFileDialog& dialog) {
+      dialog.selectFile(csv);
+      static_cast<QDialog&>(dialog).done(QDialog::Accepted);
+    });
+    frame()->runCommand(IdExportSelected);
+    QVERIFY(fileBytes(csv).contains(QStringLiteral("\r\nДоломит,").toUtf8()));
+    const auto renameTo = [this](const char* name) {
+      QString old;
+      Modal::answerNext<RenameDialog>([&old, name](RenameDialog& dialog) {
+        old = dialog.oldNameField()->text();
+        dialog.newNameField()->setText(QString::fromUtf8(name));
+        dialog.okButton()->click();
+      });
+      frame()->runCommand(IdRenameDocument);
+      return old;
+    };
+    QCOMPARE(renameTo("Доломит молотый"), QStringLiteral("Доломит"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Доломит молотый"));
+
+    click(KindMaterial, sand);
+    QVERIFY(enabled());
+    QCOMPARE(renameTo("Песок речной"), QStringLiteral("Песок"));
+    QCOMPARE(app->storage(KindMaterial)->lookup(sand)->name(), cp1251("Песок речной"));
+    // The panel's filter has the keyboard: the panel is worked in, with no document chosen.
+    frame()->folderPanel()->filter(KindMaterial)->setFocus();
+    QVERIFY(waitFor([&] { return !frame()->action(IdRenameDocument)->isEnabled(); }));
+    QVERIFY(!frame()->action(IdDeleteDocument)->isEnabled());
+
+    frame()->activateChildFrame(window);
+    QVERIFY(enabled());
+    Modal::answerNextBox(QMessageBox::Yes);
+    frame()->runCommand(IdDeleteDocument);
+    QVERIFY(Modal::shown().back().text.contains(QStringLiteral("<Доломит молотый>")));
+    QVERIFY(!app->storage(KindMaterial)->lookup(limestone));
+    QVERIFY(app->storage(KindMaterial)->lookup(sand));
+    QVERIFY(waitFor([this] { return frame()->childFrames().isEmpty(); }));
   }
 
   void deleteIsRefusedWhileInUseAndAskedOtherwise() {

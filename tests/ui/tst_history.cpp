@@ -134,11 +134,11 @@ private slots:
     QVERIFY(optimised != typed);
     frame()->activateChildFrame(view->ownerFrame());
 
-    QCOMPARE(undoText(), QStringLiteral("&Отменить: переоптимизация — Смесь"));
+    QCOMPARE(undoText(), QStringLiteral("О&тменить: переоптимизация — Смесь"));
     pressUndo(view->grid()->view());
     QCOMPARE(mixReceipt().bitumen(), 6.5);
     QCOMPARE(mixBits(), typed);
-    QCOMPARE(undoText(), QStringLiteral("&Отменить: битум (свыше 100%) — Смесь"));
+    QCOMPARE(undoText(), QStringLiteral("О&тменить: битум (свыше 100%) — Смесь"));
     pressUndo(view->grid()->view());
     QCOMPARE(mixReceipt().bitumen(), 5.0);
     QCOMPARE(mixBits(), before);
@@ -167,12 +167,12 @@ private slots:
     QVERIFY(mixBits() != typed);
     frame()->activateChildFrame(view->ownerFrame());
 
-    QCOMPARE(undoText(), QStringLiteral("&Отменить: что если — Щебень"));
+    QCOMPARE(undoText(), QStringLiteral("О&тменить: что если — Щебень"));
     pressUndo(view->grid()->view());
     QCOMPARE(m.pricePerTonne(), 1500.0);
     QCOMPARE(mixBits(), typed);
     QCOMPARE(view->grid()->text(CMaterialView::PriceRow, 1), QStringLiteral("1500.00"));
-    QCOMPARE(undoText(), QStringLiteral("&Отменить: цена — Щебень"));
+    QCOMPARE(undoText(), QStringLiteral("О&тменить: цена — Щебень"));
     pressUndo(view->grid()->view());
     QCOMPARE(m.pricePerTonne(), 1450.0);
     QCOMPARE(mixBits(), before);
@@ -201,11 +201,11 @@ private slots:
     frame()->activateChildFrame(view->ownerFrame());
 
     QVERIFY(frame()->editMenu()->actions().contains(action(IdUndo)));
-    QCOMPARE(undoText(), QStringLiteral("&Отменить: импорт «новые.csv»"));
+    QCOMPARE(undoText(), QStringLiteral("О&тменить: импорт «новые.csv»"));
     pressUndo(view->grid()->view());
     QCOMPARE(materials().count(), 3);
     QCOMPARE(mixReceipt().bitumen(), 6.0);
-    QCOMPARE(undoText(), QStringLiteral("&Отменить: битум (свыше 100%) — Смесь"));
+    QCOMPARE(undoText(), QStringLiteral("О&тменить: битум (свыше 100%) — Смесь"));
   }
 
   // A rename undone in the folder panel leaves the material window's two
@@ -224,13 +224,13 @@ private slots:
     QWidget* tree = frame()->folderPanel()->tree(KindReceipt);
     tree->setFocus();
 
-    QCOMPARE(undoText(), QStringLiteral("&Отменить: переименование — Смесь"));
+    QCOMPARE(undoText(), QStringLiteral("О&тменить: переименование — Смесь"));
     pressUndo(tree);
     QCOMPARE(mixReceipt().name(), cp1251("Смесь"));
     QVERIFY(action(IdUndo)->isEnabled());
-    QCOMPARE(undoText(), QStringLiteral("&Отменить: плотность истинная — Щебень"));
+    QCOMPARE(undoText(), QStringLiteral("О&тменить: плотность истинная — Щебень"));
     pressUndo(tree);
-    QCOMPARE(undoText(), QStringLiteral("&Отменить: цена — Щебень"));
+    QCOMPARE(undoText(), QStringLiteral("О&тменить: цена — Щебень"));
     pressUndo(tree);
     const Material& m = *materials().lookupTyped(gravel);
     QCOMPARE(m.pricePerTonne(), 1450.0);
@@ -255,7 +255,7 @@ private slots:
 
     action(IdUndo)->trigger();
     QVERIFY(materials().lookup(gravel));
-    QCOMPARE(undoText(), QStringLiteral("&Отменить: удаление из рецепта «Щебень» — Смесь"));
+    QCOMPARE(undoText(), QStringLiteral("О&тменить: удаление из рецепта «Щебень» — Смесь"));
     action(IdUndo)->trigger();
     QCOMPARE(mixReceipt().entryCount(), 3);
     QCOMPARE(mixReceipt().materialAt(0)->id(), gravel);
@@ -278,7 +278,7 @@ private slots:
 
     action(IdUndo)->trigger();
     QCOMPARE(mixReceipt().bitumen(), 6.5);
-    QCOMPARE(undoText(), QStringLiteral("&Отменить: битум (свыше 100%) — Смесь"));
+    QCOMPARE(undoText(), QStringLiteral("О&тменить: битум (свыше 100%) — Смесь"));
     action(IdUndo)->trigger();
     QCOMPARE(mixReceipt().bitumen(), 5.0);
     action(IdRedo)->trigger();

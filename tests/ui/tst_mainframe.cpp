@@ -354,7 +354,7 @@ private slots:
     QAction* remove = frame()->action(IdDeleteDocument);
     QCOMPARE(remove->toolTip(), QStringLiteral("Удалить"));
     QAction* make = frame()->action(IdNewMaterial);
-    QCOMPARE(make->text(), QStringLiteral("Новаый &материал"));
+    QCOMPARE(make->text(), QStringLiteral("Новый &материал"));
     make->showStatusText(frame());
     QCOMPARE(frame()->statusBar()->currentMessage(), QStringLiteral("Создать новый материал"));
     QVERIFY(!idle->isVisible());
