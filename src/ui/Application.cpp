@@ -5,8 +5,8 @@
 #include "CChildFrame.h"
 #include "CMainFrame.h"
 #include "CompareDialog.h"
-#include "EditSteps.h"
 #include "DocumentExchange.h"
+#include "EditSteps.h"
 #include "FolderPanel.h"
 #include "LibraryMessages.h"
 #include "MessageBox.h"
@@ -389,4 +389,10 @@ void Application::compareReceipts() {
     return;
   CompareDialog dialog(chooser.chosen(), mainFrame_.get());
   Modal::run(dialog);
+}
+
+void showDone(const QString& text) {
+  const Application* application = Application::instance();
+  if (CMainFrame* frame = application ? application->mainFrame() : nullptr)
+    frame->showDone(text);
 }

@@ -297,11 +297,13 @@ void BatchDialog::apply(const std::vector<std::size_t>& items) {
     before.push_back(captureState(*document.get()));
   if (material_)
     applyChange(*material_, change_);
+  std::size_t recosted = 0;
   for (const std::size_t i : items) {
     const BatchOutcome& outcome = model_->row(i).outcome;
     if (outcome.status == CompositionStatus::NoSolution ||
         outcome.status == CompositionStatus::NumericFailure)
       continue;
+    ++recosted;
     Receipt& receipt = *receipts_[i];
     for (int k = 0; k < receipt.entryCount(); ++k)
       receipt.setShare(k, outcome.solved[static_cast<std::size_t>(k)] * 100);
@@ -311,6 +313,10 @@ void BatchDialog::apply(const std::vector<std::size_t>& items) {
     application->libraryHistory()->push(
         new BatchStep(material_ ? QStringLiteral("что если") : QStringLiteral("переоптимизация"),
                       std::move(documents), std::move(before)));
+  showDone(material_ ? QStringLiteral("Пересчитано рецептов: %1 (материал «%2»)")
+                           .arg(recosted)
+                           .arg(toQt(material_->name()))
+                     : QStringLiteral("Переоптимизировано рецептов: %1").arg(recosted));
   accept();
 }
 

@@ -8,6 +8,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -155,6 +156,10 @@ private slots:
     });
     app->mainFrame()->runCommand(IdWhatIf);
     QCOMPARE(Modal::pendingAnswers(), 0);
+    // What was done, in one line of the status bar.
+    QVERIFY2(app->mainFrame()->statusBar()->currentMessage().startsWith(
+                 QStringLiteral("Пересчитано рецептов: 1 (материал «")),
+             qPrintable(app->mainFrame()->statusBar()->currentMessage()));
   }
 
   // Stopped or discarded, nothing in memory and no byte on disk changes.

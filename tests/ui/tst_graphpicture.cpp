@@ -113,13 +113,53 @@ QImage rendered(const QString& svgPath, QSize size) {
 // The elements each profile an SVG may declare has, from the profiles' own element indexes.
 QSet<QString> elementsOf(const QString& version, const QString& profile) {
   if (version == QLatin1String("1.2") && profile == QLatin1String("tiny"))
-    return {"a", "animate", "animateColor", "animateMotion", "animateTransform", "animation",
-            "audio", "circle", "defs", "desc", "discard", "ellipse", "font", "font-face",
-            "font-face-src", "font-face-uri", "foreignObject", "g", "glyph", "handler", "hkern",
-            "image", "line", "linearGradient", "listener", "metadata", "missing-glyph", "mpath",
-            "path", "polygon", "polyline", "prefetch", "radialGradient", "rect", "script", "set",
-            "solidColor", "stop", "svg", "switch", "tbreak", "text", "textArea", "title", "tspan",
-            "use", "video"};
+    return {"a",
+            "animate",
+            "animateColor",
+            "animateMotion",
+            "animateTransform",
+            "animation",
+            "audio",
+            "circle",
+            "defs",
+            "desc",
+            "discard",
+            "ellipse",
+            "font",
+            "font-face",
+            "font-face-src",
+            "font-face-uri",
+            "foreignObject",
+            "g",
+            "glyph",
+            "handler",
+            "hkern",
+            "image",
+            "line",
+            "linearGradient",
+            "listener",
+            "metadata",
+            "missing-glyph",
+            "mpath",
+            "path",
+            "polygon",
+            "polyline",
+            "prefetch",
+            "radialGradient",
+            "rect",
+            "script",
+            "set",
+            "solidColor",
+            "stop",
+            "svg",
+            "switch",
+            "tbreak",
+            "text",
+            "textArea",
+            "title",
+            "tspan",
+            "use",
+            "video"};
   return {};
 }
 
@@ -198,9 +238,7 @@ private:
   }
 
 private slots:
-  void initTestCase() {
-    program.isolate();
-  }
+  void initTestCase() { program.isolate(); }
   void init() {
     // The folder and format saved last come back; each test starts without them.
     QSettings().clear();
