@@ -313,10 +313,13 @@ void BatchDialog::apply(const std::vector<std::size_t>& items) {
     application->libraryHistory()->push(
         new BatchStep(material_ ? QStringLiteral("что если") : QStringLiteral("переоптимизация"),
                       std::move(documents), std::move(before)));
+  // Receipts without a composition keep their shares: "2 из 3" says so.
+  const QString counted = recosted == items.size()
+                              ? QString::number(recosted)
+                              : QStringLiteral("%1 из %2").arg(recosted).arg(items.size());
   showDone(material_ ? QStringLiteral("Пересчитано рецептов: %1 (материал «%2»)")
-                           .arg(recosted)
-                           .arg(toQt(material_->name()))
-                     : QStringLiteral("Переоптимизировано рецептов: %1").arg(recosted));
+                           .arg(counted, toQt(material_->name()))
+                     : QStringLiteral("Переоптимизировано рецептов: %1").arg(counted));
   accept();
 }
 

@@ -162,6 +162,21 @@ private slots:
              qPrintable(app->mainFrame()->statusBar()->currentMessage()));
   }
 
+  // A re-optimisation applied says in the status bar how many receipts it gave
+  // new shares: the one without a composition keeps its own.
+  void reoptimisationAppliedIsOneLineInTheStatusBar() {
+    Modal::answerNext<BatchDialog>([&](BatchDialog& dialog) {
+      dialog.setThreads(3);
+      dialog.calculateButton()->click();
+      QVERIFY(waitFor([&] { return dialog.hasResults(); }));
+      dialog.applyAllButton()->click();
+    });
+    app->mainFrame()->runCommand(IdReoptimize);
+    QCOMPARE(Modal::pendingAnswers(), 0);
+    QCOMPARE(app->mainFrame()->statusBar()->currentMessage(),
+             QStringLiteral("Переоптимизировано рецептов: 2 из 3"));
+  }
+
   // Stopped or discarded, nothing in memory and no byte on disk changes.
   void cancelOrDiscardChangesNothing() {
     const std::vector<std::uint64_t> before = receiptBits();
@@ -178,6 +193,8 @@ private slots:
     app->mainFrame()->runCommand(IdReoptimize);
     QCOMPARE(Modal::pendingAnswers(), 0);
     QCOMPARE(receiptBits(), before);
+    // Nothing done, nothing said.
+    QCOMPARE(app->mainFrame()->statusBar()->currentMessage(), QString());
     QCOMPARE(MaterialStorage::instance()->lookupTyped(gravel)->pricePerTonne(), 1450.0);
     const QByteArray bytes = libraryBytes();
     app->saveLibraries();
