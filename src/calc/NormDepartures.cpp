@@ -8,7 +8,7 @@
 
 namespace {
 
-// In percent: a hundred times the solver's tolerance on a bound.
+// The solver's tolerance on a bound, 1e-10 of a fraction, in percent.
 constexpr double Rounding = 1e-8;
 
 } // namespace
