@@ -5,6 +5,7 @@
 #include "Interaction.h"
 #include "Material.h"
 #include "Norm.h"
+#include "NormDepartures.h"
 #include "Receipt.h"
 #include "SimplexSolver.h"
 
@@ -79,15 +80,15 @@ CompositionOutcome optimizeComposition(const CompositionInput& input) {
   return outcome;
 }
 
-void optimizeComposition(Receipt& receipt, Interaction& interaction) {
+CompositionOutcome optimizeComposition(Receipt& receipt, Interaction& interaction) {
   WaitCursor wait(interaction);
   const int n = receipt.entryCount();
   if (n == 0)
-    return;
+    return {};
   if (!receipt.norm()) {
     interaction.showMessage(cp1251("Для рецепта не выбран ГОСТ."), cp1251("Внимание!"),
                             Interaction::Exclamation);
-    return;
+    return {};
   }
   const CompositionOutcome outcome = optimizeComposition(compositionInput(receipt));
   switch (outcome.status) {
@@ -100,8 +101,9 @@ void optimizeComposition(Receipt& receipt, Interaction& interaction) {
                             Interaction::Error);
     break;
   case CompositionStatus::Widened:
-    interaction.showMessage(cp1251("Невыполнимый формфактор."), cp1251("Внимание!"),
-                            Interaction::Exclamation);
+    interaction.showWidened(cp1251("Невыполнимый формфактор."), cp1251("Внимание!"),
+                            {outcome.formFactor, mixPassingWith(receipt, outcome.shares),
+                             receipt.norm()->lower(), receipt.norm()->upper()});
     break;
   case CompositionStatus::Solved:
     break;
@@ -109,8 +111,9 @@ void optimizeComposition(Receipt& receipt, Interaction& interaction) {
   // Without a composition the solver's last basis means nothing: keep the user's shares.
   if (outcome.status == CompositionStatus::NoSolution ||
       outcome.status == CompositionStatus::NumericFailure)
-    return;
+    return outcome;
   for (int k = 0; k < n; ++k)
     receipt.setShare(k, outcome.shares[static_cast<std::size_t>(k)] * 100);
   receipt.recomputePrice();
+  return outcome;
 }

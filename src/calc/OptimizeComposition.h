@@ -33,5 +33,6 @@ CompositionOutcome optimizeComposition(const CompositionInput& input);
 
 // The receipt view's "Optimisation of the composition": the above on the
 // receipt, with at most one message; the shares change only when a
-// composition was found. The receipt's form factor is never touched.
-void optimizeComposition(Receipt& receipt, Interaction& interaction);
+// composition was found. The receipt's form factor is never touched. The
+// outcome is NoSolution, shares empty, for a receipt without entries or a norm.
+CompositionOutcome optimizeComposition(Receipt& receipt, Interaction& interaction);

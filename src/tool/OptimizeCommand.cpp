@@ -13,7 +13,8 @@
 namespace {
 
 // The window's message for each outcome that has one, with its caption: the
-// same words optimizeComposition(Receipt&, Interaction&) shows in a box.
+// same words optimizeComposition(Receipt&, Interaction&) shows in a box (where
+// a window adds the factor reached and the sieves outside the norm).
 struct Message {
   const char* text;
   const char* caption;

@@ -392,3 +392,9 @@ void Application::compareReceipts() {
   CompareDialog dialog(chooser.chosen(), mainFrame_.get());
   Modal::run(dialog);
 }
+
+void showDone(const QString& text) {
+  const Application* application = Application::instance();
+  if (CMainFrame* frame = application ? application->mainFrame() : nullptr)
+    frame->showDone(text);
+}

@@ -119,3 +119,7 @@ private:
   DocumentKind selectedKind_ = KindNone;
   std::string selectedId_;
 };
+
+// One line in the main window's status bar of what a command has done
+// ("Импортировано материалов: 3"); nothing without a main window.
+void showDone(const QString& text);

@@ -1,5 +1,6 @@
 #include "BatchDialog.h"
 
+#include "Application.h"
 #include "BatchTableModel.h"
 #include "EditSteps.h"
 #include "FormatValue.h"
@@ -280,17 +281,26 @@ void BatchDialog::apply(const std::vector<std::size_t>& items) {
     beginChangeIn(changes, ReceiptStorage::instance(), *receipt);
   if (material_)
     applyChange(*material_, change_);
+  std::size_t recosted = 0;
   for (const std::size_t i : items) {
     const BatchOutcome& outcome = model_->row(i).outcome;
     if (outcome.status == CompositionStatus::NoSolution ||
         outcome.status == CompositionStatus::NumericFailure)
       continue;
+    ++recosted;
     Receipt& receipt = *receipts_[i];
     for (int k = 0; k < receipt.entryCount(); ++k)
       receipt.setShare(k, outcome.solved[static_cast<std::size_t>(k)] * 100);
     receipt.recomputePrice();
   }
   recordChanges(stepNameOf(material_, applied), std::move(changes));
+  // Receipts without a composition keep their shares: "2 из 3" says so.
+  const QString counted = recosted == items.size()
+                              ? QString::number(recosted)
+                              : QStringLiteral("%1 из %2").arg(recosted).arg(items.size());
+  showDone(material_ ? QStringLiteral("Пересчитано рецептов: %1 (материал «%2»)")
+                           .arg(counted, toQt(material_->name()))
+                     : QStringLiteral("Переоптимизировано рецептов: %1").arg(counted));
   accept();
 }
 

@@ -83,6 +83,7 @@ const QColor CChildView::GreenTint{225, 255, 225};
 const QColor CChildView::MagentaTint{255, 225, 255};
 const QColor CChildView::CyanTint{225, 255, 255};
 const QColor CChildView::PanGrey{192, 192, 192};
+const QColor CChildView::OutsideTint{255, 190, 100};
 
 CChildView::CChildView(CChildFrame* ownerFrame) : ownerFrame_(ownerFrame) {
   setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);

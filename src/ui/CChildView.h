@@ -74,6 +74,7 @@ public:
   static const QColor MagentaTint; // receipt test values
   static const QColor CyanTint;    // norm requirement texts
   static const QColor PanGrey;     // the material's computed pan residue
+  static const QColor OutsideTint; // receipt norm name while the mix leaves the norm
 
 signals:
   // The enabling of a command this view handles may have changed (its focus

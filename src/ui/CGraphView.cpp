@@ -24,7 +24,11 @@ void CGraphView::showNorm(const Norm& norm) {
 void CGraphView::showReceipt(const Receipt& receipt) {
   read_ = [&receipt](GraphPlot& plot) {
     plot.setCurve(receipt.mixPassing());
-    plot.setEnvelope(receipt.envelopeLower(), receipt.envelopeUpper());
+    // Without a norm the envelope is 0..100, which would hatch the whole plot as allowed.
+    if (receipt.norm())
+      plot.setEnvelope(receipt.envelopeLower(), receipt.envelopeUpper());
+    else
+      plot.clearEnvelope();
     plot.setCost(receipt.mixPrice());
     plot.setFactor(receipt.formFactor());
   };

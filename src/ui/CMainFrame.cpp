@@ -280,6 +280,8 @@ void CMainFrame::exitProgram() { close(); }
 
 void CMainFrame::toggleToolBar() { toolBar_->setVisible(toolBar_->isHidden()); }
 
+void CMainFrame::showDone(const QString& text) { statusBar()->showMessage(text); }
+
 void CMainFrame::toggleStatusBar() { statusBar()->setVisible(statusBar()->isHidden()); }
 
 void CMainFrame::toggleFolderPanel() { panel_->setVisible(panel_->isHidden()); }

@@ -61,6 +61,8 @@ public:
   void finishEdits();
   // Re-reads every command's enabling and check mark and the menus to show.
   void updateCommands();
+  // One line in the status bar of what a command has done, until the next prompt.
+  void showDone(const QString& text);
 
   // The commands this window handles, reached through the command table.
   void exitProgram();

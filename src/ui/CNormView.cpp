@@ -82,6 +82,9 @@ void CNormView::cellEdited(int row, int col) {
     const int index = row - FirstRequirementRow;
     if (const std::optional<std::string> bytes = fromQt(text)) {
       n.setRequirement(index, *bytes);
+      // The requirement announces nothing; column 1, which shows it, follows here.
+      if (col != 1)
+        setCellText(row, 1, toQt(n.requirements()[static_cast<size_t>(index)]));
       return;
     }
     MessageBox::warning(this, QStringLiteral("Внимание!"),

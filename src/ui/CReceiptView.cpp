@@ -12,6 +12,7 @@
 #include "ModalSeam.h"
 #include "Material.h"
 #include "Norm.h"
+#include "NormDepartureText.h"
 #include "OptimizeComposition.h"
 #include "QtInteraction.h"
 #include "QtText.h"
@@ -55,7 +56,8 @@ void CReceiptView::fillGrid() {
 
   setGridShape(g, FirstEntryRow, ColumnCount, 200);
   g.clearSelection();
-  g.setSelectionEnabled(false);
+  // Cells are selected as in every grid, so a column of shares copies whole.
+  g.setSelectionEnabled(true);
   g.setColumnWidth(1, 180);
 
   // The norm is chosen from a list on a double-click, never typed.
@@ -77,7 +79,7 @@ void CReceiptView::fillGrid() {
   for (int i = 0; i < TestValueCount; ++i)
     header(FirstTestValueRow + i, 0, QString::fromUtf8(TestValueNames[static_cast<size_t>(i)]));
   header(NormRow, 1, normName(r));
-  g.setBackground(NormRow, 1, RedTint);
+  markNormCell();
 
   header(BitumenRow, 1, formatValue(r.bitumen()));
   header(SkipVolumeRow, 1, formatValue(r.skipVolume()));
@@ -132,12 +134,29 @@ void CReceiptView::documentChanged(const std::string& id, std::uint32_t flags, s
     setCellText(entryRow, 0, toQt(r.materialNameAt(index)));
   if (flags & NormNameChanged)
     setCellText(NormRow, 1, normName(r));
+  if (flags & (CurveChanged | EnvelopeChanged | NormNameChanged))
+    markNormCell();
   if (flags & TestValueChanged) {
     const bool known = index >= 0 && index < TestValueCount;
     setCellText(FirstTestValueRow + index, 1,
                 formatValue(known ? r.testValues()[static_cast<size_t>(index)] : 0.0));
   }
   CChildView::documentChanged(id, flags, index);
+}
+
+void CReceiptView::markNormCell() {
+  GridCtrl& g = *grid();
+  const Receipt& r = receipt();
+  const QString departures = departureText(normDepartures(r));
+  g.setBackground(NormRow, 1, departures.isEmpty() ? RedTint : OutsideTint);
+  // The column is 200 pixels wide whatever the name: the tooltip holds it whole.
+  QStringList tip;
+  if (r.norm())
+    tip << normName(r);
+  if (!departures.isEmpty())
+    tip << departures;
+  g.setToolTip(NormRow, 1, tip.join(QStringLiteral("\n\n")));
+  g.redrawCell(NormRow, 1);
 }
 
 void CReceiptView::cellEdited(int row, int col) {
@@ -221,8 +240,14 @@ void CReceiptView::removeSelectedMaterial() {
 
 void CReceiptView::optimize() {
   // Every share the optimisation writes is one step: undone, the composition comes back whole.
+  CompositionOutcome outcome;
   ownerFrame()->recordEdit(QStringLiteral("оптимизация состава"),
-                           [&] { optimizeComposition(receipt(), interaction()); });
+                           [&] { outcome = optimizeComposition(receipt(), interaction()); });
+  if (outcome.status != CompositionStatus::Solved && outcome.status != CompositionStatus::Widened)
+    return;
+  const Receipt& r = receipt();
+  showDone(QStringLiteral("Оптимизировано: «%1», цена смеси %2 при формфакторе %3")
+               .arg(toQt(r.name()), formatValue(r.mixPrice()), formatValue(outcome.formFactor)));
 }
 
 void CReceiptView::addMaterial() {

@@ -48,6 +48,9 @@ public:
 
 private:
   Receipt& receipt() const;
+  // The norm cell's colour and tooltip: its name whole, and where the mix
+  // leaves the norm's envelope, which turns the cell OutsideTint.
+  void markNormCell();
   Interaction& interaction() const;
   // The chosen document's id after the chooser of kind ran; empty for nothing chosen.
   std::string choose(int kind) const;

@@ -1,5 +1,6 @@
 #include "DocumentExchange.h"
 
+#include "Application.h"
 #include "CsvExport.h"
 #include "EditSteps.h"
 #include "ExchangeMessages.h"
@@ -47,6 +48,21 @@ std::string exportText(const Storage& storage, DocumentKind kind,
   return csv;
 }
 
+// What the status line counts after an export, as "Экспортировано …: 3" has it.
+QString exportedWhat(DocumentKind kind) {
+  switch (kind) {
+  case KindMaterial:
+    return QStringLiteral("материалов");
+  case KindNorm:
+    return QStringLiteral("ГОСТов");
+  case KindReceipt:
+    return QStringLiteral("рецептов");
+  case KindNone:
+    break;
+  }
+  return QStringLiteral("документов");
+}
+
 // Refused rows are not imported; the user says whether the others are.
 bool agreesToSkip(QWidget* parent, const ImportPreviewDialog& preview, const QString& fileName) {
   const MaterialRows& rows = preview.rows();
@@ -90,6 +106,7 @@ void importMaterials(QWidget* parent, MaterialStorage& materials) {
   QtInteraction interaction(parent);
   WaitCursor wait(interaction);
   std::vector<std::string> ids = addMaterials(materials, preview.rows().materials);
+  showDone(QStringLiteral("Импортировано материалов: %1").arg(ids.size()));
   // The whole import is one step of the program's history.
   recordStep(
       new ArrivalStep(QStringLiteral("импорт «%1»").arg(fileName), materials, std::move(ids)));
@@ -107,10 +124,18 @@ void exportCsv(QWidget* parent, const Storage& storage, DocumentKind kind,
   const QByteArray bytes = QByteArray::fromStdString(exportText(storage, kind, ids));
   // Written beside and renamed, so a full disk never leaves half a table over an old one.
   QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
     MessageBox::error(parent, Failure,
                       QStringLiteral("Не удалось записать файл «%1»: %2.")
                           .arg(QFileInfo(path).fileName(), out.errorString()));
+    return;
+  }
+  const qsizetype count =
+      ids ? static_cast<qsizetype>(ids->size()) : static_cast<qsizetype>(storage.count());
+  showDone(QStringLiteral("Экспортировано %1: %2, файл «%3»")
+               .arg(exportedWhat(kind))
+               .arg(count)
+               .arg(QFileInfo(path).fileName()));
 }
 
 } // namespace DocumentExchange

@@ -3,6 +3,7 @@
 #include "Corridor.h"
 #include "FormatValue.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygon>
@@ -34,6 +35,42 @@ QPolygon outline(const std::array<int, SieveCount>& x, const GraphPlot::Area& pl
   return points;
 }
 
+// The hatching of a DiagCrossPattern brush as shapes, cut to the area: the
+// pattern's pixels are those with x - y or x + y + 1 a multiple of 8, and a
+// strip one pixel wide along each such diagonal holds exactly their centres.
+QPainterPath crossHatch(const QPainterPath& area) {
+  constexpr int Spacing = 8;
+  const QRect box = area.boundingRect().toAlignedRect();
+  const double top = box.top() - 1.0;
+  const double bottom = box.bottom() + 2.0;
+  const auto multipleBelow = [](double v) { return std::floor(v / Spacing) * Spacing; };
+  QPainterPath strips;
+  // Where the strips cross they overlap: winding keeps the crossing filled.
+  strips.setFillRule(Qt::WindingFill);
+  // x - y in [c - 0.5, c + 0.5] for c = 0 mod 8.
+  for (double c = multipleBelow(box.left() - bottom - 1); c <= box.right() - top + 1; c += Spacing)
+    strips.addPolygon(QPolygonF({{top + c - 0.5, top},
+                                 {top + c + 0.5, top},
+                                 {bottom + c + 0.5, bottom},
+                                 {bottom + c - 0.5, bottom}}));
+  // x + y in [d + 0.5, d + 1.5] for d = 7 mod 8.
+  for (double d = multipleBelow(box.left() + top - 2) - 1; d <= box.right() + bottom + 1;
+       d += Spacing)
+    strips.addPolygon(QPolygonF({{d + 0.5 - top, top},
+                                 {d + 1.5 - top, top},
+                                 {d + 1.5 - bottom, bottom},
+                                 {d + 0.5 - bottom, bottom}}));
+  return strips.intersected(area);
+}
+
+// SVG Tiny, the profile Qt's generator declares, has neither the patterns nor
+// the masks Qt writes for a hatched brush; some viewers draw those as a black
+// block. A picture in it gets the hatching as plain shapes instead.
+bool hatchesAsShapes(const QPainter& painter) {
+  const QPaintEngine* engine = painter.paintEngine();
+  return engine && engine->type() == QPaintEngine::SVG;
+}
+
 } // namespace
 
 GraphPlot::GraphPlot() : background_(QColor(255, 255, 255)), curveColour_(0, 0, 255) {}
@@ -43,6 +80,11 @@ GraphPlot::~GraphPlot() = default;
 void GraphPlot::setEnvelope(const Grading& lower, const Grading& upper) {
   lower_ = lower;
   upper_ = upper;
+}
+
+void GraphPlot::clearEnvelope() {
+  lower_.reset();
+  upper_.reset();
 }
 
 GraphPlot::Area GraphPlot::plotArea(const QRect& client) {
@@ -114,7 +156,10 @@ void GraphPlot::drawEnvelope(QPainter& painter, const Area& plot) const {
   QPainterPath path;
   path.addPolygon(outline(x_, plot, *lower_, *upper_));
   path.closeSubpath();
-  painter.fillPath(path, QBrush(EnvelopeGreen, Qt::DiagCrossPattern));
+  if (hatchesAsShapes(painter))
+    painter.fillPath(crossHatch(path), EnvelopeGreen);
+  else
+    painter.fillPath(path, QBrush(EnvelopeGreen, Qt::DiagCrossPattern));
   painter.setPen(QPen(EnvelopeGreen, 1));
   painter.setBrush(Qt::NoBrush);
   painter.drawPath(path);

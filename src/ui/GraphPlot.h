@@ -31,6 +31,8 @@ public:
 
   void setCurve(const Grading& values) { curve_ = values; }
   void setEnvelope(const Grading& lower, const Grading& upper);
+  // No envelope and so no corridor either, as for a receipt without a norm.
+  void clearEnvelope();
   void setCost(double value) { cost_ = value; }
   void setFactor(double value) { factor_ = value; }
   // A second grading drawn dashed over the first: the analysis's nearest possible mix.

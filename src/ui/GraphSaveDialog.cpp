@@ -24,6 +24,8 @@ namespace {
 const QString Group = QStringLiteral("GraphPicture");
 const QString FolderKey = QStringLiteral("folder");
 const QString FormatKey = QStringLiteral("format");
+const QString WidthKey = QStringLiteral("width");
+const QString HeightKey = QStringLiteral("height");
 
 const QString Filters[] = {QStringLiteral("Рисунок PNG (*.png)"),
                            QStringLiteral("Рисунок SVG (*.svg)")};
@@ -50,6 +52,16 @@ QString startFolder() {
   return QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
 }
 
+QString key(const QString& name) { return Group + QLatin1Char('/') + name; }
+
+// The size saved last, else the graph's in the window.
+QSize startSize(QSize shown) {
+  QSettings settings;
+  const int width = settings.value(key(WidthKey), 0).toInt();
+  const int height = settings.value(key(HeightKey), 0).toInt();
+  return width > 0 && height > 0 ? QSize(width, height) : shown;
+}
+
 QSpinBox* sideBox(int value, QWidget* parent) {
   auto* box = new QSpinBox(parent);
   box->setRange(16, GraphPicture::MaxSide);
@@ -62,7 +74,8 @@ QSpinBox* sideBox(int value, QWidget* parent) {
 GraphSaveDialog::GraphSaveDialog(const QString& name, QSize size, QWidget* owner)
     : QDialog(owner), folder_(startFolder()), file_(new QLineEdit(this)),
       browse_(new QPushButton(QStringLiteral("Обзор..."), this)), format_(new QComboBox(this)),
-      width_(sideBox(size.width(), this)), height_(sideBox(size.height(), this)) {
+      width_(sideBox(startSize(size).width(), this)),
+      height_(sideBox(startSize(size).height(), this)) {
   setWindowTitle(QStringLiteral("Сохранить график"));
   format_->addItem(QStringLiteral("PNG, рисунок из точек"));
   format_->addItem(QStringLiteral("SVG, рисунок из линий"));
@@ -173,5 +186,7 @@ void GraphSaveDialog::accept() {
   QSettings settings;
   settings.setValue(Group + QLatin1Char('/') + FolderKey, info.absolutePath());
   settings.setValue(Group + QLatin1Char('/') + FormatKey, GraphPicture::suffixOf(format()));
+  settings.setValue(key(WidthKey), width_->value());
+  settings.setValue(key(HeightKey), height_->value());
   QDialog::accept();
 }

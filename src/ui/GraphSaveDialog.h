@@ -12,7 +12,8 @@ class QPushButton;
 class QSpinBox;
 
 // Asks where a window's graph goes, as PNG or SVG, and how many pixels wide
-// and high. The folder and format chosen last come back the next time.
+// and high. The folder, format and size chosen last come back the next time;
+// the first time the size is the graph's in the window.
 class GraphSaveDialog : public QDialog {
   Q_OBJECT
 

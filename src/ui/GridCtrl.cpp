@@ -671,6 +671,16 @@ QColor GridCtrl::background(int row, int column) const {
   return brush.isValid() ? brush.value<QBrush>().color() : QColor();
 }
 
+void GridCtrl::setToolTip(int row, int column, const QString& text) {
+  if (QTableWidgetItem* item = table_->cell(row, column, true))
+    item->setToolTip(text);
+}
+
+QString GridCtrl::toolTip(int row, int column) const {
+  const QTableWidgetItem* item = table_->cell(row, column, false);
+  return item ? item->toolTip() : QString();
+}
+
 unsigned GridCtrl::cellState(int row, int column) const {
   const QTableWidgetItem* item = table_->cell(row, column, false);
   return item ? item->data(StateRole).toUInt() : 0u;

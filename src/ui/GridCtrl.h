@@ -76,6 +76,10 @@ public:
   void setBackground(int row, int column, const QColor& colour);
   QColor background(int row, int column) const;
 
+  // A text shown when the pointer rests on the cell; empty shows none.
+  void setToolTip(int row, int column, const QString& text);
+  QString toolTip(int row, int column) const;
+
   unsigned cellState(int row, int column) const;
   void setCellState(int row, int column, unsigned state);
   // Whether an in-place editor may open on the cell: a data cell without ReadOnly.

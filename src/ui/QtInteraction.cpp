@@ -1,6 +1,7 @@
 #include "QtInteraction.h"
 
 #include "MessageBox.h"
+#include "NormDepartureText.h"
 #include "QtText.h"
 
 #include <QApplication>
@@ -11,6 +12,15 @@ void QtInteraction::beginWait() { QApplication::setOverrideCursor(QCursor(Qt::Wa
 void QtInteraction::endWait() { QApplication::restoreOverrideCursor(); }
 
 void QtInteraction::showMessage(const std::string& text, const std::string& caption, Icon icon) {
+  showBox(icon, toQt(caption), toQt(text));
+}
+
+void QtInteraction::showWidened(const std::string& text, const std::string& caption,
+                                const WidenedComposition& what) {
+  showBox(Exclamation, toQt(caption), widenedText(toQt(text), what));
+}
+
+void QtInteraction::showBox(Icon icon, const QString& caption, const QString& text) {
   const QMessageBox::Icon boxIcon = icon == Error         ? QMessageBox::Critical
                                     : icon == Information ? QMessageBox::Information
                                                           : QMessageBox::Warning;
@@ -19,7 +29,7 @@ void QtInteraction::showMessage(const std::string& text, const std::string& capt
   const bool busy = QApplication::overrideCursor() != nullptr;
   if (busy)
     QApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
-  MessageBox::show(owner_, boxIcon, toQt(caption), toQt(text));
+  MessageBox::show(owner_, boxIcon, caption, text);
   if (busy)
     QApplication::restoreOverrideCursor();
 }

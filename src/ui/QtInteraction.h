@@ -2,6 +2,8 @@
 
 #include "Interaction.h"
 
+#include <QString>
+
 class QWidget;
 
 // The window layer's answer to the calculation and the report: the busy
@@ -13,7 +15,12 @@ public:
   void beginWait() override;
   void endWait() override;
   void showMessage(const std::string& text, const std::string& caption, Icon icon) override;
+  // The plain text, then the factor reached and where the mix leaves the norm.
+  void showWidened(const std::string& text, const std::string& caption,
+                   const WidenedComposition& what) override;
 
 private:
+  void showBox(Icon icon, const QString& caption, const QString& text);
+
   QWidget* owner_;
 };

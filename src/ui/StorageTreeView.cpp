@@ -78,7 +78,12 @@ private:
 };
 
 StorageTreeView::StorageTreeView(DocumentKind kind, const QIcon& icon, QWidget* parent)
-    : QTreeWidget(parent), kind_(kind), icon_(icon) {
+    : QTreeWidget(parent), kind_(kind), icon_(icon),
+      nothingFound_(new QLabel(QStringLiteral("Ничего не найдено"), viewport())) {
+  nothingFound_->setEnabled(false); // drawn grey, as a disabled text is
+  nothingFound_->setMargin(4);
+  nothingFound_->adjustSize();
+  nothingFound_->hide();
   setColumnCount(1);
   header()->hide();
   setRootIsDecorated(false);
@@ -111,6 +116,7 @@ void StorageTreeView::clear() {
       delete item;
   items_.clear();
   QTreeWidget::clear();
+  updateNothingFound();
 }
 
 void StorageTreeView::bindStorage(Storage* storage) {
@@ -160,6 +166,7 @@ void StorageTreeView::endBulkInsert() {
       insertSorted(item);
   }
   pending_.clear();
+  updateNothingFound();
 }
 
 QTreeWidgetItem* StorageTreeView::makeItem(const DocRef& ref) const {
@@ -172,9 +179,12 @@ QTreeWidgetItem* StorageTreeView::makeItem(const DocRef& ref) const {
   return item;
 }
 
-void StorageTreeView::insertSorted(QTreeWidgetItem* item) {
-  // Binary search over the items as they stand: renamed items may be out of
-  // order, which only shifts where a new one lands among them.
+void StorageTreeView::updateNothingFound() {
+  nothingFound_->setVisible(!filter_.isEmpty() && topLevelItemCount() == 0);
+}
+
+void StorageTreeView::insertSorted(QTreeWidgetItem* item, bool show) {
+  // Binary search over the items, which a rename keeps in order.
   const QString name = item->text(0);
   const std::string key = nameSortKey(name);
   std::size_t low = 0;
@@ -189,7 +199,7 @@ void StorageTreeView::insertSorted(QTreeWidgetItem* item) {
   }
   const bool everyItemShown = static_cast<std::size_t>(topLevelItemCount()) == items_.size();
   items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(low), item);
-  if (!passesFilter(item))
+  if (!show && !passesFilter(item))
     return;
   // Among the items shown it goes after the nearest shown one before it.
   int row = static_cast<int>(low);
@@ -202,6 +212,7 @@ void StorageTreeView::insertSorted(QTreeWidgetItem* item) {
       }
   }
   insertTopLevelItem(row, item);
+  updateNothingFound();
 }
 
 void StorageTreeView::inserted(const DocRef& ref) {
@@ -247,6 +258,7 @@ void StorageTreeView::setFilter(const QString& text) {
     showOnly(show);
   else if (moved > 0)
     moveFew(show);
+  updateNothingFound();
 }
 
 void StorageTreeView::moveFew(const QList<QTreeWidgetItem*>& show) {
@@ -305,13 +317,43 @@ void StorageTreeView::removed(const DocRef& ref) {
     items_.erase(std::find(items_.begin(), items_.end(), item));
     delete item;
   }
+  updateNothingFound();
 }
 
 void StorageTreeView::nameChanged(const DocRef& ref) {
   if (!ref)
     return;
-  if (QTreeWidgetItem* item = itemById(ref->id()))
-    item->setText(0, toQt(ref->name()));
+  QTreeWidgetItem* item = itemById(ref->id());
+  if (!item)
+    return;
+  item->setText(0, toQt(ref->name()));
+  // To its place under the new name, shown as it was and keeping the
+  // selection; a label still being edited is moved once its edit has ended.
+  if (state() == EditingState) {
+    QTimer::singleShot(0, this, [this, id = ref->id()] {
+      if (QTreeWidgetItem* renamed = itemById(id))
+        moveToItsPlace(renamed);
+    });
+    return;
+  }
+  moveToItsPlace(item);
+}
+
+void StorageTreeView::moveToItsPlace(QTreeWidgetItem* item) {
+  const bool wasShown = shown(item);
+  const bool wasCurrent = currentItem() == item;
+  const bool wasSelected = item->isSelected();
+  const bool wasBlocked = blockSignals(true);
+  items_.erase(std::find(items_.begin(), items_.end(), item));
+  if (wasShown)
+    takeTopLevelItem(indexOfTopLevelItem(item));
+  insertSorted(item, wasShown);
+  if (wasCurrent)
+    setCurrentItem(item);
+  item->setSelected(wasSelected);
+  blockSignals(wasBlocked);
+  if (wasShown)
+    scrollToItem(item);
 }
 
 QTreeWidgetItem* StorageTreeView::itemById(const std::string& id) const {
@@ -354,7 +396,8 @@ bool StorageTreeView::commitLabel(QTreeWidgetItem* item, const QString& text) {
   if (storage_)
     if (const DocRef document = storage_->lookup(itemId(item))) {
       const std::string oldName = document->name();
-      document->setName(*name);
+      // Through the library, which tells this tree, so the item moves to its place.
+      storage_->rename(document->id(), *name);
       noteRename(*storage_, document->id(), oldName, document->name());
     }
   return true;

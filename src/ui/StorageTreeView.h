@@ -3,6 +3,7 @@
 #include "DocumentKind.h"
 #include "Storage.h"
 
+#include <QLabel>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTimer>
@@ -12,8 +13,8 @@
 #include <vector>
 
 // One tab of the folder panel: the names of one library, kept in step with it
-// as its storage's observer. Items are sorted when they are inserted; a rename
-// leaves an item where it is until the next start.
+// as its storage's observer. Items stay sorted: inserted in place, and moved
+// to their new place when renamed.
 //
 // A label is edited on F2, or on a slow second click: a plain click on the
 // item the previous click of this tree selected, at least a double-click
@@ -51,10 +52,13 @@ public:
   // Shows only the items whose names hold text, in any case; empty shows all.
   // An item inserted later is shown by the same rule, a renamed one stays
   // shown until the filter changes. A selected item hidden is deselected.
+  // A filter nothing passes says so in a grey line over the empty tree.
   // Hidden items are out of the tree but still this view's: itemById, the
   // storage's announcements and a rename reach them.
   void setFilter(const QString& text);
   const QString& filter() const { return filter_; }
+  // The line "Ничего не найдено", shown only while a filter hides every item.
+  QLabel* nothingFound() const { return nothingFound_; }
   // Selects the first item shown when nothing shown is selected.
   void selectFirstShown();
 
@@ -86,7 +90,10 @@ private:
   friend class LabelDelegate;
 
   QTreeWidgetItem* makeItem(const DocRef& ref) const;
-  void insertSorted(QTreeWidgetItem* item);
+  // Puts item in its place by name; shown when the filter passes it or show says so.
+  void insertSorted(QTreeWidgetItem* item, bool show = false);
+  void updateNothingFound();
+  void moveToItsPlace(QTreeWidgetItem* item);
   void startSlowClickRename();
 
   bool passesFilter(const QTreeWidgetItem* item) const;
@@ -100,6 +107,7 @@ private:
   DocumentKind kind_;
   QIcon icon_;
   QString filter_;
+  QLabel* nothingFound_;
   QString foldedFilter_;
   Storage* storage_ = nullptr;
   bool bulk_ = false;

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -167,6 +168,25 @@ private slots:
     });
     app->mainFrame()->runCommand(IdWhatIf);
     QCOMPARE(Modal::pendingAnswers(), 0);
+    // What was done, in one line of the status bar.
+    QVERIFY2(app->mainFrame()->statusBar()->currentMessage().startsWith(
+                 QStringLiteral("Пересчитано рецептов: 1 (материал «")),
+             qPrintable(app->mainFrame()->statusBar()->currentMessage()));
+  }
+
+  // A re-optimisation applied says in the status bar how many receipts it gave
+  // new shares: the one without a composition keeps its own.
+  void reoptimisationAppliedIsOneLineInTheStatusBar() {
+    Modal::answerNext<BatchDialog>([&](BatchDialog& dialog) {
+      dialog.setThreads(3);
+      dialog.calculateButton()->click();
+      QVERIFY(waitFor([&] { return dialog.hasResults(); }));
+      dialog.applyAllButton()->click();
+    });
+    app->mainFrame()->runCommand(IdReoptimize);
+    QCOMPARE(Modal::pendingAnswers(), 0);
+    QCOMPARE(app->mainFrame()->statusBar()->currentMessage(),
+             QStringLiteral("Переоптимизировано рецептов: 2 из 3"));
   }
 
   // A calculation refused after one that worked leaves the dialog as it was:
@@ -327,6 +347,8 @@ private slots:
     app->mainFrame()->runCommand(IdReoptimize);
     QCOMPARE(Modal::pendingAnswers(), 0);
     QCOMPARE(receiptBits(), before);
+    // Nothing done, nothing said.
+    QCOMPARE(app->mainFrame()->statusBar()->currentMessage(), QString());
     QCOMPARE(MaterialStorage::instance()->lookupTyped(gravel)->pricePerTonne(), 1450.0);
     const QByteArray bytes = libraryBytes();
     app->saveLibraries();

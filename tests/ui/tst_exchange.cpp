@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QListWidget>
+#include <QStatusBar>
 #include <QStringDecoder>
 #include <QTableView>
 
@@ -107,6 +108,7 @@ private slots:
                  boxes[0].text.contains(QStringLiteral("Строка 3")),
              qPrintable(boxes[0].text));
     QCOMPARE(materials().count(), 3);
+    QCOMPARE(frame()->statusBar()->currentMessage(), QStringLiteral("Импортировано материалов: 2"));
     const Material* sand = materialNamed("Песок речной");
     QVERIFY(sand);
     QCOMPARE(sand->passing()[0], 4.2);
@@ -189,6 +191,8 @@ private slots:
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF" + QStringLiteral("Наименование,").toUtf8()));
     QCOMPARE(bytes.count("\r\n"), 2);
     QVERIFY(bytes.contains(QStringLiteral("\r\nГравий,").toUtf8()));
+    QCOMPARE(frame()->statusBar()->currentMessage(),
+             QStringLiteral("Экспортировано материалов: 1, файл «one.csv»"));
 
     const QString all = filePath("all.csv");
     answerFileDialog(all);

@@ -347,7 +347,7 @@ private slots:
     StorageTreeView* materials = tree(KindMaterial);
     frame()->folderPanel()->showTree(materials);
     QTreeWidgetItem* it = item(KindMaterial, sand);
-    const int row = materials->indexOfTopLevelItem(it);
+    materials->setCurrentItem(it);
     materials->editItem(it);
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     QVERIFY(editor);
@@ -360,8 +360,11 @@ private slots:
     QTRY_COMPARE(it->text(0), QStringLiteral("Ячейка"));
     QCOMPARE(app->storage(KindMaterial)->lookup(sand)->name(), cp1251("Ячейка"));
     QCOMPARE(child->windowTitle(), QStringLiteral("Ячейка"));
-    // It sorts last now, but stays where it was until the next start.
-    QCOMPARE(materials->indexOfTopLevelItem(it), row);
+    // It sorts last now and moves there once the edit is over, still the one selected.
+    QTRY_COMPARE(materials->indexOfTopLevelItem(it), materials->topLevelItemCount() - 1);
+    QCOMPARE(materials->currentItem(), it);
+    QVERIFY(it->isSelected());
+    QCOMPARE(itemTexts(materials), QStringList({"Известняк", "Песок", "Щебень", "Ячейка"}));
     // The other document of the old name is untouched.
     QCOMPARE(itemTexts(materials).count(QStringLiteral("Песок")), 1);
     QVERIFY(Modal::shown().isEmpty());
@@ -548,14 +551,46 @@ private slots:
     QCOMPARE(itemTexts(tree(KindReceipt)), expected);
   }
 
-  void storageRenameTouchesOnlyItsItem() {
+  // A renamed item takes its sorted place and keeps the selection, so what
+  // comes in later (an import, a new document) lands among sorted names.
+  void aRenamedItemMovesToItsSortedPlace() {
     StorageTreeView* materials = tree(KindMaterial);
     QCOMPARE(itemTexts(materials), QStringList({"Известняк", "Песок", "Песок", "Щебень"}));
-    const int row = materials->indexOfTopLevelItem(item(KindMaterial, sand));
+    materials->setCurrentItem(item(KindMaterial, sand));
+    QSignalSpy moved(materials, &StorageTreeView::selectionMoved);
     app->storage(KindMaterial)->rename(sand, cp1251("Ячейка"));
-    QCOMPARE(materials->indexOfTopLevelItem(item(KindMaterial, sand)), row);
     QCOMPARE(item(KindMaterial, sand)->text(0), QStringLiteral("Ячейка"));
-    QCOMPARE(itemTexts(materials).count(QStringLiteral("Песок")), 1);
+    QCOMPARE(itemTexts(materials), QStringList({"Известняк", "Песок", "Щебень", "Ячейка"}));
+    QCOMPARE(materials->currentItem(), item(KindMaterial, sand));
+    QVERIFY(item(KindMaterial, sand)->isSelected());
+    QCOMPARE(moved.count(), 0);
+    app->storage(KindMaterial)->rename(sand, cp1251("Гравий"));
+    for (const char* name : {"Яшма", "Базальт", "Мел"})
+      make(*app->storage(KindMaterial), name);
+    QCOMPARE(itemTexts(materials),
+             QStringList({"Базальт", "Гравий", "Известняк", "Мел", "Песок", "Щебень", "Яшма"}));
+  }
+
+  // A filter nothing passes says so in the tree, and only then.
+  void aFilterThatFindsNothingSaysSo() {
+    StorageTreeView* materials = tree(KindMaterial);
+    frame()->folderPanel()->showTree(materials);
+    QLineEdit* field = frame()->folderPanel()->filter(KindMaterial);
+    QVERIFY(!materials->nothingFound()->isVisible());
+    field->setText(QStringLiteral("песок"));
+    QVERIFY(!materials->nothingFound()->isVisible());
+    field->setText(QStringLiteral("песокх"));
+    QCOMPARE(materials->topLevelItemCount(), 0);
+    QVERIFY(materials->nothingFound()->isVisible());
+    QCOMPARE(materials->nothingFound()->text(), QStringLiteral("Ничего не найдено"));
+    QVERIFY(!materials->nothingFound()->isEnabled()); // grey
+    const std::string found = make(*app->storage(KindMaterial), "Песокх мытый");
+    QVERIFY(!materials->nothingFound()->isVisible());
+    app->storage(KindMaterial)->remove(found);
+    QVERIFY(materials->nothingFound()->isVisible());
+    field->clear();
+    QVERIFY(!materials->nothingFound()->isVisible());
+    QCOMPARE(materials->topLevelItemCount(), 4);
   }
 
   // Filtered out of the tree, items still follow their library: found by id,

@@ -13,7 +13,6 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
-#include <QLoggingCategory>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -22,6 +21,7 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QSvgRenderer>
+#include <QXmlStreamReader>
 
 #include <cerrno>
 #include <cstring>
@@ -110,6 +110,59 @@ QImage rendered(const QString& svgPath, QSize size) {
   return image;
 }
 
+// The elements each profile an SVG may declare has, from the profiles' own element indexes.
+QSet<QString> elementsOf(const QString& version, const QString& profile) {
+  if (version == QLatin1String("1.2") && profile == QLatin1String("tiny"))
+    return {"a",
+            "animate",
+            "animateColor",
+            "animateMotion",
+            "animateTransform",
+            "animation",
+            "audio",
+            "circle",
+            "defs",
+            "desc",
+            "discard",
+            "ellipse",
+            "font",
+            "font-face",
+            "font-face-src",
+            "font-face-uri",
+            "foreignObject",
+            "g",
+            "glyph",
+            "handler",
+            "hkern",
+            "image",
+            "line",
+            "linearGradient",
+            "listener",
+            "metadata",
+            "missing-glyph",
+            "mpath",
+            "path",
+            "polygon",
+            "polyline",
+            "prefetch",
+            "radialGradient",
+            "rect",
+            "script",
+            "set",
+            "solidColor",
+            "stop",
+            "svg",
+            "switch",
+            "tbreak",
+            "text",
+            "textArea",
+            "title",
+            "tspan",
+            "use",
+            "video"};
+  return {};
+}
+
 QStringList entries(const QString& folder) {
   return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
@@ -185,12 +238,7 @@ private:
   }
 
 private slots:
-  void initTestCase() {
-    program.isolate();
-    // Qt's renderer reads SVG Tiny, which has no hatching patterns; it draws
-    // the envelope unhatched and says so, where a browser draws it whole.
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.svg.warning=false"));
-  }
+  void initTestCase() { program.isolate(); }
   void init() {
     // The folder and format saved last come back; each test starts without them.
     QSettings().clear();
@@ -280,6 +328,65 @@ private slots:
     // The next save offers the folder and format of this one.
     GraphSaveDialog next(QStringLiteral("Смесь"), size, nullptr);
     QCOMPARE(next.path(), outPath("Смесь.svg"));
+  }
+
+  // The file declares its profile, and every element in it is one that profile
+  // has: no mask or pattern in SVG Tiny, which some viewers draw as a black
+  // block. The envelope is hatched all the same.
+  void anSvgKeepsToTheProfileItDeclares() {
+    QVERIFY(openReceipt());
+    answerSave(outPath("graph.svg"));
+    action(IdSaveGraph)->trigger();
+    QFile file(outPath("graph.svg"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    QSet<QString> allowed;
+    QStringList foreign;
+    while (!xml.atEnd()) {
+      if (xml.readNext() != QXmlStreamReader::StartElement)
+        continue;
+      const QString name = xml.name().toString();
+      if (name == QLatin1String("svg")) {
+        const QXmlStreamAttributes attributes = xml.attributes();
+        allowed = elementsOf(attributes.value("version").toString(),
+                             attributes.value("baseProfile").toString());
+        QVERIFY2(!allowed.isEmpty(), qPrintable(QStringLiteral("version %1, profile %2")
+                                                    .arg(attributes.value("version"),
+                                                         attributes.value("baseProfile"))));
+      }
+      if (!allowed.contains(name))
+        foreign << name;
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    foreign.removeDuplicates();
+    QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(QLatin1Char(' '))));
+    QVERIFY(fileBytes(outPath("graph.svg")).contains("fill=\"#00c000\""));
+    // Drawn by a renderer, the hatching shows inside the envelope.
+    const QImage image = rendered(outPath("graph.svg"), QSize(400, 150));
+    int green = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        green += QColor(image.pixel(x, y)).green() > 150 && QColor(image.pixel(x, y)).red() < 100;
+    QVERIFY2(green > 100, qPrintable(QString::number(green)));
+  }
+
+  // The width and height chosen come back in the next save, as the folder does.
+  void theSizeChosenIsOfferedNextTime() {
+    QVERIFY(openReceipt());
+    const QSize chosen(777, 333);
+    answerSave(outPath("sized.png"), [chosen](GraphSaveDialog& dialog) {
+      dialog.widthBox()->setValue(chosen.width());
+      dialog.heightBox()->setValue(chosen.height());
+    });
+    action(IdSaveGraph)->trigger();
+    QCOMPARE(QImage(outPath("sized.png")).size(), chosen);
+    QSize offered;
+    Modal::answerNext<GraphSaveDialog>([&offered](GraphSaveDialog& dialog) {
+      offered = dialog.pictureSize();
+      dialog.reject();
+    });
+    action(IdSaveGraph)->trigger();
+    QCOMPARE(offered, chosen);
   }
 
   // The name and the format stay one: a typed suffix picks the format, a

@@ -1,6 +1,9 @@
 #include "CGraphView.h"
 #include "GraphPlot.h"
 #include "Material.h"
+#include "Norm.h"
+#include "Receipt.h"
+#include "Storages.h"
 
 #include <QApplication>
 #include <QImage>
@@ -208,6 +211,39 @@ private slots:
 
     plot.setCost(0);
     QCOMPARE(notWhite(render(plot), QRect(0, 0, 420, area.top - 3)), 0);
+  }
+
+  // A receipt draws its norm's envelope and corridor only while it has a norm:
+  // without one its envelope is 0..100, which is no requirement to show.
+  void aReceiptWithoutANormDrawsNoCorridor() {
+    MaterialStorage materials;
+    NormStorage norms;
+    const MaterialRef sand = materials.lookupTyped(materials.create("Песок"));
+    for (int s = SieveCount - 1; s >= 0; --s)
+      sand->setPassing(s, 10.0 + 8 * s);
+    const NormRef norm = norms.lookupTyped(norms.create("ГОСТ"));
+    for (int s = SieveCount - 1; s >= 0; --s) {
+      norm->setUpper(s, 30.0 + 7 * s);
+      norm->setLower(s, 5.0 + 7 * s);
+    }
+    ReceiptRef receipt(new Receipt);
+    receipt->addMaterial(sand->id());
+    receipt->setShare(0, 100);
+    CGraphView view;
+    view.resize(Client.size());
+    view.showReceipt(*receipt);
+    const auto drawn = [&view](const QColor& colour) {
+      return countOf(view.grab().toImage().convertToFormat(QImage::Format_RGB32), colour);
+    };
+    QVERIFY(drawn(Blue) > 0);
+    QCOMPARE(drawn(Green), 0);
+    QCOMPARE(drawn(Red), 0);
+    receipt->setNorm(norm->id());
+    QVERIFY(drawn(Green) > 0);
+    QVERIFY(drawn(Red) > 0);
+    receipt->clearNorm();
+    QCOMPARE(drawn(Green), 0);
+    QCOMPARE(drawn(Red), 0);
   }
 
   void viewRepaintsOnTheGraphBitsOnly() {

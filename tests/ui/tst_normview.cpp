@@ -149,8 +149,8 @@ private slots:
     QTest::newRow("crack resistance in the last column") << 15 << 11 << "3,5-7,0";
   }
 
-  // A requirement typed anywhere in its row is stored as typed, shows where it
-  // was typed only, and is what the library keeps; the next window shows it in column 1.
+  // A requirement typed anywhere in its row is stored as typed, shows at once
+  // in column 1, and is what the library keeps; the next window shows it there too.
   void requirementEdits() {
     QFETCH(int, row);
     QFETCH(int, column);
@@ -169,7 +169,7 @@ private slots:
       QCOMPARE(toQt(norm(id).requirements()[static_cast<size_t>(row - 3)]), typed);
       QVERIFY(log.calls.empty());
       QCOMPARE(g->text(row, column), typed);
-      QCOMPARE(g->text(row, 1), column == 1 ? typed : QStringLiteral("прежнее"));
+      QCOMPARE(g->text(row, 1), typed);
     }
 
     program.app->mainFrame()->activeChildFrame()->close();
@@ -222,7 +222,8 @@ private slots:
     QVERIFY(!g->isEditing());
 
     QCOMPARE(toQt(norm(id).requirements()[0]), kept);
-    QCOMPARE(g->text(3, 1), column == 1 ? kept : QStringLiteral("2,5-5,0"));
+    // Column 1 shows what the norm keeps.
+    QCOMPARE(g->text(3, 1), kept);
     program.exit();
     const QByteArray library = fileBytes(program.path("norms.storage"));
     QCOMPARE(library.contains("2,5-5,0"), kept == QStringLiteral("2,5-5,0"));

@@ -11,12 +11,15 @@
 #include "ReportDrivers.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolBar>
 
@@ -403,7 +406,8 @@ private slots:
     const QList<Modal::Shown>& shown = Modal::shown();
     QCOMPARE(shown.size(), message.isEmpty() ? 0 : 1);
     if (!message.isEmpty()) {
-      QCOMPARE(shown.front().text, message);
+      // A widened composition's message says more below the plain text.
+      QCOMPARE(shown.front().text.section(QLatin1Char('\n'), 0, 0), message);
       QCOMPARE(shown.front().caption, caption);
       QCOMPARE(shown.front().buttons, MessageBox::Buttons(QMessageBox::Ok));
     }
@@ -412,6 +416,109 @@ private slots:
     QCOMPARE(QStringList({view->grid()->text(10, 1), view->grid()->text(11, 1)}), shares);
     QCOMPARE(r.formFactor(), 0.8);
     QVERIFY(!QApplication::overrideCursor());
+  }
+
+  // Found only at a wider factor, the shares may leave the norm: the message
+  // says the factor they were found at and the sieves where the mix leaves
+  // the norm's own envelope, with the values and the limits; the receipt keeps
+  // its form factor; the norm cell is marked for as long as the mix stays outside.
+  void aWidenedOptimisationSaysWhereTheMixLeavesTheNorm() {
+    const std::string sand = material("Песок", 50, 300);
+    const std::string gost = make(norms(), "ГОСТ 9128");
+    Norm& n = *norms().lookupTyped(gost);
+    n.setUpper(0, 100);
+    for (int s : {6, 7}) { // 5 and 10 mm
+      n.setUpper(s, 60);
+      n.setLower(s, 40);
+    }
+    const std::string id = make(receipts(), "Смесь");
+    Receipt& r = receipt(id);
+    r.setNorm(gost);
+    r.addMaterial(sand);
+    r.setShare(0, 100);
+    CReceiptView* view = open(id);
+    QVERIFY(view);
+    GridCtrl* g = view->grid();
+    const QColor normTint(255, 225, 225);
+    QCOMPARE(g->background(1, 1), normTint);
+    QCOMPARE(g->toolTip(1, 1), QStringLiteral("ГОСТ 9128"));
+
+    // 63 % fits the corridor from 1.3 on, where its top reaches 60 + 10 · 0.3.
+    materials().lookupTyped(sand)->setPassing(6, 63);
+    for (int s = 7; s < SieveCount; ++s)
+      materials().lookupTyped(sand)->setPassing(s, 63);
+    const QString outside = QStringLiteral("Смесь выходит за пределы ГОСТа:\n"
+                                           "сито 5 мм: 63.00 % при пределах 40.00–60.00 %\n"
+                                           "сито 10 мм: 63.00 % при пределах 40.00–60.00 %");
+    QVERIFY(g->background(1, 1) != normTint);
+    QCOMPARE(g->toolTip(1, 1), QStringLiteral("ГОСТ 9128\n\n") + outside);
+
+    Modal::clearShown();
+    action(IdOptimize)->trigger();
+    QCOMPARE(Modal::shown().size(), 1);
+    QCOMPARE(Modal::shown().front().text,
+             QStringLiteral("Невыполнимый формфактор.\n\n"
+                            "Доли найдены при формфакторе 1.30; в рецепте он не изменён.\n") +
+                 outside);
+    QCOMPARE(g->text(4, 1), QStringLiteral("0.80"));
+    QCOMPARE(r.formFactor(), 0.8);
+    QVERIFY(program.app->mainFrame()->statusBar()->currentMessage().startsWith(
+        QStringLiteral("Оптимизировано: «Смесь», цена смеси")));
+
+    // Back inside the envelope, the mark goes.
+    for (int s = 6; s < SieveCount; ++s)
+      materials().lookupTyped(sand)->setPassing(s, 55);
+    QCOMPARE(g->background(1, 1), normTint);
+    QCOMPARE(g->toolTip(1, 1), QStringLiteral("ГОСТ 9128"));
+  }
+
+  // A shares column, or a block of the entries, is selected with the keyboard
+  // and copied as a spreadsheet takes it: rows by line feeds, cells by tabs.
+  void entriesCopyAsASpreadsheetTakesThem() {
+    const std::string id = make(receipts(), "Смесь");
+    Receipt& r = receipt(id);
+    const double shares[] = {40, 32.5, 27.5};
+    for (double share : shares) {
+      r.addMaterial(material(("Материал " + std::to_string(int(share))).c_str(), 50, 100));
+      r.setShare(r.entryCount() - 1, share);
+    }
+    r.setMinShare(1, 12.25);
+    CReceiptView* view = open(id);
+    QVERIFY(view);
+    GridCtrl* g = view->grid();
+    QAbstractItemView* table = g->view();
+    table->setFocus();
+    click(g, 10, 1);
+    QTest::keyClick(table, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(table, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("40.00\n32.50\n27.50\n"));
+    QTest::keyClick(table, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QStringLiteral("40.00\t0.00\n32.50\t12.25\n27.50\t0.00\n"));
+    QVERIFY(!g->isEditing());
+  }
+
+  // The norm's name shows whole in the cell's tooltip while the column is cut
+  // at 200 pixels, and a new name is shown whole in the cell and the tooltip.
+  void aLongNormNameShowsWhole() {
+    const QString longName = QStringLiteral(
+        "ГОСТ 9128-2013 Смеси асфальтобетонные дорожные, аэродромные и асфальтобетон");
+    const std::string gost = flatNorm(longName.toUtf8().constData(), 0, 100);
+    const std::string id = make(receipts(), "Смесь");
+    receipt(id).setNorm(gost);
+    CReceiptView* view = open(id);
+    QVERIFY(view);
+    GridCtrl* g = view->grid();
+    QCOMPARE(g->columnWidth(1), 200);
+    QVERIFY(!gridfit::showsWholeText(g, 1, 1));
+    QCOMPARE(g->toolTip(1, 1), longName);
+    const QString renamed = longName + QStringLiteral(" (с изменениями 2020 года)");
+    norms().rename(gost, *fromQt(renamed));
+    QCOMPARE(g->text(1, 1), renamed);
+    QCOMPARE(g->toolTip(1, 1), renamed);
+    QVERIFY(gridfit::showsWholeText(g, 1, 1));
   }
 
   // A bound still being typed when the command comes from the toolbar is
