@@ -468,9 +468,13 @@ void OfficeDriver::exportPdf(const std::string& path) {
   };
   try {
     guarded([&] {
+      // A write that fails must come back as an error, never as the office's
+      // own box waiting, unseen behind a hidden workbook, for a click.
       beans::PropertyValue properties[] = {
           property("FilterName", uno::Any(rtl::OUString("calc_pdf_Export"))),
           property("Overwrite", uno::Any(true)),
+          property("InteractionHandler",
+                   uno::Any(uno::Reference<task::XInteractionHandler>(new AbortingInteraction))),
       };
       const uno::Reference<frame::XStorable> storable(need(impl_->workbook), uno::UNO_QUERY);
       need(storable)->storeToURL(
