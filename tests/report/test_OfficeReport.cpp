@@ -49,9 +49,26 @@ namespace {
 
 const std::string TemplatePath = KORVELL_TEMPLATE_XLS;
 
-uno::Reference<frame::XDesktop2> desktop() {
-  return frame::Desktop::create(office::connect().context);
+// The tests look into the office through one connection, made again only once
+// the office it reached has ended: every new connection starts an soffice that
+// hands its request over to the running office, and that hand-over is what an
+// office being ended by the test before can refuse. Kept for the whole run and
+// never destroyed, as the driver keeps its UNO runtime.
+uno::Reference<uno::XComponentContext> officeContext() {
+  static auto* connection = new office::Connection;
+  if (connection->context.is()) {
+    try {
+      connection->context->getServiceManager();
+      return connection->context;
+    } catch (const uno::RuntimeException&) {
+      // The office has ended and its bridge with it.
+    }
+  }
+  *connection = office::connect();
+  return connection->context;
 }
+
+uno::Reference<frame::XDesktop2> desktop() { return frame::Desktop::create(officeContext()); }
 
 std::vector<uno::Reference<sheet::XSpreadsheetDocument>> openWorkbooks() {
   std::vector<uno::Reference<sheet::XSpreadsheetDocument>> found;
@@ -492,7 +509,7 @@ TEST_P(ShortReceipt, StaysSavedAfterTheOfficeCaughtUp) {
   // The chart's late updates come within a fraction of a second of the fill:
   // the workbook is watched, through the office's idle passes, for twice the
   // quiet spell the driver waits out, and must stay unmodified all along.
-  const auto office = office::connect().context;
+  const auto office = officeContext();
   const uno::Reference<awt::XToolkitExperimental> toolkit(awt::Toolkit::create(office),
                                                           uno::UNO_QUERY_THROW);
   const auto workbooks = openWorkbooks();
