@@ -56,8 +56,8 @@ std::string strengthRatioFormula(double t4) {
 class Layout {
 public:
   Layout(const Receipt& receipt, SpreadsheetDriver& driver)
-      : receipt_(receipt), driver_(driver), entries_(countedEntries(receipt)), b_(receipt.bitumen()) {
-  }
+      : receipt_(receipt), driver_(driver), entries_(countedEntries(receipt)),
+        b_(receipt.bitumen()) {}
 
   void write() {
     writeHeader();

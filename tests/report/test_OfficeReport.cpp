@@ -167,6 +167,30 @@ double smallestWordHeight(const std::filesystem::path& pdf, const std::string& w
   return smallest;
 }
 
+// Every cell of the workbook's sheets that holds an error value, as the office
+// has it or as text that reads like one: "Receipt.O103 #DIV/0!".
+std::vector<std::string> cellsWithErrors(const uno::Reference<sheet::XSpreadsheetDocument>& book) {
+  std::vector<std::string> found;
+  const auto sheets = book->getSheets();
+  for (const rtl::OUString& name : sheets->getElementNames()) {
+    const uno::Reference<sheet::XSpreadsheet> sheet(sheets->getByName(name), uno::UNO_QUERY_THROW);
+    const auto cursor = sheet->createCursor();
+    uno::Reference<sheet::XUsedAreaCursor>(cursor, uno::UNO_QUERY_THROW)->gotoEndOfUsedArea(false);
+    const auto end = uno::Reference<sheet::XCellRangeAddressable>(cursor, uno::UNO_QUERY_THROW)
+                         ->getRangeAddress();
+    for (sal_Int32 row = 0; row <= end.EndRow; ++row)
+      for (sal_Int32 column = 0; column <= end.EndColumn; ++column) {
+        const auto c = sheet->getCellByPosition(column, row);
+        const std::string shown =
+            utf8(uno::Reference<text::XTextRange>(c, uno::UNO_QUERY_THROW)->getString());
+        if ((c->getType() == table::CellContentType_FORMULA && c->getError() != 0) ||
+            shown.starts_with("#") || shown.starts_with("Err:"))
+          found.push_back(utf8(name) + "." + shiftedAddress("A1", column, row) + " " + shown);
+      }
+  }
+  return found;
+}
+
 struct OfficeReportTest : ::testing::Test {
   // Every test starts and ends without a workbook open.
   void SetUp() override { closeWorkbooks(); }
@@ -250,6 +274,7 @@ TEST_F(OfficeReportTest, FilledReportHoldsEveryWrittenCell) {
     }
   }
   EXPECT_EQ(formulas, 1);
+  EXPECT_EQ(cellsWithErrors(workbook), std::vector<std::string>{});
   // What a block leaves out is empty, not an empty text: the bitumen row's
   // densities, the total row beside its one figure, a name's merged-over cells.
   for (const char* gap : {"E38", "G38", "G61", "O61", "B23", "D36"})
@@ -307,30 +332,6 @@ TEST_F(OfficeReportTest, FilledReportHoldsEveryWrittenCell) {
 }
 
 namespace {
-
-// Every cell of the workbook's sheets that holds an error value, as the office
-// has it or as text that reads like one: "Receipt.O103 #DIV/0!".
-std::vector<std::string> cellsWithErrors(const uno::Reference<sheet::XSpreadsheetDocument>& book) {
-  std::vector<std::string> found;
-  const auto sheets = book->getSheets();
-  for (const rtl::OUString& name : sheets->getElementNames()) {
-    const uno::Reference<sheet::XSpreadsheet> sheet(sheets->getByName(name), uno::UNO_QUERY_THROW);
-    const auto cursor = sheet->createCursor();
-    uno::Reference<sheet::XUsedAreaCursor>(cursor, uno::UNO_QUERY_THROW)->gotoEndOfUsedArea(false);
-    const auto end =
-        uno::Reference<sheet::XCellRangeAddressable>(cursor, uno::UNO_QUERY_THROW)->getRangeAddress();
-    for (sal_Int32 row = 0; row <= end.EndRow; ++row)
-      for (sal_Int32 column = 0; column <= end.EndColumn; ++column) {
-        const auto c = sheet->getCellByPosition(column, row);
-        const std::string shown =
-            utf8(uno::Reference<text::XTextRange>(c, uno::UNO_QUERY_THROW)->getString());
-        if ((c->getType() == table::CellContentType_FORMULA && c->getError() != 0) ||
-            shown.starts_with("#") || shown.starts_with("Err:"))
-          found.push_back(utf8(name) + "." + shiftedAddress("A1", column, row) + " " + shown);
-      }
-  }
-  return found;
-}
 
 // Receipts the user has not finished: the report leaves what it cannot work
 // out empty, and an empty cell must print as nothing.
