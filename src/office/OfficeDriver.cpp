@@ -130,8 +130,10 @@ beans::PropertyValue property(const char* name, const uno::Any& value) {
   return result;
 }
 
+// A block's empty cell goes as an empty text, which leaves the cell empty: the
+// data array takes an empty Any for "not available" and shows it as #N/A.
 struct AsAny {
-  uno::Any operator()(std::monostate) const { return {}; }
+  uno::Any operator()(std::monostate) const { return uno::Any(rtl::OUString()); }
   uno::Any operator()(double value) const { return uno::Any(value); }
   uno::Any operator()(const std::string& text) const { return uno::Any(office::fromCp1251(text)); }
 };
@@ -324,8 +326,7 @@ void OfficeDriver::setCells(const std::string& topLeft, const CellBlock& block) 
       for (sal_Int32 c = 0; c < columns; ++c)
         cells[c] = std::visit(AsAny{}, block[r][c]);
     }
-    // The data array takes strings as typed-in text, never as formulas, and an
-    // empty Any as an empty cell.
+    // The data array takes strings as typed-in text, never as formulas.
     const uno::Reference<sheet::XCellRangeData> range(
         need(impl_->sheet)
             ->getCellRangeByName(

@@ -43,19 +43,21 @@ std::string cell(char column, int row) { return column + std::to_string(row); }
 // The cell's column for a sieve in the envelope and mix rows: F for 40 mm down to P for 0.071 mm.
 char sieveColumn(int sieve) { return static_cast<char>('F' + (SieveCount - 1 - sieve)); }
 
-// "= %f / O99" with t4, always with a decimal point whatever the process locale.
+// t4 divided by the strength the user enters in O99, t4 always with a decimal
+// point whatever the process locale. Until O99 holds a number other than 0 the
+// cell shows nothing: an error value there would print, or be in the PDF's text.
 std::string strengthRatioFormula(double t4) {
   char number[400];
   const auto result =
       std::to_chars(number, number + sizeof number, t4, std::chars_format::fixed, 6);
-  return "= " + std::string(number, result.ptr) + " / O99";
+  return "=IF(N(O99)=0;\"\";" + std::string(number, result.ptr) + " / O99)";
 }
 
 class Layout {
 public:
   Layout(const Receipt& receipt, SpreadsheetDriver& driver)
-      : receipt_(receipt), driver_(driver), entries_(countedEntries(receipt)), b_(receipt.bitumen()) {
-  }
+      : receipt_(receipt), driver_(driver), entries_(countedEntries(receipt)),
+        b_(receipt.bitumen()) {}
 
   void write() {
     writeHeader();

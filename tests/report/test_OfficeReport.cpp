@@ -1,4 +1,5 @@
 #include "AutomationError.h"
+#include "CellAddress.h"
 #include "OfficeConnection.h"
 #include "OfficeDriver.h"
 #include "ReceiptReport.h"
@@ -21,10 +22,11 @@
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
-#include <com/sun/star/sheet/XSheetCondition.hpp>
-#include <com/sun/star/sheet/XSheetConditionalEntries.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/table/CellContentType.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XTableChart.hpp>
@@ -182,6 +184,30 @@ double smallestWordHeight(const std::filesystem::path& pdf, const std::string& w
   return smallest;
 }
 
+// Every cell of the workbook's sheets that holds an error value, as the office
+// has it or as text that reads like one: "Receipt.O103 #DIV/0!".
+std::vector<std::string> cellsWithErrors(const uno::Reference<sheet::XSpreadsheetDocument>& book) {
+  std::vector<std::string> found;
+  const auto sheets = book->getSheets();
+  for (const rtl::OUString& name : sheets->getElementNames()) {
+    const uno::Reference<sheet::XSpreadsheet> sheet(sheets->getByName(name), uno::UNO_QUERY_THROW);
+    const auto cursor = sheet->createCursor();
+    uno::Reference<sheet::XUsedAreaCursor>(cursor, uno::UNO_QUERY_THROW)->gotoEndOfUsedArea(false);
+    const auto end = uno::Reference<sheet::XCellRangeAddressable>(cursor, uno::UNO_QUERY_THROW)
+                         ->getRangeAddress();
+    for (sal_Int32 row = 0; row <= end.EndRow; ++row)
+      for (sal_Int32 column = 0; column <= end.EndColumn; ++column) {
+        const auto c = sheet->getCellByPosition(column, row);
+        const std::string shown =
+            utf8(uno::Reference<text::XTextRange>(c, uno::UNO_QUERY_THROW)->getString());
+        if ((c->getType() == table::CellContentType_FORMULA && c->getError() != 0) ||
+            shown.starts_with("#") || shown.starts_with("Err:"))
+          found.push_back(utf8(name) + "." + shiftedAddress("A1", column, row) + " " + shown);
+      }
+  }
+  return found;
+}
+
 struct OfficeReportTest : ::testing::Test {
   // Every test starts and ends without a workbook open.
   void SetUp() override { closeWorkbooks(); }
@@ -265,6 +291,11 @@ TEST_F(OfficeReportTest, FilledReportHoldsEveryWrittenCell) {
     }
   }
   EXPECT_EQ(formulas, 1);
+  EXPECT_EQ(cellsWithErrors(workbook), std::vector<std::string>{});
+  // What a block leaves out is empty, not an empty text: the bitumen row's
+  // densities, the total row beside its one figure, a name's merged-over cells.
+  for (const char* gap : {"E38", "G38", "G61", "O61", "B23", "D36"})
+    EXPECT_EQ(cell(sheet, gap)->getType(), table::CellContentType_EMPTY) << gap;
   EXPECT_EQ(text(cell(sheet, "A24")), "=1+1");
   EXPECT_EQ(text(cell(sheet, "A10")), "Смесь =А-1");
 
@@ -275,19 +306,17 @@ TEST_F(OfficeReportTest, FilledReportHoldsEveryWrittenCell) {
   // The user's cells are left alone, and the one formula divides t4 by what the user enters in O99.
   for (const char* own : {"O99", "O100", "O101", "O102", "O104"})
     EXPECT_EQ(cell(sheet, own)->getType(), table::CellContentType_EMPTY) << own;
-  // Until then the division by the empty O99 fails, and the template's own
-  // conditional format, which the build's conversion must keep, draws it white.
-  EXPECT_NE(cell(sheet, "O103")->getError(), 0);
-  const uno::Reference<sheet::XSheetConditionalEntries> conditions(
-      uno::Reference<beans::XPropertySet>(cell(sheet, "O103"), uno::UNO_QUERY_THROW)
-          ->getPropertyValue("ConditionalFormat"),
-      uno::UNO_QUERY_THROW);
-  ASSERT_EQ(conditions->getCount(), 1);
-  const uno::Reference<sheet::XSheetCondition> condition(conditions->getByIndex(0),
-                                                         uno::UNO_QUERY_THROW);
-  EXPECT_EQ(utf8(condition->getFormula1()), "ISERROR(O103)");
-  cell(sheet, "O99")->setValue(4);
-  EXPECT_DOUBLE_EQ(cell(sheet, "O103")->getValue(), 3.125);
+  // Until a strength is entered there is nothing to divide by: the cell shows
+  // nothing, and holds no error value for the PDF to carry, drawn or not.
+  const auto ratio = cell(sheet, "O103");
+  const auto strength = cell(sheet, "O99");
+  for (const char* entered : {"", "0", "нет"}) {
+    strength->setFormula(rtl::OUString::fromUtf8(entered));
+    EXPECT_EQ(ratio->getError(), 0) << entered;
+    EXPECT_EQ(text(ratio), "") << entered;
+  }
+  strength->setValue(4);
+  EXPECT_DOUBLE_EQ(ratio->getValue(), 3.125);
 
   // The template's chart reads the mix row that was written.
   const auto charts =
@@ -318,6 +347,81 @@ TEST_F(OfficeReportTest, FilledReportHoldsEveryWrittenCell) {
   }
   expectSieveLabels(chart);
 }
+
+namespace {
+
+// Receipts the user has not finished: the report leaves what it cannot work
+// out empty, and an empty cell must print as nothing.
+struct MissingInputsCase {
+  const char* what;
+  ReceiptRef (*receipt)(ReportLibraries&);
+};
+void PrintTo(const MissingInputsCase& c, std::ostream* out) { *out << c.what; }
+
+// Weighed samples, with no strength entered yet for the water resistance to divide by.
+void weighed(const ReceiptRef& receipt) {
+  const double t[] = {250, 251, 140, 253, 12.5};
+  for (int i = 0; i < TestValueCount; ++i)
+    receipt->setTestValue(i, t[i]);
+}
+
+const MissingInputsCase missingInputs[] = {
+    {"emptyReceipt", [](ReportLibraries& libs) { return libs.receipt("Пустой"); }},
+    {"noDensities",
+     [](ReportLibraries& libs) {
+       ReceiptRef receipt = libs.receipt("Без плотностей");
+       libs.add(receipt, libs.material("Песок", {5, 10, 20, 40, 60, 80, 95, 100, 100, 100, 100}),
+                100);
+       receipt->setNorm(libs.norm("ГОСТ", {}, {})->id());
+       weighed(receipt);
+       return receipt;
+     }},
+    {"zeroShares",
+     [](ReportLibraries& libs) {
+       ReceiptRef receipt = libs.receipt("Доли не заданы");
+       libs.add(receipt,
+                libs.material("Щебень", {1, 2, 3, 4, 5, 6, 10, 60, 80, 95, 100}, 2.7, 1400), 0);
+       libs.add(receipt,
+                libs.material("Песок", {5, 10, 20, 40, 60, 80, 95, 100, 100, 100, 100}, 2.65), 0);
+       weighed(receipt);
+       return receipt;
+     }},
+    {"coarserThan40",
+     [](ReportLibraries& libs) {
+       ReceiptRef receipt = libs.receipt("Валуны");
+       libs.add(receipt, libs.material("Камень", {}, 2.7, 1500), 100);
+       weighed(receipt);
+       return receipt;
+     }},
+};
+
+} // namespace
+
+class ReportWithMissingInputs : public OfficeReportTest,
+                                public ::testing::WithParamInterface<MissingInputsCase> {};
+
+TEST_P(ReportWithMissingInputs, HoldsNoErrorValue) {
+  reportInOffice(GetParam().receipt(libs), TemplatePath, interaction);
+  ASSERT_TRUE(interaction.messages.empty()) << utf8FromCp1251(interaction.messages[0].text);
+  const auto workbooks = openWorkbooks();
+  ASSERT_EQ(workbooks.size(), 1u);
+  EXPECT_EQ(cellsWithErrors(workbooks[0]), std::vector<std::string>{});
+  const std::string name = text(cell(receiptSheet(workbooks[0]), "A10"));
+
+  // Nor does the printed report carry one, drawn in any colour.
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("korvell-empties-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  exportPdf(workbooks[0], (folder / "report.pdf").string());
+  const std::string text = flatText(folder / "report.pdf");
+  std::filesystem::remove_all(folder);
+  ASSERT_NE(text.find(name), std::string::npos) << text;
+  for (const char* error : {"#", "Err:"})
+    EXPECT_EQ(text.find(error), std::string::npos) << error << " in\n" << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(, ReportWithMissingInputs, ::testing::ValuesIn(missingInputs),
+                         [](const auto& param) { return std::string(param.param.what); });
 
 TEST_F(OfficeReportTest, LongestTextsPrintWholeAndReadable) {
   // 60 and 30 characters, the longest a material's name and a requirement may be.

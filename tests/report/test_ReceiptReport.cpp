@@ -200,7 +200,7 @@ TEST_F(ReceiptReportTest, WritesEveryCellInOrder) {
   want.insert(want.end(), {{"O96", (1 - rho * 100 / 103.5 / rhoTrue) * 100},
                            {"O97", (1 - rho / rhoMix) * 100},
                            {"O98", 300.0 / 111},
-                           {"O103", Formula{"= 12.500000 / O99"}},
+                           {"O103", Formula{"=IF(N(O99)=0;\"\";12.500000 / O99)"}},
                            {"O105", rho},
                            {"O106", 80.0},
                            {"L111", (500 * 50 + 300 * 40) / 103.5}});
@@ -300,7 +300,7 @@ TEST_F(ReceiptReportTest, FormulaTextIgnoresTheProcessLocale) {
   const bool russian = std::setlocale(LC_ALL, "ru_RU.UTF-8") != nullptr;
   const RecordingDriver driver = runReport(r);
   std::setlocale(LC_ALL, previous.c_str());
-  EXPECT_EQ(driver.cell("O103"), Value(Formula{"= 1234.062500 / O99"}))
+  EXPECT_EQ(driver.cell("O103"), Value(Formula{"=IF(N(O99)=0;\"\";1234.062500 / O99)"}))
       << "Russian locale: " << russian;
 }
 
