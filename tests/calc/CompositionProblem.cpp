@@ -1,5 +1,6 @@
 #include "CompositionProblem.h"
 
+#include "Corridor.h"
 #include "Cp1251.h"
 #include "LinearModel.h"
 
@@ -200,4 +201,21 @@ AnalysisInput analysisInputOf(const CompositionProblem& p, double formFactor) {
     input.names.push_back(cp1251("Материал ") + std::to_string(k));
   }
   return input;
+}
+
+CompositionProblem problemAtFactor(const CompositionInput& in, double f) {
+  CompositionProblem p;
+  p.n = static_cast<unsigned>(in.entries);
+  p.m = SieveCount;
+  p.passing = in.passing;
+  p.price = in.price;
+  p.minShare = in.minShare;
+  p.maxShare = in.maxShare;
+  for (int s = 0; s < SieveCount; ++s) {
+    const auto [lo, hi] = corridor(f, std::min(in.normLower[s], in.normUpper[s]),
+                                   std::max(in.normLower[s], in.normUpper[s]), 1.0);
+    p.lower.push_back(lo);
+    p.upper.push_back(hi);
+  }
+  return p;
 }

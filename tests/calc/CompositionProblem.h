@@ -31,6 +31,10 @@ double worstViolation(const CompositionProblem& problem, const std::vector<doubl
 
 double cost(const CompositionProblem& problem, const std::vector<double>& shares);
 
+// The arrays the optimisation hands the solver at form factor f: the corridor
+// of the input's norm, its bounds ordered.
+CompositionProblem problemAtFactor(const CompositionInput& in, double f);
+
 // A seeded problem as a receipt would give it for analysis: its corridor taken
 // for the norm, at formFactor (1 gives the corridor itself, bit for bit).
 AnalysisInput analysisInputOf(const CompositionProblem& p, double formFactor);

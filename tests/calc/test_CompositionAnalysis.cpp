@@ -19,23 +19,8 @@ AnalysisInput inputOf(const CompositionProblem& p, double formFactor) {
   return analysisInputOf(p, formFactor);
 }
 
-// The problem the optimisation hands the solver at form factor f: the norm's bounds ordered.
 CompositionProblem atFactor(const AnalysisInput& input, double f) {
-  CompositionProblem p;
-  const CompositionInput& in = input.problem;
-  p.n = static_cast<unsigned>(in.entries);
-  p.m = SieveCount;
-  p.passing = in.passing;
-  p.price = in.price;
-  p.minShare = in.minShare;
-  p.maxShare = in.maxShare;
-  for (int s = 0; s < SieveCount; ++s) {
-    const auto [lo, hi] = corridor(f, std::min(in.normLower[s], in.normUpper[s]),
-                                   std::max(in.normLower[s], in.normUpper[s]), 1.0);
-    p.lower.push_back(lo);
-    p.upper.push_back(hi);
-  }
-  return p;
+  return problemAtFactor(input.problem, f);
 }
 
 double factorOf(std::uint64_t seed) { return seed % 2 ? 0.8 : 1.0; }
@@ -261,10 +246,10 @@ TEST(CompositionAnalysisTexts, ImpossibleReceiptNamesWhatMissesAndWhatBlocks) {
   const Analysis a = analyzeComposition(powderShortOfFines());
   ASSERT_EQ(a.status, Analysis::Status::Impossible);
   const std::vector<std::string> expected = {
-      "Рецепт невыполним при формфакторе 0.80; выполним с формфактора 1.00.",
+      "Рецепт невыполним при формфакторе 0.80; выполним с формфактора 1.00 (этого требуют сита "
+      "0.071 мм), и оптимизация, расширяя формфактор шагами по 0.1, найдёт состав при 1.00.",
       "0.071 мм: нижняя граница коридора 8.60 %, достижимо не более 8.00 % (не хватает 0.60 %)",
       "Минеральный порошок МП-1: доля не более 10.00 % мешает",
-      "Оптимизация расширит формфактор до 1.00 из-за сит 0.071 мм.",
       "Ближайшая возможная смесь показана на графике пунктиром.",
   };
   EXPECT_EQ(utf8Lines(a), expected);
@@ -298,9 +283,9 @@ TEST(CompositionAnalysisTexts, SolvedReceiptPricesItsMaterialsAndLimits) {
   EXPECT_EQ(lines[4], "0.071 мм: нижняя граница коридора 8.60 % — 8.33");
   // The shares are fixed by the fines whatever either price is, while the powder stays dearer.
   EXPECT_EQ(lines[1],
-            "Щебень 5-20: доля 89.25 %, цена 800.00; доли не меняются при цене до 1500.00");
+            "Щебень 5-20: доля 89.25 %, цена 800.00; доли не меняются при любой цене ниже 1500.00");
   EXPECT_EQ(lines[2], "Минеральный порошок МП-1: доля 10.75 %, цена 1500.00; доли не меняются при "
-                      "цене от 800.00");
+                      "любой цене выше 800.00");
   const std::string json = analysisJson(a);
   EXPECT_NE(json.find("\"priceLow\":null,\"priceHigh\":1500"), std::string::npos) << json;
 }
