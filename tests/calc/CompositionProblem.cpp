@@ -219,3 +219,10 @@ CompositionProblem problemAtFactor(const CompositionInput& in, double f) {
   }
   return p;
 }
+
+std::vector<std::string> utf8Lines(const CompositionAnalysis& analysis) {
+  std::vector<std::string> lines;
+  for (const std::string& line : analysisLines(analysis))
+    lines.push_back(utf8FromCp1251(line));
+  return lines;
+}

@@ -38,3 +38,6 @@ CompositionProblem problemAtFactor(const CompositionInput& in, double f);
 // A seeded problem as a receipt would give it for analysis: its corridor taken
 // for the norm, at formFactor (1 gives the corridor itself, bit for bit).
 AnalysisInput analysisInputOf(const CompositionProblem& p, double formFactor);
+
+// The analysis panel's lines in UTF-8.
+std::vector<std::string> utf8Lines(const CompositionAnalysis& analysis);

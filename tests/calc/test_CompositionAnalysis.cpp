@@ -94,9 +94,9 @@ TEST(CompositionAnalysisAgainstSolver, OptimumAndSavingsOnRandomProblems) {
 }
 
 // A price moved inside its range leaves the solver's composition; moved just
-// past an end, it changes. Problems whose optimum is not one vertex
-// (GLPK's shares and the solver's differ) or is degenerate say nothing about
-// the second half, so that half is counted and must hold nearly everywhere.
+// past an end, the solver takes another, on every problem without a tie (ties,
+// where the solver may take either composition, are judged by the definition in
+// test_PriceRanges.cpp).
 TEST(CompositionAnalysisAgainstSolver, PriceRangesKeepTheShares) {
   int inside = 0, past = 0, pastChanged = 0;
   for (std::uint64_t seed = 1; seed <= Problems; ++seed) {
@@ -146,7 +146,7 @@ TEST(CompositionAnalysisAgainstSolver, PriceRangesKeepTheShares) {
   }
   EXPECT_GT(inside, 5000);
   EXPECT_GT(past, 3000);
-  EXPECT_GT(pastChanged, past * 9 / 10) << pastChanged << " of " << past;
+  EXPECT_EQ(pastChanged, past);
 }
 
 // An impossible problem's nearest mix is real and nearest: with every violated
@@ -231,13 +231,6 @@ AnalysisInput powderShortOfFines() {
   in.maxShare = {1, 0.1};
   in.formFactor = 0.8;
   return input;
-}
-
-std::vector<std::string> utf8Lines(const Analysis& a) {
-  std::vector<std::string> lines;
-  for (const std::string& line : analysisLines(a))
-    lines.push_back(utf8FromCp1251(line));
-  return lines;
 }
 
 } // namespace
