@@ -345,7 +345,7 @@ void leastFormFactor(const AnalysisInput& input, const Envelope& norm, const Env
   for (int k = 0; k < in.entries; ++k)
     lp.addColumn(0, LP::Infinity, 0);
   const int f = lp.addColumn(in.formFactor, std::max(in.formFactor, WideningLimit), 1);
-  std::vector<std::pair<int, int>> sieveRows; // row, sieve
+  std::vector<std::pair<int, int>> sieveRows; // row, sieve, of the bounds the factor moves
   for (const ProgrammeLimit& m : limits) {
     const auto row = limitCoefficients(arrays, m);
     if (m.kind == Analysis::Kind::Share) {
@@ -363,17 +363,20 @@ void leastFormFactor(const AnalysisInput& input, const Envelope& norm, const Env
     const double lowShift = moving(norm.lower[s]);
     const double highShift = moving(norm.upper[s]);
     // lower(f) = lo + w(1 - f) and upper(f) = hi - w(1 - f), as Corridor.cpp has them.
+    // A bound the factor does not move requires no factor, whatever its multiplier.
     if (m.hasLower) {
       auto r = row;
       r.emplace_back(f, lowShift);
-      sieveRows.emplace_back(lp.addRow(r, m.lower + lowShift * in.formFactor, LP::Infinity),
-                             m.index);
+      const int added = lp.addRow(r, m.lower + lowShift * in.formFactor, LP::Infinity);
+      if (lowShift != 0)
+        sieveRows.emplace_back(added, m.index);
     }
     if (m.hasUpper) {
       auto r = row;
       r.emplace_back(f, -highShift);
-      sieveRows.emplace_back(lp.addRow(r, -LP::Infinity, m.upper - highShift * in.formFactor),
-                             m.index);
+      const int added = lp.addRow(r, -LP::Infinity, m.upper - highShift * in.formFactor);
+      if (highShift != 0)
+        sieveRows.emplace_back(added, m.index);
     }
   }
   addSumRow(lp, in.entries);
@@ -397,15 +400,15 @@ std::optional<double> firstReaching(double start, double least) {
 }
 
 // A factor a receipt may hold (the cell's two places, 0.10 to 1.00) whose
-// widening passes the least factor soonest, and that the optimisation then
-// does solve from: the way to the composition when the receipt's own widening
-// steps over it.
+// widening passes the least factor soonest, the largest of those that do, and
+// from which the optimisation then does solve: the way to the composition when
+// the receipt's own widening steps over it.
 std::optional<double> reachingFactor(const CompositionInput& in, double least) {
-  std::vector<std::pair<double, double>> candidates; // (factor reached, start)
+  std::vector<std::pair<double, double>> candidates; // (factor reached in hundredths, start)
   for (int hundredths = 100; hundredths >= 10; --hundredths) {
     const double start = hundredths / 100.0;
     if (const auto reached = firstReaching(start, least))
-      candidates.emplace_back(*reached, start);
+      candidates.emplace_back(std::round(*reached * 100), start);
   }
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });

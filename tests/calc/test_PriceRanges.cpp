@@ -2,6 +2,7 @@
 #include "CompositionProblem.h"
 #include "Cp1251.h"
 #include "GlpkReference.h"
+#include "PivotTwiceReceipt.h"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +215,26 @@ TEST(PriceRangesOfTheShownComposition, SeededProblems) {
   }
   EXPECT_GT(judged, 300);
   EXPECT_GT(ties, 50);
+}
+
+// Where the solver's method breaks down, the panel shows the fallback's
+// composition, the one the optimisation writes, says who found it, and prices it.
+TEST(PriceRangesOfTheShownComposition, FallbackComposition) {
+  MaterialStorage materials;
+  NormStorage norms;
+  const ReceiptRef receipt{new Receipt};
+  PivotTwiceReceipt::fill(*receipt, materials, norms);
+  const AnalysisInput input = analysisInput(*receipt);
+  const Analysis a = analyzeComposition(input);
+  ASSERT_EQ(a.status, Analysis::Status::Solved);
+  EXPECT_TRUE(a.solverFailed);
+  const CompositionOutcome outcome = optimizeComposition(input.problem);
+  ASSERT_TRUE(outcome.fallback);
+  for (std::size_t k = 0; k < a.materials.size(); ++k)
+    EXPECT_EQ(a.materials[k].share, outcome.shares[k] * 100) << k;
+  EXPECT_EQ(utf8Lines(a)[1],
+            "Основной метод прервался вычислительной ошибкой; состав найден резервным методом.");
+  expectTrueRanges(judgeOf(input), a, "fallback");
 }
 
 // A price range's words: an open end, an end below nothing, a single point.
