@@ -226,3 +226,15 @@ std::vector<std::string> utf8Lines(const CompositionAnalysis& analysis) {
     lines.push_back(utf8FromCp1251(line));
   return lines;
 }
+
+AnalysisInput withFirstAgain(AnalysisInput input, const std::string& id) {
+  CompositionInput& in = input.problem;
+  in.passing.insert(in.passing.end(), in.passing.begin(), in.passing.begin() + SieveCount);
+  in.price.push_back(in.price[0]);
+  in.minShare.push_back(0);
+  in.maxShare.push_back(1);
+  ++in.entries;
+  input.ids.push_back(id);
+  input.names.push_back(input.names[0]);
+  return input;
+}

@@ -39,5 +39,9 @@ CompositionProblem problemAtFactor(const CompositionInput& in, double f);
 // for the norm, at formFactor (1 gives the corridor itself, bit for bit).
 AnalysisInput analysisInputOf(const CompositionProblem& p, double formFactor);
 
+// The input with its first material listed once more, under the id given (its
+// own for the same material twice, another for a twin), without share limits.
+AnalysisInput withFirstAgain(AnalysisInput input, const std::string& id);
+
 // The analysis panel's lines in UTF-8.
 std::vector<std::string> utf8Lines(const CompositionAnalysis& analysis);

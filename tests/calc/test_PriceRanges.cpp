@@ -191,17 +191,8 @@ TEST(PriceRangesOfTheShownComposition, SeededProblems) {
   for (std::uint64_t seed = 1; seed <= 500; ++seed) {
     const CompositionProblem problem = randomProblem(seed, 2 + static_cast<unsigned>(seed % 12));
     AnalysisInput input = analysisInputOf(problem, 1.0);
-    if (seed % 3 != 2) {
-      // The first material once more, its entry without limits of its own.
-      CompositionInput& in = input.problem;
-      in.passing.insert(in.passing.end(), in.passing.begin(), in.passing.begin() + SieveCount);
-      in.price.push_back(in.price[0]);
-      in.minShare.push_back(0);
-      in.maxShare.push_back(1);
-      ++in.entries;
-      input.ids.push_back(seed % 3 == 0 ? input.ids[0] : "twin");
-      input.names.push_back(input.names[0]);
-    }
+    if (seed % 3 != 2)
+      input = withFirstAgain(input, seed % 3 == 0 ? input.ids[0] : "twin");
     if (optimizeComposition(input.problem).status != CompositionStatus::Solved)
       continue;
     const Analysis a = analyzeComposition(input);
