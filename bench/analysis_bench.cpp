@@ -59,8 +59,9 @@ void run(unsigned materials, int problems) {
       CompositionAnalysis a;
       const double tAnalysis = best([&] { a = analyzeComposition(input); });
       const double tSolver = best([&] { (void)optimizeComposition(input.problem); });
-      const bool tie = std::any_of(a.materials.begin(), a.materials.end(),
-                                   [](const CompositionAnalysis::MaterialRow& m) { return m.tied; });
+      const bool tie =
+          std::any_of(a.materials.begin(), a.materials.end(),
+                      [](const CompositionAnalysis::MaterialRow& m) { return m.tied; });
       const int kind = a.status != CompositionAnalysis::Status::Solved ? 2 : tie ? 1 : 0;
       times[kind].solver.push_back(tSolver);
       times[kind].analysis.push_back(tAnalysis);

@@ -47,8 +47,8 @@ Envelope corridorAt(const Envelope& norm, double f) {
 
 // The solver's arguments at a corridor, read in place from the input and the corridor.
 ProgrammeArrays arraysAt(const CompositionInput& in, const Envelope& c) {
-  return {in.entries,           SieveCount,       c.lower.data(),     c.upper.data(),
-          in.passing.data(),    in.price.data(),  in.minShare.data(), in.maxShare.data()};
+  return {in.entries,        SieveCount,      c.lower.data(),     c.upper.data(),
+          in.passing.data(), in.price.data(), in.minShare.data(), in.maxShare.data()};
 }
 
 double mixScale(const AnalysisInput& input) { return 100.0 / (input.bitumen + 100.0); }
@@ -76,8 +76,9 @@ void groupMaterials(const AnalysisInput& input, Analysis& out) {
   const CompositionInput& in = input.problem;
   for (int k = 0; k < in.entries; ++k) {
     const auto u = static_cast<std::size_t>(k);
-    const auto same = std::find_if(out.materials.begin(), out.materials.end(),
-                                   [&](const Analysis::MaterialRow& m) { return m.id == input.ids[u]; });
+    const auto same =
+        std::find_if(out.materials.begin(), out.materials.end(),
+                     [&](const Analysis::MaterialRow& m) { return m.id == input.ids[u]; });
     if (same != out.materials.end()) {
       same->entries.push_back(k);
       out.materialOfEntry.push_back(static_cast<int>(same - out.materials.begin()));
@@ -123,6 +124,7 @@ void priceRanges(PriceRanging& ranging, const HeldBounds& held, double tolerance
       continue;
     const auto snapped = [&](double t) { return std::fabs(t) <= tolerance ? 0.0 : t; };
     const double low = snapped(range->first), high = snapped(range->second);
+    row.ranged = true;
     row.priceLow = bounded(row.price + low);
     row.priceHigh = bounded(row.price + high);
     row.tied = low == 0 || high == 0;
@@ -134,8 +136,7 @@ void priceRanges(PriceRanging& ranging, const HeldBounds& held, double tolerance
 }
 
 // The optimum once more with one bound moved a point outwards, then put back.
-double savingOfLoosening(CostProgramme& model, std::size_t i, Analysis::Side side,
-                         double optimum) {
+double savingOfLoosening(CostProgramme& model, std::size_t i, Analysis::Side side, double optimum) {
   const ProgrammeLimit& m = model.limits[i];
   const bool lower = side == Analysis::Side::Lower;
   double lo = m.hasLower ? m.lower : (m.kind == Analysis::Kind::Share ? 0.0 : -LP::Infinity);
@@ -190,6 +191,7 @@ void savings(const AnalysisInput& input, const ProgrammeArrays& arrays, const He
   // GLPK may see no composition at the very edge of feasibility: the shares stand, unpriced.
   if (model.lp.solve() != LP::Status::Optimal)
     return;
+  out.limitsPriced = true;
   const double optimum = model.lp.objective();
   const double tolerance = dualTolerance(input.problem);
   for (const auto& [i, side] : keptSides(model, held)) {
@@ -269,8 +271,8 @@ public:
         lp_.setRowBounds(r.row, -LP::Infinity, m.upper + shift);
     };
     bounds(Point);
-    const bool falls = lp_.solve() == LP::Status::Optimal &&
-                       lp_.objective() < least_ - Negligible * Point;
+    const bool falls =
+        lp_.solve() == LP::Status::Optimal && lp_.objective() < least_ - Negligible * Point;
     bounds(0);
     return falls;
   }
@@ -440,9 +442,9 @@ std::optional<std::vector<double>> shownShares(const CompositionInput& in, const
                                                Analysis& out) {
   const auto n = static_cast<unsigned>(in.entries);
   std::vector<double> shares(n);
-  SolveResult result = solveComposition(n, SieveCount, c.lower.data(), c.upper.data(),
-                                        in.passing.data(), shares.data(), in.price.data(),
-                                        in.minShare.data(), in.maxShare.data());
+  SolveResult result =
+      solveComposition(n, SieveCount, c.lower.data(), c.upper.data(), in.passing.data(),
+                       shares.data(), in.price.data(), in.minShare.data(), in.maxShare.data());
   if (result == NumericFailure) {
     out.solverFailed = true;
     result = solveCompositionByFallback(n, SieveCount, c.lower.data(), c.upper.data(),

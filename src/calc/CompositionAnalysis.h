@@ -36,7 +36,7 @@ struct CompositionAnalysis {
   struct MaterialRow {
     std::string id, name;
     std::vector<int> entries; // the receipt's entries of this material, in order
-    double share = 0; // its entries' shares added, as the optimisation would write them
+    double share = 0;         // its entries' shares added, as the optimisation would write them
     double price = 0;
     // Within these prices the shown shares stay optimal; both equal to the price
     // when any change of it makes another composition cheaper.
@@ -45,6 +45,7 @@ struct CompositionAnalysis {
     // A composition of the same cost has another share of this material: the
     // price is an end of its range.
     bool tied = false;
+    bool ranged = false; // the range was found; without it nothing is said of the price
   };
   // A limit as the solver has it: a corridor bound at a sieve, or a share limit.
   struct Limit {
@@ -67,8 +68,9 @@ struct CompositionAnalysis {
   double cost = 0;           // per tonne of mix, of the optimum (Solved)
   bool solverFailed = false; // the solver broke down; shares are then the fallback's
   std::vector<MaterialRow> materials;
-  std::vector<int> materialOfEntry; // entry → its row in materials
+  std::vector<int> materialOfEntry;  // entry → its row in materials
   std::vector<BindingLimit> limits;  // binding limits with a price (Solved)
+  bool limitsPriced = false;         // GLPK re-solved the optimum, so limits is all of them
   std::vector<Violation> violations; // what the nearest mix misses (Impossible)
   std::vector<Violation> blocking;   // limits the nearest mix keeps that stop it going nearer
   std::optional<Grading> nearestMix; // percent passing (Impossible)

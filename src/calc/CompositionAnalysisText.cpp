@@ -45,12 +45,15 @@ std::string violationUtf8(const Analysis& a, const Analysis::Violation& v, bool 
          cell(v.reachable) + (lower ? " % (не хватает " : " % (лишних ") + cell(v.missing) + " %)";
 }
 
-// A lower end below nothing, while the price is not, is no price anyone pays: the range is open there.
+// A lower end below nothing, while the price is not, is no price anyone pays: the range is open
+// there.
 bool openBelow(const Analysis::MaterialRow& m) {
   return !m.priceLow || (*m.priceLow < 0 && m.price >= 0);
 }
 
 std::string priceWords(const Analysis::MaterialRow& m) {
+  if (!m.ranged)
+    return "при какой цене доли не меняются, найти не удалось";
   if (m.priceLow && m.priceHigh && *m.priceLow == m.price && *m.priceHigh == m.price)
     return "доли сохраняются только при нынешней цене";
   const bool below = openBelow(m);
@@ -86,6 +89,10 @@ void solvedLines(const Analysis& a, std::vector<std::string>& lines) {
     lines.push_back(utf8FromCp1251(m.name) + ": доля " + cell(m.share) + " %, цена " +
                     cell(m.price) + "; " + priceWords(m));
   tieLine(a, lines);
+  if (!a.limitsPriced) {
+    lines.push_back("Какие границы держат оптимум, найти не удалось.");
+    return;
+  }
   if (a.limits.empty()) {
     lines.push_back("Ни одна граница не держит оптимум.");
     return;
@@ -223,6 +230,7 @@ void materialsJson(std::string& out, const Analysis& a) {
     field(out, "priceLow", m.priceLow);
     field(out, "priceHigh", m.priceHigh);
     field(out, "reducedCost", m.reducedCost);
+    out += m.ranged ? ",\"ranged\":true" : ",\"ranged\":false";
     out += m.tied ? ",\"tied\":true,\"entries\":[" : ",\"tied\":false,\"entries\":[";
     for (std::size_t k = 0; k < m.entries.size(); ++k) {
       if (k)
@@ -285,7 +293,8 @@ std::string analysisJson(const CompositionAnalysis& a) {
   out += a.solverFailed ? "true" : "false";
   out += ",\"materials\":";
   materialsJson(out, a);
-  out += ",\"limits\":";
+  out +=
+      a.limitsPriced ? ",\"limitsPriced\":true,\"limits\":" : ",\"limitsPriced\":false,\"limits\":";
   limitsJson(out, a);
   out += ",\"violations\":";
   violationsJson(out, a, a.violations, false);

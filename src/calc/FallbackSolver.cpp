@@ -6,8 +6,8 @@ SolveResult solveCompositionByFallback(unsigned n, unsigned m, const double* low
                                        const double* upper, const double* passing, double* shares,
                                        const double* price, const double* minShare,
                                        const double* maxShare) {
-  const ProgrammeArrays arrays{static_cast<int>(n), static_cast<int>(m), lower,   upper,
-                               passing,             price,               minShare, maxShare};
+  const ProgrammeArrays arrays{
+      static_cast<int>(n), static_cast<int>(m), lower, upper, passing, price, minShare, maxShare};
   CostProgramme programme;
   buildCostProgramme(programme, arrays);
   const LinearProgramme::Status status = programme.lp.solve();

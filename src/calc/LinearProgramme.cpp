@@ -101,8 +101,8 @@ void LinearProgramme::setCost(int column, double cost) {
   glp_set_obj_coef(lp_->prob, column + 1, cost);
 }
 
-void LinearProgramme::setColumnCoefficients(int column,
-                                            const std::vector<std::pair<int, double>>& coefficients) {
+void LinearProgramme::setColumnCoefficients(
+    int column, const std::vector<std::pair<int, double>>& coefficients) {
   const SparseVector entries(coefficients);
   glp_set_mat_col(lp_->prob, column + 1, entries.size(), entries.index.data(),
                   entries.value.data());

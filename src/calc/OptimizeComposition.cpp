@@ -21,13 +21,12 @@ constexpr double WideningLimit = 1.5;
 double widened(double f) { return f + WideningStep; }
 
 // The solver at one corridor, and the fallback where the solver breaks down.
-SolveResult solveCorridor(const CompositionInput& input, const Grading& lower,
-                          const Grading& upper, CompositionOutcome& outcome) {
+SolveResult solveCorridor(const CompositionInput& input, const Grading& lower, const Grading& upper,
+                          CompositionOutcome& outcome) {
   const auto n = static_cast<unsigned>(input.entries);
-  const SolveResult result =
-      solveComposition(n, SieveCount, lower.data(), upper.data(), input.passing.data(),
-                       outcome.shares.data(), input.price.data(), input.minShare.data(),
-                       input.maxShare.data());
+  const SolveResult result = solveComposition(
+      n, SieveCount, lower.data(), upper.data(), input.passing.data(), outcome.shares.data(),
+      input.price.data(), input.minShare.data(), input.maxShare.data());
   if (result != NumericFailure)
     return result;
   std::vector<double> rescued(outcome.shares.size());

@@ -36,8 +36,8 @@ HeldBounds heldBounds(const ProgrammeArrays& a, const std::vector<ProgrammeLimit
   for (std::size_t k = 0; k < n; ++k)
     held.entryLow[k] = shares[k] <= HeldTolerance;
   for (const ProgrammeLimit& m : limits) {
-    const double v = rowLimit(m) ? rowValue(a, m, shares)
-                                 : shares[static_cast<std::size_t>(m.index)];
+    const double v =
+        rowLimit(m) ? rowValue(a, m, shares) : shares[static_cast<std::size_t>(m.index)];
     const bool low = m.hasLower && v <= m.lower + HeldTolerance;
     const bool high = m.hasUpper && v >= m.upper - HeldTolerance;
     held.lower.push_back(low);

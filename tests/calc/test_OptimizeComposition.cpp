@@ -193,10 +193,12 @@ TEST_F(OptimizeCompositionTest, NumericFailureIsMendedByTheFallback) {
     std::function<void(OptimizeCompositionTest&)> make;
   };
   const Case cases[] = {
-      {"generated", [](OptimizeCompositionTest& t) {
+      {"generated",
+       [](OptimizeCompositionTest& t) {
          PivotTwiceReceipt::fill(*t.receipt, t.materials, t.norms);
        }},
-      {"four materials", [](OptimizeCompositionTest& t) {
+      {"four materials",
+       [](OptimizeCompositionTest& t) {
          t.addMaterial({0, 0, 0, 1, 2, 4, 7, 13, 24, 38, 56}, 260);
          t.addMaterial({0, 0, 0, 0, 0, 0, 0, 0, 1, 5, 22}, 220);
          t.addMaterial({83, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100}, 480);
@@ -249,10 +251,12 @@ TEST(WideningFactors, DependOnTheStart) {
   const Case cases[] = {
       {0.8, {0.8, 0.9, 1.0, 1.1, 1.2000000000000002, 1.3000000000000003, 1.4000000000000004}},
       {1.0, {1.0, 1.1, 1.2000000000000002, 1.3000000000000003, 1.4000000000000004}},
-      {0.95, {0.95, 1.05, 1.1500000000000001, 1.2500000000000002, 1.3500000000000003,
-              1.4500000000000004}},
-      {0.75, {0.75, 0.85, 0.95, 1.05, 1.1500000000000001, 1.2500000000000002, 1.3500000000000003,
-              1.4500000000000004}},
+      {0.95,
+       {0.95, 1.05, 1.1500000000000001, 1.2500000000000002, 1.3500000000000003,
+        1.4500000000000004}},
+      {0.75,
+       {0.75, 0.85, 0.95, 1.05, 1.1500000000000001, 1.2500000000000002, 1.3500000000000003,
+        1.4500000000000004}},
       {1.5, {1.5}},
       {1.7, {1.7}},
   };

@@ -37,9 +37,10 @@ struct Judge {
   double shownCostAt(const Analysis::MaterialRow& m, double q) const {
     double sum = 0;
     for (std::size_t k = 0; k < shown.size(); ++k)
-      sum += (std::count(m.entries.begin(), m.entries.end(), static_cast<int>(k)) ? q
-                                                                                 : problem.price[k]) *
-             shown[k];
+      sum +=
+          (std::count(m.entries.begin(), m.entries.end(), static_cast<int>(k)) ? q
+                                                                               : problem.price[k]) *
+          shown[k];
     return sum;
   }
   // How much a mix at price q undercuts the shown shares: 0 while they are optimal.
@@ -61,8 +62,8 @@ void expectTrueRanges(const Judge& judge, const Analysis& a, const std::string& 
     const double high = m.priceHigh.value_or(price + 10 * scale);
     ASSERT_LE(low, price);
     ASSERT_GE(high, price);
-    for (const double q : {price, (low + price) / 2, (price + high) / 2, std::min(low + step, price),
-                           std::max(high - step, price)})
+    for (const double q : {price, (low + price) / 2, (price + high) / 2,
+                           std::min(low + step, price), std::max(high - step, price)})
       EXPECT_LE(judge.undercut(m, q), slack) << "inside " << low << ".." << high << " at " << q;
     // Past an end by a step of its own size: an end far from the price is found
     // to GLPK's relative accuracy, no better.
@@ -75,7 +76,8 @@ void expectTrueRanges(const Judge& judge, const Analysis& a, const std::string& 
       EXPECT_GT(judge.undercut(m, *m.priceHigh + past(*m.priceHigh)), slack)
           << "above " << *m.priceHigh << ", the shares should have changed";
     }
-    EXPECT_EQ(m.tied, (m.priceLow && *m.priceLow == price) || (m.priceHigh && *m.priceHigh == price));
+    EXPECT_EQ(m.tied,
+              (m.priceLow && *m.priceLow == price) || (m.priceHigh && *m.priceHigh == price));
   }
 }
 
@@ -139,22 +141,24 @@ TEST(PriceRangesOfTheShownComposition, DegenerateProgrammes) {
   struct Case {
     const char* what;
     AnalysisInput input;
-    std::size_t rows;    // materials in the panel
-    bool notUnique;      // another composition costs the same
+    std::size_t rows; // materials in the panel
+    bool notUnique;   // another composition costs the same
   };
   const Case cases[] = {
       {"a material twice",
-       blend({{"stone", 0, 0.2, 800}, {"sand", 0.05, 0.9, 600, 0, 0.6}, {"stone", 0, 0.2, 800}},
-             0, 0.04, 0.45, 0.6),
+       blend({{"stone", 0, 0.2, 800}, {"sand", 0.05, 0.9, 600, 0, 0.6}, {"stone", 0, 0.2, 800}}, 0,
+             0.04, 0.45, 0.6),
        2, false},
       {"a material twice, its entries with their own limits",
-       blend({{"stone", 0, 0.2, 800, 0.1, 0.3}, {"sand", 0.05, 0.9, 600}, {"powder", 0.8, 1, 1500},
+       blend({{"stone", 0, 0.2, 800, 0.1, 0.3},
+              {"sand", 0.05, 0.9, 600},
+              {"powder", 0.8, 1, 1500},
               {"stone", 0, 0.2, 800, 0, 0.5}},
              0.06, 0.1, 0.3, 0.7),
        3, false},
       {"two identical materials",
-       blend({{"sand-a", 0.05, 0.9, 600}, {"sand-b", 0.05, 0.9, 600}, {"stone", 0, 0.2, 800}},
-             0, 0.1, 0.5, 0.6),
+       blend({{"sand-a", 0.05, 0.9, 600}, {"sand-b", 0.05, 0.9, 600}, {"stone", 0, 0.2, 800}}, 0,
+             0.1, 0.5, 0.6),
        3, true},
       {"a tie at a bound: the powder's limit and the fines' bound meet",
        blend({{"stone", 0, 0.3, 800}, {"powder", 0.8, 1, 1500, 0, 0.1}}, 0.08, 0.14, 0, 1), 2,
@@ -247,6 +251,7 @@ TEST(PriceRangesOfTheShownComposition, Words) {
   for (const Case& c : cases) {
     Analysis a;
     a.status = Analysis::Status::Solved;
+    a.limitsPriced = true;
     a.formFactor = 1;
     Analysis::MaterialRow m;
     m.name = "M";
@@ -256,6 +261,7 @@ TEST(PriceRangesOfTheShownComposition, Words) {
     m.priceLow = c.low;
     m.priceHigh = c.high;
     m.reducedCost = c.reducedCost;
+    m.ranged = true;
     a.materials = {m};
     a.materialOfEntry = {0};
     EXPECT_EQ(utf8Lines(a)[1], std::string("M: доля ") + (c.share ? "20.00" : "0.00") +

@@ -348,7 +348,7 @@ void expectTheWindowsResults(const std::string& folderPath, std::set<std::string
     optimizeComposition(receipt, window);
     const std::string status = result["status"].text();
     statuses.insert(std::get<bool>(result["fallback"].value) ? status + " by the fallback"
-                                                                : status);
+                                                             : status);
     ASSERT_EQ(result["shares"].array().size(), static_cast<std::size_t>(receipt.entryCount()));
     for (int k = 0; k < receipt.entryCount(); ++k)
       EXPECT_EQ(result["shares"][k].number(), receipt.shareAt(k)) << status << " " << k;
@@ -383,7 +383,7 @@ TEST_F(ToolTest, OptimizeGivesTheWindowsSharesAndMessages) {
   expectTheWindowsResults(other, statuses);
   expectTheWindowsResults(third, statuses);
   EXPECT_EQ(statuses, (std::set<std::string>{"solved", "solved by the fallback", "widened",
-                                              "no-solution", "no-norm", "empty"}));
+                                             "no-solution", "no-norm", "empty"}));
 }
 
 TEST_F(ToolTest, OptimizeOfOneReceiptPrintsItsRow) {
