@@ -1,6 +1,8 @@
-// Median time of the analysis of a receipt's composition (sensitivity when it can
-// be made, the explanation when it cannot) beside the solver's own time on the
-// same 25-material problems in the same run, one thread.
+// Time of the analysis of a receipt's composition (sensitivity when it can be
+// made, the explanation when it cannot) beside the solver's own time on the same
+// problems in the same run, one thread: 25 and 50 materials, each problem also
+// with a twin of its first material (the same grading and price under another
+// name), whose ties the analysis must tell. Median and slowest, in ms.
 //   analysis_bench [problems]
 
 #include "CompositionAnalysis.h"
@@ -23,6 +25,10 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+double slowest(const std::vector<double>& v) {
+  return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+
 // The best of five calls, in seconds: the first warms the caches, a stray load loses.
 template <class F>
 double best(F&& f) {
@@ -35,27 +41,45 @@ double best(F&& f) {
   return least;
 }
 
-AnalysisInput inputOf(const CompositionProblem& p) { return analysisInputOf(p, 0.8); }
+struct Times {
+  std::vector<double> solver, analysis;
+};
+
+void report(const char* name, const Times& t) {
+  std::printf("%-12s %8zu %10.4f %10.4f %10.4f\n", name, t.analysis.size(), median(t.solver) * 1e3,
+              median(t.analysis) * 1e3, slowest(t.analysis) * 1e3);
+}
+
+void run(unsigned materials, int problems) {
+  Times times[3]; // solved, solved with a tie, impossible
+  for (int seed = 1; seed <= problems; ++seed) {
+    const AnalysisInput plain =
+        analysisInputOf(randomProblem(static_cast<std::uint64_t>(seed), materials), 0.8);
+    for (const AnalysisInput& input : {plain, withFirstAgain(plain, "twin")}) {
+      CompositionAnalysis a;
+      const double tAnalysis = best([&] { a = analyzeComposition(input); });
+      const double tSolver = best([&] { (void)optimizeComposition(input.problem); });
+      const bool tie =
+          std::any_of(a.materials.begin(), a.materials.end(),
+                      [](const CompositionAnalysis::MaterialRow& m) { return m.tied; });
+      const int kind = a.status != CompositionAnalysis::Status::Solved ? 2 : tie ? 1 : 0;
+      times[kind].solver.push_back(tSolver);
+      times[kind].analysis.push_back(tAnalysis);
+    }
+  }
+  std::printf("%u materials, %d problems and their twins, one thread, ms\n", materials, problems);
+  std::printf("%-12s %8s %10s %10s %10s\n", "", "problems", "solver", "analysis", "slowest");
+  report("solved", times[0]);
+  report("tied", times[1]);
+  report("impossible", times[2]);
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
   const int problems = argc > 1 ? std::atoi(argv[1]) : 400;
-  std::vector<double> solver[2], analysis[2]; // [solved, impossible]
-  for (int seed = 1; seed <= problems; ++seed) {
-    const AnalysisInput input = inputOf(randomProblem(static_cast<std::uint64_t>(seed), 25));
-    CompositionAnalysis a;
-    const double tAnalysis = best([&] { a = analyzeComposition(input); });
-    const double tSolver = best([&] { (void)optimizeComposition(input.problem); });
-    const int kind = a.status == CompositionAnalysis::Status::Solved ? 0 : 1;
-    solver[kind].push_back(tSolver);
-    analysis[kind].push_back(tAnalysis);
-  }
-  std::printf("25 materials, %d problems, one thread, median ms\n", problems);
-  std::printf("%-12s %8s %10s %10s\n", "", "problems", "solver", "analysis");
-  const char* names[2] = {"solved", "impossible"};
-  for (int kind = 0; kind < 2; ++kind)
-    std::printf("%-12s %8zu %10.4f %10.4f\n", names[kind], solver[kind].size(),
-                median(solver[kind]) * 1e3, median(analysis[kind]) * 1e3);
+  run(25, problems);
+  run(50, problems);
+  releaseAnalysisMemory();
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "BatchOptimize.h"
 
 #include "Document.h"
+#include "LinearProgramme.h"
 #include "Material.h"
 #include "Norm.h"
 #include "Receipt.h"
@@ -16,6 +17,15 @@ namespace {
 // Small enough to keep every core busy to the end, large enough that the
 // shared counter is touched rarely.
 constexpr std::size_t ChunkSize = 16;
+
+// The fallback solver leaves GLPK's memory with the thread that ran it: each
+// worker frees it on its way out, however it leaves.
+struct ReleasesSolverMemory {
+  ReleasesSolverMemory() = default;
+  ReleasesSolverMemory(const ReleasesSolverMemory&) = delete;
+  ReleasesSolverMemory& operator=(const ReleasesSolverMemory&) = delete;
+  ~ReleasesSolverMemory() { LinearProgramme::releaseThreadMemory(); }
+};
 
 // Receipt::recomputePrice over plain values: the same sum in the same order
 // and the same division.
@@ -43,6 +53,7 @@ BatchOutcome outcomeOf(const BatchItem& item) {
   outcome.shares = item.shares;
   outcome.price = item.price;
   outcome.solved = solved.shares;
+  outcome.fallback = solved.fallback;
   if (solved.status == CompositionStatus::NoSolution ||
       solved.status == CompositionStatus::NumericFailure)
     return outcome;
@@ -89,6 +100,7 @@ BatchResult optimizeBatch(const std::vector<BatchItem>& items, unsigned threads,
   std::exception_ptr failure;
   std::mutex failureLock;
   const auto work = [&] {
+    const ReleasesSolverMemory release;
     try {
       for (;;) {
         if (cancel && cancel->load(std::memory_order_relaxed)) {

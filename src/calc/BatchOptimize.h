@@ -28,6 +28,7 @@ struct BatchOutcome {
   double price = 0;           // the mix price the receipt would show
   // The solver's fractions: applying writes each ×100 through setShare, as the window does.
   std::vector<double> solved;
+  bool fallback = false; // the composition is the fallback method's (CompositionOutcome)
 };
 
 struct BatchResult {
@@ -47,7 +48,8 @@ BatchItem batchItem(const Receipt& receipt);
 // Every item solved as the window solves one receipt, on `threads` threads (0:
 // one per core). Each outcome depends on its own item only, so the answers are
 // the same bits whatever the number of threads. A set cancel flag stops the
-// workers at their next item.
+// workers at their next item. Every thread it runs on, the caller's included,
+// ends it without GLPK memory, so the caller holds no LinearProgramme across it.
 BatchResult optimizeBatch(const std::vector<BatchItem>& items, unsigned threads,
                           const BatchProgress& progress = {},
                           const std::atomic<bool>* cancel = nullptr);

@@ -1,14 +1,14 @@
 #include "CompositionAnalysis.h"
 
 #include "Corridor.h"
-#include "Cp1251.h"
+#include "FallbackSolver.h"
 #include "LinearProgramme.h"
 #include "Material.h"
+#include "PriceRanging.h"
 #include "Receipt.h"
 #include "SimplexSolver.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <tuple>
 
@@ -17,25 +17,13 @@ namespace {
 using Analysis = CompositionAnalysis;
 using LP = LinearProgramme;
 
-// The optimisation widens up to this factor (OptimizeComposition.cpp).
+// The least form factor is looked for up to this, the optimisation's own limit.
 constexpr double WideningLimit = 1.5;
 // A violation or a dual smaller than this is rounding, not a fact to tell.
 constexpr double Negligible = 1e-9;
 // GLPK keeps its bounds to about this: a limit given less is kept.
 constexpr double Kept = 1e-7;
 constexpr double Point = 0.01; // one percentage point as a fraction
-
-// One constraint of the solver's programme, as the solver builds it from the
-// corridor (the rules of tests/calc/LinearModel.cpp): a sieve row or a share limit.
-struct ModelLimit {
-  Analysis::Kind kind;
-  int index; // sieve or entry
-  bool hasLower = false, hasUpper = false;
-  double lower = 0, upper = 0;
-  double shift = 0; // how the bounds move with the form factor: w of Corridor.cpp
-};
-
-bool differ(double a, double b) { return std::fabs(a - b) > ZeroTolerance; }
 
 struct Envelope {
   Grading lower{}, upper{};
@@ -57,76 +45,24 @@ Envelope corridorAt(const Envelope& norm, double f) {
   return c;
 }
 
-double passingAt(const CompositionInput& in, int k, int s) {
-  return in.passing[static_cast<std::size_t>(k * SieveCount + s)];
-}
-
-std::vector<ModelLimit> modelLimits(const CompositionInput& in, const Envelope& norm, double f) {
-  const Envelope c = corridorAt(norm, f);
-  std::vector<ModelLimit> limits;
-  int first = 0, last = SieveCount - 1;
-  for (int s = 0; s < SieveCount; ++s)
-    if (c.upper[s] == 0)
-      first = s;
-  for (int s = SieveCount; s-- > 0;)
-    if (c.lower[s] == 1)
-      last = s;
-  for (int s = first; s <= last; ++s) {
-    ModelLimit row{Analysis::Kind::Sieve, s};
-    row.shift = (norm.upper[s] - norm.lower[s]) * 0.5;
-    if (!differ(c.lower[s], c.upper[s])) {
-      row.hasLower = row.hasUpper = true;
-      row.lower = row.upper = c.upper[s];
-      row.shift = 0;
-    } else {
-      bool used = false;
-      for (int k = 0; k < in.entries; ++k)
-        used = used || passingAt(in, k, s) > ZeroTolerance;
-      if (!used)
-        continue;
-      row.hasLower = c.lower[s] > 0;
-      row.hasUpper = c.upper[s] < 1;
-      row.lower = c.lower[s];
-      row.upper = c.upper[s];
-    }
-    if (row.hasLower || row.hasUpper)
-      limits.push_back(row);
-  }
-  for (int k = 0; k < in.entries; ++k) {
-    const auto u = static_cast<std::size_t>(k);
-    if (!differ(in.maxShare[u], in.minShare[u]))
-      continue;
-    ModelLimit row{Analysis::Kind::Share, k};
-    row.hasLower = in.minShare[u] > 0 && in.minShare[u] < 1;
-    row.hasUpper = in.maxShare[u] > 0 && in.maxShare[u] < 1;
-    row.lower = in.minShare[u];
-    row.upper = in.maxShare[u];
-    if (row.hasLower || row.hasUpper)
-      limits.push_back(row);
-  }
-  return limits;
-}
-
-std::vector<std::pair<int, double>> coefficients(const CompositionInput& in,
-                                                 const ModelLimit& limit) {
-  if (limit.kind == Analysis::Kind::Share)
-    return {{limit.index, 1.0}};
-  std::vector<std::pair<int, double>> row;
-  for (int k = 0; k < in.entries; ++k)
-    row.emplace_back(k, passingAt(in, k, limit.index));
-  return row;
-}
-
-int addSumRow(LP& lp, int entries) {
-  std::vector<std::pair<int, double>> ones;
-  for (int k = 0; k < entries; ++k)
-    ones.emplace_back(k, 1.0);
-  return lp.addRow(ones, 1.0, 1.0);
+// The solver's arguments at a corridor, read in place from the input and the corridor.
+ProgrammeArrays arraysAt(const CompositionInput& in, const Envelope& c) {
+  return {in.entries,        SieveCount,      c.lower.data(),     c.upper.data(),
+          in.passing.data(), in.price.data(), in.minShare.data(), in.maxShare.data()};
 }
 
 double mixScale(const AnalysisInput& input) { return 100.0 / (input.bitumen + 100.0); }
 
-Analysis::Limit limitOf(const ModelLimit& m, Analysis::Side side) {
+double largestPrice(const CompositionInput& in) {
+  double largest = 1;
+  for (const double p : in.price)
+    largest = std::max(largest, std::fabs(p));
+  return largest;
+}
+
+double dualTolerance(const CompositionInput& in) { return Negligible * largestPrice(in); }
+
+Analysis::Limit limitOf(const ProgrammeLimit& m, Analysis::Side side) {
   Analysis::Limit l;
   l.kind = m.kind;
   (m.kind == Analysis::Kind::Sieve ? l.sieve : l.material) = m.index;
@@ -135,81 +71,73 @@ Analysis::Limit limitOf(const ModelLimit& m, Analysis::Side side) {
   return l;
 }
 
-// The solver's programme at the receipt's corridor. Share limits are column
-// bounds, unless they cross: GLPK takes no such bounds, so they become rows.
-struct CostModel {
-  LP lp;
-  std::vector<ModelLimit> limits;
-  std::vector<int> rowOf;    // limit → its row, or -1 for a column's bounds
-  std::vector<int> secondOf; // the upper side's row of a limit split in two, or -1
-};
-
-void buildCostModel(CostModel& model, const CompositionInput& in, const Envelope& norm) {
-  model.limits = modelLimits(in, norm, in.formFactor);
-  std::vector<double> low(static_cast<std::size_t>(in.entries), 0.0);
-  std::vector<double> high(low.size(), LP::Infinity);
-  for (const ModelLimit& m : model.limits) {
-    if (m.kind == Analysis::Kind::Share && !(m.hasLower && m.hasUpper && m.lower > m.upper)) {
-      if (m.hasLower)
-        low[static_cast<std::size_t>(m.index)] = m.lower;
-      if (m.hasUpper)
-        high[static_cast<std::size_t>(m.index)] = m.upper;
+// One row per material: a receipt may list a material twice, and it has one price.
+void groupMaterials(const AnalysisInput& input, Analysis& out) {
+  const CompositionInput& in = input.problem;
+  for (int k = 0; k < in.entries; ++k) {
+    const auto u = static_cast<std::size_t>(k);
+    const auto same =
+        std::find_if(out.materials.begin(), out.materials.end(),
+                     [&](const Analysis::MaterialRow& m) { return m.id == input.ids[u]; });
+    if (same != out.materials.end()) {
+      same->entries.push_back(k);
+      out.materialOfEntry.push_back(static_cast<int>(same - out.materials.begin()));
+      continue;
     }
+    Analysis::MaterialRow row;
+    row.id = input.ids[u];
+    row.name = input.names[u];
+    row.price = in.price[u];
+    row.entries = {k};
+    out.materialOfEntry.push_back(static_cast<int>(out.materials.size()));
+    out.materials.push_back(row);
   }
-  for (int k = 0; k < in.entries; ++k)
-    model.lp.addColumn(low[static_cast<std::size_t>(k)], high[static_cast<std::size_t>(k)],
-                       in.price[static_cast<std::size_t>(k)]);
-  for (const ModelLimit& m : model.limits) {
-    const bool crossing = m.hasLower && m.hasUpper && m.lower > m.upper;
-    int row = -1, second = -1;
-    if (m.kind == Analysis::Kind::Sieve || crossing) {
-      const double lo = m.hasLower ? m.lower : -LP::Infinity;
-      const double hi = m.hasUpper ? m.upper : LP::Infinity;
-      if (crossing) {
-        row = model.lp.addRow(coefficients(in, m), lo, LP::Infinity);
-        second = model.lp.addRow(coefficients(in, m), -LP::Infinity, hi);
-      } else {
-        row = model.lp.addRow(coefficients(in, m), lo, hi);
-      }
-    }
-    model.rowOf.push_back(row);
-    model.secondOf.push_back(second);
-  }
-  addSumRow(model.lp, in.entries);
 }
 
-// The side of a limit that holds the optimum, with the cost's derivative in it;
-// none for a limit that does not hold or is held at one value (both sides then
-// are tried by re-solving).
-std::optional<std::pair<Analysis::Side, double>> heldSide(const CostModel& model, std::size_t i) {
-  const ModelLimit& m = model.limits[i];
-  using Place = LP::Place;
-  Place place;
-  double dual;
-  if (model.rowOf[i] < 0) {
-    place = model.lp.columnPlace(m.index);
-    dual = model.lp.columnDual(m.index);
-    // The column's own zero is no limit of the user's.
-    if (place == Place::AtLower && !m.hasLower)
-      return std::nullopt;
-  } else {
-    place = model.lp.rowPlace(model.rowOf[i]);
-    dual = model.lp.rowDual(model.rowOf[i]);
-    if (model.secondOf[i] >= 0 && place == Place::Basic) {
-      place = model.lp.rowPlace(model.secondOf[i]);
-      dual = model.lp.rowDual(model.secondOf[i]);
-    }
+// Each row's share as the optimisation writes its entries' shares, added in entry order.
+void setShares(Analysis& out, const std::vector<double>& shares) {
+  for (Analysis::MaterialRow& row : out.materials) {
+    // From the first entry's own value: a single entry's share is its bits, -0 included.
+    row.share = shares[static_cast<std::size_t>(row.entries[0])] * 100;
+    for (std::size_t i = 1; i < row.entries.size(); ++i)
+      row.share += shares[static_cast<std::size_t>(row.entries[i])] * 100;
   }
-  if (place == Place::Basic || place == Place::Free)
+}
+
+std::optional<double> bounded(double x) {
+  if (std::isinf(x))
     return std::nullopt;
-  if (place == Place::Fixed)
-    return std::nullopt;
-  return std::pair{place == Place::AtLower ? Analysis::Side::Lower : Analysis::Side::Upper, dual};
+  return x;
+}
+
+bool allOf(const std::vector<int>& entries, const std::vector<bool>& flags) {
+  return std::all_of(entries.begin(), entries.end(),
+                     [&](int k) { return flags[static_cast<std::size_t>(k)]; });
+}
+
+// The range of each material's price over which the shown shares stay optimal.
+// An end within the tolerance of today's price is today's price: a tie.
+void priceRanges(PriceRanging& ranging, const HeldBounds& held, double tolerance, Analysis& out) {
+  for (Analysis::MaterialRow& row : out.materials) {
+    const auto range = ranging.range(row.entries);
+    if (!range)
+      continue;
+    const auto snapped = [&](double t) { return std::fabs(t) <= tolerance ? 0.0 : t; };
+    const double low = snapped(range->first), high = snapped(range->second);
+    row.ranged = true;
+    row.priceLow = bounded(row.price + low);
+    row.priceHigh = bounded(row.price + high);
+    row.tied = low == 0 || high == 0;
+    if (allOf(row.entries, held.entryLow) && row.priceLow)
+      row.reducedCost = row.price - *row.priceLow;
+    else if (allOf(row.entries, held.entryHigh) && row.priceHigh)
+      row.reducedCost = row.price - *row.priceHigh;
+  }
 }
 
 // The optimum once more with one bound moved a point outwards, then put back.
-double savingOfLoosening(CostModel& model, std::size_t i, Analysis::Side side, double optimum) {
-  const ModelLimit& m = model.limits[i];
+double savingOfLoosening(CostProgramme& model, std::size_t i, Analysis::Side side, double optimum) {
+  const ProgrammeLimit& m = model.limits[i];
   const bool lower = side == Analysis::Side::Lower;
   double lo = m.hasLower ? m.lower : (m.kind == Analysis::Kind::Share ? 0.0 : -LP::Infinity);
   double hi = m.hasUpper ? m.upper : LP::Infinity;
@@ -236,81 +164,58 @@ double savingOfLoosening(CostModel& model, std::size_t i, Analysis::Side side, d
   return saving;
 }
 
-std::optional<double> bounded(double x) {
-  if (std::isinf(x))
-    return std::nullopt;
-  return x;
-}
-
-void priceRange(const CostModel& model, int k, double price, Analysis::MaterialRow& row) {
-  const double d = model.lp.columnDual(k);
-  row.reducedCost = d;
-  switch (model.lp.columnPlace(k)) {
-  case LP::Place::Basic: {
-    const auto [low, high] = model.lp.basicCostRange(k);
-    row.priceLow = bounded(low);
-    row.priceHigh = bounded(high);
-    break;
-  }
-  case LP::Place::AtLower:
-    row.priceLow = price - d;
-    break;
-  case LP::Place::AtUpper:
-    row.priceHigh = price - d;
-    break;
-  case LP::Place::Free:
-  case LP::Place::Fixed:
-    break;
-  }
-}
-
-double dualTolerance(const CompositionInput& in) {
-  double largest = 1;
-  for (const double p : in.price)
-    largest = std::max(largest, std::fabs(p));
-  return Negligible * largest;
-}
-
-// Returns false when GLPK finds no optimum, the shares then left to the caller.
-bool sensitivity(const AnalysisInput& input, const Envelope& norm, Analysis& out) {
-  const CompositionInput& in = input.problem;
-  CostModel model;
-  buildCostModel(model, in, norm);
-  if (model.lp.solve() != LP::Status::Optimal)
-    return false;
-  const double optimum = model.lp.objective();
-  const double scale = mixScale(input);
-  out.cost = optimum * scale;
-  for (int k = 0; k < in.entries; ++k) {
-    Analysis::MaterialRow& row = out.materials[static_cast<std::size_t>(k)];
-    if (out.solverFailed)
-      row.share = model.lp.columnValue(k) * 100;
-    priceRange(model, k, row.price, row);
-  }
-  const double tolerance = dualTolerance(in);
-  std::vector<std::pair<std::size_t, Analysis::Side>> held;
+// The sides of limits that the shown shares keep: only those can save by loosening,
+// since a bound the shares stand off leaves them optimal when moved.
+std::vector<std::pair<std::size_t, Analysis::Side>> keptSides(const CostProgramme& model,
+                                                              const HeldBounds& held) {
+  std::vector<std::pair<std::size_t, Analysis::Side>> kept;
   for (std::size_t i = 0; i < model.limits.size(); ++i) {
-    const ModelLimit& m = model.limits[i];
-    if (m.kind == Analysis::Kind::Sieve && m.hasLower && m.hasUpper && m.lower == m.upper) {
-      // At 0 or 100 % the grading ends there: the solver's rows beyond it would
-      // come back with a loosened bound, so that is no one-point question.
-      if (m.lower > 0 && m.lower < 1) {
-        held.emplace_back(i, Analysis::Side::Lower);
-        held.emplace_back(i, Analysis::Side::Upper);
-      }
-    } else if (const auto side = heldSide(model, i); side && std::fabs(side->second) > tolerance) {
-      held.emplace_back(i, side->first);
-    }
+    const ProgrammeLimit& m = model.limits[i];
+    // At 0 or 100 % the grading ends there: the solver's rows beyond it would
+    // come back with a loosened bound, so that is no one-point question.
+    if (m.kind == Analysis::Kind::Sieve && m.fixed() && !(m.lower > 0 && m.lower < 1))
+      continue;
+    if (held.lower[i])
+      kept.emplace_back(i, Analysis::Side::Lower);
+    if (held.upper[i])
+      kept.emplace_back(i, Analysis::Side::Upper);
   }
-  // The re-solves move the basis, so everything read from the optimum is read first.
-  for (const auto& [i, side] : held) {
+  return kept;
+}
+
+// What loosening each kept limit by a point saves, re-solved by GLPK from its optimum.
+void savings(const AnalysisInput& input, const ProgrammeArrays& arrays, const HeldBounds& held,
+             Analysis& out) {
+  CostProgramme model;
+  buildCostProgramme(model, arrays);
+  // GLPK may see no composition at the very edge of feasibility: the shares stand, unpriced.
+  if (model.lp.solve() != LP::Status::Optimal)
+    return;
+  out.limitsPriced = true;
+  const double optimum = model.lp.objective();
+  const double tolerance = dualTolerance(input.problem);
+  for (const auto& [i, side] : keptSides(model, held)) {
     Analysis::BindingLimit limit;
     static_cast<Analysis::Limit&>(limit) = limitOf(model.limits[i], side);
-    limit.saving = savingOfLoosening(model, i, side, optimum) * scale;
+    limit.saving = savingOfLoosening(model, i, side, optimum) * mixScale(input);
     if (limit.saving > tolerance)
       out.limits.push_back(limit);
   }
-  return true;
+}
+
+void explainOptimum(const AnalysisInput& input, const Envelope& c,
+                    const std::vector<double>& shares, Analysis& out) {
+  const CompositionInput& in = input.problem;
+  const ProgrammeArrays arrays = arraysAt(in, c);
+  const std::vector<ProgrammeLimit> limits = programmeLimits(arrays);
+  const HeldBounds held = heldBounds(arrays, limits, shares);
+  double sum = 0;
+  for (std::size_t k = 0; k < shares.size(); ++k)
+    sum += in.price[k] * shares[k];
+  out.cost = sum * mixScale(input);
+  PriceRanging ranging(arrays, limits, held);
+  priceRanges(ranging, held, dualTolerance(in), out);
+  savings(input, arrays, held, out);
 }
 
 // The nearest mix: every limit may give at a cost of one per fraction it
@@ -321,35 +226,80 @@ struct ElasticRow {
   int row, slack;
 };
 
-void explain(const AnalysisInput& input, const Envelope& norm, Analysis& out) {
-  const CompositionInput& in = input.problem;
-  const std::vector<ModelLimit> limits = modelLimits(in, norm, in.formFactor);
-  LP lp;
-  for (int k = 0; k < in.entries; ++k)
+std::vector<ElasticRow> buildElastic(LP& lp, const ProgrammeArrays& arrays,
+                                     const std::vector<ProgrammeLimit>& limits) {
+  for (int k = 0; k < arrays.n; ++k)
     lp.addColumn(0, LP::Infinity, 0);
   std::vector<ElasticRow> rows;
-  std::vector<std::pair<int, double>> slacks;
   for (std::size_t i = 0; i < limits.size(); ++i) {
     for (const Analysis::Side side : {Analysis::Side::Lower, Analysis::Side::Upper}) {
       const bool lower = side == Analysis::Side::Lower;
       if (!(lower ? limits[i].hasLower : limits[i].hasUpper))
         continue;
       const int slack = lp.addColumn(0, LP::Infinity, 1);
-      auto row = coefficients(in, limits[i]);
+      auto row = limitCoefficients(arrays, limits[i]);
       row.emplace_back(slack, lower ? 1.0 : -1.0);
       const int r = lower ? lp.addRow(row, limits[i].lower, LP::Infinity)
                           : lp.addRow(row, -LP::Infinity, limits[i].upper);
       rows.push_back({i, side, r, slack});
-      slacks.emplace_back(slack, 1.0);
     }
   }
-  addSumRow(lp, in.entries);
+  addSumRow(lp, arrays.n);
+  return rows;
+}
+
+// Whether a limit the nearest mix keeps does stop it going nearer: loosened by a
+// point, the least total given falls. A limit every mix keeps anyway (a sieve
+// that every material passes whole) has a multiplier by degeneracy and no effect.
+class BlockingTest {
+public:
+  BlockingTest(const ProgrammeArrays& arrays, const std::vector<ProgrammeLimit>& limits)
+      : limits_(limits), rows_(buildElastic(lp_, arrays, limits)) {
+    solved_ = lp_.solve() == LP::Status::Optimal;
+    least_ = solved_ ? lp_.objective() : 0;
+  }
+
+  bool blocks(const ElasticRow& r) {
+    if (!solved_)
+      return true;
+    const ProgrammeLimit& m = limits_[r.limit];
+    const bool lower = r.side == Analysis::Side::Lower;
+    const auto bounds = [&](double shift) {
+      if (lower)
+        lp_.setRowBounds(r.row, m.lower - shift, LP::Infinity);
+      else
+        lp_.setRowBounds(r.row, -LP::Infinity, m.upper + shift);
+    };
+    bounds(Point);
+    const bool falls =
+        lp_.solve() == LP::Status::Optimal && lp_.objective() < least_ - Negligible * Point;
+    bounds(0);
+    return falls;
+  }
+
+private:
+  LP lp_;
+  const std::vector<ProgrammeLimit>& limits_;
+  std::vector<ElasticRow> rows_;
+  bool solved_ = false;
+  double least_ = 0;
+};
+
+void explain(const AnalysisInput& input, const Envelope& c, Analysis& out) {
+  const CompositionInput& in = input.problem;
+  const ProgrammeArrays arrays = arraysAt(in, c);
+  const std::vector<ProgrammeLimit> limits = programmeLimits(arrays);
+  LP lp;
+  const std::vector<ElasticRow> rows = buildElastic(lp, arrays, limits);
   if (lp.solve() != LP::Status::Optimal)
     return;
   const double least = lp.objective();
   std::vector<double> duals;
-  for (const ElasticRow& r : rows)
+  std::vector<std::pair<int, double>> slacks;
+  for (const ElasticRow& r : rows) {
     duals.push_back(lp.rowDual(r.row));
+    slacks.emplace_back(r.slack, 1.0);
+  }
   lp.addRow(slacks, -LP::Infinity, least + Negligible * 1e-3);
   for (int k = 0; k < in.entries; ++k)
     lp.setCost(k, in.price[static_cast<std::size_t>(k)]);
@@ -359,13 +309,16 @@ void explain(const AnalysisInput& input, const Envelope& norm, Analysis& out) {
     return;
 
   Grading mix{};
+  std::vector<double> shares(static_cast<std::size_t>(in.entries));
   for (int k = 0; k < in.entries; ++k) {
     const double x = lp.columnValue(k);
-    out.materials[static_cast<std::size_t>(k)].share = x * 100;
+    shares[static_cast<std::size_t>(k)] = x;
     for (int s = 0; s < SieveCount; ++s)
-      mix[s] += x * passingAt(in, k, s) * 100;
+      mix[s] += x * arrays.passingAt(k, s) * 100;
   }
+  setShares(out, shares);
   out.nearestMix = mix;
+  BlockingTest blocking(arrays, limits);
   for (std::size_t j = 0; j < rows.size(); ++j) {
     const ElasticRow& r = rows[j];
     Analysis::Violation v;
@@ -376,7 +329,7 @@ void explain(const AnalysisInput& input, const Envelope& norm, Analysis& out) {
     if (given > Kept) {
       v.missing = given * 100;
       out.violations.push_back(v);
-    } else if (std::fabs(duals[j]) > Negligible) {
+    } else if (std::fabs(duals[j]) > Negligible && blocking.blocks(r)) {
       v.reachable = v.value;
       out.blocking.push_back(v);
     }
@@ -385,16 +338,18 @@ void explain(const AnalysisInput& input, const Envelope& norm, Analysis& out) {
 
 // The least form factor at which a composition fits: the corridor's bounds
 // move linearly with the factor, so the factor is one more variable.
-void leastFormFactor(const AnalysisInput& input, const Envelope& norm, Analysis& out) {
+void leastFormFactor(const AnalysisInput& input, const Envelope& norm, const Envelope& c,
+                     Analysis& out) {
   const CompositionInput& in = input.problem;
-  const std::vector<ModelLimit> limits = modelLimits(in, norm, in.formFactor);
+  const ProgrammeArrays arrays = arraysAt(in, c);
+  const std::vector<ProgrammeLimit> limits = programmeLimits(arrays);
   LP lp;
   for (int k = 0; k < in.entries; ++k)
     lp.addColumn(0, LP::Infinity, 0);
   const int f = lp.addColumn(in.formFactor, std::max(in.formFactor, WideningLimit), 1);
-  std::vector<std::pair<int, int>> sieveRows; // row, sieve
-  for (const ModelLimit& m : limits) {
-    const auto row = coefficients(in, m);
+  std::vector<std::pair<int, int>> sieveRows; // row, sieve, of the bounds the factor moves
+  for (const ProgrammeLimit& m : limits) {
+    const auto row = limitCoefficients(arrays, m);
     if (m.kind == Analysis::Kind::Share) {
       if (m.hasLower)
         lp.addRow(row, m.lower, LP::Infinity);
@@ -402,22 +357,28 @@ void leastFormFactor(const AnalysisInput& input, const Envelope& norm, Analysis&
         lp.addRow(row, -LP::Infinity, m.upper);
       continue;
     }
-    // Bounds on an edge stay where they are whatever the factor.
-    const auto moving = [&](double bound) { return bound > 0 && bound < 1 ? m.shift : 0.0; };
-    const double lowShift = moving(norm.lower[static_cast<std::size_t>(m.index)]);
-    const double highShift = moving(norm.upper[static_cast<std::size_t>(m.index)]);
+    // How the bounds move with the factor: w of Corridor.cpp; none for a
+    // corridor without width, nor for a bound on an edge.
+    const auto s = static_cast<std::size_t>(m.index);
+    const double shift = m.fixed() ? 0.0 : (norm.upper[s] - norm.lower[s]) * 0.5;
+    const auto moving = [&](double bound) { return bound > 0 && bound < 1 ? shift : 0.0; };
+    const double lowShift = moving(norm.lower[s]);
+    const double highShift = moving(norm.upper[s]);
     // lower(f) = lo + w(1 - f) and upper(f) = hi - w(1 - f), as Corridor.cpp has them.
+    // A bound the factor does not move requires no factor, whatever its multiplier.
     if (m.hasLower) {
       auto r = row;
       r.emplace_back(f, lowShift);
-      sieveRows.emplace_back(lp.addRow(r, m.lower + lowShift * in.formFactor, LP::Infinity),
-                             m.index);
+      const int added = lp.addRow(r, m.lower + lowShift * in.formFactor, LP::Infinity);
+      if (lowShift != 0)
+        sieveRows.emplace_back(added, m.index);
     }
     if (m.hasUpper) {
       auto r = row;
       r.emplace_back(f, -highShift);
-      sieveRows.emplace_back(lp.addRow(r, -LP::Infinity, m.upper - highShift * in.formFactor),
-                             m.index);
+      const int added = lp.addRow(r, -LP::Infinity, m.upper - highShift * in.formFactor);
+      if (highShift != 0)
+        sieveRows.emplace_back(added, m.index);
     }
   }
   addSumRow(lp, in.entries);
@@ -432,7 +393,75 @@ void leastFormFactor(const AnalysisInput& input, const Envelope& norm, Analysis&
   std::sort(out.wideningSieves.begin(), out.wideningSieves.end());
 }
 
+// The first factor of a widening from start that is at least `least`, or none.
+std::optional<double> firstReaching(double start, double least) {
+  for (const double f : wideningFactors(start))
+    if (f >= least)
+      return f;
+  return std::nullopt;
+}
+
+// A factor a receipt may hold (the cell's two places, 0.10 to 1.00) whose
+// widening passes the least factor soonest, the largest of those that do, and
+// from which the optimisation then does solve: the way to the composition when
+// the receipt's own widening steps over it.
+std::optional<double> reachingFactor(const CompositionInput& in, double least) {
+  std::vector<std::pair<double, double>> candidates; // (factor reached in hundredths, start)
+  for (int hundredths = 100; hundredths >= 10; --hundredths) {
+    const double start = hundredths / 100.0;
+    if (const auto reached = firstReaching(start, least))
+      candidates.emplace_back(std::round(*reached * 100), start);
+  }
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  // The solver may disagree at the very edge: a few starts are tried, no more.
+  for (std::size_t i = 0; i < std::min<std::size_t>(3, candidates.size()); ++i) {
+    CompositionInput from = in;
+    from.formFactor = candidates[i].second;
+    const CompositionStatus status = optimizeComposition(from).status;
+    if (status == CompositionStatus::Widened || status == CompositionStatus::Solved)
+      return candidates[i].second;
+  }
+  return std::nullopt;
+}
+
+// What the optimisation does from the receipt's factor, told with the least factor.
+void widening(const CompositionInput& in, Analysis& out) {
+  const CompositionOutcome outcome = optimizeComposition(in);
+  out.optimization = outcome.status;
+  out.lastWideningFactor = wideningFactors(in.formFactor).back();
+  if (outcome.status == CompositionStatus::Widened)
+    out.optimizedFormFactor = outcome.formFactor;
+  else if (out.possibleFromFormFactor)
+    out.reachingFormFactor = reachingFactor(in, *out.possibleFromFormFactor);
+}
+
+// The shares the optimisation writes at the receipt's own corridor, the
+// fallback's where the solver breaks down; none where there is no composition.
+std::optional<std::vector<double>> shownShares(const CompositionInput& in, const Envelope& c,
+                                               Analysis& out) {
+  const auto n = static_cast<unsigned>(in.entries);
+  std::vector<double> shares(n);
+  SolveResult result =
+      solveComposition(n, SieveCount, c.lower.data(), c.upper.data(), in.passing.data(),
+                       shares.data(), in.price.data(), in.minShare.data(), in.maxShare.data());
+  if (result == NumericFailure) {
+    out.solverFailed = true;
+    result = solveCompositionByFallback(n, SieveCount, c.lower.data(), c.upper.data(),
+                                        in.passing.data(), shares.data(), in.price.data(),
+                                        in.minShare.data(), in.maxShare.data());
+  }
+  setShares(out, shares);
+  if (result != Solved)
+    return std::nullopt;
+  return shares;
+}
+
 } // namespace
+
+const CompositionAnalysis::MaterialRow& CompositionAnalysis::materialOf(int entry) const {
+  return materials[static_cast<std::size_t>(materialOfEntry[static_cast<std::size_t>(entry)])];
+}
 
 void releaseAnalysisMemory() { LinearProgramme::releaseThreadMemory(); }
 
@@ -462,43 +491,17 @@ CompositionAnalysis analyzeComposition(const AnalysisInput& input) {
     out.status = Analysis::Status::NoNorm;
     return out;
   }
-  const auto n = static_cast<std::size_t>(in.entries);
-  std::vector<double> shares(n);
+  groupMaterials(input, out);
   const Envelope norm = orderedNorm(in);
   const Envelope c = corridorAt(norm, in.formFactor);
-  const SolveResult result = solveComposition(
-      static_cast<unsigned>(n), SieveCount, c.lower.data(), c.upper.data(), in.passing.data(),
-      shares.data(), in.price.data(), in.minShare.data(), in.maxShare.data());
-  out.materials.resize(n);
-  for (std::size_t k = 0; k < n; ++k) {
-    out.materials[k].id = input.ids[k];
-    out.materials[k].name = input.names[k];
-    out.materials[k].price = in.price[k];
-    out.materials[k].share = shares[k] * 100;
-  }
-  out.solverFailed = result == NumericFailure;
-  if (result != NoSolution) {
+  if (const auto shares = shownShares(in, c, out)) {
     out.status = Analysis::Status::Solved;
-    if (sensitivity(input, norm, out))
-      return out;
-    if (result == Solved) {
-      // GLPK disagrees at the edge of feasibility: the solver's shares stand, unpriced.
-      double sum = 0;
-      for (std::size_t k = 0; k < n; ++k)
-        sum += in.price[k] * shares[k];
-      out.cost = sum * mixScale(input);
-      return out;
-    }
+    explainOptimum(input, c, *shares, out);
+    return out;
   }
   out.status = Analysis::Status::Impossible;
-  for (Analysis::MaterialRow& row : out.materials) {
-    row.priceLow = row.priceHigh = std::nullopt;
-    row.reducedCost = 0;
-  }
-  explain(input, norm, out);
-  leastFormFactor(input, norm, out);
-  const CompositionOutcome outcome = optimizeComposition(in);
-  if (outcome.status == CompositionStatus::Widened)
-    out.optimizedFormFactor = outcome.formFactor;
+  explain(input, c, out);
+  leastFormFactor(input, norm, c, out);
+  widening(in, out);
   return out;
 }

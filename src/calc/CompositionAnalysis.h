@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CompositionProgramme.h"
 #include "OptimizeComposition.h"
 #include "Sieves.h"
 
@@ -24,17 +25,27 @@ AnalysisInput analysisInput(const Receipt& receipt);
 // Percentages are of the mix (sieves) or of its mineral part (shares), as the
 // receipt's cells have them; prices are per tonne of material; savings are per
 // tonne of mix as the graph writes the cost. Open ends are nullopt.
+// Everything told of an optimum is told of the composition shown, the one the
+// optimisation writes, even where another composition costs the same.
 struct CompositionAnalysis {
   enum class Status { Solved, Impossible, NoNorm, Empty };
-  enum class Kind { Sieve, Share };
+  using Kind = LimitKind;
   enum class Side { Lower, Upper };
 
+  // One material, however many entries of the receipt name it: it has one price.
   struct MaterialRow {
     std::string id, name;
-    double share = 0; // the solver's share, as the optimisation would write it
+    std::vector<int> entries; // the receipt's entries of this material, in order
+    double share = 0;         // its entries' shares added, as the optimisation would write them
     double price = 0;
-    std::optional<double> priceLow, priceHigh; // the shares stay while the price stays within
+    // Within these prices the shown shares stay optimal; both equal to the price
+    // when any change of it makes another composition cheaper.
+    std::optional<double> priceLow, priceHigh;
     double reducedCost = 0; // how much cheaper a material at its lower limit must be to grow
+    // A composition of the same cost has another share of this material: the
+    // price is an end of its range.
+    bool tied = false;
+    bool ranged = false; // the range was found; without it nothing is said of the price
   };
   // A limit as the solver has it: a corridor bound at a sieve, or a share limit.
   struct Limit {
@@ -55,15 +66,27 @@ struct CompositionAnalysis {
   Status status = Status::Empty;
   double formFactor = 0;     // the receipt's
   double cost = 0;           // per tonne of mix, of the optimum (Solved)
-  bool solverFailed = false; // the solver broke down; shares are then GLPK's
+  bool solverFailed = false; // the solver broke down; shares are then the fallback's
   std::vector<MaterialRow> materials;
+  std::vector<int> materialOfEntry;  // entry → its row in materials
   std::vector<BindingLimit> limits;  // binding limits with a price (Solved)
+  bool limitsPriced = false;         // GLPK re-solved the optimum, so limits is all of them
   std::vector<Violation> violations; // what the nearest mix misses (Impossible)
   std::vector<Violation> blocking;   // limits the nearest mix keeps that stop it going nearer
   std::optional<Grading> nearestMix; // percent passing (Impossible)
   std::optional<double> possibleFromFormFactor; // the least factor that works, up to the limit
   std::optional<double> optimizedFormFactor;    // where the optimisation's widening stops
   std::vector<int> wideningSieves;              // the sieves that set possibleFromFormFactor
+  // What the optimisation does from the receipt's factor (Impossible): its
+  // outcome, and the last factor its widening tries (wideningFactors).
+  CompositionStatus optimization = CompositionStatus::NoSolution;
+  std::optional<double> lastWideningFactor;
+  // When the widening from the receipt's factor finds nothing: a factor the
+  // receipt may be given (0.10 to 1.00) from which it finds a composition.
+  std::optional<double> reachingFormFactor;
+
+  // The row of the material of an entry.
+  const MaterialRow& materialOf(int entry) const;
 };
 
 // The analysis of the input: GLPK on the solver's own linear programme, the

@@ -5,6 +5,7 @@
 #include "NumberText.h"
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -24,7 +25,7 @@ std::string sieveName(int s) {
 std::string owner(const Analysis& a, const Analysis::Limit& l) {
   if (l.kind == Analysis::Kind::Sieve)
     return sieveName(l.sieve);
-  return utf8FromCp1251(a.materials[static_cast<std::size_t>(l.material)].name);
+  return utf8FromCp1251(a.materialOf(l.material).name);
 }
 
 std::string limitWords(const Analysis& a, const Analysis::Limit& l) {
@@ -44,24 +45,54 @@ std::string violationUtf8(const Analysis& a, const Analysis::Violation& v, bool 
          cell(v.reachable) + (lower ? " % (не хватает " : " % (лишних ") + cell(v.missing) + " %)";
 }
 
+// A lower end below nothing, while the price is not, is no price anyone pays: the range is open
+// there.
+bool openBelow(const Analysis::MaterialRow& m) {
+  return !m.priceLow || (*m.priceLow < 0 && m.price >= 0);
+}
+
 std::string priceWords(const Analysis::MaterialRow& m) {
-  if (m.share == 0 && m.reducedCost > 0 && m.priceLow)
+  if (!m.ranged)
+    return "при какой цене доли не меняются, найти не удалось";
+  if (m.priceLow && m.priceHigh && *m.priceLow == m.price && *m.priceHigh == m.price)
+    return "доли сохраняются только при нынешней цене";
+  const bool below = openBelow(m);
+  if (m.share == 0 && m.reducedCost > 0 && !below)
     return "войдёт в смесь, если подешевеет на " + cell(m.reducedCost);
-  if (m.priceLow && m.priceHigh)
+  if (!below && m.priceHigh)
     return "доли не меняются при цене от " + cell(*m.priceLow) + " до " + cell(*m.priceHigh);
-  if (m.priceLow)
-    return "доли не меняются при цене от " + cell(*m.priceLow);
+  if (!below)
+    return "доли не меняются при любой цене выше " + cell(*m.priceLow);
   if (m.priceHigh)
-    return "доли не меняются при цене до " + cell(*m.priceHigh);
+    return "доли не меняются при любой цене ниже " + cell(*m.priceHigh);
   return "доли не меняются при любой цене";
+}
+
+// The materials whose share another composition of the same cost changes.
+void tieLine(const Analysis& a, std::vector<std::string>& lines) {
+  std::string names;
+  for (const Analysis::MaterialRow& m : a.materials)
+    if (m.tied)
+      names += (names.empty() ? "" : ", ") + utf8FromCp1251(m.name);
+  if (!names.empty())
+    lines.push_back("Состав не единственный: смесь той же стоимости можно составить и с "
+                    "другими долями материалов " +
+                    names + ".");
 }
 
 void solvedLines(const Analysis& a, std::vector<std::string>& lines) {
   lines.push_back("Оптимальный состав при формфакторе " + cell(a.formFactor) +
                   ", стоимость ММ на тонну смеси (без битума): " + cell(a.cost));
+  if (a.solverFailed)
+    lines.push_back(fallbackNote());
   for (const Analysis::MaterialRow& m : a.materials)
     lines.push_back(utf8FromCp1251(m.name) + ": доля " + cell(m.share) + " %, цена " +
                     cell(m.price) + "; " + priceWords(m));
+  tieLine(a, lines);
+  if (!a.limitsPriced) {
+    lines.push_back("Какие границы держат оптимум, найти не удалось.");
+    return;
+  }
   if (a.limits.empty()) {
     lines.push_back("Ни одна граница не держит оптимум.");
     return;
@@ -71,22 +102,51 @@ void solvedLines(const Analysis& a, std::vector<std::string>& lines) {
     lines.push_back(limitWords(a, l) + " — " + cell(l.saving));
 }
 
+std::string sieveList(const Analysis& a) {
+  std::string list;
+  for (std::size_t i = 0; i < a.wideningSieves.size(); ++i)
+    list += (i == 0 ? "" : ", ") + sieveName(a.wideningSieves[i]);
+  return list;
+}
+
+// The least factor and what the optimisation's widening makes of it, in one sentence.
+std::string factorSentence(const Analysis& a) {
+  std::string line = "Рецепт невыполним при формфакторе " + cell(a.formFactor) +
+                     "; выполним с формфактора " + factorFrom(*a.possibleFromFormFactor);
+  if (!a.wideningSieves.empty())
+    line += " (этого требуют сита " + sieveList(a) + ")";
+  if (a.optimizedFormFactor)
+    return line + ", и оптимизация, расширяя формфактор шагами по 0.1, найдёт состав при " +
+           cell(*a.optimizedFormFactor) + ".";
+  if (a.optimization == CompositionStatus::NumericFailure)
+    return line + ", но оптимизация прервётся вычислительной ошибкой.";
+  if (*a.possibleFromFormFactor > *a.lastWideningFactor)
+    return line + ", но оптимизация расширяет формфактор шагами по 0.1 только до " +
+           cell(*a.lastWideningFactor) + " и до него не дойдёт.";
+  return line + ", но при формфакторах, которые пробует оптимизация (до " +
+         cell(*a.lastWideningFactor) + "), состав не найдётся.";
+}
+
+// How to get a composition the widening does not reach from the receipt's factor.
+std::string wayLine(const Analysis& a) {
+  if (a.reachingFormFactor)
+    return "Чтобы оптимизация нашла состав, задайте рецепту формфактор " +
+           cell(*a.reachingFormFactor) + ", измените пределы долей или возьмите другой материал.";
+  return "Чтобы оптимизация нашла состав, измените пределы долей или возьмите другой материал.";
+}
+
 void impossibleLines(const Analysis& a, std::vector<std::string>& lines) {
   if (a.possibleFromFormFactor)
-    lines.push_back("Рецепт невыполним при формфакторе " + cell(a.formFactor) +
-                    "; выполним с формфактора " + factorFrom(*a.possibleFromFormFactor) + ".");
+    lines.push_back(factorSentence(a));
   else
     lines.push_back("Рецепт невыполним ни при каком формфакторе до " + cell(1.5) + ".");
+  if (a.possibleFromFormFactor && !a.optimizedFormFactor &&
+      a.optimization != CompositionStatus::NumericFailure)
+    lines.push_back(wayLine(a));
   for (const Analysis::Violation& v : a.violations)
     lines.push_back(violationUtf8(a, v, false));
   for (const Analysis::Violation& v : a.blocking)
     lines.push_back(violationUtf8(a, v, true));
-  if (a.optimizedFormFactor) {
-    std::string line = "Оптимизация расширит формфактор до " + cell(*a.optimizedFormFactor);
-    for (std::size_t i = 0; i < a.wideningSieves.size(); ++i)
-      line += (i == 0 ? " из-за сит " : ", ") + sieveName(a.wideningSieves[i]);
-    lines.push_back(line + ".");
-  }
   if (a.nearestMix)
     lines.push_back("Ближайшая возможная смесь показана на графике пунктиром.");
 }
@@ -136,7 +196,7 @@ void limitFields(std::string& out, const Analysis& a, const Analysis::Limit& l) 
   if (sieve)
     out += "null";
   else
-    text(out, utf8FromCp1251(a.materials[static_cast<std::size_t>(l.material)].id));
+    text(out, utf8FromCp1251(a.materialOf(l.material).id));
   out += l.side == Analysis::Side::Lower ? ",\"side\":\"lower\"" : ",\"side\":\"upper\"";
 }
 
@@ -170,7 +230,14 @@ void materialsJson(std::string& out, const Analysis& a) {
     field(out, "priceLow", m.priceLow);
     field(out, "priceHigh", m.priceHigh);
     field(out, "reducedCost", m.reducedCost);
-    out += '}';
+    out += m.ranged ? ",\"ranged\":true" : ",\"ranged\":false";
+    out += m.tied ? ",\"tied\":true,\"entries\":[" : ",\"tied\":false,\"entries\":[";
+    for (std::size_t k = 0; k < m.entries.size(); ++k) {
+      if (k)
+        out += ',';
+      out += std::to_string(m.entries[k]);
+    }
+    out += "]}";
   }
   out += ']';
 }
@@ -226,7 +293,8 @@ std::string analysisJson(const CompositionAnalysis& a) {
   out += a.solverFailed ? "true" : "false";
   out += ",\"materials\":";
   materialsJson(out, a);
-  out += ",\"limits\":";
+  out +=
+      a.limitsPriced ? ",\"limitsPriced\":true,\"limits\":" : ",\"limitsPriced\":false,\"limits\":";
   limitsJson(out, a);
   out += ",\"violations\":";
   violationsJson(out, a, a.violations, false);
@@ -234,6 +302,8 @@ std::string analysisJson(const CompositionAnalysis& a) {
   violationsJson(out, a, a.blocking, true);
   field(out, "possibleFromFormFactor", a.possibleFromFormFactor);
   field(out, "optimizedFormFactor", a.optimizedFormFactor);
+  field(out, "lastWideningFactor", a.lastWideningFactor);
+  field(out, "reachingFormFactor", a.reachingFormFactor);
   out += ",\"wideningSieves\":[";
   for (std::size_t i = 0; i < a.wideningSieves.size(); ++i) {
     if (i)

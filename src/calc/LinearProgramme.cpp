@@ -3,6 +3,7 @@
 #include <glpk.h>
 
 #include <cfloat>
+#include <vector>
 
 struct LinearProgramme::Glpk {
   glp_prob* prob = glp_create_prob();
@@ -47,6 +48,22 @@ double openEnd(double x) {
   return x;
 }
 
+// GLPK's sparse vector of (index, value) from 1, zeros left out.
+struct SparseVector {
+  std::vector<int> index{0};
+  std::vector<double> value{0.0};
+
+  explicit SparseVector(const std::vector<std::pair<int, double>>& coefficients) {
+    for (const auto& [at, a] : coefficients) {
+      if (a == 0)
+        continue;
+      index.push_back(at + 1);
+      value.push_back(a);
+    }
+  }
+  int size() const { return static_cast<int>(index.size()) - 1; }
+};
+
 } // namespace
 
 LinearProgramme::LinearProgramme() : lp_(std::make_unique<Glpk>()) {
@@ -67,15 +84,8 @@ int LinearProgramme::addRow(const std::vector<std::pair<int, double>>& coefficie
                             double upper) {
   const int i = glp_add_rows(lp_->prob, 1);
   glp_set_row_bnds(lp_->prob, i, boundType(lower, upper), finite(lower), finite(upper));
-  std::vector<int> index(1, 0);
-  std::vector<double> value(1, 0.0);
-  for (const auto& [column, a] : coefficients) {
-    if (a == 0)
-      continue;
-    index.push_back(column + 1);
-    value.push_back(a);
-  }
-  glp_set_mat_row(lp_->prob, i, static_cast<int>(index.size()) - 1, index.data(), value.data());
+  const SparseVector row(coefficients);
+  glp_set_mat_row(lp_->prob, i, row.size(), row.index.data(), row.value.data());
   return i - 1;
 }
 
@@ -89,6 +99,13 @@ void LinearProgramme::setRowBounds(int row, double lower, double upper) {
 
 void LinearProgramme::setCost(int column, double cost) {
   glp_set_obj_coef(lp_->prob, column + 1, cost);
+}
+
+void LinearProgramme::setColumnCoefficients(
+    int column, const std::vector<std::pair<int, double>>& coefficients) {
+  const SparseVector entries(coefficients);
+  glp_set_mat_col(lp_->prob, column + 1, entries.size(), entries.index.data(),
+                  entries.value.data());
 }
 
 LinearProgramme::Status LinearProgramme::solve() {
@@ -106,10 +123,14 @@ LinearProgramme::Status LinearProgramme::solve() {
     return Status::Optimal;
   case GLP_NOFEAS:
     return Status::Infeasible;
+  case GLP_UNBND:
+    return Status::Unbounded;
   default:
     return Status::Failed;
   }
 }
+
+void LinearProgramme::forgetBasis() { glp_std_basis(lp_->prob); }
 
 double LinearProgramme::objective() const { return glp_get_obj_val(lp_->prob); }
 double LinearProgramme::columnValue(int column) const {

@@ -12,7 +12,7 @@
 class LinearProgramme {
 public:
   static constexpr double Infinity = std::numeric_limits<double>::infinity();
-  enum class Status { Optimal, Infeasible, Failed };
+  enum class Status { Optimal, Infeasible, Unbounded, Failed };
   // Where a variable or a row stands in the optimal basis.
   enum class Place { Basic, AtLower, AtUpper, Free, Fixed };
 
@@ -27,9 +27,15 @@ public:
   void setColumnBounds(int column, double lower, double upper);
   void setRowBounds(int row, double lower, double upper);
   void setCost(int column, double cost);
+  // Replaces a column's coefficients (row, value); the basis is kept for the next solve.
+  void setColumnCoefficients(int column, const std::vector<std::pair<int, double>>& coefficients);
 
   // Starts from the last basis when there is one: a small change solves in a few steps.
+  // The options are fixed here, for every programme of the program: the analysis's
+  // and the optimisation's fallback give the same answers for the same programme.
   Status solve();
+  // Forgets the last basis: the next solve starts from the rows' own.
+  void forgetBasis();
 
   double objective() const;
   double columnValue(int column) const;

@@ -2,6 +2,7 @@
 
 #include "Corridor.h"
 #include "Cp1251.h"
+#include "FallbackSolver.h"
 #include "Interaction.h"
 #include "Material.h"
 #include "Norm.h"
@@ -9,6 +10,7 @@
 #include "Receipt.h"
 #include "SimplexSolver.h"
 
+#include <string>
 #include <tuple>
 
 namespace {
@@ -16,7 +18,48 @@ namespace {
 constexpr double WideningStep = 0.1;
 constexpr double WideningLimit = 1.5;
 
+// The factor after f: repeated addition, unrounded: 0.8, 0.9, 1.0, 1.1, 1.2000000000000002...
+double widened(double f) { return f + WideningStep; }
+
+// The solver at one corridor, and the fallback where the solver breaks down.
+SolveResult solveCorridor(const CompositionInput& input, const Grading& lower, const Grading& upper,
+                          CompositionOutcome& outcome) {
+  const auto n = static_cast<unsigned>(input.entries);
+  const SolveResult result = solveComposition(
+      n, SieveCount, lower.data(), upper.data(), input.passing.data(), outcome.shares.data(),
+      input.price.data(), input.minShare.data(), input.maxShare.data());
+  if (result != NumericFailure)
+    return result;
+  std::vector<double> rescued(outcome.shares.size());
+  const SolveResult again = solveCompositionByFallback(
+      n, SieveCount, lower.data(), upper.data(), input.passing.data(), rescued.data(),
+      input.price.data(), input.minShare.data(), input.maxShare.data());
+  if (again == Solved) {
+    outcome.shares = std::move(rescued);
+    outcome.fallback = true;
+  }
+  return again;
+}
+
 } // namespace
+
+std::vector<double> wideningFactors(double formFactor) {
+  std::vector<double> factors{formFactor};
+  // Written so that a factor that is no number ends the list too.
+  for (double f = widened(formFactor); f <= WideningLimit; f = widened(f))
+    factors.push_back(f);
+  return factors;
+}
+
+const char* fallbackNote() {
+  return "Основной метод прервался вычислительной ошибкой; состав найден резервным методом.";
+}
+
+std::string withFallbackNote(const std::string& text, const CompositionOutcome& outcome) {
+  if (!outcome.fallback)
+    return text;
+  return text.empty() ? fallbackNote() : text + " " + fallbackNote();
+}
 
 CompositionInput compositionInput(const Receipt& receipt) {
   CompositionInput input;
@@ -56,23 +99,21 @@ CompositionOutcome optimizeComposition(const CompositionInput& input) {
   CompositionOutcome outcome;
   outcome.shares.resize(count);
   const double f0 = input.formFactor;
-  double f = f0;
+  const std::vector<double> factors = wideningFactors(f0);
   Grading lower, upper;
-  SolveResult result;
-  for (;;) {
+  SolveResult result = NoSolution;
+  for (const double f : factors) {
     for (int s = 0; s < SieveCount; ++s)
       std::tie(lower[s], upper[s]) = corridor(f, normLower[s], normUpper[s], 1.0);
-    result = solveComposition(static_cast<unsigned>(input.entries), SieveCount, lower.data(),
-                              upper.data(), input.passing.data(), outcome.shares.data(),
-                              input.price.data(), input.minShare.data(), input.maxShare.data());
+    outcome.formFactor = f;
+    result = solveCorridor(input, lower, upper, outcome);
     if (result != NoSolution)
       break;
-    // The factor grows by repeated addition, unrounded: 0.8, 0.9, 1.0, 1.1, 1.2000000000000002...
-    f = f + WideningStep;
-    if (f > WideningLimit)
-      break;
   }
-  outcome.formFactor = f;
+  // Without a composition the factor told is the first one past the limit, never tried.
+  if (result == NoSolution)
+    outcome.formFactor = widened(factors.back());
+  const double f = outcome.formFactor;
   outcome.status = result == NoSolution       ? CompositionStatus::NoSolution
                    : result == NumericFailure ? CompositionStatus::NumericFailure
                    : f > f0                   ? CompositionStatus::Widened
@@ -101,11 +142,15 @@ CompositionOutcome optimizeComposition(Receipt& receipt, Interaction& interactio
                             Interaction::Error);
     break;
   case CompositionStatus::Widened:
-    interaction.showWidened(cp1251("Невыполнимый формфактор."), cp1251("Внимание!"),
+    interaction.showWidened(cp1251(withFallbackNote("Невыполнимый формфактор.", outcome)),
+                            cp1251("Внимание!"),
                             {outcome.formFactor, mixPassingWith(receipt, outcome.shares),
                              receipt.norm()->lower(), receipt.norm()->upper()});
     break;
   case CompositionStatus::Solved:
+    if (outcome.fallback)
+      interaction.showMessage(cp1251(withFallbackNote("", outcome)), cp1251("Внимание!"),
+                              Interaction::Exclamation);
     break;
   }
   // Without a composition the solver's last basis means nothing: keep the user's shares.

@@ -2,6 +2,7 @@
 
 #include "Sieves.h"
 
+#include <string>
 #include <vector>
 
 class Interaction;
@@ -23,12 +24,29 @@ struct CompositionOutcome {
   CompositionStatus status = CompositionStatus::NoSolution;
   double formFactor = 0;      // the factor of the last corridor tried
   std::vector<double> shares; // fractions, meaningful when Solved or Widened
+  // The shares are the fallback's (FallbackSolver.h): the solver's own method broke
+  // down on the corridor they were found in.
+  bool fallback = false;
 };
+
+// The factors the widening tries from a receipt's factor, in order: the factor
+// itself, then 0.1 more each time, added unrounded, while at most 1.5. The
+// optimisation walks this list and the analysis reads it, so both name the same bits.
+std::vector<double> wideningFactors(double formFactor);
+
+// The sentence that tells the fallback found the shares (UTF-8).
+const char* fallbackNote();
+// An outcome's message as the window and the tool word it: text, followed by a
+// note when the fallback found the shares (the note alone for an empty text).
+std::string withFallbackNote(const std::string& text, const CompositionOutcome& outcome);
 
 // The copy of a receipt with entries and a norm.
 CompositionInput compositionInput(const Receipt& receipt);
 // The cheapest shares inside the form-factor corridor, the corridor widened
-// step by step while no composition fits.
+// step by step while no composition fits. Where the solver's method breaks down
+// on a corridor, the fallback solves it: its composition is taken (fallback
+// set), its proof that none exists widens on, and only its own failure is
+// NumericFailure. Everywhere the solver succeeds, the outcome is the solver's.
 CompositionOutcome optimizeComposition(const CompositionInput& input);
 
 // The receipt view's "Optimisation of the composition": the above on the

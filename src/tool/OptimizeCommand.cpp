@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -16,20 +17,22 @@ namespace {
 // same words optimizeComposition(Receipt&, Interaction&) shows in a box (where
 // a window adds the factor reached and the sieves outside the norm).
 struct Message {
-  const char* text;
+  std::string text;
   const char* caption;
 };
-constexpr Message NoNormMessage{"Для рецепта не выбран ГОСТ.", "Внимание!"};
+const Message NoNormMessage{"Для рецепта не выбран ГОСТ.", "Внимание!"};
 
-std::optional<Message> messageOf(CompositionStatus status) {
-  switch (status) {
+std::optional<Message> messageOf(const CompositionOutcome& outcome) {
+  switch (outcome.status) {
   case CompositionStatus::NoSolution:
     return Message{"Система не имеет решений.", "Внимание!"};
   case CompositionStatus::NumericFailure:
     return Message{"Произошла вычислительная ошибка.", "Ошибка!"};
   case CompositionStatus::Widened:
-    return Message{"Невыполнимый формфактор.", "Внимание!"};
+    return Message{withFallbackNote("Невыполнимый формфактор.", outcome), "Внимание!"};
   case CompositionStatus::Solved:
+    if (outcome.fallback)
+      return Message{withFallbackNote("", outcome), "Внимание!"};
     break;
   }
   return std::nullopt;
@@ -53,6 +56,7 @@ struct Result {
   const Receipt* receipt = nullptr;
   const char* status = "";
   std::optional<double> formFactor; // none when nothing was solved
+  bool fallback = false;            // the shares are the fallback method's
   double priceBefore = 0;
   double priceAfter = 0;
   std::optional<Message> message;
@@ -76,7 +80,8 @@ Result optimize(Receipt& receipt) {
     const CompositionOutcome outcome = optimizeComposition(compositionInput(receipt));
     result.status = statusName(outcome.status);
     result.formFactor = outcome.formFactor;
-    result.message = messageOf(outcome.status);
+    result.message = messageOf(outcome);
+    result.fallback = outcome.fallback;
     if (outcome.status == CompositionStatus::Solved ||
         outcome.status == CompositionStatus::Widened) {
       for (int k = 0; k < receipt.entryCount(); ++k)
@@ -96,7 +101,8 @@ void appendJson(std::string& out, const Result& result) {
   appendJsonString(out, receipt.name());
   out += ", \"status\": \"";
   out += result.status;
-  out += "\", \"formFactor\": ";
+  out += result.fallback ? "\", \"fallback\": true" : "\", \"fallback\": false";
+  out += ", \"formFactor\": ";
   if (result.formFactor)
     appendJsonNumber(out, *result.formFactor);
   else

@@ -65,8 +65,10 @@ const std::array<Subcommand, 5> Subcommands = {{
      "to standard error in Russian.\n"
      "  --write        save the new shares the program's way (all libraries written,\n"
      "                 then renamed); refused while the program holds the folder\n"
-     "  --format json  {\"receipts\": [{id, name, status, formFactor, priceBefore,\n"
-     "                 priceAfter, shares, message}]}, numbers at full precision\n"
+     "  --format json  {\"receipts\": [{id, name, status, fallback, formFactor,\n"
+     "                 priceBefore, priceAfter, shares, message}]}, numbers at full\n"
+     "                 precision; fallback: the shares are GLPK's, the solver's own\n"
+     "                 method having broken down\n"
      "Exit: 0 done, 2 unreadable, 3 in use, 4 not saved, 5 no such receipt, 64 wrong options.\n"},
     {"analyze",
      runAnalyze,

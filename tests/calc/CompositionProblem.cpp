@@ -1,5 +1,6 @@
 #include "CompositionProblem.h"
 
+#include "Corridor.h"
 #include "Cp1251.h"
 #include "LinearModel.h"
 
@@ -199,5 +200,41 @@ AnalysisInput analysisInputOf(const CompositionProblem& p, double formFactor) {
     input.ids.push_back("m" + std::to_string(k));
     input.names.push_back(cp1251("Материал ") + std::to_string(k));
   }
+  return input;
+}
+
+CompositionProblem problemAtFactor(const CompositionInput& in, double f) {
+  CompositionProblem p;
+  p.n = static_cast<unsigned>(in.entries);
+  p.m = SieveCount;
+  p.passing = in.passing;
+  p.price = in.price;
+  p.minShare = in.minShare;
+  p.maxShare = in.maxShare;
+  for (int s = 0; s < SieveCount; ++s) {
+    const auto [lo, hi] = corridor(f, std::min(in.normLower[s], in.normUpper[s]),
+                                   std::max(in.normLower[s], in.normUpper[s]), 1.0);
+    p.lower.push_back(lo);
+    p.upper.push_back(hi);
+  }
+  return p;
+}
+
+std::vector<std::string> utf8Lines(const CompositionAnalysis& analysis) {
+  std::vector<std::string> lines;
+  for (const std::string& line : analysisLines(analysis))
+    lines.push_back(utf8FromCp1251(line));
+  return lines;
+}
+
+AnalysisInput withFirstAgain(AnalysisInput input, const std::string& id) {
+  CompositionInput& in = input.problem;
+  in.passing.insert(in.passing.end(), in.passing.begin(), in.passing.begin() + SieveCount);
+  in.price.push_back(in.price[0]);
+  in.minShare.push_back(0);
+  in.maxShare.push_back(1);
+  ++in.entries;
+  input.ids.push_back(id);
+  input.names.push_back(input.names[0]);
   return input;
 }

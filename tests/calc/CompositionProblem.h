@@ -31,6 +31,17 @@ double worstViolation(const CompositionProblem& problem, const std::vector<doubl
 
 double cost(const CompositionProblem& problem, const std::vector<double>& shares);
 
+// The arrays the optimisation hands the solver at form factor f: the corridor
+// of the input's norm, its bounds ordered.
+CompositionProblem problemAtFactor(const CompositionInput& in, double f);
+
 // A seeded problem as a receipt would give it for analysis: its corridor taken
 // for the norm, at formFactor (1 gives the corridor itself, bit for bit).
 AnalysisInput analysisInputOf(const CompositionProblem& p, double formFactor);
+
+// The input with its first material listed once more, under the id given (its
+// own for the same material twice, another for a twin), without share limits.
+AnalysisInput withFirstAgain(AnalysisInput input, const std::string& id);
+
+// The analysis panel's lines in UTF-8.
+std::vector<std::string> utf8Lines(const CompositionAnalysis& analysis);

@@ -2,6 +2,7 @@
 #include "BenchShapedLibrary.h"
 #include "Cp1251.h"
 #include "Interaction.h"
+#include "PivotTwiceReceipt.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,11 @@ CompositionStatus statusOf(const std::string& message) {
   static const std::map<std::string, CompositionStatus> byMessage = {
       {"", CompositionStatus::Solved},
       {cp1251("Невыполнимый формфактор."), CompositionStatus::Widened},
+      {cp1251("Основной метод прервался вычислительной ошибкой; состав найден резервным методом."),
+       CompositionStatus::Solved},
+      {cp1251("Невыполнимый формфактор. Основной метод прервался вычислительной ошибкой; состав "
+              "найден резервным методом."),
+       CompositionStatus::Widened},
       {cp1251("Система не имеет решений."), CompositionStatus::NoSolution},
       {cp1251("Произошла вычислительная ошибка."), CompositionStatus::NumericFailure},
   };
@@ -35,7 +41,8 @@ std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 
 // Each receipt optimised by the window's own command, compared bit for bit
 // with what the batch said the receipt would then hold.
-void expectWindowAgrees(const std::vector<Receipt*>& receipts, const BatchResult& batch) {
+void expectWindowAgrees(const std::vector<Receipt*>& receipts, const BatchResult& batch,
+                        bool bothKinds = true) {
   ASSERT_EQ(batch.outcomes.size(), receipts.size());
   std::map<CompositionStatus, int> seen;
   for (std::size_t r = 0; r < receipts.size(); ++r) {
@@ -54,6 +61,8 @@ void expectWindowAgrees(const std::vector<Receipt*>& receipts, const BatchResult
         << "receipt " << r << ": " << receipt.mixPrice() << " against " << outcome.price;
   }
   // The library is meant to reach both kinds of answer, or the test proves less.
+  if (!bothKinds)
+    return;
   EXPECT_GT(seen[CompositionStatus::Solved] + seen[CompositionStatus::Widened], 0);
   EXPECT_GT(seen[CompositionStatus::NoSolution] + seen[CompositionStatus::Widened], 0);
 }
@@ -108,6 +117,28 @@ TEST_P(BatchOptimizeTest, WhatIfAgreesWithTheWindowAfterTheChange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, BatchOptimizeTest, ::testing::Values(1u, 2u, 7u));
+
+// Where the solver's method breaks down, the fallback's shares are the window's
+// bits on whichever worker solves them.
+TEST(BatchOptimizeFallback, SameBitsAsTheWindow) {
+  MaterialStorage materials;
+  NormStorage norms;
+  std::vector<ReceiptRef> owned;
+  std::vector<Receipt*> receipts;
+  std::vector<BatchItem> items;
+  for (int i = 0; i < 40; ++i) {
+    owned.emplace_back(new Receipt);
+    PivotTwiceReceipt::fill(*owned.back(), materials, norms);
+    receipts.push_back(owned.back().get());
+    items.push_back(batchItem(*receipts.back()));
+  }
+  const BatchResult batch = optimizeBatch(items, 3);
+  for (const BatchOutcome& outcome : batch.outcomes) {
+    EXPECT_EQ(outcome.status, CompositionStatus::Solved);
+    EXPECT_TRUE(outcome.fallback);
+  }
+  expectWindowAgrees(receipts, batch, false);
+}
 
 TEST(BatchOptimizeCancel, StopsEarlyAndSaysSo) {
   BenchShapedLibrary library{{.materials = 500, .norms = 20, .receipts = 600}};

@@ -19,23 +19,8 @@ AnalysisInput inputOf(const CompositionProblem& p, double formFactor) {
   return analysisInputOf(p, formFactor);
 }
 
-// The problem the optimisation hands the solver at form factor f: the norm's bounds ordered.
 CompositionProblem atFactor(const AnalysisInput& input, double f) {
-  CompositionProblem p;
-  const CompositionInput& in = input.problem;
-  p.n = static_cast<unsigned>(in.entries);
-  p.m = SieveCount;
-  p.passing = in.passing;
-  p.price = in.price;
-  p.minShare = in.minShare;
-  p.maxShare = in.maxShare;
-  for (int s = 0; s < SieveCount; ++s) {
-    const auto [lo, hi] = corridor(f, std::min(in.normLower[s], in.normUpper[s]),
-                                   std::max(in.normLower[s], in.normUpper[s]), 1.0);
-    p.lower.push_back(lo);
-    p.upper.push_back(hi);
-  }
-  return p;
+  return problemAtFactor(input.problem, f);
 }
 
 double factorOf(std::uint64_t seed) { return seed % 2 ? 0.8 : 1.0; }
@@ -109,9 +94,9 @@ TEST(CompositionAnalysisAgainstSolver, OptimumAndSavingsOnRandomProblems) {
 }
 
 // A price moved inside its range leaves the solver's composition; moved just
-// past an end, it changes. Problems whose optimum is not one vertex
-// (GLPK's shares and the solver's differ) or is degenerate say nothing about
-// the second half, so that half is counted and must hold nearly everywhere.
+// past an end, the solver takes another, on every problem without a tie (ties,
+// where the solver may take either composition, are judged by the definition in
+// test_PriceRanges.cpp).
 TEST(CompositionAnalysisAgainstSolver, PriceRangesKeepTheShares) {
   int inside = 0, past = 0, pastChanged = 0;
   for (std::uint64_t seed = 1; seed <= Problems; ++seed) {
@@ -161,7 +146,7 @@ TEST(CompositionAnalysisAgainstSolver, PriceRangesKeepTheShares) {
   }
   EXPECT_GT(inside, 5000);
   EXPECT_GT(past, 3000);
-  EXPECT_GT(pastChanged, past * 9 / 10) << pastChanged << " of " << past;
+  EXPECT_EQ(pastChanged, past);
 }
 
 // An impossible problem's nearest mix is real and nearest: with every violated
@@ -248,26 +233,30 @@ AnalysisInput powderShortOfFines() {
   return input;
 }
 
-std::vector<std::string> utf8Lines(const Analysis& a) {
-  std::vector<std::string> lines;
-  for (const std::string& line : analysisLines(a))
-    lines.push_back(utf8FromCp1251(line));
-  return lines;
-}
-
 } // namespace
 
+// A limit every mix keeps anyway (a sieve that every material passes whole, held
+// at 100 %) holds nothing back and is not named, whatever multiplier it gets.
 TEST(CompositionAnalysisTexts, ImpossibleReceiptNamesWhatMissesAndWhatBlocks) {
-  const Analysis a = analyzeComposition(powderShortOfFines());
-  ASSERT_EQ(a.status, Analysis::Status::Impossible);
   const std::vector<std::string> expected = {
-      "Рецепт невыполним при формфакторе 0.80; выполним с формфактора 1.00.",
+      "Рецепт невыполним при формфакторе 0.80; выполним с формфактора 1.00 (этого требуют сита "
+      "0.071 мм), и оптимизация, расширяя формфактор шагами по 0.1, найдёт состав при 1.00.",
       "0.071 мм: нижняя граница коридора 8.60 %, достижимо не более 8.00 % (не хватает 0.60 %)",
       "Минеральный порошок МП-1: доля не более 10.00 % мешает",
-      "Оптимизация расширит формфактор до 1.00 из-за сит 0.071 мм.",
       "Ближайшая возможная смесь показана на графике пунктиром.",
   };
+  const Analysis a = analyzeComposition(powderShortOfFines());
+  ASSERT_EQ(a.status, Analysis::Status::Impossible);
   EXPECT_EQ(utf8Lines(a), expected);
+  // Seeded problems whose every material passes 40 mm whole and whose norm holds
+  // it at 100 %, where the nearest mix's multipliers fall on that row (1276) or
+  // the least factor's do (1701).
+  for (const auto& [seed, factor] : {std::pair{1276, 1.0}, std::pair{1701, 0.8}}) {
+    const std::vector<std::string> lines =
+        utf8Lines(analyzeComposition(inputOf(randomProblem(seed, 2), factor)));
+    for (const std::string& line : lines)
+      EXPECT_EQ(line.find("40 мм"), std::string::npos) << seed << ": " << line;
+  }
   ASSERT_TRUE(a.nearestMix);
   EXPECT_NEAR((*a.nearestMix)[0], 8.0, 1e-9);
   const std::string json = analysisJson(a);
@@ -298,9 +287,9 @@ TEST(CompositionAnalysisTexts, SolvedReceiptPricesItsMaterialsAndLimits) {
   EXPECT_EQ(lines[4], "0.071 мм: нижняя граница коридора 8.60 % — 8.33");
   // The shares are fixed by the fines whatever either price is, while the powder stays dearer.
   EXPECT_EQ(lines[1],
-            "Щебень 5-20: доля 89.25 %, цена 800.00; доли не меняются при цене до 1500.00");
+            "Щебень 5-20: доля 89.25 %, цена 800.00; доли не меняются при любой цене ниже 1500.00");
   EXPECT_EQ(lines[2], "Минеральный порошок МП-1: доля 10.75 %, цена 1500.00; доли не меняются при "
-                      "цене от 800.00");
+                      "любой цене выше 800.00");
   const std::string json = analysisJson(a);
   EXPECT_NE(json.find("\"priceLow\":null,\"priceHigh\":1500"), std::string::npos) << json;
 }
@@ -314,4 +303,89 @@ TEST(CompositionAnalysisTexts, ReceiptWithoutNormOrMaterialsSaysSoInOneLine) {
   const Analysis a = analyzeComposition(noNorm);
   EXPECT_EQ(utf8Lines(a), std::vector<std::string>{"Для рецепта не выбран ГОСТ."});
   EXPECT_EQ(analysisJson(a).rfind("{\"status\":\"no-norm\"", 0), 0u);
+}
+
+namespace {
+
+// One material, 50 % through the 2.5 mm sieve, against a norm of low to low + 10 %
+// there and nothing elsewhere: the corridor's lower bound, low + 5 (1 - f) %,
+// comes down to 50 % at f = 1 + (low - 50) / 5.
+AnalysisInput oneSieveShort(double low, double formFactor) {
+  AnalysisInput input;
+  input.hasNorm = true;
+  input.ids = {"sand"};
+  input.names = {cp1251("Песок")};
+  CompositionInput& in = input.problem;
+  in.entries = 1;
+  for (int s = 0; s < SieveCount; ++s) {
+    in.passing.push_back(s < 5 ? 0.0 : s == 5 ? 0.5 : 1.0);
+    in.normLower[s] = 0;
+    in.normUpper[s] = 1;
+  }
+  in.normLower[5] = low / 100;
+  in.normUpper[5] = (low + 10) / 100;
+  in.price = {500};
+  in.minShare = {0};
+  in.maxShare = {1};
+  in.formFactor = formFactor;
+  return input;
+}
+
+} // namespace
+
+// The least form factor against the factors the widening tries from the
+// receipt's own: reached between two steps, said as one sentence; beyond the
+// last step, said so, with a factor to give the receipt from which the
+// optimisation does find the composition. The solver at each factor is the judge.
+TEST(CompositionAnalysisTexts, LeastFormFactorAgainstTheWidening) {
+  struct Case {
+    double low, formFactor;
+    const char* first;
+    const char* second; // the line after, or none when empty
+  };
+  const Case cases[] = {
+      {50.95, 0.8,
+       "Рецепт невыполним при формфакторе 0.80; выполним с формфактора 1.19 (этого требуют сита "
+       "2.5 мм), и оптимизация, расширяя формфактор шагами по 0.1, найдёт состав при 1.20.",
+       "0.071 мм"},
+      {52.2, 0.8,
+       "Рецепт невыполним при формфакторе 0.80; выполним с формфактора 1.44 (этого требуют сита "
+       "2.5 мм), но оптимизация расширяет формфактор шагами по 0.1 только до 1.40 и до него не "
+       "дойдёт.",
+       "Чтобы оптимизация нашла состав, задайте рецепту формфактор 0.95, измените пределы долей "
+       "или возьмите другой материал."},
+      {52.2, 0.95,
+       "Рецепт невыполним при формфакторе 0.95; выполним с формфактора 1.44 (этого требуют сита "
+       "2.5 мм), и оптимизация, расширяя формфактор шагами по 0.1, найдёт состав при 1.45.",
+       "0.071 мм"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    const AnalysisInput input = oneSieveShort(c.low, c.formFactor);
+    const Analysis a = analyzeComposition(input);
+    ASSERT_EQ(a.status, Analysis::Status::Impossible);
+    const std::vector<std::string> lines = utf8Lines(a);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], c.first);
+    if (c.second[0] != '0')
+      EXPECT_EQ(lines[1], c.second);
+    else
+      EXPECT_EQ(lines[1].rfind("2.5 мм: нижняя граница коридора", 0), 0u) << lines[1];
+    // What the sentence claims, by the solver: nothing at any factor the widening
+    // tries before the one it names; a composition there.
+    std::vector<double> shares;
+    std::optional<double> found;
+    for (const double f : wideningFactors(c.formFactor))
+      if (!found && problemAtFactor(input.problem, f).solve(shares) == Solved)
+        found = f;
+    EXPECT_EQ(found, a.optimizedFormFactor);
+    if (a.reachingFormFactor) {
+      EXPECT_FALSE(found);
+      CompositionInput from = input.problem;
+      from.formFactor = *a.reachingFormFactor;
+      const CompositionOutcome outcome = optimizeComposition(from);
+      EXPECT_EQ(outcome.status, CompositionStatus::Widened);
+      EXPECT_EQ(problemAtFactor(input.problem, outcome.formFactor).solve(shares), Solved);
+    }
+  }
 }

@@ -1,12 +1,17 @@
 #include "ChangeFlags.h"
+#include "CompositionProblem.h"
 #include "Cp1251.h"
+#include "GlpkReference.h"
 #include "Interaction.h"
 #include "OptimizeComposition.h"
+#include "PivotTwiceReceipt.h"
 #include "Storages.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -177,30 +182,86 @@ TEST_F(OptimizeCompositionTest, WideningTriesFactorsUpToAbout1Point4) {
   }
 }
 
-// Four materials against lower bounds only: the method breaks down at once (the same
-// phase-1 pivot twice), so there is no widening and the shares stay.
-TEST_F(OptimizeCompositionTest, NumericFailureKeepsTheSharesAndShowsTheError) {
-  addMaterial({0, 0, 0, 1, 2, 4, 7, 13, 24, 38, 56}, 260);
-  addMaterial({0, 0, 0, 0, 0, 0, 0, 0, 1, 5, 22}, 220);
-  addMaterial({83, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100}, 480);
-  addMaterial({0, 0, 2, 12, 49, 87, 98, 100, 100, 100, 100}, 550);
-  const double lower[SieveCount] = {0, 0, 0, 0, 9, 13, 19, 19, 35, 46, 63};
-  std::vector<std::tuple<int, double, double>> bounds;
-  for (int s = 0; s < SieveCount; ++s)
-    bounds.emplace_back(s, lower[s], 100);
-  setNorm(bounds);
-  receipt->setFormFactor(1);
-  for (int k = 0; k < 4; ++k)
-    receipt->setShare(k, 25);
-  const double price = receipt->mixPrice();
-  optimize();
-  EXPECT_EQ(shares(), (std::vector<double>{25, 25, 25, 25}));
-  EXPECT_EQ(receipt->mixPrice(), price);
-  ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_EQ(ui.messages[0].text, "Произошла вычислительная ошибка.");
-  EXPECT_EQ(ui.messages[0].caption, "Ошибка!");
-  EXPECT_EQ(ui.messages[0].icon, Interaction::Error);
-  EXPECT_EQ(ui.log, (std::vector<std::string>{"wait", "message", "end wait"}));
+// Where the solver's method breaks down on a corridor that has a composition, the
+// fallback's optimum is written, and the one message says which method found it:
+// the receipt a search found (PivotTwiceReceipt.h), and four materials against
+// lower bounds only. GLPK on the same programme, built by the tests' own model
+// of it, is the judge of the optimum.
+TEST_F(OptimizeCompositionTest, NumericFailureIsMendedByTheFallback) {
+  struct Case {
+    const char* what;
+    std::function<void(OptimizeCompositionTest&)> make;
+  };
+  const Case cases[] = {
+      {"generated",
+       [](OptimizeCompositionTest& t) {
+         PivotTwiceReceipt::fill(*t.receipt, t.materials, t.norms);
+       }},
+      {"four materials",
+       [](OptimizeCompositionTest& t) {
+         t.addMaterial({0, 0, 0, 1, 2, 4, 7, 13, 24, 38, 56}, 260);
+         t.addMaterial({0, 0, 0, 0, 0, 0, 0, 0, 1, 5, 22}, 220);
+         t.addMaterial({83, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100}, 480);
+         t.addMaterial({0, 0, 2, 12, 49, 87, 98, 100, 100, 100, 100}, 550);
+         const double lower[SieveCount] = {0, 0, 0, 0, 9, 13, 19, 19, 35, 46, 63};
+         std::vector<std::tuple<int, double, double>> bounds;
+         for (int s = 0; s < SieveCount; ++s)
+           bounds.emplace_back(s, lower[s], 100);
+         t.setNorm(bounds);
+         t.receipt->setFormFactor(1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    receipt = ReceiptRef(new Receipt);
+    receipt->addObserver(ui);
+    c.make(*this);
+    const CompositionInput input = compositionInput(*receipt);
+    const CompositionProblem problem = problemAtFactor(input, input.formFactor);
+    std::vector<double> solver;
+    ASSERT_EQ(problem.solve(solver), NumericFailure);
+    const ReferenceAnswer reference = solveWithGlpk(problem);
+    ASSERT_EQ(reference.verdict, ReferenceAnswer::Optimal);
+    optimize();
+    receipt->removeObserver(ui);
+    std::vector<double> fractions;
+    for (const double share : shares())
+      fractions.push_back(share * 0.01);
+    EXPECT_LE(worstViolation(problem, fractions), 1e-9);
+    EXPECT_NEAR(cost(problem, fractions), reference.cost, 1e-9 * reference.cost);
+    EXPECT_EQ(receipt->formFactor(), input.formFactor);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text,
+              "Основной метод прервался вычислительной ошибкой; состав найден резервным методом.");
+    EXPECT_EQ(ui.messages[0].caption, "Внимание!");
+    EXPECT_EQ(ui.messages[0].icon, Interaction::Exclamation);
+    EXPECT_EQ(ui.log.front(), "wait");
+    EXPECT_EQ(ui.log[1], "message");
+    ui.messages.clear();
+  }
+}
+
+// The factors tried, as the widening adds 0.1 unrounded while at most 1.5: where
+// it starts decides whether 1.45 is ever tried.
+TEST(WideningFactors, DependOnTheStart) {
+  struct Case {
+    double start;
+    std::vector<double> factors;
+  };
+  const Case cases[] = {
+      {0.8, {0.8, 0.9, 1.0, 1.1, 1.2000000000000002, 1.3000000000000003, 1.4000000000000004}},
+      {1.0, {1.0, 1.1, 1.2000000000000002, 1.3000000000000003, 1.4000000000000004}},
+      {0.95,
+       {0.95, 1.05, 1.1500000000000001, 1.2500000000000002, 1.3500000000000003,
+        1.4500000000000004}},
+      {0.75,
+       {0.75, 0.85, 0.95, 1.05, 1.1500000000000001, 1.2500000000000002, 1.3500000000000003,
+        1.4500000000000004}},
+      {1.5, {1.5}},
+      {1.7, {1.7}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(wideningFactors(c.start), c.factors) << "from " << c.start;
 }
 
 TEST_F(OptimizeCompositionTest, ReceiptWithoutEntriesIsLeftAloneQuietly) {

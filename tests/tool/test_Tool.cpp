@@ -7,6 +7,7 @@
 #include "Libraries.h"
 #include "ModelTestSupport.h"
 #include "OptimizeComposition.h"
+#include "PivotTwiceReceipt.h"
 #include "Storages.h"
 
 #ifdef KORVELL_TOOL_CSV
@@ -105,6 +106,16 @@ void writeSample(const std::string& folder) {
   receipt(receipts, "Один щебень", norm, {gravel});
   receipt(receipts, "Без ГОСТа", {}, {gravel, powder});
   receipt(receipts, "Пустая", norm, {});
+  libraries.saveAndClose();
+}
+
+// A receipt that only the fallback method solves, alone in its folder.
+void writeFallbackSample(const std::string& folder) {
+  Libraries libraries;
+  libraries.load(folder);
+  ReceiptStorage& receipts = *libraries.receipts();
+  Receipt& rescued = *receipts.lookupTyped(receipts.create(cp1251("Смесь на резервном методе")));
+  PivotTwiceReceipt::fill(rescued, *libraries.materials(), *libraries.norms());
   libraries.saveAndClose();
 }
 
@@ -336,7 +347,8 @@ void expectTheWindowsResults(const std::string& folderPath, std::set<std::string
     RecordingInteraction window;
     optimizeComposition(receipt, window);
     const std::string status = result["status"].text();
-    statuses.insert(status);
+    statuses.insert(std::get<bool>(result["fallback"].value) ? status + " by the fallback"
+                                                             : status);
     ASSERT_EQ(result["shares"].array().size(), static_cast<std::size_t>(receipt.entryCount()));
     for (int k = 0; k < receipt.entryCount(); ++k)
       EXPECT_EQ(result["shares"][k].number(), receipt.shareAt(k)) << status << " " << k;
@@ -363,11 +375,15 @@ TEST_F(ToolTest, OptimizeGivesTheWindowsSharesAndMessages) {
   generateLibraries({other + MaterialStorage::FileName, other + NormStorage::FileName,
                      other + ReceiptStorage::FileName},
                     {200, 20, 150, 6});
+  TempFolder rescued;
+  const std::string third = rescued.path().string() + "/";
+  writeFallbackSample(third);
   std::set<std::string> statuses;
   expectTheWindowsResults(dir(), statuses);
   expectTheWindowsResults(other, statuses);
-  EXPECT_EQ(statuses,
-            (std::set<std::string>{"solved", "widened", "no-solution", "no-norm", "empty"}));
+  expectTheWindowsResults(third, statuses);
+  EXPECT_EQ(statuses, (std::set<std::string>{"solved", "solved by the fallback", "widened",
+                                             "no-solution", "no-norm", "empty"}));
 }
 
 TEST_F(ToolTest, OptimizeOfOneReceiptPrintsItsRow) {

@@ -156,7 +156,7 @@ private slots:
       const auto line = std::find_if(expected.begin(), expected.end(),
                                      [&](const QString& l) { return l.startsWith(start); });
       QVERIFY2(line != expected.end(), qPrintable(start));
-      QVERIFY2(line->contains("доли не меняются при цене") ||
+      QVERIFY2(line->contains("доли не меняются при") ||
                    line->contains("войдёт в смесь, если подешевеет на"),
                qPrintable(*line));
     }
