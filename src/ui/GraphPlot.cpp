@@ -3,12 +3,14 @@
 #include "Corridor.h"
 #include "FormatValue.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygon>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -32,6 +34,30 @@ QPolygon outline(const std::array<int, SieveCount>& x, const GraphPlot::Area& pl
     points << QPoint(x[i], GraphPlot::valueY(plot, upper[i]));
   points << points.front();
   return points;
+}
+
+QString costText(double cost) {
+  return QStringLiteral(" Стоимость ММ на тонну смеси (без битума): ") + formatValue(cost);
+}
+
+// The room kept between two texts of the graph: a blank, so that "20" and
+// "15" never read as one number.
+int textGap(const QFontMetrics& metrics) {
+  return std::max(2, metrics.horizontalAdvance(QLatin1Char(' ')));
+}
+
+std::optional<GraphPlot::Label> labelIn(const QFontMetrics& metrics, const QRect& box, int flags,
+                                        const QString& text) {
+  // A window squeezed below its minimum leaves a label no room at all.
+  if (box.width() <= 0 || box.height() <= 0)
+    return std::nullopt;
+  return GraphPlot::Label{box, flags, text, metrics.boundingRect(box, flags, text)};
+}
+
+bool apart(const QRect& ink, const std::vector<GraphPlot::Label>& placed, int gap) {
+  const QRect near = ink.adjusted(-gap, -gap, gap, gap);
+  return std::none_of(placed.begin(), placed.end(),
+                      [&](const GraphPlot::Label& other) { return near.intersects(other.ink); });
 }
 
 } // namespace
@@ -79,7 +105,7 @@ void GraphPlot::paint(QPainter& painter, const QRect& client) {
   painter.fillRect(client, background_);
   const Area plot = plotArea(client);
   x_ = sieveX(plot);
-  drawLabels(painter, client, plot);
+  drawLabels(painter, client);
   if (lower_ && upper_)
     drawEnvelope(painter, plot);
   if (curve_)
@@ -95,18 +121,96 @@ void GraphPlot::paint(QPainter& painter, const QRect& client) {
   painter.restore();
 }
 
-void GraphPlot::drawLabels(QPainter& painter, const QRect& client, const Area& plot) const {
+void GraphPlot::drawLabels(QPainter& painter, const QRect& client) const {
+  for (const Label& label : axisLabels(painter.fontMetrics(), client))
+    painter.drawText(label.box, label.flags, label.text);
+}
+
+std::optional<GraphPlot::Label> GraphPlot::costLabel(const QFontMetrics& metrics,
+                                                     const QRect& client) const {
+  if (!cost_ || !(*cost_ > 0))
+    return std::nullopt;
+  return labelIn(metrics, client, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
+                 costText(*cost_));
+}
+
+std::vector<GraphPlot::Label> GraphPlot::axisLabels(const QFontMetrics& metrics,
+                                                    const QRect& client) const {
+  const Area plot = plotArea(client);
+  const std::array<int, SieveCount> x = sieveX(plot);
   const int bottom = client.y() + client.height();
-  for (int i = 0; i < count_; ++i)
-    painter.drawText(QRect(x_[i] - 20, plot.bottom, 40, bottom - plot.bottom),
-                     Qt::AlignCenter | Qt::TextSingleLine, QString::fromLatin1(SieveLabels[i]));
+  const int gap = textGap(metrics);
+  std::vector<Label> placed;
+  if (const std::optional<Label> cost = costLabel(metrics, client))
+    placed.push_back(*cost);
+  const std::size_t costs = placed.size();
+  // A plot squeezed to nothing has no place to label.
+  if (plot.width() <= 0 || plot.height() <= 0)
+    return {};
+  const auto place = [&](const std::optional<Label>& label) {
+    if (label && apart(label->ink, placed, gap))
+      placed.push_back(*label);
+  };
+
+  const auto sieveLabel = [&](int i) {
+    return labelIn(metrics, QRect(x[i] - 20, plot.bottom, 40, bottom - plot.bottom),
+                   Qt::AlignCenter | Qt::TextSingleLine, QString::fromLatin1(SieveLabels[i]));
+  };
+  place(sieveLabel(count_ - 1));
+  place(sieveLabel(0));
+  for (int i = count_ - 2; i > 0; --i)
+    place(sieveLabel(i));
+
   // "%u " keeps one blank between the number and the axis.
-  const int blank = painter.fontMetrics().horizontalAdvance(QLatin1Char(' '));
-  for (int k = 1; k <= 10; ++k) {
+  const int blank = metrics.horizontalAdvance(QLatin1Char(' '));
+  const auto percentLabel = [&](int k) {
     const int top = plot.bottom - plot.height() * k / 10;
-    painter.drawText(QRect(client.x(), top, plot.left - client.x() - blank, bottom - top),
-                     Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, QString::number(k * 10));
+    return labelIn(metrics, QRect(client.x(), top, plot.left - client.x() - blank, bottom - top),
+                   Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, QString::number(k * 10));
+  };
+  const auto standApart = [&](int step) {
+    std::vector<Label> column;
+    for (int k = step; k <= 10; k += step)
+      if (const std::optional<Label> label = percentLabel(k); label) {
+        if (!apart(label->ink, column, gap))
+          return false;
+        column.push_back(*label);
+      }
+    return true;
+  };
+  const int steps[] = {1, 2, 5, 10};
+  const int step = *std::find_if(std::begin(steps), std::end(steps) - 1, standApart);
+  for (int k = step; k <= 10; k += step)
+    place(percentLabel(k));
+  // The cost line is drawn last, over the grid.
+  placed.erase(placed.begin(), placed.begin() + static_cast<std::ptrdiff_t>(costs));
+  return placed;
+}
+
+QSize GraphPlot::readableSize(const QFontMetrics& metrics, bool withCost) {
+  const int gap = textGap(metrics);
+  const auto width = [&](int i) {
+    return metrics.horizontalAdvance(QString::fromLatin1(SieveLabels[i]));
+  };
+  // Each labelled sieve beside the next coarser labelled one, from an octave
+  // apart; the positions are cut to whole pixels, hence the two more.
+  const double span = std::log2(SieveSeries.back() / SieveSeries.front());
+  double plotWidth = 0;
+  int coarser = SieveCount - 1;
+  for (int i = SieveCount - 2; i >= 0; --i) {
+    const double apartBy = std::log2(SieveSeries[coarser] / SieveSeries[i]) / span;
+    if (apartBy * span < 0.95)
+      continue;
+    plotWidth = std::max(plotWidth, ((width(i) + width(coarser)) / 2.0 + gap + 2) / apartBy);
+    coarser = i;
   }
+  // Every other percent line: five labels one above another from 20 to 100.
+  const int plotHeight = 5 * (metrics.height() + gap + 1);
+  const Area margins = plotArea(QRect());
+  int least = static_cast<int>(std::ceil(plotWidth)) + margins.left - margins.right;
+  if (withCost)
+    least = std::max(least, metrics.horizontalAdvance(costText(99999.99)) + 2 * gap);
+  return QSize(least, plotHeight + margins.top - margins.bottom);
 }
 
 void GraphPlot::drawEnvelope(QPainter& painter, const Area& plot) const {
@@ -173,11 +277,8 @@ void GraphPlot::drawGrid(QPainter& painter, const Area& plot) const {
 }
 
 void GraphPlot::drawCost(QPainter& painter, const QRect& client) const {
-  if (!cost_ || !(*cost_ > 0))
-    return;
-  const QString text =
-      QStringLiteral(" Стоимость ММ на тонну смеси (без битума): ") + formatValue(*cost_);
-  painter.drawText(client, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text);
+  if (const std::optional<Label> cost = costLabel(painter.fontMetrics(), client))
+    painter.drawText(cost->box, cost->flags, cost->text);
 }
 
 void GraphPlot::drawLegend(QPainter& painter, const Area& plot) const {
