@@ -116,17 +116,5 @@ sleep 0.4
 xdotool mousemove 200 49 click 1
 sleep 0.7
 
-# The tiled windows open with short grids; drag each split bar down so each
-# filled view shows its rows. Bar places follow from the fixed tiling.
-drag_split_bar() { # x y-from y-to
-  xdotool mousemove "$1" "$2" mousedown 1
-  sleep 0.1
-  xdotool mousemove "$1" "$(( ($2 + $3) / 2 ))"
-  sleep 0.1
-  xdotool mousemove "$1" "$3" mouseup 1
-  sleep 0.4
-}
-drag_split_bar 440 225 400  # receipt, left
-drag_split_bar 1000 175 420 # norm, top right
-drag_split_bar 1000 652 750 # material, bottom right
+# The tiled windows fit their grids to the room they have: no split bar to drag.
 shoot
