@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 namespace {
 
@@ -58,6 +57,44 @@ bool apart(const QRect& ink, const std::vector<GraphPlot::Label>& placed, int ga
   const QRect near = ink.adjusted(-gap, -gap, gap, gap);
   return std::none_of(placed.begin(), placed.end(),
                       [&](const GraphPlot::Label& other) { return near.intersects(other.ink); });
+}
+
+void placeApart(std::vector<GraphPlot::Label>& placed, const std::optional<GraphPlot::Label>& label,
+                int gap) {
+  if (label && apart(label->ink, placed, gap))
+    placed.push_back(*label);
+}
+
+// A sieve's size in its 40-pixel box under its line.
+std::optional<GraphPlot::Label> sieveLabel(const QFontMetrics& metrics, const QRect& client,
+                                           const GraphPlot::Area& plot, int x, int sieve) {
+  const int bottom = client.y() + client.height();
+  return labelIn(metrics, QRect(x - 20, plot.bottom, 40, bottom - plot.bottom),
+                 Qt::AlignCenter | Qt::TextSingleLine, QString::fromLatin1(SieveLabels[sieve]));
+}
+
+// k·10 % left of the axis, hanging below its line; "%u " keeps one blank
+// between the number and the axis.
+std::optional<GraphPlot::Label> percentLabel(const QFontMetrics& metrics, const QRect& client,
+                                             const GraphPlot::Area& plot, int k) {
+  const int bottom = client.y() + client.height();
+  const int top = plot.bottom - plot.height() * k / 10;
+  const int blank = metrics.horizontalAdvance(QLatin1Char(' '));
+  return labelIn(metrics, QRect(client.x(), top, plot.left - client.x() - blank, bottom - top),
+                 Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, QString::number(k * 10));
+}
+
+// Every step-th percent line is labelled: the finest step whose labels stand apart.
+int percentStep(const QFontMetrics& metrics, const QRect& client, const GraphPlot::Area& plot,
+                int gap) {
+  for (int step : {1, 2, 5}) {
+    std::vector<GraphPlot::Label> column;
+    for (int k = step; k <= 10; k += step)
+      placeApart(column, percentLabel(metrics, client, plot, k), gap);
+    if (static_cast<int>(column.size()) == 10 / step)
+      return step;
+  }
+  return 10;
 }
 
 } // namespace
@@ -137,53 +174,25 @@ std::optional<GraphPlot::Label> GraphPlot::costLabel(const QFontMetrics& metrics
 std::vector<GraphPlot::Label> GraphPlot::axisLabels(const QFontMetrics& metrics,
                                                     const QRect& client) const {
   const Area plot = plotArea(client);
-  const std::array<int, SieveCount> x = sieveX(plot);
-  const int bottom = client.y() + client.height();
-  const int gap = textGap(metrics);
-  std::vector<Label> placed;
-  if (const std::optional<Label> cost = costLabel(metrics, client))
-    placed.push_back(*cost);
-  const std::size_t costs = placed.size();
   // A plot squeezed to nothing has no place to label.
   if (plot.width() <= 0 || plot.height() <= 0)
     return {};
-  const auto place = [&](const std::optional<Label>& label) {
-    if (label && apart(label->ink, placed, gap))
-      placed.push_back(*label);
-  };
-
-  const auto sieveLabel = [&](int i) {
-    return labelIn(metrics, QRect(x[i] - 20, plot.bottom, 40, bottom - plot.bottom),
-                   Qt::AlignCenter | Qt::TextSingleLine, QString::fromLatin1(SieveLabels[i]));
-  };
-  place(sieveLabel(count_ - 1));
-  place(sieveLabel(0));
+  const std::array<int, SieveCount> x = sieveX(plot);
+  const int gap = textGap(metrics);
+  std::vector<Label> placed;
+  const std::optional<Label> cost = costLabel(metrics, client);
+  if (cost)
+    placed.push_back(*cost);
+  placeApart(placed, sieveLabel(metrics, client, plot, x[count_ - 1], count_ - 1), gap);
+  placeApart(placed, sieveLabel(metrics, client, plot, x[0], 0), gap);
   for (int i = count_ - 2; i > 0; --i)
-    place(sieveLabel(i));
-
-  // "%u " keeps one blank between the number and the axis.
-  const int blank = metrics.horizontalAdvance(QLatin1Char(' '));
-  const auto percentLabel = [&](int k) {
-    const int top = plot.bottom - plot.height() * k / 10;
-    return labelIn(metrics, QRect(client.x(), top, plot.left - client.x() - blank, bottom - top),
-                   Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, QString::number(k * 10));
-  };
-  const auto standApart = [&](int step) {
-    std::vector<Label> column;
-    for (int k = step; k <= 10; k += step)
-      if (const std::optional<Label> label = percentLabel(k); label) {
-        if (!apart(label->ink, column, gap))
-          return false;
-        column.push_back(*label);
-      }
-    return true;
-  };
-  const int steps[] = {1, 2, 5, 10};
-  const int step = *std::find_if(std::begin(steps), std::end(steps) - 1, standApart);
+    placeApart(placed, sieveLabel(metrics, client, plot, x[i], i), gap);
+  const int step = percentStep(metrics, client, plot, gap);
   for (int k = step; k <= 10; k += step)
-    place(percentLabel(k));
-  // The cost line is drawn last, over the grid.
-  placed.erase(placed.begin(), placed.begin() + static_cast<std::ptrdiff_t>(costs));
+    placeApart(placed, percentLabel(metrics, client, plot, k), gap);
+  // The cost line is no axis label: drawn last, over the grid.
+  if (cost)
+    placed.erase(placed.begin());
   return placed;
 }
 
@@ -192,16 +201,18 @@ QSize GraphPlot::readableSize(const QFontMetrics& metrics, bool withCost) {
   const auto width = [&](int i) {
     return metrics.horizontalAdvance(QString::fromLatin1(SieveLabels[i]));
   };
-  // Each labelled sieve beside the next coarser labelled one, from an octave
-  // apart; the positions are cut to whole pixels, hence the two more.
+  // Each labelled sieve beside the next coarser labelled one, an octave or
+  // more away (15 mm, less than that from 20 mm, may go); the positions are
+  // cut to whole pixels, hence the two more.
   const double span = std::log2(SieveSeries.back() / SieveSeries.front());
   double plotWidth = 0;
   int coarser = SieveCount - 1;
   for (int i = SieveCount - 2; i >= 0; --i) {
-    const double apartBy = std::log2(SieveSeries[coarser] / SieveSeries[i]) / span;
-    if (apartBy * span < 0.95)
+    const double octaves = std::log2(SieveSeries[coarser] / SieveSeries[i]);
+    if (octaves < 0.95)
       continue;
-    plotWidth = std::max(plotWidth, ((width(i) + width(coarser)) / 2.0 + gap + 2) / apartBy);
+    const double needed = (width(i) + width(coarser)) / 2.0 + gap + 2;
+    plotWidth = std::max(plotWidth, needed * span / octaves);
     coarser = i;
   }
   // Every other percent line: five labels one above another from 20 to 100.

@@ -59,10 +59,11 @@ public:
   };
   // The cost line at the top, when there is a cost to show.
   std::optional<Label> costLabel(const QFontMetrics& metrics, const QRect& client) const;
-  // The axis labels a paint draws: a label that would come closer than a gap
+  // The axis labels a paint draws: a label that would come closer than a blank
   // to the cost line or to a label already placed is left out, the ends of
-  // the sieve axis placed first, then the sieves from coarse to fine, then
-  // every tenth, fifth or second percent, whichever is the finest that stands apart.
+  // the sieve axis placed first, then the sieves from coarse to fine, then the
+  // percent lines: all of them, every second, every fifth or the top one,
+  // the first of these whose labels stand apart.
   std::vector<Label> axisLabels(const QFontMetrics& metrics, const QRect& client) const;
   // The least client size whose labels still read: every sieve an octave
   // from its neighbours labelled, every other percent line, and the cost line
