@@ -160,14 +160,5 @@ open_first_of_next_tab # receipts
 act "opening the menu Окна" xdotool mousemove 172 8 click 1
 act "tiling the windows" xdotool mousemove 200 49 click 1
 
-# The tiled windows open with short grids; drag each split bar down so each
-# filled view shows its rows. Bar places follow from the fixed tiling.
-drag_split_bar() { # x y-from y-to
-  act "dragging the split bar at $1,$2" \
-    xdotool mousemove "$1" "$2" mousedown 1 \
-    mousemove "$1" "$(( ($2 + $3) / 2 ))" mousemove "$1" "$3" mouseup 1
-}
-drag_split_bar 440 225 400  # receipt, left
-drag_split_bar 1000 175 420 # norm, top right
-drag_split_bar 1000 652 750 # material, bottom right
+# The tiled windows fit their grids to the room they have: no split bar to drag.
 shoot

@@ -12,14 +12,19 @@
 #include "GridCtrl.h"
 #include "MessageBox.h"
 #include "ModalSeam.h"
+#include "PaneSplit.h"
 #include "QtText.h"
 #include "Storage.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSplitter>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 constexpr int GraphHeight = 150;
@@ -44,7 +49,8 @@ CChildFrame* CChildFrame::create(DocumentKind kind) {
   return frame;
 }
 
-CChildFrame::CChildFrame(DocumentKind kind, int viewHeight) : kind_(kind), viewHeight_(viewHeight) {
+CChildFrame::CChildFrame(DocumentKind kind, int viewHeight)
+    : kind_(kind), viewHeight_(viewHeight), rememberedSplit_(PaneSplit::remembered(kind)) {
   setAttribute(Qt::WA_DeleteOnClose);
   const DrawnIcon icon = kind == KindReceipt    ? DrawnIcon::Receipt
                          : kind == KindMaterial ? DrawnIcon::Material
@@ -70,6 +76,53 @@ void CChildFrame::createPanes() {
   splitter_->setSizes({viewHeight_, GraphHeight});
   splitter_->setFocusProxy(gridView_);
   setWidget(splitter_);
+  splitter_->installEventFilter(this);
+  connect(splitter_, &QSplitter::splitterMoved, this, &CChildFrame::splitDragged);
+  connect(gridView_->grid(), &GridCtrl::extentChanged, this, &CChildFrame::fitSplitLater);
+}
+
+void CChildFrame::fitSplit() {
+  fitPending_ = false;
+  const int handle = splitter_->handleWidth();
+  const int height = splitter_->height() - handle;
+  if (splitDragged_ || height <= 0)
+    return;
+  const int wanted = rememberedSplit_
+                         ? *rememberedSplit_
+                         : std::max(viewHeight_, gridView_->heightForAllRows(splitter_->width()));
+  const int room = height - std::max(GraphHeight, graphPane_->minimumSizeHint().height());
+  const int grid = std::min(wanted, std::max(room, std::min(wanted, viewHeight_)));
+  splitter_->setSizes({grid, height - grid});
+}
+
+void CChildFrame::fitSplitLater() {
+  // A grid filled or sized cell by cell announces every row; one fit after them is enough.
+  if (std::exchange(fitPending_, true))
+    return;
+  QMetaObject::invokeMethod(this, &CChildFrame::fitSplit, Qt::QueuedConnection);
+}
+
+void CChildFrame::splitDragged() {
+  splitDragged_ = true;
+  rememberedSplit_ = splitter_->sizes().at(0);
+  PaneSplit::remember(kind_, *rememberedSplit_);
+}
+
+bool CChildFrame::eventFilter(QObject* watched, QEvent* event) {
+  // Before the splitter shares out its new height by its old sizes.
+  if (watched == splitter_ && event->type() == QEvent::Resize)
+    fitSplit();
+  return QMdiSubWindow::eventFilter(watched, event);
+}
+
+bool CChildFrame::event(QEvent* event) {
+  const bool handled = QMdiSubWindow::event(event);
+  // Kept as the least size itself, not only hinted, so that no placing of
+  // the window (added, tiled, cascaded, maximised in a small area) squeezes the graph.
+  if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::WindowStateChange ||
+      event->type() == QEvent::Polish)
+    setMinimumSize(minimumSizeHint());
+  return handled;
 }
 
 bool CChildFrame::attachDocument(Storage& storage, const std::string& id) {
@@ -84,6 +137,7 @@ bool CChildFrame::attachDocument(Storage& storage, const std::string& id) {
   if (gridView_)
     gridView_->fillGrid();
   bindGraph();
+  fitSplit();
   return true;
 }
 

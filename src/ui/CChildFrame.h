@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class CChildView;
@@ -21,6 +22,12 @@ class Storage;
 // A kind supplies its view (createView), the view's initial height, and what
 // it shows in the graph (bindGraph). Frames are made by create(), which
 // builds the panes once the kind is fully constructed.
+//
+// The window is never made smaller than its panes' least sizes, so the graph
+// stays readable. Until the user drags the split bar, the grid pane is as high
+// as all its rows when the window has room for them beside a graph of its
+// initial height, never lower than the kind's initial height; a split the
+// user drags stays, and the next window of the kind starts from it.
 class CChildFrame : public QMdiSubWindow, public DocumentObserver, public OpenFrame {
   Q_OBJECT
 
@@ -64,13 +71,23 @@ protected:
   void createPanes();
 
   void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   // Stops observing the document and gives up being its open frame.
   void detach();
+  // Gives the grid pane the height the class comment promises, unless the user dragged the split.
+  void fitSplit();
+  void fitSplitLater();
+  void splitDragged();
 
   DocumentKind kind_;
   int viewHeight_;
+  std::optional<int> rememberedSplit_;
+  bool splitDragged_ = false;
+  bool fitPending_ = false;
+
   QSplitter* splitter_ = nullptr;
   CChildView* gridView_ = nullptr;
   CGraphView* graphPane_ = nullptr;

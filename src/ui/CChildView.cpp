@@ -114,6 +114,11 @@ CChildView::~CChildView() = default;
 
 const DocRef& CChildView::document() const { return ownerFrame_->shownDocument(); }
 
+int CChildView::heightForAllRows(int width) const {
+  const int frame = 2 * frameWidth();
+  return frame + grid_->heightForAllRows(width - frame);
+}
+
 void CChildView::fillGrid() { grid_->autoSize(); }
 
 void CChildView::documentNameChanged(const std::string&) {}

@@ -37,6 +37,8 @@ public:
   // The shown document, through the frame; the view holds no handle of its own.
   const DocRef& document() const;
   GridCtrl* grid() const { return grid_; }
+  // The height this view, made width wide, needs to show all of its grid's rows.
+  int heightForAllRows(int width) const;
 
   // The view protocol.
   virtual void fillGrid();

@@ -22,6 +22,8 @@ void CGraphView::showNorm(const Norm& norm) {
 }
 
 void CGraphView::showReceipt(const Receipt& receipt) {
+  showsCost_ = true;
+  updateGeometry();
   read_ = [&receipt](GraphPlot& plot) {
     plot.setCurve(receipt.mixPassing());
     // Without a norm the envelope is 0..100, which would hatch the whole plot as allowed.
@@ -52,6 +54,11 @@ void CGraphView::setNearestMix(const std::optional<Grading>& mix) {
 }
 
 QSize CGraphView::sizeHint() const { return QSize(400, 150); }
+
+QSize CGraphView::minimumSizeHint() const {
+  const int frame = 2 * frameWidth();
+  return GraphPlot::readableSize(fontMetrics(), showsCost_) + QSize(frame, frame);
+}
 
 void CGraphView::paintEvent(QPaintEvent* event) {
   QFrame::paintEvent(event);

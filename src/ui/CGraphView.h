@@ -46,6 +46,9 @@ public:
   void setNearestMix(const std::optional<Grading>& mix);
 
   QSize sizeHint() const override;
+  // Below this the labels no longer read: the window and the splitter keep the pane at least so
+  // big.
+  QSize minimumSizeHint() const override;
 
 protected:
   void paintEvent(QPaintEvent* event) override;
@@ -54,4 +57,5 @@ protected:
 private:
   GraphPlot plot_;
   std::function<void(GraphPlot&)> read_;
+  bool showsCost_ = false;
 };

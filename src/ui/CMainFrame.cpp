@@ -54,6 +54,10 @@ CMainFrame::CMainFrame(Application& application)
   setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
   setCentralWidget(mdi_);
   mdi_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
+  // A window is never smaller than its graph can be read in; whatever of it
+  // an area too small cannot show is scrolled to.
+  mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
   createActions();
 

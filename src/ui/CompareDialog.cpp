@@ -14,11 +14,18 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+namespace {
+// The height the dialog has always opened with, kept when the table needs no more.
+constexpr int OpeningHeight = 560;
+} // namespace
 
 ReceiptChooser::ReceiptChooser(std::vector<ReceiptRef> receipts, const ReceiptRef& preselected,
                                QWidget* parent)
@@ -116,8 +123,10 @@ CompareDialog::CompareDialog(std::vector<ReceiptRef> receipts, QWidget* parent)
   auto* splitter = new QSplitter(Qt::Horizontal, this);
   graph_ = new CompareGraph(splitter);
   table_ = new QTableWidget(splitter);
+  // A larger dialog gives the graph more; the table is as wide as its columns already.
   splitter->setStretchFactor(0, 1);
-  splitter->setStretchFactor(1, 1);
+  splitter->setStretchFactor(1, 0);
+  splitter->setChildrenCollapsible(false);
   layout->addWidget(splitter, 1);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
   nameButtonsInRussian(*buttons);
@@ -135,7 +144,36 @@ CompareDialog::CompareDialog(std::vector<ReceiptRef> receipts, QWidget* parent)
     plot.setFactor(first.formFactor());
   }
   fillTable();
-  resize(1100, 560);
+  openWideEnough(splitter, buttons->sizeHint().height());
+}
+
+int CompareDialog::tableWidth() const {
+  int columns = 0;
+  for (int column = 0; column < table_->columnCount(); ++column)
+    columns += table_->columnWidth(column);
+  // Room for a vertical scroll bar, so that rows too many for the height take none of the columns'.
+  const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table_);
+  return columns + 2 * table_->frameWidth() + scrollBar;
+}
+
+void CompareDialog::openWideEnough(QSplitter* splitter, int buttonsHeight) {
+  const int table = tableWidth();
+  int rows = table_->horizontalHeader()->sizeHint().height() + 2 * table_->frameWidth();
+  for (int row = 0; row < table_->rowCount(); ++row)
+    rows += table_->rowHeight(row);
+  const QMargins margins = layout()->contentsMargins();
+  const int panes = graph_->sizeHint().width() + splitter->handleWidth() + table;
+  QSize wanted(margins.left() + panes + margins.right(),
+               std::max(OpeningHeight, margins.top() + rows + layout()->spacing() + buttonsHeight +
+                                           margins.bottom()));
+  // The window manager's frame comes on top of the size: this much of the screen is left for it.
+  if (const QScreen* screen = this->screen())
+    wanted = wanted.boundedTo(screen->availableSize() - QSize(40, 60));
+  resize(wanted);
+  // On a screen too narrow for both the table scrolls; the graph keeps half its width.
+  const int room = wanted.width() - margins.left() - margins.right() - splitter->handleWidth();
+  const int graph = std::max(room - table, graph_->sizeHint().width() / 2);
+  splitter->setSizes({graph, std::max(room - graph, 1)});
 }
 
 void CompareDialog::fillTable() {
@@ -197,5 +235,8 @@ void CompareDialog::fillTable() {
   for (std::size_t m = 0; m < materials.size(); ++m)
     put(FirstShareRow + static_cast<int>(m), 0,
         QStringLiteral("Доля, %: ") + labelText(materials[m]->name()), false);
+  // Measured with the font and style the table will be shown with.
+  table_->ensurePolished();
+  table_->horizontalHeader()->ensurePolished();
   table_->resizeColumnsToContents();
 }

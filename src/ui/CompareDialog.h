@@ -11,6 +11,7 @@
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QSplitter;
 class QTableWidget;
 
 // Picks the receipts to compare: two to four of the library's, ticked in a
@@ -88,6 +89,11 @@ public:
 
 private:
   void fillTable();
+  // The width that shows every column whole, without a horizontal scroll bar.
+  int tableWidth() const;
+  // Wide enough for the graph and the whole table, high enough for every
+  // row, as far as the screen allows.
+  void openWideEnough(QSplitter* splitter, int buttonsHeight);
 
   std::vector<ReceiptRef> receipts_;
   CompareGraph* graph_;

@@ -4,6 +4,7 @@
 #include "FormatValue.h"
 
 #include <QPaintEngine>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygon>
@@ -69,6 +70,66 @@ QPainterPath crossHatch(const QPainterPath& area) {
 bool hatchesAsShapes(const QPainter& painter) {
   const QPaintEngine* engine = painter.paintEngine();
   return engine && engine->type() == QPaintEngine::SVG;
+QString costText(double cost) {
+  return QStringLiteral(" Стоимость ММ на тонну смеси (без битума): ") + formatValue(cost);
+}
+
+// The room kept between two texts of the graph: a blank, so that "20" and
+// "15" never read as one number.
+int textGap(const QFontMetrics& metrics) {
+  return std::max(2, metrics.horizontalAdvance(QLatin1Char(' ')));
+}
+
+std::optional<GraphPlot::Label> labelIn(const QFontMetrics& metrics, const QRect& box, int flags,
+                                        const QString& text) {
+  // A window squeezed below its minimum leaves a label no room at all.
+  if (box.width() <= 0 || box.height() <= 0)
+    return std::nullopt;
+  return GraphPlot::Label{box, flags, text, metrics.boundingRect(box, flags, text)};
+}
+
+bool apart(const QRect& ink, const std::vector<GraphPlot::Label>& placed, int gap) {
+  const QRect near = ink.adjusted(-gap, -gap, gap, gap);
+  return std::none_of(placed.begin(), placed.end(),
+                      [&](const GraphPlot::Label& other) { return near.intersects(other.ink); });
+}
+
+void placeApart(std::vector<GraphPlot::Label>& placed, const std::optional<GraphPlot::Label>& label,
+                int gap) {
+  if (label && apart(label->ink, placed, gap))
+    placed.push_back(*label);
+}
+
+// A sieve's size in its 40-pixel box under its line.
+std::optional<GraphPlot::Label> sieveLabel(const QFontMetrics& metrics, const QRect& client,
+                                           const GraphPlot::Area& plot, int x, int sieve) {
+  const int bottom = client.y() + client.height();
+  return labelIn(metrics, QRect(x - 20, plot.bottom, 40, bottom - plot.bottom),
+                 Qt::AlignCenter | Qt::TextSingleLine, QString::fromLatin1(SieveLabels[sieve]));
+}
+
+// k·10 % left of the axis, hanging below its line; "%u " keeps one blank
+// between the number and the axis.
+std::optional<GraphPlot::Label> percentLabel(const QFontMetrics& metrics, const QRect& client,
+                                             const GraphPlot::Area& plot, int k) {
+  const int bottom = client.y() + client.height();
+  const int top = plot.bottom - plot.height() * k / 10;
+  const int blank = metrics.horizontalAdvance(QLatin1Char(' '));
+  return labelIn(metrics, QRect(client.x(), top, plot.left - client.x() - blank, bottom - top),
+                 Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, QString::number(k * 10));
+}
+
+// Every step-th percent line is labelled: the finest step whose labels stand apart.
+int percentStep(const QFontMetrics& metrics, const QRect& client, const GraphPlot::Area& plot,
+                int gap) {
+  for (int step : {1, 2, 5}) {
+    std::vector<GraphPlot::Label> column;
+    for (int k = step; k <= 10; k += step)
+      placeApart(column, percentLabel(metrics, client, plot, k), gap);
+    if (static_cast<int>(column.size()) == 10 / step)
+      return step;
+  }
+  return 10;
 }
 
 } // namespace
@@ -121,7 +182,7 @@ void GraphPlot::paint(QPainter& painter, const QRect& client) {
   painter.fillRect(client, background_);
   const Area plot = plotArea(client);
   x_ = sieveX(plot);
-  drawLabels(painter, client, plot);
+  drawLabels(painter, client);
   if (lower_ && upper_)
     drawEnvelope(painter, plot);
   if (curve_)
@@ -137,18 +198,70 @@ void GraphPlot::paint(QPainter& painter, const QRect& client) {
   painter.restore();
 }
 
-void GraphPlot::drawLabels(QPainter& painter, const QRect& client, const Area& plot) const {
-  const int bottom = client.y() + client.height();
-  for (int i = 0; i < count_; ++i)
-    painter.drawText(QRect(x_[i] - 20, plot.bottom, 40, bottom - plot.bottom),
-                     Qt::AlignCenter | Qt::TextSingleLine, QString::fromLatin1(SieveLabels[i]));
-  // "%u " keeps one blank between the number and the axis.
-  const int blank = painter.fontMetrics().horizontalAdvance(QLatin1Char(' '));
-  for (int k = 1; k <= 10; ++k) {
-    const int top = plot.bottom - plot.height() * k / 10;
-    painter.drawText(QRect(client.x(), top, plot.left - client.x() - blank, bottom - top),
-                     Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, QString::number(k * 10));
+void GraphPlot::drawLabels(QPainter& painter, const QRect& client) const {
+  for (const Label& label : axisLabels(painter.fontMetrics(), client))
+    painter.drawText(label.box, label.flags, label.text);
+}
+
+std::optional<GraphPlot::Label> GraphPlot::costLabel(const QFontMetrics& metrics,
+                                                     const QRect& client) const {
+  if (!cost_ || !(*cost_ > 0))
+    return std::nullopt;
+  return labelIn(metrics, client, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
+                 costText(*cost_));
+}
+
+std::vector<GraphPlot::Label> GraphPlot::axisLabels(const QFontMetrics& metrics,
+                                                    const QRect& client) const {
+  const Area plot = plotArea(client);
+  // A plot squeezed to nothing has no place to label.
+  if (plot.width() <= 0 || plot.height() <= 0)
+    return {};
+  const std::array<int, SieveCount> x = sieveX(plot);
+  const int gap = textGap(metrics);
+  std::vector<Label> placed;
+  const std::optional<Label> cost = costLabel(metrics, client);
+  if (cost)
+    placed.push_back(*cost);
+  placeApart(placed, sieveLabel(metrics, client, plot, x[count_ - 1], count_ - 1), gap);
+  placeApart(placed, sieveLabel(metrics, client, plot, x[0], 0), gap);
+  for (int i = count_ - 2; i > 0; --i)
+    placeApart(placed, sieveLabel(metrics, client, plot, x[i], i), gap);
+  const int step = percentStep(metrics, client, plot, gap);
+  for (int k = step; k <= 10; k += step)
+    placeApart(placed, percentLabel(metrics, client, plot, k), gap);
+  // The cost line is no axis label: drawn last, over the grid.
+  if (cost)
+    placed.erase(placed.begin());
+  return placed;
+}
+
+QSize GraphPlot::readableSize(const QFontMetrics& metrics, bool withCost) {
+  const int gap = textGap(metrics);
+  const auto width = [&](int i) {
+    return metrics.horizontalAdvance(QString::fromLatin1(SieveLabels[i]));
+  };
+  // Each labelled sieve beside the next coarser labelled one, an octave or
+  // more away (15 mm, less than that from 20 mm, may go); the positions are
+  // cut to whole pixels, hence the two more.
+  const double span = std::log2(SieveSeries.back() / SieveSeries.front());
+  double plotWidth = 0;
+  int coarser = SieveCount - 1;
+  for (int i = SieveCount - 2; i >= 0; --i) {
+    const double octaves = std::log2(SieveSeries[coarser] / SieveSeries[i]);
+    if (octaves < 0.95)
+      continue;
+    const double needed = (width(i) + width(coarser)) / 2.0 + gap + 2;
+    plotWidth = std::max(plotWidth, needed * span / octaves);
+    coarser = i;
   }
+  // Every other percent line: five labels one above another from 20 to 100.
+  const int plotHeight = 5 * (metrics.height() + gap + 1);
+  const Area margins = plotArea(QRect());
+  int least = static_cast<int>(std::ceil(plotWidth)) + margins.left - margins.right;
+  if (withCost)
+    least = std::max(least, metrics.horizontalAdvance(costText(99999.99)) + 2 * gap);
+  return QSize(least, plotHeight + margins.top - margins.bottom);
 }
 
 void GraphPlot::drawEnvelope(QPainter& painter, const Area& plot) const {
@@ -218,11 +331,8 @@ void GraphPlot::drawGrid(QPainter& painter, const Area& plot) const {
 }
 
 void GraphPlot::drawCost(QPainter& painter, const QRect& client) const {
-  if (!cost_ || !(*cost_ > 0))
-    return;
-  const QString text =
-      QStringLiteral(" Стоимость ММ на тонну смеси (без битума): ") + formatValue(*cost_);
-  painter.drawText(client, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text);
+  if (const std::optional<Label> cost = costLabel(painter.fontMetrics(), client))
+    painter.drawText(cost->box, cost->flags, cost->text);
 }
 
 void GraphPlot::drawLegend(QPainter& painter, const Area& plot) const {

@@ -5,12 +5,14 @@
 #include <QBrush>
 #include <QColor>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <array>
 #include <optional>
 #include <vector>
 
+class QFontMetrics;
 class QPainter;
 
 // The grading graph: cumulative percent passing against a logarithmic sieve
@@ -49,6 +51,27 @@ public:
   // Draws the whole graph into client (its own white background included).
   void paint(QPainter& painter, const QRect& client);
 
+  // A text of the graph: drawn into box with flags; ink is where its letters
+  // land, which no other text may come near.
+  struct Label {
+    QRect box;
+    int flags;
+    QString text;
+    QRect ink;
+  };
+  // The cost line at the top, when there is a cost to show.
+  std::optional<Label> costLabel(const QFontMetrics& metrics, const QRect& client) const;
+  // The axis labels a paint draws: a label that would come closer than a blank
+  // to the cost line or to a label already placed is left out, the ends of
+  // the sieve axis placed first, then the sieves from coarse to fine, then the
+  // percent lines: all of them, every second, every fifth or the top one,
+  // the first of these whose labels stand apart.
+  std::vector<Label> axisLabels(const QFontMetrics& metrics, const QRect& client) const;
+  // The least client size whose labels still read: every sieve an octave
+  // from its neighbours labelled, every other percent line, and the cost line
+  // whole when withCost.
+  static QSize readableSize(const QFontMetrics& metrics, bool withCost);
+
   // The geometry of one paint, for the drawing and for whoever checks it.
   static Area plotArea(const QRect& client);
   static std::array<int, SieveCount> sieveX(const Area& plot);
@@ -61,7 +84,7 @@ public:
   QColor curveColour() const { return curveColour_; }
 
 private:
-  void drawLabels(QPainter& painter, const QRect& client, const Area& plot) const;
+  void drawLabels(QPainter& painter, const QRect& client) const;
   void drawEnvelope(QPainter& painter, const Area& plot) const;
   void drawCurve(QPainter& painter, const Area& plot, const Grading& curve,
                  const QColor& colour) const;

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -356,6 +357,8 @@ bool GridTable::eventFilter(QObject* object, QEvent* event) {
 void GridTable::applyHeaderSizes() {
   verticalHeader()->setFixedWidth(column0Width);
   horizontalHeader()->setFixedHeight(row0Height);
+  if (owner_)
+    emit owner_->extentChanged();
 }
 
 QTableWidgetItem* GridTable::cell(int row, int column, bool create) {
@@ -570,6 +573,10 @@ GridCtrl::GridCtrl(QWidget* parent) : QWidget(parent), table_(new GridTable(this
   setFocusProxy(table_);
   table_->applyCounts();
   table_->applyHeaderSizes();
+  for (const QHeaderView* header : {table_->horizontalHeader(), table_->verticalHeader()}) {
+    connect(header, &QHeaderView::sectionResized, this, &GridCtrl::extentChanged);
+    connect(header, &QHeaderView::sectionCountChanged, this, &GridCtrl::extentChanged);
+  }
 }
 
 GridCtrl::~GridCtrl() { table_->detach(); }
@@ -851,6 +858,20 @@ bool GridCtrl::editFocusCell() {
 bool GridCtrl::isEditing() const { return table_->editing(); }
 
 bool GridCtrl::endEdit() { return table_->finishEdit(); }
+
+int GridCtrl::heightForAllRows(int width) const {
+  const GridTable& table = *table_;
+  const int frame = 2 * table.frameWidth();
+  int height = frame + (table.fixedRows > 0 ? table.row0Height : 0);
+  for (int r = 0; r < table.rowCount(); ++r)
+    height += table.rowHeight(r);
+  int columns = table.fixedColumns > 0 ? table.column0Width : 0;
+  for (int c = 0; c < table.columnCount(); ++c)
+    columns += table.columnWidth(c);
+  if (columns > width - frame)
+    height += table.horizontalScrollBar()->sizeHint().height();
+  return height;
+}
 
 QRect GridCtrl::cellRect(int row, int column) const {
   if (row < 0 || column < 0 || row >= table_->gridRows || column >= table_->gridColumns)

@@ -126,6 +126,11 @@ public:
   // rows by line feeds, a cell of the box the selection spans but not in it empty.
   QString selectionText() const;
 
+  // The height this grid, made width wide, needs to show every row without a
+  // vertical scroll bar: its frame, header row, rows and, when the columns are
+  // wider than that, the horizontal scroll bar. extentChanged says when it may have changed.
+  int heightForAllRows(int width) const;
+
   // Where a cell is drawn, in this widget's coordinates (empty when hidden or scrolled away).
   QRect cellRect(int row, int column) const;
   // The Qt view underneath, for focus handling and for tests that click or type.
@@ -142,6 +147,8 @@ signals:
   void focusCellChanged(int row, int column);
   // Ctrl+V outside an editor: the view pastes the clipboard from the focus cell on.
   void pasteRequested();
+  // Rows or columns came or went, or one of them changed its size.
+  void extentChanged();
 
 private:
   friend class GridTable;

@@ -1,15 +1,21 @@
 #pragma once
 
 // Whether a grid cell shows its whole text: the width the kit itself asks for
-// to draw it without an ellipsis.
+// to draw it without an ellipsis. The same for a column of a plain table view.
 
 #include "GridCtrl.h"
 
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>
 #include <QFontMetrics>
+#include <QHeaderView>
+#include <QIcon>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QStyleOptionViewItem>
+#include <QTableView>
+
+#include <algorithm>
 
 namespace gridfit {
 
@@ -30,6 +36,31 @@ inline int widthToShow(const GridCtrl* grid, int row, int col) {
 
 inline bool showsWholeText(const GridCtrl* grid, int row, int col) {
   return grid->columnWidth(col) >= widthToShow(grid, row, col);
+}
+
+// The width a column of table needs for its header and each of its cells to show whole.
+inline int columnWidthToShow(const QTableView* table, int column) {
+  const QAbstractItemModel* model = table->model();
+  const QHeaderView* header = table->horizontalHeader();
+  QStyleOptionHeader title;
+  title.initFrom(header);
+  title.section = column;
+  title.text = model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+  title.icon = qvariant_cast<QIcon>(model->headerData(column, Qt::Horizontal, Qt::DecorationRole));
+  int width = header->isHidden()
+                  ? 0
+                  : header->style()
+                        ->sizeFromContents(QStyle::CT_HeaderSection, &title, QSize(), header)
+                        .width();
+  QStyleOptionViewItem option;
+  option.initFrom(table);
+  option.rect = QRect();
+  const int gridLine = table->showGrid() ? 1 : 0;
+  for (int row = 0; row < model->rowCount(); ++row)
+    width =
+        std::max(width, table->itemDelegate()->sizeHint(option, model->index(row, column)).width() +
+                            gridLine);
+  return width;
 }
 
 } // namespace gridfit

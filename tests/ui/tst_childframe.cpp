@@ -4,6 +4,7 @@
 #include "ChangeFlags.h"
 #include "Cp1251.h"
 #include "GridCtrl.h"
+#include "ShellFixture.h"
 #include "Storages.h"
 
 #include <QMdiArea>
@@ -67,6 +68,7 @@ class TestChildFrame : public QObject {
   Q_OBJECT
 
 private:
+  QTemporaryDir settingsDir;
   std::unique_ptr<QTemporaryDir> folder;
   std::unique_ptr<MaterialStorage> materials;
   std::unique_ptr<NormStorage> norms;
@@ -75,6 +77,9 @@ private:
   std::string pathOf(const char* name) const { return folder->filePath(name).toStdString(); }
 
 private slots:
+  // No split the user dragged elsewhere reaches these windows.
+  void initTestCase() { shell::isolateSettings(settingsDir.path()); }
+
   void init() {
     folder = std::make_unique<QTemporaryDir>();
     materials = std::make_unique<MaterialStorage>();
@@ -199,6 +204,8 @@ private slots:
     QTest::newRow("norm") << int(KindNorm) << 100;
     QTest::newRow("receipt") << int(KindReceipt) << 150;
   }
+  // The grid above, the graph below; a window with room for no more than the
+  // initial heights gives each pane its own.
   void paneHeights() {
     QFETCH(int, kind);
     QFETCH(int, viewHeight);
@@ -214,11 +221,9 @@ private slots:
     QSplitter* splitter = frame->splitter();
     QCOMPARE(splitter->widget(0), static_cast<QWidget*>(frame->gridView()));
     QCOMPARE(splitter->widget(1), static_cast<QWidget*>(frame->graphPane()));
-    // The view keeps its height; the graph, last, takes the rest of the window.
-    QCOMPARE(splitter->sizes().at(0), viewHeight);
-    QCOMPARE(splitter->sizes().at(1), splitter->height() - viewHeight - splitter->handleWidth());
-    frame->resize(600, 700);
-    QCOMPARE(splitter->sizes().at(0), viewHeight);
+    const int decoration = frame->height() - splitter->height();
+    frame->resize(600, decoration + viewHeight + splitter->handleWidth() + 150);
+    QCOMPARE(splitter->sizes(), QList<int>({viewHeight, 150}));
   }
 };
 

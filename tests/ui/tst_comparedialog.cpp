@@ -2,13 +2,18 @@
 #include "CMainFrame.h"
 #include "CompareDialog.h"
 #include "FormatValue.h"
+#include "GridFit.h"
 #include "ModalSeam.h"
+#include "OffscreenScreen.h"
 #include "QtText.h"
 #include "ShellFixture.h"
 
 #include <QLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -52,6 +57,9 @@ class TestCompareDialog : public QObject {
   QTemporaryDir settings;
   std::unique_ptr<QTemporaryDir> folder;
   std::unique_ptr<Application> app;
+
+public:
+  static void initMain() { useOffscreenScreen(1600, 1000); }
 
 private slots:
   void init() {
@@ -222,6 +230,41 @@ private slots:
       QVERIFY(countOf(image, QColor(255, 0, 0)) > 0); // the first one's corridor
       dialog.reject();
     });
+    app->mainFrame()->runCommand(IdCompareReceipts);
+    QCOMPARE(Modal::pendingAnswers(), 0);
+  }
+
+  // Every column as wide as its header and cells need; the dialog opens wide
+  // enough for the graph and the whole table, on the screen.
+  void theTableShowsWhole_data() {
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("two") << QStringList({"Смесь А", "Смесь Б"});
+    QTest::newRow("four") << QStringList({"Смесь А", "Смесь В", "Смесь Г", "Смесь Д"});
+  }
+  void theTableShowsWhole() {
+    QFETCH(QStringList, names);
+    Modal::answerNext<ReceiptChooser>([&](ReceiptChooser& chooser) {
+      for (const QString& name : names)
+        tick(chooser, name);
+      chooser.okButton()->click();
+    });
+    Modal::answerNext<CompareDialog>(
+        [&](CompareDialog& dialog) {
+          // Closed whatever fails, or the test would wait on it.
+          const auto closing = qScopeGuard([&] { dialog.reject(); });
+          QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+          const QTableWidget* table = dialog.table();
+          for (int column = 0; column < table->columnCount(); ++column)
+            QVERIFY2(table->columnWidth(column) >= gridfit::columnWidthToShow(table, column),
+                     qPrintable(QStringLiteral("column %1: %2 for %3")
+                                    .arg(column)
+                                    .arg(table->columnWidth(column))
+                                    .arg(gridfit::columnWidthToShow(table, column))));
+          QVERIFY(waitFor([&] { return !table->horizontalScrollBar()->isVisible(); }));
+          QVERIFY(dialog.graph()->width() >= dialog.graph()->sizeHint().width() / 2);
+          QVERIFY(dialog.screen()->availableGeometry().contains(dialog.frameGeometry()));
+        },
+        Modal::Show::Visible);
     app->mainFrame()->runCommand(IdCompareReceipts);
     QCOMPARE(Modal::pendingAnswers(), 0);
   }

@@ -7,10 +7,12 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTest>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -57,6 +59,80 @@ int notWhite(const QImage& image, QRect box) {
   return n;
 }
 
+// One text as a paint put it on the page: its letters' line box.
+struct DrawnText {
+  QString text;
+  QRectF box;
+};
+
+// A paint device that draws nothing and keeps where every text of a paint lands.
+class TextRecorder : public QPaintDevice {
+public:
+  TextRecorder(QSize size, int dpi) : size_(size), dpi_(dpi) {}
+  QPaintEngine* paintEngine() const override { return &engine_; }
+  const std::vector<DrawnText>& texts() const { return engine_.texts; }
+
+protected:
+  int metric(PaintDeviceMetric metric) const override {
+    switch (metric) {
+    case PdmWidth:
+      return size_.width();
+    case PdmHeight:
+      return size_.height();
+    case PdmDpiX:
+    case PdmDpiY:
+    case PdmPhysicalDpiX:
+    case PdmPhysicalDpiY:
+      return dpi_;
+    case PdmDepth:
+      return 32;
+    case PdmDevicePixelRatioScaled:
+      return static_cast<int>(devicePixelRatioFScale());
+    default:
+      return 1;
+    }
+  }
+
+private:
+  struct Engine : QPaintEngine {
+    Engine() : QPaintEngine(AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawRects(const QRectF*, int) override {}
+    void drawLines(const QLineF*, int) override {}
+    void drawTextItem(const QPointF& p, const QTextItem& item) override {
+      texts.push_back({item.text(), QRectF(p.x(), p.y() - item.ascent(), item.width(),
+                                           item.ascent() + item.descent())});
+    }
+    Type type() const override { return User; }
+    std::vector<DrawnText> texts;
+  };
+  QSize size_;
+  int dpi_;
+  mutable Engine engine_;
+};
+
+std::vector<DrawnText> drawnTexts(GraphPlot& plot, QSize size) {
+  const QImage screenLike(1, 1, QImage::Format_RGB32);
+  TextRecorder recorder(size, screenLike.logicalDpiY());
+  QPainter painter(&recorder);
+  painter.setFont(QApplication::font());
+  plot.paint(painter, QRect(QPoint(0, 0), size));
+  painter.end();
+  return recorder.texts();
+}
+
+const QString costText = QStringLiteral(" Стоимость ММ на тонну смеси (без битума): 1234.50");
+
+bool drawn(const std::vector<DrawnText>& texts, const QString& text) {
+  return std::any_of(texts.begin(), texts.end(),
+                     [&](const DrawnText& drawn) { return drawn.text == text; });
+}
+
 } // namespace
 
 // The graph is checked where its own geometry says each thing must be drawn.
@@ -98,7 +174,9 @@ private slots:
     QCOMPARE(countOf(image, Qt::magenta), 0);
     for (int i = 0; i < SieveCount; ++i) {
       QCOMPARE(pixel(image, x[i], (area.top + area.bottom) / 2), Black);
-      QVERIFY2(notWhite(image, QRect(x[i] - 20, area.bottom + 2, 40, 273 - area.bottom - 2)) > 0,
+      // 15 mm, too close to 20 mm at this width, may be left out.
+      QVERIFY2(i == 8 || notWhite(image,
+                                  QRect(x[i] - 20, area.bottom + 2, 40, 273 - area.bottom - 2)) > 0,
                SieveLabels[i]);
     }
     for (int k = 0; k <= 10; ++k)
@@ -108,6 +186,70 @@ private slots:
       QVERIFY(notWhite(image, QRect(0, area.bottom - 233 * k / 10 + 1, area.left, 10)) > 0);
     QCOMPARE(notWhite(image, QRect(0, area.bottom + 1, 12, 273 - area.bottom)), 0);
     QCOMPARE(countOf(image, Blue) + countOf(image, Green) + countOf(image, Red), 0);
+  }
+
+  // Whatever the size, no two texts of the graph touch: a label that would
+  // is left out, the cost line never is.
+  void labelsNeverTouch_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("squeezed to a strip, as tiles left it") << QSize(400, 10);
+    QTest::newRow("a low pane") << QSize(420, 60);
+    QTest::newRow("narrow") << QSize(160, 273);
+    QTest::newRow("the test's size") << Client.size();
+    QTest::newRow("a tile of a wide screen") << QSize(700, 300);
+    QTest::newRow("the least readable")
+        << GraphPlot::readableSize(QFontMetrics(QApplication::font()), true);
+    QTest::newRow("maximised") << QSize(1500, 800);
+  }
+  void labelsNeverTouch() {
+    QFETCH(QSize, size);
+    GraphPlot plot;
+    plot.setCurve({5, 12, 20, 30, 45, 60, 80, 92, 97, 100, 100});
+    plot.setCost(1234.5);
+    const std::vector<DrawnText> texts = drawnTexts(plot, size);
+    QVERIFY(drawn(texts, costText));
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      for (std::size_t j = i + 1; j < texts.size(); ++j) {
+        // Grown by half a pixel, so texts that only touch overlap too.
+        const QRectF a = texts[i].box.adjusted(-0.5, -0.5, 0.5, 0.5);
+        QVERIFY2(!a.intersects(texts[j].box),
+                 qPrintable(QStringLiteral("\"%1\" at (%2, %3) and \"%4\" at (%5, %6)")
+                                .arg(texts[i].text)
+                                .arg(texts[i].box.x())
+                                .arg(texts[i].box.y())
+                                .arg(texts[j].text)
+                                .arg(texts[j].box.x())
+                                .arg(texts[j].box.y())));
+      }
+  }
+
+  // Labels are left out only for want of room: big, the graph has them all;
+  // at its least readable size every sieve an octave from its neighbours and
+  // every other percent line still have theirs.
+  void labelsLeftOutOnlyForWantOfRoom() {
+    GraphPlot plot;
+    plot.setCost(1234.5);
+    const std::vector<DrawnText> big = drawnTexts(plot, QSize(1500, 800));
+    for (const char* label : SieveLabels)
+      QVERIFY2(drawn(big, QString::fromLatin1(label)), label);
+    for (int k = 1; k <= 10; ++k)
+      QVERIFY2(drawn(big, QString::number(10 * k)), qPrintable(QString::number(10 * k)));
+
+    const QSize least = GraphPlot::readableSize(QFontMetrics(QApplication::font()), true);
+    const std::vector<DrawnText> small = drawnTexts(plot, least);
+    for (const char* label : SieveLabels)
+      QVERIFY2(drawn(small, QString::fromLatin1(label)) || QByteArray(label) == "15", label);
+    for (int k = 2; k <= 10; k += 2)
+      QVERIFY2(drawn(small, QString::number(10 * k)), qPrintable(QString::number(10 * k)));
+    // The cost line reads whole.
+    const auto cost = std::find_if(small.begin(), small.end(),
+                                   [](const DrawnText& text) { return text.text == costText; });
+    QVERIFY(cost != small.end());
+    QVERIFY2(cost->box.left() >= 0 && cost->box.right() <= least.width(),
+             qPrintable(QStringLiteral("%1 to %2 of %3")
+                            .arg(cost->box.left())
+                            .arg(cost->box.right())
+                            .arg(least.width())));
   }
 
   void materialCurve() {

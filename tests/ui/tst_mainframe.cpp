@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -260,7 +261,9 @@ private slots:
     }
   }
 
-  // Each new window lies whole in the client area, the tenth as the first.
+  // Each new window lies whole in the client area, the tenth as the first;
+  // in an area smaller than a window can be made it starts at the top left,
+  // and the area scrolls to the rest.
   void newWindowsOpenInsideTheClientArea() {
     fillSample();
     app = startProgram(folder->path());
@@ -272,16 +275,25 @@ private slots:
     for (CommandId id : {IdNewReceipt, IdNewMaterial, IdNewNorm, IdNewMaterial, IdNewReceipt})
       frame()->action(id)->trigger();
     QCOMPARE(frame()->childFrames().size(), 10);
+    const QMdiArea* mdi = frame()->mdiArea();
     for (const CChildFrame* child : frame()->childFrames()) {
       const QRect at = child->geometry();
-      QVERIFY2(area.contains(at), qPrintable(QStringLiteral("%1: %2,%3 %4x%5 in %6x%7")
-                                                 .arg(child->windowTitle())
-                                                 .arg(at.x())
-                                                 .arg(at.y())
-                                                 .arg(at.width())
-                                                 .arg(at.height())
-                                                 .arg(area.width())
-                                                 .arg(area.height())));
+      const QSize least = child->minimumSize();
+      const bool wider = least.width() > area.width();
+      const bool higher = least.height() > area.height();
+      QVERIFY(!wider ||
+              (at.x() == 0 && waitFor([&] { return mdi->horizontalScrollBar()->isVisible(); })));
+      QVERIFY(!higher ||
+              (at.y() == 0 && waitFor([&] { return mdi->verticalScrollBar()->isVisible(); })));
+      QVERIFY2(area.contains(at) || wider || higher,
+               qPrintable(QStringLiteral("%1: %2,%3 %4x%5 in %6x%7")
+                              .arg(child->windowTitle())
+                              .arg(at.x())
+                              .arg(at.y())
+                              .arg(at.width())
+                              .arg(at.height())
+                              .arg(area.width())
+                              .arg(area.height())));
     }
   }
 
