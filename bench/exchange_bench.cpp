@@ -50,13 +50,14 @@ int main(int argc, char** argv) {
   for (int run = 0; run < runs; ++run) {
     const auto start = std::chrono::steady_clock::now();
     TableFile file = readTableBytes(bytes);
-    const MaterialRows mapped = mapMaterials(file.table, guessMaterialColumns(file.table));
+    ImportView view = chooseImport(file.table);
+    const std::size_t mapped = view.rows.materials.size();
     core.push_back(millisecondsSince(start));
     // The dialog maps the rows once more itself, as the window does.
-    ImportPreviewDialog preview(std::move(file.table), QStringLiteral("bench.csv"));
+    ImportPreviewDialog preview(std::move(file.table), std::move(view), QStringLiteral("bench.csv"));
     preview.rowsView()->resizeColumnsToContents();
     whole.push_back(millisecondsSince(start));
-    if (preview.rows().materials.size() != mapped.materials.size())
+    if (preview.rows().materials.size() != mapped)
       return 1;
   }
   std::sort(core.begin(), core.end());

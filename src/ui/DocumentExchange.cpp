@@ -62,7 +62,7 @@ bool agreesToSkip(QWidget* parent, const ImportPreviewDialog& preview, const QSt
                             "Импортировать остальные материалы (%4)?")
                  .arg(fileName)
                  .arg(rows.refused.size())
-                 .arg(refusalText(rows.refused.front(), preview.table()))
+                 .arg(refusalText(rows.refused.front(), preview.view()))
                  .arg(rows.materials.size())) == QMessageBox::Yes;
 }
 
@@ -79,15 +79,17 @@ void importMaterials(QWidget* parent, MaterialStorage& materials) {
     return;
   const QString fileName = QFileInfo(path).fileName();
   TableFile file;
+  ImportView view;
   try {
     QtInteraction interaction(parent);
     WaitCursor wait(interaction);
     file = readTableFile(QFile::encodeName(path).toStdString());
+    view = chooseImport(file.table);
   } catch (const ExchangeError& error) {
     MessageBox::error(parent, Failure, tableErrorText(error, fileName));
     return;
   }
-  ImportPreviewDialog preview(std::move(file.table), fileName, parent);
+  ImportPreviewDialog preview(std::move(file.table), std::move(view), fileName, parent);
   if (Modal::run(preview) != QDialog::Accepted || preview.rows().materials.empty() ||
       !agreesToSkip(parent, preview, fileName))
     return;

@@ -2,6 +2,7 @@
 #include "CsvReader.h"
 #include "CsvText.h"
 #include "ExchangeError.h"
+#include "TableCells.h"
 #include "TableFile.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ TEST_P(CsvSeparators, QuotedFieldsKeepWhatTheyHold) {
   EXPECT_EQ(read.separator, GetParam().separator);
   const Rows expected = {
       {"Имя", "Цена"}, {"a,b;c\td", "1,5"}, {"две\nстроки", "say \"x\""}, {"", "3"}};
-  EXPECT_EQ(read.table.rows, expected);
+  EXPECT_EQ(cellsOf(read.table), expected);
   EXPECT_EQ(read.table.fileRows, (std::vector<std::size_t>{1, 2, 3, 6}));
 }
 
@@ -62,9 +63,9 @@ TEST(CsvEncodings, BothEncodingsGiveTheSameUtf8Cells) {
   EXPECT_EQ(plain.encoding, TextEncoding::Utf8);
   EXPECT_EQ(marked.encoding, TextEncoding::Utf8);
   EXPECT_EQ(legacy.encoding, TextEncoding::Cp1251);
-  EXPECT_EQ(plain.table.rows, marked.table.rows);
-  EXPECT_EQ(plain.table.rows, legacy.table.rows);
-  EXPECT_EQ(plain.table.rows[1][0], "Щебень «гранитный» №1");
+  EXPECT_EQ(cellsOf(plain.table), cellsOf(marked.table));
+  EXPECT_EQ(cellsOf(plain.table), cellsOf(legacy.table));
+  EXPECT_EQ(plain.table.text(1, 0), "Щебень «гранитный» №1");
 }
 
 struct BadCase {
@@ -113,13 +114,13 @@ TEST(Spreadsheets, OdsAndXlsxReadAsTheirCsv) {
   EXPECT_EQ(ods.format, TableFile::Format::Ods);
   EXPECT_EQ(xlsx.format, TableFile::Format::Xlsx);
   ASSERT_EQ(ods.table.rows.size(), 5u); // the blank row left out
-  EXPECT_EQ(ods.table.rows, xlsx.table.rows);
+  EXPECT_EQ(cellsOf(ods.table), cellsOf(xlsx.table));
   EXPECT_EQ(ods.table.fileRows, (std::vector<std::size_t>{1, 2, 3, 5, 6}));
-  EXPECT_EQ(ods.table.rows[0][2], "0.14");
-  EXPECT_EQ(ods.table.rows[2][0], "Песок речной");
-  EXPECT_EQ(ods.table.rows[2][12], "430.5");
-  EXPECT_EQ(csv.table.rows[2][12], "430,5");
-  EXPECT_EQ(ods.table.rows[3][2], "abc");
+  EXPECT_EQ(ods.table.text(0, 2), "0.14");
+  EXPECT_EQ(ods.table.text(2, 0), "Песок речной");
+  EXPECT_EQ(ods.table.text(2, 12), "430.5");
+  EXPECT_EQ(csv.table.text(2, 12), "430,5");
+  EXPECT_EQ(ods.table.text(3, 2), "abc");
 }
 
 TEST(CsvText, DecimalsWithPointOrCommaAndNothingElse) {
