@@ -1,6 +1,5 @@
 #include "ImportMessages.h"
 
-#include "NumberText.h"
 
 namespace {
 
@@ -38,9 +37,12 @@ std::string reasonText(const RowRefusal& refusal, const std::string& column, Tab
   case R::SieveGap:
     return where + " нет значения, хотя на ситах крупнее и мельче оно есть";
   case R::TooLarge:
-    return where + " число " + text + " больше допустимого " + shortestText(refusal.limit);
+    return where + " число " + text + " больше допустимого " +
+           std::to_string(static_cast<long long>(refusal.limit));
   case R::BrokenText:
     return where + " байты, которые не являются текстом UTF-8";
+  case R::NoSieveValues:
+    return "нет ни одного значения по ситам";
   }
   return {};
 }
@@ -134,4 +136,13 @@ std::string tableErrorText(const ExchangeError& error, const std::string& fileNa
     break;
   }
   return text + "\nНичего не импортировано.";
+}
+
+std::string noMaterialsText(const ImportView& view, const std::string& fileName) {
+  if (view.rows.refused.empty())
+    return tableErrorText(ExchangeError(ExchangeError::Kind::NoMaterials), fileName);
+  return "В таблице " + quoted(fileName) + " ни одна строка не дала материала (не принято — " +
+         std::to_string(view.rows.refused.size()) + "). Первая из них — " +
+         refusalText(view.rows.refused.front(), view.table, view.layout, view.columns.headerRow) +
+         "\nНичего не импортировано.";
 }

@@ -13,6 +13,9 @@
 // row, ending in "Ничего не импортировано."
 std::string tableErrorText(const ExchangeError& error, const std::string& fileName);
 
+// Why a view gives no material: its first refused row, or that it has none.
+std::string noMaterialsText(const ImportView& view, const std::string& fileName);
+
 // Why a row (or, materials in columns, a column) gave no material, beginning
 // with where it is in the file.
 std::string refusalText(const RowRefusal& refusal, const Table& table,

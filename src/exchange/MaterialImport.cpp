@@ -206,6 +206,10 @@ std::optional<RowRefusal> readRow(const Table& table, std::size_t r,
   material.trueDensity = row.bounded(columns.trueDensity, MaxDensity);
   material.bulkDensity = row.bounded(columns.bulkDensity, MaxDensity);
   material.specificActivity = row.bounded(columns.specificActivity, MaxActivity);
+  // A line with a name and not one sieve value is a title or a note, never a grading.
+  if (std::none_of(columns.sieves.begin(), columns.sieves.end(),
+                   [&row](int column) { return column != MaterialColumns::None && row.hasValue(column); }))
+    row.refuse(RowRefusal::Reason::NoSieveValues, MaterialColumns::None);
   return row.refusal;
 }
 
@@ -217,6 +221,28 @@ bool allEmpty(const std::vector<TableCell>& cells) {
 int namedSieves(const MaterialColumns& columns) {
   return static_cast<int>(std::count_if(columns.sieves.begin(), columns.sieves.end(),
                                         [](int c) { return c != MaterialColumns::None; }));
+}
+
+bool isSieveColumn(const MaterialColumns& columns, int column) {
+  return std::find(columns.sieves.begin(), columns.sieves.end(), column) != columns.sieves.end();
+}
+
+// Without a heading that says so, names are in the first column that is no
+// sieve and holds text that is no number below the headings; a column that
+// is empty there (a title's, a blank line's in a turned table) holds none.
+int nameColumn(const Table& table, const MaterialColumns& columns) {
+  int first = MaterialColumns::None;
+  for (std::size_t r = columns.headerRow + 1; r < table.rows.size(); ++r)
+    for (const TableCell& cell : table.rows[r]) {
+      if (first != MaterialColumns::None && cell.column >= first)
+        break;
+      if (!isSieveColumn(columns, cell.column) && !isEmpty(cell.text) && !parseDecimal(cell.text))
+        first = cell.column;
+    }
+  for (int c = 0; c < table.width && first == MaterialColumns::None; ++c)
+    if (!isSieveColumn(columns, c))
+      first = c;
+  return first;
 }
 
 } // namespace
@@ -290,9 +316,8 @@ MaterialColumns guessMaterialColumns(const Table& table, std::size_t headerRow) 
     }
   }
   columns.values = residues ? SieveValues::Residues : SieveValues::Passing;
-  for (int c = 0; c < table.width && columns.name == MaterialColumns::None; ++c)
-    if (std::find(columns.sieves.begin(), columns.sieves.end(), c) == columns.sieves.end())
-      columns.name = c;
+  if (columns.name == MaterialColumns::None)
+    columns.name = nameColumn(table, columns);
   return columns;
 }
 
@@ -336,10 +361,11 @@ ImportView viewImport(const Table& fileTable, TableLayout layout, std::size_t he
 
 ImportView chooseImport(const Table& fileTable) {
   std::optional<ImportView> best;
-  std::optional<std::size_t> brokenAt;
+  // The sieves named first: a layout read across the grain finds a sieve
+  // size or two among the values, never all eleven in one line.
   const auto rank = [](const ImportView& v) {
-    return std::make_tuple(!v.rows.materials.empty(), namedSieves(v.columns),
-                           v.rows.materials.size(), v.layout == TableLayout::Rows);
+    return std::make_tuple(namedSieves(v.columns), v.rows.materials.size(),
+                           v.layout == TableLayout::Rows);
   };
   for (const TableLayout layout : {TableLayout::Rows, TableLayout::Columns}) {
     Table table = orientedTable(fileTable, layout);
@@ -347,14 +373,14 @@ ImportView chooseImport(const Table& fileTable) {
     if (!headerRow)
       continue;
     ImportView view = viewOf(std::move(table), layout, *headerRow);
-    if (view.rows.brokenHeading && !brokenAt)
-      brokenAt = view.table.fileRows[*headerRow];
-    if (!view.rows.materials.empty() && (!best || rank(view) > rank(*best)))
+    if (!best || rank(view) > rank(*best))
       best = std::move(view);
   }
-  if (!best && brokenAt)
-    throw ExchangeError(ExchangeError::Kind::BrokenHeading, *brokenAt);
-  if (!best)
+  if (best && best->rows.brokenHeading)
+    throw ExchangeError(ExchangeError::Kind::BrokenHeading,
+                        best->table.fileRows[best->columns.headerRow]);
+  // Refused rows say why nothing came in; without them there is nothing to show.
+  if (!best || (best->rows.materials.empty() && best->rows.refused.empty()))
     throw ExchangeError(ExchangeError::Kind::NoMaterials);
   return std::move(*best);
 }

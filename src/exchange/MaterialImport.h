@@ -85,6 +85,7 @@ struct RowRefusal {
     SieveGap,      // an empty sieve cell between two that hold values
     TooLarge,      // a price, density or activity above its limit (ValueLimits.h)
     BrokenText,    // a cell holds bytes that are no UTF-8
+    NoSieveValues, // not one sieve cell holds a value
   };
   std::size_t fileRow; // counted from 1; the file's column for TableLayout::Columns
   Reason reason;
@@ -106,7 +107,8 @@ struct MaterialRows {
 // 0. An empty sieve cell coarser than every sieve with a value gives that
 // sieve no residue (passing as the next coarser sieve, or 100), and so does
 // one finer than all of them; one between two values refuses the row, as does
-// a formula without a value in any column taken. A name that starts with an
+// a formula without a value in any column taken, and so does a row without
+// a single sieve value. A name that starts with an
 // apostrophe before =, +, -, @, a tab, a carriage return or another
 // apostrophe loses that one apostrophe, as the CSV export writes such names.
 // With brokenHeading nothing is taken: the columns' headings cannot be trusted.
@@ -125,10 +127,11 @@ struct ImportView {
 ImportView viewImport(const Table& fileTable, TableLayout layout, std::size_t headerRow);
 
 // The layout a file's table is best read in: each layout's heading row is its
-// first with a sieve heading; a layout that gives a material beats one that
-// gives none, then the one with more sieves named, then with more materials,
-// then rows. Throws ExchangeError NoMaterials when no layout gives a
-// material, and BrokenHeading when the chosen heading row is not UTF-8.
+// first with a sieve heading; the layout with more sieves named wins, then
+// the one with more materials, then rows. Its rows may all be refused (the
+// caller says why). Throws ExchangeError NoMaterials when neither layout has
+// a sieve heading with a line below it, BrokenHeading when the chosen heading
+// row is not UTF-8.
 ImportView chooseImport(const Table& fileTable);
 
 // Puts the materials into the library as new documents with new ids, each

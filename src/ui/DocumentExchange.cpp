@@ -89,6 +89,12 @@ void importMaterials(QWidget* parent, MaterialStorage& materials) {
     MessageBox::error(parent, Failure, tableErrorText(error, fileName));
     return;
   }
+  // No layout gave a material: the preview would only show an empty table.
+  if (view.rows.materials.empty()) {
+    MessageBox::error(parent, Failure,
+                      QString::fromStdString(noMaterialsText(view, fileName.toStdString())));
+    return;
+  }
   ImportPreviewDialog preview(std::move(file.table), std::move(view), fileName, parent);
   if (Modal::run(preview) != QDialog::Accepted || preview.rows().materials.empty() ||
       !agreesToSkip(parent, preview, fileName))

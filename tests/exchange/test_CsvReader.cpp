@@ -2,8 +2,11 @@
 #include "CsvReader.h"
 #include "CsvText.h"
 #include "ExchangeError.h"
+#include "ImportLimits.h"
+#include "MaterialImport.h"
 #include "TableCells.h"
 #include "TableFile.h"
+#include "ZipFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +124,50 @@ TEST(Spreadsheets, OdsAndXlsxReadAsTheirCsv) {
   EXPECT_EQ(ods.table.text(2, 12), "430.5");
   EXPECT_EQ(csv.table.text(2, 12), "430,5");
   EXPECT_EQ(ods.table.text(3, 2), "abc");
+}
+
+ExchangeError::Kind errorOf(const std::string& bytes) {
+  try {
+    readTableBytes(bytes);
+  } catch (const ExchangeError& error) {
+    return error.kind;
+  }
+  ADD_FAILURE() << "read without an error";
+  return ExchangeError::Kind::Empty;
+}
+
+// 60,000 rows of one cell and one cell in the sheet's last column: read
+// sparse, as the cells there are, never padded to the widest row; and no
+// material in it, though numbers like 5 and 10 are sieve sizes.
+TEST(HostileFiles, AStrayCellFarRightCostsOneCell) {
+  std::string rows = "<row r=\"1\"><c r=\"A1\"><v>1</v></c>"
+                     "<c r=\"XFD1\"><v>7</v></c></row>";
+  for (int r = 2; r <= 60000; ++r)
+    rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) +
+            "\"><v>" + std::to_string(r) + "</v></c></row>";
+  const TableFile file = readTableBytes(xlsxOf(rows));
+  EXPECT_EQ(file.format, TableFile::Format::Xlsx);
+  ASSERT_EQ(file.table.rows.size(), 60000u);
+  EXPECT_EQ(file.table.width, 16384);
+  EXPECT_EQ(file.table.rows[0].size(), 2u);
+  EXPECT_EQ(file.table.text(0, 16383), "7");
+  EXPECT_EQ(file.table.text(59999, 0), "60000");
+  EXPECT_TRUE(chooseImport(file.table).rows.materials.empty());
+}
+
+// A sheet whose zip inflates past the limit is refused before it is
+// inflated; so are a CSV that large and one of more fields than the cells
+// allowed, however empty.
+TEST(HostileFiles, TooLargeOrTooManyCellsAreRefused) {
+  const std::string padding(MaxInflatedBytes + 1, ' ');
+  EXPECT_EQ(errorOf(xlsxOf("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>" + padding)),
+            ExchangeError::Kind::TooLarge);
+  EXPECT_EQ(errorOf("a\n" + padding), ExchangeError::Kind::TooLarge);
+  std::string fields(2 * MaxTableCells, ',');
+  EXPECT_EQ(errorOf("a" + fields + "\n"), ExchangeError::Kind::TooManyCells);
+  // Just within the limits it reads.
+  fields.resize(MaxTableCells - 1);
+  EXPECT_EQ(readTableBytes("a" + fields + "\n").table.width, 1);
 }
 
 TEST(CsvText, DecimalsWithPointOrCommaAndNothingElse) {
