@@ -3,6 +3,7 @@
 #include "Cp1251.h"
 #include "ExchangeError.h"
 #include "ImportLimits.h"
+#include "Utf8Text.h"
 
 #include <algorithm>
 #include <array>
@@ -133,28 +134,6 @@ private:
 
 namespace {
 
-// The length of the UTF-8 sequence at i, or 0 when the bytes there are none.
-std::size_t sequenceAt(std::string_view bytes, std::size_t i) {
-  const auto c = static_cast<unsigned char>(bytes[i]);
-  if (c < 0x80)
-    return 1;
-  const std::size_t length = c >= 0xC2 && c <= 0xDF   ? 2
-                             : c >= 0xE0 && c <= 0xEF ? 3
-                             : c >= 0xF0 && c <= 0xF4 ? 4
-                                                      : 0;
-  if (length == 0 || i + length > bytes.size())
-    return 0;
-  for (std::size_t k = 1; k < length; ++k)
-    if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80)
-      return 0;
-  const auto next = static_cast<unsigned char>(bytes[i + 1]);
-  // Overlong forms, surrogates and code points past U+10FFFF are no UTF-8.
-  if ((c == 0xE0 && next < 0xA0) || (c == 0xED && next > 0x9F) || (c == 0xF0 && next < 0x90) ||
-      (c == 0xF4 && next > 0x8F))
-    return 0;
-  return length;
-}
-
 struct Utf8Count {
   std::size_t letters = 0; // sequences of two bytes or more
   std::size_t bad = 0;     // bytes that begin no sequence
@@ -163,7 +142,7 @@ struct Utf8Count {
 Utf8Count countUtf8(std::string_view bytes) {
   Utf8Count count;
   for (std::size_t i = 0; i < bytes.size();) {
-    const std::size_t length = sequenceAt(bytes, i);
+    const std::size_t length = utf8SequenceAt(bytes, i);
     count.letters += length > 1;
     count.bad += length == 0;
     i += length == 0 ? 1 : length;
@@ -177,7 +156,7 @@ std::string repairedUtf8(std::string_view bytes) {
   std::string text;
   text.reserve(bytes.size() + 16);
   for (std::size_t i = 0; i < bytes.size();) {
-    const std::size_t length = sequenceAt(bytes, i);
+    const std::size_t length = utf8SequenceAt(bytes, i);
     if (length == 0) {
       text += BrokenByteMark;
       ++i;

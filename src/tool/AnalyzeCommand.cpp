@@ -1,6 +1,7 @@
 #include "CompositionAnalysis.h"
 #include "Cp1251.h"
 #include "ExitCode.h"
+#include "Utf8Text.h"
 #include "FolderLoad.h"
 #include "Storages.h"
 #include "ToolCommands.h"
@@ -28,7 +29,7 @@ int runAnalyze(const CommandLine& line, Libraries& libraries, std::string& out, 
   const ReceiptStorage& receipts = *libraries.receipts();
   const Receipt* receipt = receipts.lookupTyped(id).get();
   if (!receipt) {
-    err += "Рецепт " + id + " не найден в " + receipts.path() + ".\n";
+    err += "Рецепт " + printableText(id) + " не найден в " + printableText(receipts.path()) + ".\n";
     return NoSuchReceipt;
   }
   const CompositionAnalysis analysis = analyzeComposition(analysisInput(*receipt));

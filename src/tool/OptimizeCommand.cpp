@@ -1,5 +1,6 @@
 #include "Cp1251.h"
 #include "ExitCode.h"
+#include "Utf8Text.h"
 #include "FolderLoad.h"
 #include "JsonText.h"
 #include "NumberText.h"
@@ -168,7 +169,7 @@ int runOptimize(const CommandLine& line, Libraries& libraries, std::string& out,
     for (const std::string& id : line.options.at("--receipt")) {
       Receipt* receipt = receipts.lookupTyped(id).get();
       if (!receipt) {
-        err += "Рецепт " + id + " не найден в " + receipts.path() + ".\n";
+        err += "Рецепт " + printableText(id) + " не найден в " + printableText(receipts.path()) + ".\n";
         return NoSuchReceipt;
       }
       chosen.push_back(receipt);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProgramVersion.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -9,7 +11,7 @@ class AboutDialog : public QDialog {
   Q_OBJECT
 
 public:
-  static constexpr int BuildNumber = 71;
+  static constexpr int BuildNumber = ProgramBuild;
 
   explicit AboutDialog(QWidget* owner);
 
