@@ -20,18 +20,9 @@ void appendHead(std::string& out, const Document& document) {
 
 void appendMaterial(std::string& out, const Material& material) {
   appendHead(out, material);
-  appendKey(out, "passing");
-  appendNumbers(out, material.passing());
-  appendKey(out, "price");
-  appendJsonNumber(out, material.pricePerTonne());
-  appendKey(out, "mineralPowder");
-  out += material.isMineralPowder() ? "true" : "false";
-  appendKey(out, "trueDensity");
-  appendJsonNumber(out, material.trueDensity());
-  appendKey(out, "bulkDensity");
-  appendJsonNumber(out, material.bulkDensity());
-  appendKey(out, "specificActivity");
-  appendJsonNumber(out, material.specificActivity());
+  appendMaterialValues(out, {material.passing(), material.pricePerTonne(),
+                             material.isMineralPowder(), material.trueDensity(),
+                             material.bulkDensity(), material.specificActivity()});
   out += '}';
 }
 

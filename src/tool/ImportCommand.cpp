@@ -132,18 +132,8 @@ void appendJson(std::string& out, const ImportView& view) {
     out += std::to_string(view.rows.fileRows[k]);
     appendKey(out, "name");
     appendJsonString(out, m.name);
-    appendKey(out, "passing");
-    appendNumbers(out, m.passing);
-    appendKey(out, "price");
-    appendJsonNumber(out, m.pricePerTonne);
-    appendKey(out, "mineralPowder");
-    out += m.mineralPowder ? "true" : "false";
-    appendKey(out, "trueDensity");
-    appendJsonNumber(out, m.trueDensity);
-    appendKey(out, "bulkDensity");
-    appendJsonNumber(out, m.bulkDensity);
-    appendKey(out, "specificActivity");
-    appendJsonNumber(out, m.specificActivity);
+    appendMaterialValues(out, {m.passing, m.pricePerTonne, m.mineralPowder, m.trueDensity,
+                               m.bulkDensity, m.specificActivity});
     out += '}';
   }
   out += "]";

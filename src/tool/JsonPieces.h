@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JsonText.h"
+#include "Sieves.h"
 
 #include <string>
 
@@ -23,4 +24,29 @@ inline void appendKey(std::string& out, const char* key) {
   out += ", \"";
   out += key;
   out += "\": ";
+}
+
+// A material's values after its name, as export and import print them.
+struct MaterialJson {
+  const Grading& passing;
+  double price;
+  bool mineralPowder;
+  double trueDensity;
+  double bulkDensity;
+  double specificActivity;
+};
+
+inline void appendMaterialValues(std::string& out, const MaterialJson& m) {
+  appendKey(out, "passing");
+  appendNumbers(out, m.passing);
+  appendKey(out, "price");
+  appendJsonNumber(out, m.price);
+  appendKey(out, "mineralPowder");
+  out += m.mineralPowder ? "true" : "false";
+  appendKey(out, "trueDensity");
+  appendJsonNumber(out, m.trueDensity);
+  appendKey(out, "bulkDensity");
+  appendJsonNumber(out, m.bulkDensity);
+  appendKey(out, "specificActivity");
+  appendJsonNumber(out, m.specificActivity);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "ExchangeError.h"
 #include "Table.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -15,4 +18,16 @@ inline std::vector<std::vector<std::string>> cellsOf(const Table& table) {
     rows.push_back(std::move(row));
   }
   return rows;
+}
+
+// The kind of the ExchangeError the call raises; a failure when it raises none.
+template <class Call>
+ExchangeError::Kind errorKind(Call call) {
+  try {
+    call();
+  } catch (const ExchangeError& error) {
+    return error.kind;
+  }
+  ADD_FAILURE() << "no ExchangeError raised";
+  return ExchangeError::Kind::Empty;
 }

@@ -127,13 +127,7 @@ TEST(Spreadsheets, OdsAndXlsxReadAsTheirCsv) {
 }
 
 ExchangeError::Kind errorOf(const std::string& bytes) {
-  try {
-    readTableBytes(bytes);
-  } catch (const ExchangeError& error) {
-    return error.kind;
-  }
-  ADD_FAILURE() << "read without an error";
-  return ExchangeError::Kind::Empty;
+  return errorKind([&bytes] { readTableBytes(bytes); });
 }
 
 // 60,000 rows of one cell and one cell in the sheet's last column: read

@@ -2,6 +2,7 @@
 #include "ExchangeError.h"
 #include "ImportMessages.h"
 #include "MaterialImport.h"
+#include "TableCells.h"
 #include "TableFile.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +14,7 @@ std::string dataPath(const char* name) { return std::string(KORVELL_EXCHANGE_DAT
 Table tableOf(const std::string& csv) { return readTableBytes(csv).table; }
 
 ExchangeError::Kind refusalKind(const Table& table) {
-  try {
-    chooseImport(table);
-  } catch (const ExchangeError& error) {
-    return error.kind;
-  }
-  ADD_FAILURE() << "a layout was found";
-  return ExchangeError::Kind::Empty;
+  return errorKind([&table] { chooseImport(table); });
 }
 
 const char* const SieveHeadings = "0,071;0,14;0,315;0,63;1,25;2,5;5;10;15;20;40";
@@ -211,10 +206,12 @@ TEST(BrokenUtf8, RefusesTheRowWithTheByteAndKeepsTheRest) {
   EXPECT_EQ(view.rows.refused[0].reason, RowRefusal::Reason::BrokenText);
   EXPECT_EQ(view.rows.refused[0].fileRow, 3u);
 
+  const Table brokenHeading =
+      readTableBytes("Наименование;" + std::string(SieveHeadings) + ";Це\xD0на\n" + good + good)
+          .table;
   try {
-    chooseImport(readTableBytes("Наименование;" + std::string(SieveHeadings) + ";Це\xD0на\n" +
-                                good + good).table);
-    FAIL() << "a heading with a broken byte was taken";
+    chooseImport(brokenHeading);
+    ADD_FAILURE() << "a heading with a broken byte was taken";
   } catch (const ExchangeError& error) {
     EXPECT_EQ(error.kind, ExchangeError::Kind::BrokenHeading);
     EXPECT_EQ(error.row, 1u);
