@@ -130,9 +130,10 @@ ImportPreviewDialog::ImportPreviewDialog(Table fileTable, ImportView view,
                                          const QString& fileName, QWidget* parent)
     : QDialog(parent), fileTable_(std::move(fileTable)), view_(std::move(view)),
       fileName_(fileName), model_(new ImportRowsModel(this)), layoutBox_(new QComboBox(this)),
-      headerBox_(new QComboBox(this)), nameBox_(new QComboBox(this)),
+      headerBox_(new QComboBox(this)), nameLabel_(new QLabel(this)), nameBox_(new QComboBox(this)),
       valuesBox_(new QComboBox(this)), summary_(new QLabel(this)),
-      tableView_(new QTableView(this)), refused_(new QListWidget(this)),
+      tableView_(new QTableView(this)), refusedLabel_(new QLabel(this)),
+      refused_(new QListWidget(this)),
       buttons_(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)) {
   setWindowTitle(QStringLiteral("Импорт материалов"));
   for (const TableLayout layout : {TableLayout::Rows, TableLayout::Columns})
@@ -143,7 +144,7 @@ ImportPreviewDialog::ImportPreviewDialog(Table fileTable, ImportView view,
   auto* choices = new QFormLayout;
   choices->addRow(QStringLiteral("Расположение:"), layoutBox_);
   choices->addRow(QStringLiteral("Заголовки сит:"), headerBox_);
-  choices->addRow(QStringLiteral("Наименование из столбца:"), nameBox_);
+  choices->addRow(nameLabel_, nameBox_);
   choices->addRow(QStringLiteral("Значения по ситам:"), valuesBox_);
   tableView_->setModel(model_);
   tableView_->verticalHeader()->hide();
@@ -156,7 +157,7 @@ ImportPreviewDialog::ImportPreviewDialog(Table fileTable, ImportView view,
   layout->addLayout(choices);
   layout->addWidget(summary_);
   layout->addWidget(tableView_, 3);
-  layout->addWidget(new QLabel(QStringLiteral("Не принятые строки:"), this));
+  layout->addWidget(refusedLabel_);
   layout->addWidget(refused_, 1);
   layout->addWidget(buttons_);
   resize(900, 560);
@@ -195,6 +196,12 @@ void ImportPreviewDialog::relayout(TableLayout layout, std::size_t headerRow) {
   if (layout != view_.layout || headerRow != view_.columns.headerRow)
     view_ = viewImport(fileTable_, layout, headerRow);
   filling_ = true;
+  // A material's fields are columns of the file, or its rows when materials run in columns.
+  const bool rows = view_.layout == TableLayout::Rows;
+  nameLabel_->setText(rows ? QStringLiteral("Наименование из столбца:")
+                           : QStringLiteral("Наименование из строки:"));
+  refusedLabel_->setText(rows ? QStringLiteral("Не принятые строки:")
+                              : QStringLiteral("Не принятые столбцы:"));
   layoutBox_->setCurrentIndex(layoutBox_->findData(int(view_.layout)));
   valuesBox_->setCurrentIndex(valuesBox_->findData(int(view_.columns.values)));
   fillHeaderBox();

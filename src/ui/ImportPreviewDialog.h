@@ -73,10 +73,12 @@ private:
   ImportRowsModel* model_;
   QComboBox* layoutBox_;
   QComboBox* headerBox_;
+  QLabel* nameLabel_;
   QComboBox* nameBox_;
   QComboBox* valuesBox_;
   QLabel* summary_;
   QTableView* tableView_;
+  QLabel* refusedLabel_;
   QListWidget* refused_;
   QDialogButtonBox* buttons_;
   bool filling_ = false; // the boxes are being refilled: their signals change nothing
