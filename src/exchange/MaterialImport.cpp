@@ -360,22 +360,33 @@ ImportView viewImport(const Table& fileTable, TableLayout layout, std::size_t he
 }
 
 ImportView chooseImport(const Table& fileTable) {
-  std::optional<ImportView> best;
   // The sieves named first: a layout read across the grain finds a sieve
   // size or two among the values, never all eleven in one line.
-  const auto rank = [](const ImportView& v) {
-    return std::make_tuple(namedSieves(v.columns), v.rows.materials.size(),
-                           v.layout == TableLayout::Rows);
+  const auto rank = [](const MaterialColumns& columns, const MaterialRows& rows,
+                       TableLayout layout) {
+    return std::make_tuple(namedSieves(columns), rows.materials.size(),
+                           layout == TableLayout::Rows);
   };
-  for (const TableLayout layout : {TableLayout::Rows, TableLayout::Columns}) {
-    Table table = orientedTable(fileTable, layout);
-    const auto headerRow = firstHeadingRow(table);
-    if (!headerRow)
-      continue;
-    ImportView view = viewOf(std::move(table), layout, *headerRow);
-    if (!best || rank(view) > rank(*best))
-      best = std::move(view);
+  // Materials in rows are judged on the file's table itself, so that a large
+  // table is held at most twice: as read, and turned.
+  std::optional<MaterialColumns> rowColumns;
+  MaterialRows rowRows;
+  if (const auto headerRow = firstHeadingRow(fileTable)) {
+    rowColumns = guessMaterialColumns(fileTable, *headerRow);
+    rowRows = mapMaterials(fileTable, *rowColumns);
   }
+  std::optional<ImportView> best;
+  {
+    Table turned = transposed(fileTable);
+    if (const auto headerRow = firstHeadingRow(turned)) {
+      ImportView columns = viewOf(std::move(turned), TableLayout::Columns, *headerRow);
+      if (!rowColumns || rank(columns.columns, columns.rows, TableLayout::Columns) >
+                             rank(*rowColumns, rowRows, TableLayout::Rows))
+        best = std::move(columns);
+    }
+  }
+  if (!best && rowColumns)
+    best = ImportView{TableLayout::Rows, fileTable, *rowColumns, std::move(rowRows)};
   if (best && best->rows.brokenHeading)
     throw ExchangeError(ExchangeError::Kind::BrokenHeading,
                         best->table.fileRows[best->columns.headerRow]);
