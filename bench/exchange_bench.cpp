@@ -19,8 +19,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <functional>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,8 +87,8 @@ std::string hugeCsv(const std::string& name) {
 std::string brokenUtf8(int rows) {
   std::string text = "Наименование;0,071;0,14;0,315;0,63;1,25;2,5;5;10;15;20;40;Цена\n";
   for (int r = 0; r < rows; ++r)
-    text += std::string(r % 10 == 9 ? "Щеб\xD0ень" : "Щебень") +
-            ";1;2;3;4;5;6;7;45;80;97;100;" + std::to_string(1000 + r) + "\n";
+    text += std::string(r % 10 == 9 ? "Щеб\xD0ень" : "Щебень") + ";1;2;3;4;5;6;7;45;80;97;100;" +
+            std::to_string(1000 + r) + "\n";
   return text;
 }
 
@@ -144,7 +144,8 @@ int main(int argc, char** argv) {
     const std::size_t mapped = view.rows.materials.size();
     core.push_back(millisecondsSince(start));
     // The dialog maps the rows once more itself, as the window does.
-    ImportPreviewDialog preview(std::move(file.table), std::move(view), QStringLiteral("bench.csv"));
+    ImportPreviewDialog preview(std::move(file.table), std::move(view),
+                                QStringLiteral("bench.csv"));
     preview.rowsView()->resizeColumnsToContents();
     whole.push_back(millisecondsSince(start));
     if (preview.rows().materials.size() != mapped)

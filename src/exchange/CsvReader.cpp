@@ -48,8 +48,8 @@ public:
         continue;
       if (width != 0 && fields.size() != width)
         throw ExchangeError(ExchangeError::Kind::ColumnCount, startRow,
-                            std::to_string(width) + " expected, " +
-                                std::to_string(fields.size()) + " found");
+                            std::to_string(width) + " expected, " + std::to_string(fields.size()) +
+                                " found");
       width = fields.size();
       // Every field counts, empty or not: a line of commas is as many cells.
       fieldsRead += fields.size();

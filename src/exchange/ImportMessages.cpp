@@ -1,6 +1,5 @@
 #include "ImportMessages.h"
 
-
 namespace {
 
 // "%1"-free formatting: the texts are short and each names its pieces once.
@@ -9,8 +8,8 @@ std::string quoted(const std::string& text) { return "«" + text + "»"; }
 std::string reasonText(const RowRefusal& refusal, const std::string& column, TableLayout layout) {
   const std::string& text = refusal.text;
   // A field of a material in columns is a row of the file.
-  const std::string where = (layout == TableLayout::Rows ? "в столбце " : "в строке ") +
-                            quoted(column);
+  const std::string where =
+      (layout == TableLayout::Rows ? "в столбце " : "в строке ") + quoted(column);
   using R = RowRefusal::Reason;
   switch (refusal.reason) {
   case R::NoName:
@@ -18,8 +17,7 @@ std::string reasonText(const RowRefusal& refusal, const std::string& column, Tab
   case R::NameLineBreak:
     return "наименование содержит перевод строки";
   case R::NameNotCp1251:
-    return "наименование " + quoted(text) +
-           " содержит знаки, которых нет в кодировке windows-1251";
+    return "наименование " + quoted(text) + " содержит знаки, которых нет в кодировке windows-1251";
   case R::NotANumber:
     return where + " не число: " + quoted(text);
   case R::Negative:
@@ -57,9 +55,8 @@ std::string columnLetters(int column) {
 }
 
 std::string lineTitle(std::size_t fileLine, TableLayout layout) {
-  return layout == TableLayout::Rows
-             ? "Строка " + std::to_string(fileLine)
-             : "Столбец " + columnLetters(static_cast<int>(fileLine) - 1);
+  return layout == TableLayout::Rows ? "Строка " + std::to_string(fileLine)
+                                     : "Столбец " + columnLetters(static_cast<int>(fileLine) - 1);
 }
 
 std::string layoutText(TableLayout layout) {
@@ -67,8 +64,7 @@ std::string layoutText(TableLayout layout) {
                                      : "материалы в столбцах, сита в строках";
 }
 
-std::string columnTitle(const Table& table, int column, std::size_t headerRow,
-                        TableLayout layout) {
+std::string columnTitle(const Table& table, int column, std::size_t headerRow, TableLayout layout) {
   if (column < 0)
     return {};
   std::string heading = table.text(headerRow, column);
@@ -119,19 +115,23 @@ std::string tableErrorText(const ExchangeError& error, const std::string& fileNa
     text = "Файл " + file + ", строка " + row + ": кавычка открыта и не закрыта до конца файла.";
     break;
   case K::TooManyCells:
-    text = "В таблице " + file + " больше 1 000 000 заполненных ячеек: такую таблицу программа "
+    text = "В таблице " + file +
+           " больше 1 000 000 заполненных ячеек: такую таблицу программа "
            "не импортирует.";
     break;
   case K::TooLarge:
-    text = "Файл " + file + " занимает (или после распаковки займёт) больше 100 МБ: такую "
+    text = "Файл " + file +
+           " занимает (или после распаковки займёт) больше 100 МБ: такую "
            "таблицу программа не импортирует.";
     break;
   case K::NoMaterials:
-    text = "В таблице " + file + " не найден ни один материал: ни в строке, ни в столбце нет "
+    text = "В таблице " + file +
+           " не найден ни один материал: ни в строке, ни в столбце нет "
            "заголовков сит (0,071 … 40 мм), под которыми стояли бы значения материала.";
     break;
   case K::BrokenHeading:
-    text = "Файл " + file + ", строка " + row + ": в заголовках байты, которые не являются "
+    text = "Файл " + file + ", строка " + row +
+           ": в заголовках байты, которые не являются "
            "текстом UTF-8.";
     break;
   }

@@ -51,9 +51,8 @@ bool isSieveWord(const std::string& lowWord) {
 
 // The end of the digits at i with their decimal marks: a mark counts only between digits.
 std::size_t numberEnd(const std::string& text, std::size_t i) {
-  while (i < text.size() &&
-         (isDigit(text[i]) ||
-          ((text[i] == '.' || text[i] == ',') && i + 1 < text.size() && isDigit(text[i + 1]))))
+  while (i < text.size() && (isDigit(text[i]) || ((text[i] == '.' || text[i] == ',') &&
+                                                  i + 1 < text.size() && isDigit(text[i + 1]))))
     ++i;
   return i;
 }
@@ -108,9 +107,9 @@ public:
       if (isBroken(c.text))
         return refuse(RowRefusal::Reason::BrokenText, c.column);
     const auto taken = [&columns](int column) {
-      return column == columns.name || column == columns.price ||
-             column == columns.mineralPowder || column == columns.trueDensity ||
-             column == columns.bulkDensity || column == columns.specificActivity ||
+      return column == columns.name || column == columns.price || column == columns.mineralPowder ||
+             column == columns.trueDensity || column == columns.bulkDensity ||
+             column == columns.specificActivity ||
              std::find(columns.sieves.begin(), columns.sieves.end(), column) !=
                  columns.sieves.end();
     };
@@ -191,8 +190,8 @@ void readFlag(RowReader& row, int column, MaterialValues& material) {
   row.refuse(RowRefusal::Reason::NotAFlag, column);
 }
 
-std::optional<RowRefusal> readRow(const Table& table, std::size_t r,
-                                  const MaterialColumns& columns, MaterialValues& material) {
+std::optional<RowRefusal> readRow(const Table& table, std::size_t r, const MaterialColumns& columns,
+                                  MaterialValues& material) {
   RowReader row(table, r);
   row.refuseUnreadableCells(columns);
   readName(row, columns.name, material);
@@ -207,8 +206,9 @@ std::optional<RowRefusal> readRow(const Table& table, std::size_t r,
   material.bulkDensity = row.bounded(columns.bulkDensity, MaxDensity);
   material.specificActivity = row.bounded(columns.specificActivity, MaxActivity);
   // A line with a name and not one sieve value is a title or a note, never a grading.
-  if (std::none_of(columns.sieves.begin(), columns.sieves.end(),
-                   [&row](int column) { return column != MaterialColumns::None && row.hasValue(column); }))
+  if (std::none_of(columns.sieves.begin(), columns.sieves.end(), [&row](int column) {
+        return column != MaterialColumns::None && row.hasValue(column);
+      }))
     row.refuse(RowRefusal::Reason::NoSieveValues, MaterialColumns::None);
   return row.refusal;
 }

@@ -154,7 +154,9 @@ public:
   Cells cells;
 
 private:
-  void put(ss::row_t row, ss::col_t col, std::string value) { cells.put(row, col, std::move(value)); }
+  void put(ss::row_t row, ss::col_t col, std::string value) {
+    cells.put(row, col, std::move(value));
+  }
 
   const SharedStrings& strings_;
   FormulaResults formulas_;

@@ -1,10 +1,10 @@
 #include "CompositionAnalysis.h"
 #include "Cp1251.h"
 #include "ExitCode.h"
-#include "Utf8Text.h"
 #include "FolderLoad.h"
 #include "Storages.h"
 #include "ToolCommands.h"
+#include "Utf8Text.h"
 
 // The analysis panel's view of one receipt: the same three calls the panel
 // makes, so a script reads what the user sees, line for line.

@@ -10,7 +10,8 @@ int runCheck(const CommandLine& line, Libraries& libraries, std::string& out, st
     return loaded;
   const Storage* storages[] = {libraries.materials(), libraries.norms(), libraries.receipts()};
   for (const Storage* storage : storages)
-    out += printableText(storage->path()) + ": документов " + std::to_string(storage->count()) + "\n";
+    out +=
+        printableText(storage->path()) + ": документов " + std::to_string(storage->count()) + "\n";
   const std::vector<DataLoss> losses = libraries.dataLosses();
   for (const DataLoss& loss : losses)
     out += lossText(loss, LoadMode::Check) + "\n";

@@ -92,8 +92,8 @@ std::vector<std::pair<std::string, int>> fieldsTaken(const MaterialColumns& colu
 
 void appendText(std::string& out, const ImportView& view) {
   const std::size_t header = view.table.fileRows[view.columns.headerRow];
-  out += "Расположение: " + layoutText(view.layout) + "; заголовки: " +
-         lineTitle(header, view.layout) + "\n";
+  out += "Расположение: " + layoutText(view.layout) +
+         "; заголовки: " + lineTitle(header, view.layout) + "\n";
   out += std::string("Значения по ситам: ") +
          (view.columns.values == SieveValues::Passing ? "проход, %" : "частные остатки, %") + "\n";
   out += view.layout == TableLayout::Rows ? "Столбцы:\n" : "Строки:\n";
@@ -103,14 +103,13 @@ void appendText(std::string& out, const ImportView& view) {
   out += "Материалов к импорту: " + std::to_string(view.rows.materials.size()) + "\n";
   for (std::size_t k = 0; k < view.rows.materials.size(); ++k) {
     const MaterialValues& m = view.rows.materials[k];
-    out += lineTitle(view.rows.fileRows[k], view.layout) + ": " + utf8FromCp1251(m.name) +
-           "; проход";
+    out +=
+        lineTitle(view.rows.fileRows[k], view.layout) + ": " + utf8FromCp1251(m.name) + "; проход";
     for (const double passing : m.passing)
       out += " " + shortestText(passing);
     out += "; цена " + shortestText(m.pricePerTonne) + "; мин. порошок " +
-           (m.mineralPowder ? "да" : "нет") + "; плотность " + shortestText(m.trueDensity) +
-           " / " + shortestText(m.bulkDensity) + "; активность " +
-           shortestText(m.specificActivity) + "\n";
+           (m.mineralPowder ? "да" : "нет") + "; плотность " + shortestText(m.trueDensity) + " / " +
+           shortestText(m.bulkDensity) + "; активность " + shortestText(m.specificActivity) + "\n";
   }
   out += "Не принято: " + std::to_string(view.rows.refused.size()) + "\n";
   for (const RowRefusal& refusal : view.rows.refused)

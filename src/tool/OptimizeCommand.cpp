@@ -1,12 +1,12 @@
 #include "Cp1251.h"
 #include "ExitCode.h"
-#include "Utf8Text.h"
 #include "FolderLoad.h"
 #include "JsonText.h"
 #include "NumberText.h"
 #include "OptimizeComposition.h"
 #include "Storages.h"
 #include "ToolCommands.h"
+#include "Utf8Text.h"
 
 #include <cstdio>
 #include <optional>
@@ -169,7 +169,8 @@ int runOptimize(const CommandLine& line, Libraries& libraries, std::string& out,
     for (const std::string& id : line.options.at("--receipt")) {
       Receipt* receipt = receipts.lookupTyped(id).get();
       if (!receipt) {
-        err += "Рецепт " + printableText(id) + " не найден в " + printableText(receipts.path()) + ".\n";
+        err += "Рецепт " + printableText(id) + " не найден в " + printableText(receipts.path()) +
+               ".\n";
         return NoSuchReceipt;
       }
       chosen.push_back(receipt);

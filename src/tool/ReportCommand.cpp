@@ -1,10 +1,10 @@
 #include "Cp1251.h"
 #include "ExitCode.h"
-#include "Utf8Text.h"
 #include "FolderLoad.h"
 #include "Interaction.h"
 #include "Storages.h"
 #include "ToolCommands.h"
+#include "Utf8Text.h"
 
 #ifdef KORVELL_TOOL_REPORT
 #include "OfficeDriver.h"

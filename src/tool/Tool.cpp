@@ -1,8 +1,8 @@
 #include "ExitCode.h"
 #include "FolderLoad.h"
 #include "ProgramVersion.h"
-#include "Utf8Text.h"
 #include "ToolCommands.h"
+#include "Utf8Text.h"
 
 #include <algorithm>
 #include <array>

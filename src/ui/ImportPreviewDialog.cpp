@@ -80,8 +80,7 @@ QString ImportRowsModel::text(const QModelIndex& index) const {
 }
 
 QVariant ImportRowsModel::data(const QModelIndex& index, int role) const {
-  if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !view_ ||
-      index.row() >= rowCount())
+  if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !view_ || index.row() >= rowCount())
     return {};
   return text(index);
 }
@@ -126,14 +125,13 @@ QVariant ImportRowsModel::headerData(int section, Qt::Orientation orientation, i
   return heading(section);
 }
 
-ImportPreviewDialog::ImportPreviewDialog(Table fileTable, ImportView view,
-                                         const QString& fileName, QWidget* parent)
+ImportPreviewDialog::ImportPreviewDialog(Table fileTable, ImportView view, const QString& fileName,
+                                         QWidget* parent)
     : QDialog(parent), fileTable_(std::move(fileTable)), view_(std::move(view)),
       fileName_(fileName), model_(new ImportRowsModel(this)), layoutBox_(new QComboBox(this)),
       headerBox_(new QComboBox(this)), nameLabel_(new QLabel(this)), nameBox_(new QComboBox(this)),
-      valuesBox_(new QComboBox(this)), summary_(new QLabel(this)),
-      tableView_(new QTableView(this)), refusedLabel_(new QLabel(this)),
-      refused_(new QListWidget(this)),
+      valuesBox_(new QComboBox(this)), summary_(new QLabel(this)), tableView_(new QTableView(this)),
+      refusedLabel_(new QLabel(this)), refused_(new QListWidget(this)),
       buttons_(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)) {
   setWindowTitle(QStringLiteral("Импорт материалов"));
   for (const TableLayout layout : {TableLayout::Rows, TableLayout::Columns})
@@ -216,8 +214,7 @@ void ImportPreviewDialog::fillHeaderBox() {
   const auto& lines = view_.table.fileRows;
   for (std::size_t r = 0; r < lines.size(); ++r)
     if (r < OfferedHeadingRows || r == chosen)
-      headerBox_->addItem(QString::fromStdString(lineTitle(lines[r], view_.layout)),
-                          qulonglong(r));
+      headerBox_->addItem(QString::fromStdString(lineTitle(lines[r], view_.layout)), qulonglong(r));
   headerBox_->setCurrentIndex(headerBox_->findData(qulonglong(chosen)));
 }
 
@@ -227,9 +224,7 @@ void ImportPreviewDialog::fillNameBox() {
   nameBox_->clear();
   const MaterialColumns& columns = view_.columns;
   bool listed = false;
-  const auto add = [this](int column) {
-    nameBox_->addItem(columnTitle(view_, column), column);
-  };
+  const auto add = [this](int column) { nameBox_->addItem(columnTitle(view_, column), column); };
   if (columns.headerRow < view_.table.rows.size())
     for (const TableCell& heading : view_.table.rows[columns.headerRow]) {
       if (!listed && columns.name != MaterialColumns::None && columns.name < heading.column) {
@@ -250,7 +245,8 @@ void ImportPreviewDialog::remap() {
   refused_->clear();
   for (const RowRefusal& refusal : view_.rows.refused) {
     refused_->addItem(refusalText(refusal, view_));
-    refused_->item(refused_->count() - 1)->setToolTip(refused_->item(refused_->count() - 1)->text());
+    refused_->item(refused_->count() - 1)
+        ->setToolTip(refused_->item(refused_->count() - 1)->text());
   }
   QString summary = QStringLiteral("Файл «%1»: материалов к импорту — %2, не принято строк — %3.")
                         .arg(fileName_)

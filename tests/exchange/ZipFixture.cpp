@@ -34,8 +34,8 @@ std::string zipOf(const std::vector<std::pair<std::string, std::string>>& member
   std::string zip, directory;
   for (const auto& [name, content] : members) {
     const std::string packed = deflated(content);
-    const auto crc = static_cast<std::uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size())));
+    const auto crc = static_cast<std::uint32_t>(crc32(
+        0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size())));
     const auto offset = static_cast<std::uint32_t>(zip.size());
     const auto fields = [&](std::string& out) {
       put(out, 20, 2); // version needed
@@ -85,12 +85,15 @@ std::string xlsxOf(const std::string& sheetData) {
        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
        "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" +
-           types + ".sheet.main+xml\"/><Override PartName=\"/xl/worksheets/sheet1.xml\" "
-           "ContentType=\"" + types + ".worksheet+xml\"/></Types>"},
+           types +
+           ".sheet.main+xml\"/><Override PartName=\"/xl/worksheets/sheet1.xml\" "
+           "ContentType=\"" +
+           types + ".worksheet+xml\"/></Types>"},
       {"_rels/.rels",
        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
-       "Id=\"rId1\" Type=\"" + rel + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+       "Id=\"rId1\" Type=\"" +
+           rel + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
       {"xl/workbook.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"" + main +
                               "\" xmlns:r=\"" + rel +
                               "\"><sheets><sheet name=\"Лист1\" sheetId=\"1\" r:id=\"rId1\"/>"
@@ -98,7 +101,8 @@ std::string xlsxOf(const std::string& sheetData) {
       {"xl/_rels/workbook.xml.rels",
        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
-       "Id=\"rId1\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+       "Id=\"rId1\" Type=\"" +
+           rel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
       {"xl/worksheets/sheet1.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"" +
                                        main + "\"><sheetData>" + sheetData +
                                        "</sheetData></worksheet>"},

@@ -137,8 +137,8 @@ TEST(HostileFiles, AStrayCellFarRightCostsOneCell) {
   std::string rows = "<row r=\"1\"><c r=\"A1\"><v>1</v></c>"
                      "<c r=\"XFD1\"><v>7</v></c></row>";
   for (int r = 2; r <= 60000; ++r)
-    rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) +
-            "\"><v>" + std::to_string(r) + "</v></c></row>";
+    rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" +
+            std::to_string(r) + "</v></c></row>";
   const TableFile file = readTableBytes(xlsxOf(rows));
   EXPECT_EQ(file.format, TableFile::Format::Xlsx);
   ASSERT_EQ(file.table.rows.size(), 60000u);

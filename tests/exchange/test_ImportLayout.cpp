@@ -32,11 +32,11 @@ TEST(SieveHeadings, OneSieveSizeAmongSieveWordsOnly) {
       {"Полный проход 40 %", 10},
       {"проходы 5", 6},
       {"20мм", 9},
-      {"Щебень 5-20", -1},       // two numbers, and a word of a name
-      {"Щебень 5", -1},          // a word that no sieve heading has
-      {"Сито, мм", -1},          // no number
+      {"Щебень 5-20", -1}, // two numbers, and a word of a name
+      {"Щебень 5", -1},    // a word that no sieve heading has
+      {"Сито, мм", -1},    // no number
       {"Протокол № 5", -1},
-      {"3", -1},                 // no sieve size
+      {"3", -1}, // no sieve size
       {"0,07", -1},
       {"Остаток на сите 20 мм", -1}, // "на" and "сите" are not among the words
       {"5 10", -1},
@@ -76,19 +76,25 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"rows",
                    std::string("Наименование;") + SieveHeadings + ";Цена\n" +
                        "Щебень 5-20;1;2;3;4;5;6;7;45;80;97;100;1250\n",
-                   TableLayout::Rows, 0, {"Щебень 5-20"}},
+                   TableLayout::Rows,
+                   0,
+                   {"Щебень 5-20"}},
         // A title and a blank row above the headings are no material.
         LayoutCase{"titleRow",
                    std::string("Протокол испытаний № 5;;;;;;;;;;;;\n;;;;;;;;;;;;\nНаименование;") +
                        SieveHeadings + ";Цена\nПесок;4;12;35;60;78;89;96;100;100;100;100;430\n",
-                   TableLayout::Rows, 2, {"Песок"}},
+                   TableLayout::Rows,
+                   2,
+                   {"Песок"}},
         // Sieves down the first column, a material a column: names with
         // numbers in them stay names, and no sieve is read from them.
         LayoutCase{"columns",
                    "Сито, мм;Щебень 5-20;Песок 0-5\n0,071;0,5;4\n0,14;1;12\n0,315;1,5;35\n"
                    "0,63;2;60\n1,25;2,5;78\n2,5;3;89\n5;8;96\n10;45;100\n15;80;100\n"
                    "20;97;100\n40;100;100\nЦена;1250;430\n",
-                   TableLayout::Columns, 0, {"Щебень 5-20", "Песок 0-5"}}),
+                   TableLayout::Columns,
+                   0,
+                   {"Щебень 5-20", "Песок 0-5"}}),
     [](const auto& param) { return std::string(param.param.label); });
 
 // LibreOffice's sieve-analysis protocol, sieves down the column under a
@@ -107,7 +113,7 @@ TEST(Layouts, ProtocolOfLibreOfficeReadsAsMaterialsInColumns) {
 
   ImportView refused = view;
   for (TableCell& cell : refused.table.rows[2]) // Песок речной, in column C
-    if (cell.column == 3)                          // at 0.071, in row 4
+    if (cell.column == 3)                       // at 0.071, in row 4
       cell.text = "много";
   refused.rows = mapMaterials(refused.table, refused.columns);
   ASSERT_EQ(refused.rows.refused.size(), 1u);
@@ -146,8 +152,8 @@ TEST(Formulas, WithoutAValueRefuseTheirRow) {
 }
 
 // An empty sieve between two with values refuses the row; empty sieves
-// coarser or finer than all of them do not, but a row without one is no material. Numbers past their limits refuse
-// the row and say the limit; the limits themselves are taken.
+// coarser or finer than all of them do not, but a row without one is no material. Numbers past
+// their limits refuse the row and say the limit; the limits themselves are taken.
 TEST(Values, GapsAndNumbersOutOfBoundsAreRefused) {
   using R = RowRefusal::Reason;
   struct Case {
@@ -172,7 +178,8 @@ TEST(Values, GapsAndNumbersOutOfBoundsAreRefused) {
     SCOPED_TRACE(c.row);
     const Table table = tableOf(std::string("Имя;") + SieveHeadings +
                                 ";Цена;Истинная плотность;Насыпная плотность;"
-                                "Удельная активность\n" + c.row + "\n");
+                                "Удельная активность\n" +
+                                c.row + "\n");
     const MaterialRows rows = mapMaterials(table, guessMaterialColumns(table));
     if (!c.reason) {
       EXPECT_EQ(rows.materials.size(), 1u);

@@ -118,8 +118,8 @@ void checkReceipts(const MaterialStorage& materials, const NormStorage& norms,
     require(receipt.bitumen() >= 0 && receipt.bitumen() <= 100, "bitumen is within 0..100", where);
     require(receipt.skipVolume() >= 100 && receipt.skipVolume() <= 10000,
             "skip volume is within 100..10000", where);
-    require(receipt.formFactor() >= 0.1 && receipt.formFactor() <= 1, "form factor is within 0.1..1",
-            where);
+    require(receipt.formFactor() >= 0.1 && receipt.formFactor() <= 1,
+            "form factor is within 0.1..1", where);
     for (const double x : receipt.testValues())
       require(!std::isnan(x), "no test value is NaN", where);
     if (receipt.norm()) {

@@ -78,16 +78,17 @@ TEST_F(LibrariesTest, AFolderByALibrarysNameIsNoFile) {
   ASSERT_EQ(::mkdir(path(MaterialStorage::FileName).c_str(), 0700), 0);
   for (const LoadMode mode : {LoadMode::Edit, LoadMode::Check}) {
     Libraries libraries;
-    expectProblems(libraries.load(folderPath(), {}, mode),
-                   {{Kind::NotAFile, LibraryKind::Materials},
-                    {Kind::ReceiptsLeft, LibraryKind::Receipts}});
+    expectProblems(
+        libraries.load(folderPath(), {}, mode),
+        {{Kind::NotAFile, LibraryKind::Materials}, {Kind::ReceiptsLeft, LibraryKind::Receipts}});
   }
 }
 
 // Checks only read: they share the libraries with each other, never with a
 // load that may write, either way round.
 TEST_F(LibrariesTest, ChecksShareTheLocksAndExcludeALoad) {
-  for (const char* name : {MaterialStorage::FileName, NormStorage::FileName, ReceiptStorage::FileName})
+  for (const char* name :
+       {MaterialStorage::FileName, NormStorage::FileName, ReceiptStorage::FileName})
     writeBytes(path(name), "");
   {
     Libraries first, second, load;

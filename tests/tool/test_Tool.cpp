@@ -119,8 +119,7 @@ protected:
 };
 
 TEST(ToolHelp, EveryCommandHasItsHelp) {
-  for (const std::string command :
-       {"check", "export", "optimize", "analyze", "report", "import"}) {
+  for (const std::string command : {"check", "export", "optimize", "analyze", "report", "import"}) {
     const ToolRun run = runTool({command, "--help"});
     EXPECT_EQ(run.code, 0) << command;
     EXPECT_EQ(run.out.rfind("Usage: korvell-tool " + command, 0), 0u) << run.out;
@@ -165,28 +164,26 @@ TEST_P(ToolUsage, IsRefusedOnStandardError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ToolUsage,
-    ::testing::Values(UsageCase{{}, 64}, UsageCase{{"bogus", "DIR"}, 64}, UsageCase{{"check"}, 64},
-                      UsageCase{{"check", "DIR", "--all"}, 64},
-                      UsageCase{{"check", "DIR", "DIR"}, 64}, UsageCase{{"export", "DIR"}, 64},
-                      UsageCase{{"export", "DIR", "--kind", "sieves"}, 64},
-                      UsageCase{{"export", "DIR", "--kind=norms", "--format", "xml"}, 64},
-                      UsageCase{{"optimize", "DIR", "--format", "xml"}, 64},
-                      UsageCase{{"optimize", "DIR", "--all", "--receipt", "x"}, 64},
-                      UsageCase{{"optimize", "DIR", "--write=yes"}, 64},
-                      UsageCase{{"optimize", "DIR", "--receipt"}, 64},
-                      UsageCase{{"optimize", "DIR", "--receipt", "no-such-id", "--write"}, 5},
-                      UsageCase{{"analyze", "DIR"}, 64},
-                      UsageCase{{"analyze", "DIR", "--receipt", "a", "--receipt", "b"}, 64},
-                      UsageCase{{"analyze", "DIR", "--receipt", "x", "--format", "xml"}, 64},
-                      UsageCase{{"analyze", "DIR", "--receipt", "no-such-id"}, 5},
-                      UsageCase{{"report", "DIR", "--receipt", "x"}, 64},
-                      UsageCase{{"report", "DIR", "--receipt", "x", "--pdf", "x.pdf"},
-                                NoReceiptOrNoReport},
-                      UsageCase{{"import", "DIR"}, 64},
-                      UsageCase{{"import", "DIR", "t.csv", "more.csv"}, 64},
-                      UsageCase{{"import", "DIR", "t.csv", "--format", "xml"}, 64},
-                      UsageCase{{"import", "DIR", "t.csv", "--layout", "diagonal"}, 64},
-                      UsageCase{{"import", "DIR", "t.csv", "--residues", "--passing"}, 64}));
+    ::testing::Values(
+        UsageCase{{}, 64}, UsageCase{{"bogus", "DIR"}, 64}, UsageCase{{"check"}, 64},
+        UsageCase{{"check", "DIR", "--all"}, 64}, UsageCase{{"check", "DIR", "DIR"}, 64},
+        UsageCase{{"export", "DIR"}, 64}, UsageCase{{"export", "DIR", "--kind", "sieves"}, 64},
+        UsageCase{{"export", "DIR", "--kind=norms", "--format", "xml"}, 64},
+        UsageCase{{"optimize", "DIR", "--format", "xml"}, 64},
+        UsageCase{{"optimize", "DIR", "--all", "--receipt", "x"}, 64},
+        UsageCase{{"optimize", "DIR", "--write=yes"}, 64},
+        UsageCase{{"optimize", "DIR", "--receipt"}, 64},
+        UsageCase{{"optimize", "DIR", "--receipt", "no-such-id", "--write"}, 5},
+        UsageCase{{"analyze", "DIR"}, 64},
+        UsageCase{{"analyze", "DIR", "--receipt", "a", "--receipt", "b"}, 64},
+        UsageCase{{"analyze", "DIR", "--receipt", "x", "--format", "xml"}, 64},
+        UsageCase{{"analyze", "DIR", "--receipt", "no-such-id"}, 5},
+        UsageCase{{"report", "DIR", "--receipt", "x"}, 64},
+        UsageCase{{"report", "DIR", "--receipt", "x", "--pdf", "x.pdf"}, NoReceiptOrNoReport},
+        UsageCase{{"import", "DIR"}, 64}, UsageCase{{"import", "DIR", "t.csv", "more.csv"}, 64},
+        UsageCase{{"import", "DIR", "t.csv", "--format", "xml"}, 64},
+        UsageCase{{"import", "DIR", "t.csv", "--layout", "diagonal"}, 64},
+        UsageCase{{"import", "DIR", "t.csv", "--residues", "--passing"}, 64}));
 
 struct CheckCase {
   const char* name;
@@ -211,39 +208,38 @@ TEST_P(ToolCheck, ExitsByWhatALoadWouldDoAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, ToolCheck,
-    ::testing::Values(CheckCase{"Whole", [](const fs::path&) {}, 0, "Загрузка ничего не потеряет."},
-                      CheckCase{"CutReceipts",
-                                [](const fs::path& f) {
-                                  const std::string p = (f / ReceiptStorage::FileName).string();
-                                  const std::string bytes = readBytes(p);
-                                  writeBytes(p, bytes.substr(0, bytes.size() - 2));
-                                  writeBytes((f / "receipts.storage.saving-abc123").string(),
-                                             "half");
-                                },
-                                1, "receipts.storage.bak-"},
-                      CheckCase{"MissingNorms",
-                                [](const fs::path& f) { fs::remove(f / NormStorage::FileName); }, 1,
-                                "ссылок на отсутствующие материалы и ГОСТы удалено: 4"},
-                      CheckCase{"NoLibraries",
-                                [](const fs::path& f) {
-                                  for (const auto& entry : fs::directory_iterator(f))
-                                    fs::remove(entry.path());
-                                },
-                                0, "документов 0"},
-                      CheckCase{"MaterialsAFolder",
-                                [](const fs::path& f) {
-                                  fs::remove(f / MaterialStorage::FileName);
-                                  fs::create_directory(f / MaterialStorage::FileName);
-                                },
-                                2, "не является обычным файлом"},
-                      // The second record of an id ends the reading: a loss, as the program says it.
-                      CheckCase{"DuplicateId",
-                                [](const fs::path& f) {
-                                  const std::string p = (f / MaterialStorage::FileName).string();
-                                  const std::string bytes = readBytes(p);
-                                  writeBytes(p, bytes + bytes.substr(0, bytes.find("\nmaterial\n") + 1));
-                                },
-                                1, "найден повторяющийся идентификатор документа "}),
+    ::testing::Values(
+        CheckCase{"Whole", [](const fs::path&) {}, 0, "Загрузка ничего не потеряет."},
+        CheckCase{"CutReceipts",
+                  [](const fs::path& f) {
+                    const std::string p = (f / ReceiptStorage::FileName).string();
+                    const std::string bytes = readBytes(p);
+                    writeBytes(p, bytes.substr(0, bytes.size() - 2));
+                    writeBytes((f / "receipts.storage.saving-abc123").string(), "half");
+                  },
+                  1, "receipts.storage.bak-"},
+        CheckCase{"MissingNorms", [](const fs::path& f) { fs::remove(f / NormStorage::FileName); },
+                  1, "ссылок на отсутствующие материалы и ГОСТы удалено: 4"},
+        CheckCase{"NoLibraries",
+                  [](const fs::path& f) {
+                    for (const auto& entry : fs::directory_iterator(f))
+                      fs::remove(entry.path());
+                  },
+                  0, "документов 0"},
+        CheckCase{"MaterialsAFolder",
+                  [](const fs::path& f) {
+                    fs::remove(f / MaterialStorage::FileName);
+                    fs::create_directory(f / MaterialStorage::FileName);
+                  },
+                  2, "не является обычным файлом"},
+        // The second record of an id ends the reading: a loss, as the program says it.
+        CheckCase{"DuplicateId",
+                  [](const fs::path& f) {
+                    const std::string p = (f / MaterialStorage::FileName).string();
+                    const std::string bytes = readBytes(p);
+                    writeBytes(p, bytes + bytes.substr(0, bytes.find("\nmaterial\n") + 1));
+                  },
+                  1, "найден повторяющийся идентификатор документа "}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ToolTest, CheckOfAMissingFolderIsUnreadable) {
@@ -299,11 +295,10 @@ TEST_F(ToolTest, ReadOnlyFolderServesEveryCommandWithoutWrite) {
   }
   const std::string table = (fs::temp_directory_path() / "korvell-tool-import.csv").string();
   writeBytes(table, "Имя;0,071;0,14\nПесок;4;12\n");
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"check", dir()},
-        {"export", dir(), "--kind", "receipts"},
-        {"optimize", dir()},
-        {"import", dir(), table}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"check", dir()},
+                                               {"export", dir(), "--kind", "receipts"},
+                                               {"optimize", dir()},
+                                               {"import", dir(), table}}) {
     const ToolRun run = runTool(args);
     EXPECT_EQ(run.code, 0) << args[0] << ": " << run.err;
   }

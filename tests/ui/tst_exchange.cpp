@@ -8,8 +8,8 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QPushButton>
 #include <QListWidget>
+#include <QPushButton>
 #include <QStringDecoder>
 #include <QTableView>
 
@@ -65,10 +65,11 @@ private:
                                        "=Щебень;0,5;1;100;1250\r\n"));
 
   // A sieve-analysis protocol: sieves down the first column, a material a column.
-  const QByteArray protocolTable = QStringLiteral(
-      "Сито, мм;Щебень 5-20;Песок речной\n0,071;0,5;4,2\n0,14;1;12\n0,315;1,5;35\n"
-      "0,63;2;60\n1,25;2,5;78\n2,5;3;89\n5;8;96\n10;45;100\n15;80;100\n20;97;100\n"
-      "40;100;100\nЦена;1250;430,5\n").toUtf8();
+  const QByteArray protocolTable =
+      QStringLiteral("Сито, мм;Щебень 5-20;Песок речной\n0,071;0,5;4,2\n0,14;1;12\n0,315;1,5;35\n"
+                     "0,63;2;60\n1,25;2,5;78\n2,5;3;89\n5;8;96\n10;45;100\n15;80;100\n20;97;100\n"
+                     "40;100;100\nЦена;1250;430,5\n")
+          .toUtf8();
 
   static bool importEnabled(const ImportPreviewDialog& preview) {
     return preview.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->isEnabled();
@@ -134,8 +135,7 @@ private slots:
     // The import is one step: undone, both materials leave; redone, they come
     // back with their ids and values.
     const std::string sandId = sand->id();
-    QCOMPARE(frame()->action(IdUndo)->text(),
-             QStringLiteral("&Отменить: импорт «материалы.csv»"));
+    QCOMPARE(frame()->action(IdUndo)->text(), QStringLiteral("&Отменить: импорт «материалы.csv»"));
     frame()->runCommand(IdUndo);
     QCOMPARE(materials().count(), 1);
     QVERIFY(!materialNamed("Песок речной") && !materialNamed("=Щебень"));
@@ -195,9 +195,9 @@ private slots:
   // Every heading shows whole on its two lines and every value whole; a name
   // too long for its column gives itself whole as a tooltip, as do headings.
   void previewColumnsFitTheirTexts() {
-    const QString longName = QStringLiteral(
-        "Щебень гранитный фракции 5-20 мм карьера «Северный», партия 12 от марта, "
-        "с доставкой на площадку, без учёта погрузки и хранения");
+    const QString longName =
+        QStringLiteral("Щебень гранитный фракции 5-20 мм карьера «Северный», партия 12 от марта, "
+                       "с доставкой на площадку, без учёта погрузки и хранения");
     const QString path = filePath("длинные.csv");
     writeFile(path, (QStringLiteral("Наименование;0,071;0,14;Истинная плотность, г/см3;"
                                     "Насыпная плотность, г/см3;Цена, руб./т\n") +
@@ -213,13 +213,12 @@ private slots:
         const QString heading = model->headerData(c, Qt::Horizontal).toString();
         QCOMPARE(model->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString(), heading);
         for (const QString& line : heading.split(QLatin1Char('\n')))
-          QVERIFY2(view->columnWidth(c) > headerFont.horizontalAdvance(line),
-                   qPrintable(line));
+          QVERIFY2(view->columnWidth(c) > headerFont.horizontalAdvance(line), qPrintable(line));
         if (c == 1)
           continue;
         for (int r = 0; r < model->rowCount(); ++r)
-          QVERIFY2(view->columnWidth(c) > cellFont.horizontalAdvance(
-                                               model->data(model->index(r, c)).toString()),
+          QVERIFY2(view->columnWidth(c) >
+                       cellFont.horizontalAdvance(model->data(model->index(r, c)).toString()),
                    qPrintable(heading));
       }
       QCOMPARE(model->data(model->index(0, 1), Qt::ToolTipRole).toString(), longName);
