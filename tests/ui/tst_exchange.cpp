@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "ImportPreviewDialog.h"
 #include "Material.h"
+#include "ZipFixture.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -269,6 +270,27 @@ private slots:
     const Modal::Shown box = Modal::shown().back();
     QCOMPARE(box.icon, QMessageBox::Critical);
     QVERIFY2(box.text.contains(QStringLiteral("«плохой.csv»")) && box.text.contains(says),
+             qPrintable(box.text));
+    QCOMPARE(materials().count(), 1);
+  }
+
+  // A sheet that once took every byte of memory and the window with it:
+  // 60,000 rows of one cell and one cell in the last column. The window
+  // stays, says the sheet holds no material, and nothing comes in.
+  void aSheetWithAStrayFarCellIsOneMessage() {
+    std::string rows = "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"XFD1\"><v>7</v></c></row>";
+    for (int r = 2; r <= 60000; ++r)
+      rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" +
+              std::to_string(r) + "</v></c></row>";
+    const QString path = filePath("лист.xlsx");
+    writeFile(path, QByteArray::fromStdString(xlsxOf(rows)));
+    answerFileDialog(path);
+    frame()->runCommand(IdImportMaterials);
+    QCOMPARE(Modal::shown().size(), 2); // the file dialog and the box
+    const Modal::Shown box = Modal::shown().back();
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QVERIFY2(box.text.contains(QStringLiteral("«лист.xlsx»")) &&
+                 box.text.contains(QStringLiteral("Ничего не импортировано.")),
              qPrintable(box.text));
     QCOMPARE(materials().count(), 1);
   }
