@@ -141,7 +141,9 @@ std::string tableErrorText(const ExchangeError& error, const std::string& fileNa
 std::string noMaterialsText(const ImportView& view, const std::string& fileName) {
   if (view.rows.refused.empty())
     return tableErrorText(ExchangeError(ExchangeError::Kind::NoMaterials), fileName);
-  return "В таблице " + quoted(fileName) + " ни одна строка не дала материала (не принято — " +
+  const char* const lines =
+      view.layout == TableLayout::Rows ? " ни одна строка не дала" : " ни один столбец не дал";
+  return "В таблице " + quoted(fileName) + lines + " материала (не принято — " +
          std::to_string(view.rows.refused.size()) + "). Первая из них — " +
          refusalText(view.rows.refused.front(), view.table, view.layout, view.columns.headerRow) +
          "\nНичего не импортировано.";
