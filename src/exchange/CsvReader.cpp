@@ -2,6 +2,8 @@
 
 #include "Cp1251.h"
 #include "ExchangeError.h"
+#include "ImportLimits.h"
+#include "Utf8Text.h"
 
 #include <algorithm>
 #include <array>
@@ -37,22 +39,36 @@ public:
 
   Table run() {
     Table table;
+    std::size_t width = 0;
+    std::size_t fieldsRead = 0;
     while (pos_ < text_.size()) {
       const std::size_t startRow = line_;
       std::vector<std::string> fields = record();
       if (fields.size() == 1 && isBlankText(fields[0]))
         continue;
-      if (!table.rows.empty() && fields.size() != table.rows.front().size())
+      if (width != 0 && fields.size() != width)
         throw ExchangeError(ExchangeError::Kind::ColumnCount, startRow,
-                            std::to_string(table.rows.front().size()) + " expected, " +
-                                std::to_string(fields.size()) + " found");
-      table.rows.push_back(std::move(fields));
-      table.fileRows.push_back(startRow);
+                            std::to_string(width) + " expected, " + std::to_string(fields.size()) +
+                                " found");
+      width = fields.size();
+      // Every field counts, empty or not: a line of commas is as many cells.
+      fieldsRead += fields.size();
+      if (fieldsRead > MaxTableCells)
+        throw ExchangeError(ExchangeError::Kind::TooManyCells, startRow);
+      table.addRow(startRow, sparse(std::move(fields)));
     }
     return table;
   }
 
 private:
+  static std::vector<TableCell> sparse(std::vector<std::string> fields) {
+    std::vector<TableCell> cells;
+    for (std::size_t c = 0; c < fields.size(); ++c)
+      if (!fields[c].empty())
+        cells.push_back({static_cast<int>(c), std::move(fields[c]), false});
+    return cells;
+  }
+
   // One record up to and past its line end.
   std::vector<std::string> record() {
     std::vector<std::string> fields(1);
@@ -116,32 +132,45 @@ private:
 
 } // namespace
 
-bool isUtf8(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length = c >= 0xC2 && c <= 0xDF   ? 2
-                         : c >= 0xE0 && c <= 0xEF ? 3
-                         : c >= 0xF0 && c <= 0xF4 ? 4
-                                                  : 0;
-    if (length == 0 || i + length > bytes.size())
-      return false;
-    for (std::size_t k = 1; k < length; ++k)
-      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80)
-        return false;
-    const auto next = static_cast<unsigned char>(bytes[i + 1]);
-    // Overlong forms, surrogates and code points past U+10FFFF are no UTF-8.
-    if ((c == 0xE0 && next < 0xA0) || (c == 0xED && next > 0x9F) || (c == 0xF0 && next < 0x90) ||
-        (c == 0xF4 && next > 0x8F))
-      return false;
-    i += length;
+namespace {
+
+struct Utf8Count {
+  std::size_t letters = 0; // sequences of two bytes or more
+  std::size_t bad = 0;     // bytes that begin no sequence
+};
+
+Utf8Count countUtf8(std::string_view bytes) {
+  Utf8Count count;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t length = utf8SequenceAt(bytes, i);
+    count.letters += length > 1;
+    count.bad += length == 0;
+    i += length == 0 ? 1 : length;
   }
-  return true;
+  return count;
 }
+
+// The text with each byte that begins no UTF-8 sequence as U+FFFD, which the
+// import refuses wherever it stands.
+std::string repairedUtf8(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size() + 16);
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t length = utf8SequenceAt(bytes, i);
+    if (length == 0) {
+      text += BrokenByteMark;
+      ++i;
+    } else {
+      text.append(bytes.substr(i, length));
+      i += length;
+    }
+  }
+  return text;
+}
+
+} // namespace
+
+bool isUtf8(std::string_view bytes) { return countUtf8(bytes).bad == 0; }
 
 CsvRead readCsv(std::string_view bytes) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
@@ -151,9 +180,19 @@ CsvRead readCsv(std::string_view bytes) {
   // Text files hold no NUL; a zip, a picture or a UTF-16 file does.
   if (bytes.find('\0') != std::string_view::npos)
     throw ExchangeError(ExchangeError::Kind::NotATable);
+  if (bytes.size() > MaxInflatedBytes)
+    throw ExchangeError(ExchangeError::Kind::TooLarge);
   CsvRead result;
   std::string converted;
-  if (!isUtf8(bytes)) {
+  // Code page 1251 Russian is almost never valid UTF-8; a UTF-8 file with a
+  // few broken bytes has far more good letters than bad bytes, and stays UTF-8
+  // (its broken bytes marked) rather than turning into mojibake whole.
+  const Utf8Count count = countUtf8(bytes);
+  if (count.bad > 0 && count.letters > count.bad) {
+    result.brokenBytes = count.bad;
+    converted = repairedUtf8(bytes);
+    bytes = converted;
+  } else if (count.bad > 0) {
     result.encoding = TextEncoding::Cp1251;
     converted = utf8FromCp1251(bytes);
     bytes = converted;

@@ -16,6 +16,14 @@ const char* kindText(ExchangeError::Kind kind) {
     return "wrong number of columns";
   case ExchangeError::Kind::UnclosedQuote:
     return "quoted field is never closed";
+  case ExchangeError::Kind::TooManyCells:
+    return "table has too many cells";
+  case ExchangeError::Kind::TooLarge:
+    return "file is too large";
+  case ExchangeError::Kind::NoMaterials:
+    return "no layout of the table gives a material";
+  case ExchangeError::Kind::BrokenHeading:
+    return "headings hold bytes that are not UTF-8";
   }
   return "bad table";
 }

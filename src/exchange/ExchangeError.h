@@ -15,6 +15,10 @@ public:
     NoSheet,       // a spreadsheet without a sheet, or with nothing in it
     ColumnCount,   // a row with another number of fields than the header row
     UnclosedQuote, // a quoted field runs to the end of the file
+    TooManyCells,  // more than MaxTableCells cells
+    TooLarge,      // more than MaxInflatedBytes of text, or a zip inflating past them
+    NoMaterials,   // neither materials in rows nor in columns give one material
+    BrokenHeading, // the heading row holds bytes that are no UTF-8
   };
 
   ExchangeError(Kind kind, std::size_t row = 0, std::string detail = {});

@@ -2,11 +2,14 @@
 
 #include "Cp1251.h"
 #include "CsvText.h"
+#include "ExchangeError.h"
+#include "ImportLimits.h"
 #include "Storages.h"
+#include "ValueLimits.h"
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
+#include <tuple>
 
 namespace {
 
@@ -29,28 +32,29 @@ bool holds(const std::string& lowHeading, const char* utf8Word) {
   return lowHeading.find(cp1251(utf8Word)) != std::string::npos;
 }
 
-// The first number of a heading, "0,071" or "0.071" alike.
-std::optional<double> headingNumber(const std::string& heading) {
-  const auto start = heading.find_first_of("0123456789");
-  if (start == std::string::npos)
-    return std::nullopt;
-  auto end = heading.find_first_not_of("0123456789.,", start);
-  if (end == std::string::npos)
-    end = heading.size();
-  std::string number = heading.substr(start, end - start);
-  while (!number.empty() && (number.back() == '.' || number.back() == ','))
-    number.pop_back();
-  return parseDecimal(number);
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A letter of a lowered code page 1251 heading: Latin or Cyrillic.
+bool isLetter(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return (b >= 'a' && b <= 'z') || b >= 0xC0 || b == 0xB8;
 }
 
-int sieveOf(const std::string& heading) {
-  const auto size = headingNumber(heading);
-  if (!size)
-    return MaterialColumns::None;
-  for (int i = 0; i < SieveCount; ++i)
-    if (std::abs(*size - SieveSeries[i]) < 1e-9)
-      return i;
-  return MaterialColumns::None;
+// The words a sieve's heading may hold beside its size.
+bool isSieveWord(const std::string& lowWord) {
+  for (const char* word :
+       {"мм", "сито", "проход", "проходы", "остаток", "частный", "полный", "через"})
+    if (lowWord == cp1251(word))
+      return true;
+  return false;
+}
+
+// The end of the digits at i with their decimal marks: a mark counts only between digits.
+std::size_t numberEnd(const std::string& text, std::size_t i) {
+  while (i < text.size() && (isDigit(text[i]) || ((text[i] == '.' || text[i] == ',') &&
+                                                  i + 1 < text.size() && isDigit(text[i + 1]))))
+    ++i;
+  return i;
 }
 
 void take(int& field, int column) {
@@ -60,21 +64,18 @@ void take(int& field, int column) {
 
 bool isEmpty(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
 
+bool isBroken(const std::string& text) { return text.find(BrokenByteMark) != std::string::npos; }
+
 class RowReader {
 public:
-  RowReader(const std::vector<std::string>& cells, std::size_t fileRow)
-      : cells_(cells), fileRow_(fileRow) {}
+  RowReader(const Table& table, std::size_t row) : table_(table), row_(row) {}
 
-  const std::string& cell(int column) const {
-    static const std::string none;
-    return column >= 0 && static_cast<std::size_t>(column) < cells_.size()
-               ? cells_[static_cast<std::size_t>(column)]
-               : none;
-  }
+  const std::string& cell(int column) const { return table_.text(row_, column); }
+  bool hasValue(int column) const { return !isEmpty(cell(column)); }
 
   // The number of a column; nothing for an empty or absent cell.
   std::optional<double> number(int column) {
-    if (refusal || isEmpty(cell(column)))
+    if (refusal || !hasValue(column))
       return std::nullopt;
     const auto value = parseDecimal(cell(column));
     if (!value)
@@ -82,23 +83,46 @@ public:
     return value;
   }
 
-  double nonNegative(int column) {
+  // A price, density or activity: 0 when empty, refused outside 0..limit.
+  double bounded(int column, double limit) {
     const double value = number(column).value_or(0);
     if (value < 0)
       refuse(RowRefusal::Reason::Negative, column);
+    else if (value > limit && !refusal) {
+      refuse(RowRefusal::Reason::TooLarge, column);
+      refusal->limit = limit;
+    }
     return value;
   }
 
   void refuse(RowRefusal::Reason reason, int column) {
     if (!refusal)
-      refusal = RowRefusal{fileRow_, reason, column, std::string(cell(column))};
+      refusal = RowRefusal{table_.fileRows[row_], reason, column, std::string(cell(column))};
+  }
+
+  // Refuses a row with bytes that are no UTF-8 anywhere, or a formula
+  // without a value in a column taken.
+  void refuseUnreadableCells(const MaterialColumns& columns) {
+    for (const TableCell& c : table_.rows[row_])
+      if (isBroken(c.text))
+        return refuse(RowRefusal::Reason::BrokenText, c.column);
+    const auto taken = [&columns](int column) {
+      return column == columns.name || column == columns.price || column == columns.mineralPowder ||
+             column == columns.trueDensity || column == columns.bulkDensity ||
+             column == columns.specificActivity ||
+             std::find(columns.sieves.begin(), columns.sieves.end(), column) !=
+                 columns.sieves.end();
+    };
+    for (const TableCell& c : table_.rows[row_])
+      if (c.noValue && taken(c.column))
+        return refuse(RowRefusal::Reason::NoValue, c.column);
   }
 
   std::optional<RowRefusal> refusal;
 
 private:
-  const std::vector<std::string>& cells_;
-  std::size_t fileRow_;
+  const Table& table_;
+  std::size_t row_;
 };
 
 void readName(RowReader& row, int column, MaterialValues& material) {
@@ -114,13 +138,26 @@ void readName(RowReader& row, int column, MaterialValues& material) {
   material.name = std::move(*bytes);
 }
 
+// An empty sieve cell between two with values is a value lost, never a zero residue.
+void refuseGaps(RowReader& row, const MaterialColumns& columns) {
+  int finest = SieveCount, coarsest = -1;
+  for (int i = 0; i < SieveCount; ++i)
+    if (columns.sieves[i] != MaterialColumns::None && row.hasValue(columns.sieves[i])) {
+      finest = std::min(finest, i);
+      coarsest = i;
+    }
+  for (int i = finest + 1; i < coarsest; ++i)
+    if (columns.sieves[i] != MaterialColumns::None && !row.hasValue(columns.sieves[i]))
+      return row.refuse(RowRefusal::Reason::SieveGap, columns.sieves[i]);
+}
+
 // Passing from the coarsest sieve down: a sieve without a value passes what the next coarser does.
 void readPassing(RowReader& row, const MaterialColumns& columns, MaterialValues& material) {
-  double coarser = 100;
+  double coarser = MaxPercent;
   for (int i = SieveCount - 1; i >= 0; --i) {
     const int column = columns.sieves[i];
     const auto value = row.number(column);
-    if (value && (*value < 0 || *value > 100))
+    if (value && (*value < 0 || *value > MaxPercent))
       return row.refuse(RowRefusal::Reason::PassingRange, column);
     if (value && *value > coarser)
       return row.refuse(RowRefusal::Reason::PassingFalls, column);
@@ -132,11 +169,11 @@ void readPassing(RowReader& row, const MaterialColumns& columns, MaterialValues&
 void readResidues(RowReader& row, const MaterialColumns& columns, MaterialValues& material) {
   double held = 0;
   for (int i = SieveCount - 1; i >= 0; --i) {
-    held += row.nonNegative(columns.sieves[i]);
+    held += row.bounded(columns.sieves[i], MaxPercent);
     // Residues typed to a tenth may add up to a hair over 100.
-    if (held > 100 + 1e-9)
+    if (held > MaxPercent + 1e-9)
       return row.refuse(RowRefusal::Reason::ResiduesOver, columns.sieves[i]);
-    material.passing[i] = std::max(0.0, 100 - held);
+    material.passing[i] = std::max(0.0, MaxPercent - held);
   }
 }
 
@@ -153,43 +190,116 @@ void readFlag(RowReader& row, int column, MaterialValues& material) {
   row.refuse(RowRefusal::Reason::NotAFlag, column);
 }
 
-std::optional<RowRefusal> readRow(const std::vector<std::string>& cells, std::size_t fileRow,
-                                  const MaterialColumns& columns, MaterialValues& material) {
-  RowReader row(cells, fileRow);
+std::optional<RowRefusal> readRow(const Table& table, std::size_t r, const MaterialColumns& columns,
+                                  MaterialValues& material) {
+  RowReader row(table, r);
+  row.refuseUnreadableCells(columns);
   readName(row, columns.name, material);
+  refuseGaps(row, columns);
   if (columns.values == SieveValues::Passing)
     readPassing(row, columns, material);
   else
     readResidues(row, columns, material);
-  material.pricePerTonne = row.nonNegative(columns.price);
+  material.pricePerTonne = row.bounded(columns.price, MaxPrice);
   readFlag(row, columns.mineralPowder, material);
-  material.trueDensity = row.nonNegative(columns.trueDensity);
-  material.bulkDensity = row.nonNegative(columns.bulkDensity);
-  material.specificActivity = row.nonNegative(columns.specificActivity);
+  material.trueDensity = row.bounded(columns.trueDensity, MaxDensity);
+  material.bulkDensity = row.bounded(columns.bulkDensity, MaxDensity);
+  material.specificActivity = row.bounded(columns.specificActivity, MaxActivity);
+  // A line with a name and not one sieve value is a title or a note, never a grading.
+  if (std::none_of(columns.sieves.begin(), columns.sieves.end(), [&row](int column) {
+        return column != MaterialColumns::None && row.hasValue(column);
+      }))
+    row.refuse(RowRefusal::Reason::NoSieveValues, MaterialColumns::None);
   return row.refusal;
 }
 
-bool allEmpty(const std::vector<std::string>& cells) {
-  for (const std::string& cell : cells)
-    if (!isEmpty(cell))
-      return false;
-  return true;
+bool allEmpty(const std::vector<TableCell>& cells) {
+  return std::all_of(cells.begin(), cells.end(),
+                     [](const TableCell& c) { return !c.noValue && isEmpty(c.text); });
+}
+
+int namedSieves(const MaterialColumns& columns) {
+  return static_cast<int>(std::count_if(columns.sieves.begin(), columns.sieves.end(),
+                                        [](int c) { return c != MaterialColumns::None; }));
+}
+
+bool isSieveColumn(const MaterialColumns& columns, int column) {
+  return std::find(columns.sieves.begin(), columns.sieves.end(), column) != columns.sieves.end();
+}
+
+// Without a heading that says so, names are in the first column that is no
+// sieve and holds text that is no number below the headings; a column that
+// is empty there (a title's, a blank line's in a turned table) holds none.
+int nameColumn(const Table& table, const MaterialColumns& columns) {
+  int first = MaterialColumns::None;
+  for (std::size_t r = columns.headerRow + 1; r < table.rows.size(); ++r)
+    for (const TableCell& cell : table.rows[r]) {
+      if (first != MaterialColumns::None && cell.column >= first)
+        break;
+      if (!isSieveColumn(columns, cell.column) && !isEmpty(cell.text) && !parseDecimal(cell.text))
+        first = cell.column;
+    }
+  for (int c = 0; c < table.width && first == MaterialColumns::None; ++c)
+    if (!isSieveColumn(columns, c))
+      first = c;
+  return first;
 }
 
 } // namespace
 
-MaterialColumns guessMaterialColumns(const Table& table) {
+int sieveOfHeading(const std::string& utf8) {
+  const std::string low = lowered(utf8);
+  std::optional<double> size;
+  int numbers = 0;
+  for (std::size_t i = 0; i < low.size();) {
+    if (isDigit(low[i])) {
+      const std::size_t end = numberEnd(low, i);
+      size = parseDecimal(low.substr(i, end - i));
+      ++numbers;
+      i = end;
+    } else if (isLetter(low[i])) {
+      std::size_t end = i;
+      while (end < low.size() && isLetter(low[end]))
+        ++end;
+      if (!isSieveWord(low.substr(i, end - i)))
+        return MaterialColumns::None;
+      i = end;
+    } else {
+      ++i; // blanks, "%" and punctuation
+    }
+  }
+  if (numbers != 1 || !size)
+    return MaterialColumns::None;
+  for (int i = 0; i < SieveCount; ++i)
+    if (std::abs(*size - SieveSeries[i]) < 1e-9)
+      return i;
+  return MaterialColumns::None;
+}
+
+Table orientedTable(const Table& table, TableLayout layout) {
+  return layout == TableLayout::Rows ? table : transposed(table);
+}
+
+std::optional<std::size_t> firstHeadingRow(const Table& table) {
+  for (std::size_t r = 0; r < table.rows.size(); ++r)
+    for (const TableCell& cell : table.rows[r])
+      if (sieveOfHeading(cell.text) != MaterialColumns::None)
+        return r;
+  return std::nullopt;
+}
+
+MaterialColumns guessMaterialColumns(const Table& table, std::size_t headerRow) {
   MaterialColumns columns;
-  if (table.rows.empty())
+  columns.headerRow = headerRow;
+  if (headerRow >= table.rows.size())
     return columns;
-  const auto& headings = table.rows.front();
   bool residues = false;
-  for (int c = 0; c < static_cast<int>(headings.size()); ++c) {
-    const std::string low = lowered(headings[static_cast<std::size_t>(c)]);
-    if (const int sieve = sieveOf(headings[static_cast<std::size_t>(c)]);
-        sieve != MaterialColumns::None && !holds(low, "цен") && !holds(low, "плотн")) {
+  for (const TableCell& heading : table.rows[headerRow]) {
+    const int c = heading.column;
+    const std::string low = lowered(heading.text);
+    if (const int sieve = sieveOfHeading(heading.text); sieve != MaterialColumns::None) {
       take(columns.sieves[sieve], c);
-      residues = residues || holds(low, "остат");
+      residues = residues || holds(low, "остат") || holds(low, "частн");
     } else if (holds(low, "наимен") || holds(low, "назв") || holds(low, "имя") ||
                holds(low, "материал")) {
       take(columns.name, c);
@@ -206,25 +316,23 @@ MaterialColumns guessMaterialColumns(const Table& table) {
     }
   }
   columns.values = residues ? SieveValues::Residues : SieveValues::Passing;
-  if (columns.name == MaterialColumns::None) {
-    for (int c = 0; c < static_cast<int>(headings.size()) && columns.name == MaterialColumns::None;
-         ++c)
-      if (std::find(columns.sieves.begin(), columns.sieves.end(), c) == columns.sieves.end())
-        columns.name = c;
-  }
+  if (columns.name == MaterialColumns::None)
+    columns.name = nameColumn(table, columns);
   return columns;
 }
 
 MaterialRows mapMaterials(const Table& table, const MaterialColumns& columns) {
   MaterialRows rows;
-  rows.materials.reserve(table.rows.size());
-  rows.fileRows.reserve(table.rows.size());
-  for (std::size_t r = 1; r < table.rows.size(); ++r) {
-    const auto& cells = table.rows[r];
-    if (allEmpty(cells))
+  if (columns.headerRow < table.rows.size())
+    for (const TableCell& heading : table.rows[columns.headerRow])
+      rows.brokenHeading = rows.brokenHeading || isBroken(heading.text);
+  if (rows.brokenHeading)
+    return rows;
+  for (std::size_t r = columns.headerRow + 1; r < table.rows.size(); ++r) {
+    if (allEmpty(table.rows[r]))
       continue;
     MaterialValues material;
-    if (auto refusal = readRow(cells, table.fileRows[r], columns, material)) {
+    if (auto refusal = readRow(table, r, columns, material)) {
       rows.refused.push_back(std::move(*refusal));
       continue;
     }
@@ -232,6 +340,60 @@ MaterialRows mapMaterials(const Table& table, const MaterialColumns& columns) {
     rows.fileRows.push_back(table.fileRows[r]);
   }
   return rows;
+}
+
+namespace {
+
+ImportView viewOf(Table oriented, TableLayout layout, std::size_t headerRow) {
+  ImportView view;
+  view.layout = layout;
+  view.table = std::move(oriented);
+  view.columns = guessMaterialColumns(view.table, headerRow);
+  view.rows = mapMaterials(view.table, view.columns);
+  return view;
+}
+
+} // namespace
+
+ImportView viewImport(const Table& fileTable, TableLayout layout, std::size_t headerRow) {
+  return viewOf(orientedTable(fileTable, layout), layout, headerRow);
+}
+
+ImportView chooseImport(const Table& fileTable) {
+  // The sieves named first: a layout read across the grain finds a sieve
+  // size or two among the values, never all eleven in one line.
+  const auto rank = [](const MaterialColumns& columns, const MaterialRows& rows,
+                       TableLayout layout) {
+    return std::make_tuple(namedSieves(columns), rows.materials.size(),
+                           layout == TableLayout::Rows);
+  };
+  // Materials in rows are judged on the file's table itself, so that a large
+  // table is held at most twice: as read, and turned.
+  std::optional<MaterialColumns> rowColumns;
+  MaterialRows rowRows;
+  if (const auto headerRow = firstHeadingRow(fileTable)) {
+    rowColumns = guessMaterialColumns(fileTable, *headerRow);
+    rowRows = mapMaterials(fileTable, *rowColumns);
+  }
+  std::optional<ImportView> best;
+  {
+    Table turned = transposed(fileTable);
+    if (const auto headerRow = firstHeadingRow(turned)) {
+      ImportView columns = viewOf(std::move(turned), TableLayout::Columns, *headerRow);
+      if (!rowColumns || rank(columns.columns, columns.rows, TableLayout::Columns) >
+                             rank(*rowColumns, rowRows, TableLayout::Rows))
+        best = std::move(columns);
+    }
+  }
+  if (!best && rowColumns)
+    best = ImportView{TableLayout::Rows, fileTable, *rowColumns, std::move(rowRows)};
+  if (best && best->rows.brokenHeading)
+    throw ExchangeError(ExchangeError::Kind::BrokenHeading,
+                        best->table.fileRows[best->columns.headerRow]);
+  // Refused rows say why nothing came in; without them there is nothing to show.
+  if (!best || (best->rows.materials.empty() && best->rows.refused.empty()))
+    throw ExchangeError(ExchangeError::Kind::NoMaterials);
+  return std::move(*best);
 }
 
 std::vector<std::string> addMaterials(MaterialStorage& storage,

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,16 @@ class MaterialStorage;
 // of the sample each sieve holds back (the pan's part is what is left of 100).
 enum class SieveValues { Passing, Residues };
 
+// Whether each material of a table is a row (sieves across the heading row)
+// or a column (sieves down the heading column, as a sieve-analysis protocol has
+// them). Every function below takes the table turned so that materials run in
+// its rows: as read for Rows, transposed for Columns.
+enum class TableLayout { Rows, Columns };
+
 // Which column of the table gives each field of a material; -1 for none.
 struct MaterialColumns {
   static constexpr int None = -1;
+  std::size_t headerRow = 0; // index into the table's rows; the materials follow it
   int name = None;
   std::array<int, SieveCount> sieves; // index as SieveSeries
   int price = None;
@@ -29,13 +37,26 @@ struct MaterialColumns {
   MaterialColumns() { sieves.fill(None); }
 };
 
-// The columns as the table's first row heads them: a sieve by the first
-// number in its heading (0,071 or 0.071, with or without "мм"), the values as
-// residues when a sieve heading says "остат", the name by "наимен", "назв",
-// "имя" or "материал" (else the first column that is no sieve), the price by
-// "цен", densities by "истин" and "насып", activity by "активн", the mineral
-// powder flag by "порош". Case does not matter.
-MaterialColumns guessMaterialColumns(const Table& table);
+// The sieve a heading names: after the words "мм", "сито", "проход",
+// "проходы", "остаток", "частный", "полный", "через", the sign "%", blanks and
+// punctuation are dropped (any case), exactly one number must remain, with a
+// decimal point or comma, and be a sieve size; -1 for any other heading, so a
+// number inside a material's name ("Щебень 5-20") never makes a sieve.
+int sieveOfHeading(const std::string& utf8);
+
+// The table as materials-in-rows for the layout: itself, or transposed.
+Table orientedTable(const Table& table, TableLayout layout);
+
+// The first row of a table that holds a sieve heading; nothing when none does.
+std::optional<std::size_t> firstHeadingRow(const Table& table);
+
+// The columns as the table's row headerRow heads them: a sieve by
+// sieveOfHeading, the values as residues when a sieve heading says "остат" or
+// "частн", the name by "наимен", "назв", "имя" or "материал" (else the first
+// column that is no sieve), the price by "цен" or "стоим", densities by
+// "истин" and "насып", activity by "активн", the mineral powder flag by
+// "порош". Case does not matter.
+MaterialColumns guessMaterialColumns(const Table& table, std::size_t headerRow = 0);
 
 // The values of one material a row gave; the name in code page 1251.
 struct MaterialValues {
@@ -60,27 +81,58 @@ struct RowRefusal {
     PassingFalls,  // passing smaller on a coarser sieve than on a finer one
     ResiduesOver,  // residues adding up to more than 100
     NotAFlag,      // the mineral powder cell is neither yes nor no
+    NoValue,       // a formula cell without a value: an error or an empty result
+    SieveGap,      // an empty sieve cell between two that hold values
+    TooLarge,      // a price, density or activity above its limit (ValueLimits.h)
+    BrokenText,    // a cell holds bytes that are no UTF-8
+    NoSieveValues, // not one sieve cell holds a value
   };
-  std::size_t fileRow; // counted from 1
+  std::size_t fileRow; // counted from 1; the file's column for TableLayout::Columns
   Reason reason;
   int column;       // the column at fault, from 0; -1 for the row as a whole
   std::string text; // UTF-8: the cell as it was
+  double limit = 0; // TooLarge: the largest value the field takes
 };
 
 struct MaterialRows {
   std::vector<MaterialValues> materials;
   std::vector<std::size_t> fileRows; // of each material
   std::vector<RowRefusal> refused;   // in file order
+  bool brokenHeading = false;        // the heading row holds bytes that are no UTF-8
 };
 
-// The materials the rows after the first (the heading) give under columns.
-// Rows with every cell empty are passed over; a row with any fault is
-// refused whole. A number may have a decimal comma or point; an empty number
-// cell is 0, an empty sieve cell gives that sieve no residue (passing as the
-// next coarser sieve, or 100). A name that starts with an apostrophe before
-// =, +, -, @, a tab, a carriage return or another apostrophe loses that one
-// apostrophe, as the CSV export writes such names.
+// The materials the rows after the heading row give under columns. Rows
+// with every cell empty are passed over; a row with any fault is refused
+// whole. A number may have a decimal comma or point; an empty number cell is
+// 0. An empty sieve cell coarser than every sieve with a value gives that
+// sieve no residue (passing as the next coarser sieve, or 100), and so does
+// one finer than all of them; one between two values refuses the row, as does
+// a formula without a value in any column taken, and so does a row without
+// a single sieve value. A name that starts with an
+// apostrophe before =, +, -, @, a tab, a carriage return or another
+// apostrophe loses that one apostrophe, as the CSV export writes such names.
+// With brokenHeading nothing is taken: the columns' headings cannot be trusted.
 MaterialRows mapMaterials(const Table& table, const MaterialColumns& columns);
+
+// One way of reading a file's table: the layout, the table turned for it, the
+// columns its heading row gives and the materials they map to.
+struct ImportView {
+  TableLayout layout = TableLayout::Rows;
+  Table table;
+  MaterialColumns columns;
+  MaterialRows rows;
+};
+
+// The file's table read in layout with the heading at headerRow of the turned table.
+ImportView viewImport(const Table& fileTable, TableLayout layout, std::size_t headerRow);
+
+// The layout a file's table is best read in: each layout's heading row is its
+// first with a sieve heading; the layout with more sieves named wins, then
+// the one with more materials, then rows. Its rows may all be refused (the
+// caller says why). Throws ExchangeError NoMaterials when neither layout has
+// a sieve heading with a line below it, BrokenHeading when the chosen heading
+// row is not UTF-8.
+ImportView chooseImport(const Table& fileTable);
 
 // Puts the materials into the library as new documents with new ids, each
 // created under its name and then given its values through the setters, so

@@ -2,6 +2,7 @@
 
 #include "CsvText.h"
 #include "ExchangeError.h"
+#include "ImportLimits.h"
 
 #include <orcus/orcus_ods.hpp>
 #include <orcus/orcus_xlsx.hpp>
@@ -47,9 +48,54 @@ private:
   std::string segments_;
 };
 
-using Cells = std::map<ss::row_t, std::map<ss::col_t, std::string>>;
+// The cells of a sheet as they come, by row and column; more than
+// MaxTableCells ends the read, before a hostile sheet takes the memory.
+class Cells {
+public:
+  void put(ss::row_t row, ss::col_t col, std::string text, bool noValue = false) {
+    if (text.empty() && !noValue)
+      return;
+    TableCell& cell = rows_[row][col];
+    if (cell.text.empty() && !cell.noValue && ++count_ > MaxTableCells)
+      throw ExchangeError(ExchangeError::Kind::TooManyCells, static_cast<std::size_t>(row) + 1);
+    cell = {static_cast<int>(col), std::move(text), noValue};
+  }
+  const TableCell* find(ss::row_t row, ss::col_t col) const {
+    const auto r = rows_.find(row);
+    if (r == rows_.end())
+      return nullptr;
+    const auto c = r->second.find(col);
+    return c == r->second.end() ? nullptr : &c->second;
+  }
+  bool empty() const { return rows_.empty(); }
+  Table table() && {
+    Table table;
+    for (auto& [row, columns] : rows_) {
+      std::vector<TableCell> cells;
+      cells.reserve(columns.size());
+      for (auto& [col, cell] : columns)
+        cells.push_back(std::move(cell));
+      table.addRow(static_cast<std::size_t>(row) + 1, std::move(cells));
+    }
+    return table;
+  }
 
-// A formula cell keeps what the spreadsheet last computed for it.
+private:
+  std::map<ss::row_t, std::map<ss::col_t, TableCell>> rows_;
+  std::size_t count_ = 0;
+};
+
+// What a spreadsheet shows for a formula it could not compute; orcus hands
+// such a cached result over as a plain string, when it hands one at all.
+bool isErrorText(std::string_view text) {
+  if (text.rfind("Err:", 0) == 0)
+    return true;
+  return text.size() > 1 && text.front() == '#' &&
+         (text.back() == '!' || text.back() == '?' || text == "#N/A" || text == "#Н/Д");
+}
+
+// A formula cell keeps what the spreadsheet last computed for it; one that
+// left no result, an empty one or an error is a cell without a value.
 class FormulaResults : public ss::iface::import_formula {
 public:
   explicit FormulaResults(Cells& cells) : cells_(cells) {}
@@ -65,8 +111,8 @@ public:
   void set_result_bool(bool value) override { result_.assign(1, value ? '1' : '0'); }
   void set_result_empty() override { result_.clear(); }
   void commit() override {
-    if (!result_.empty())
-      cells_[row_][col_] = result_;
+    const bool noValue = result_.empty() || isErrorText(result_);
+    cells_.put(row_, col_, result_, noValue);
   }
 
 private:
@@ -96,12 +142,12 @@ public:
   void set_format(ss::row_t, ss::col_t, std::size_t) override {}
   void set_format(ss::row_t, ss::col_t, ss::row_t, ss::col_t, std::size_t) override {}
   void fill_down_cells(ss::row_t row, ss::col_t col, ss::row_t size) override {
-    const auto r = cells.find(row);
-    if (r == cells.end() || !r->second.count(col))
+    const TableCell* source = cells.find(row, col);
+    if (!source)
       return;
-    const std::string value = r->second[col];
+    const TableCell value = *source;
     for (ss::row_t k = 1; k <= size; ++k)
-      put(row + k, col, value);
+      cells.put(row + k, col, value.text, value.noValue);
   }
   ss::range_size_t get_sheet_size() const override { return {1048576, 16384}; }
 
@@ -109,8 +155,7 @@ public:
 
 private:
   void put(ss::row_t row, ss::col_t col, std::string value) {
-    if (!value.empty())
-      cells[row][col] = std::move(value);
+    cells.put(row, col, std::move(value));
   }
 
   const SharedStrings& strings_;
@@ -164,7 +209,7 @@ public:
   }
   void finalize() override {}
 
-  const Sheet* first() const { return sheets_.empty() ? nullptr : sheets_.front().get(); }
+  Sheet* first() { return sheets_.empty() ? nullptr : sheets_.front().get(); }
 
 private:
   SharedStrings strings_;
@@ -172,21 +217,6 @@ private:
   std::vector<std::unique_ptr<Sheet>> sheets_;
   std::vector<std::string> names_;
 };
-
-Table tableOf(const Cells& cells) {
-  ss::col_t width = 0;
-  for (const auto& [row, columns] : cells)
-    width = std::max(width, columns.rbegin()->first + 1);
-  Table table;
-  for (const auto& [row, columns] : cells) {
-    std::vector<std::string> texts(static_cast<std::size_t>(width));
-    for (const auto& [col, text] : columns)
-      texts[static_cast<std::size_t>(col)] = text;
-    table.rows.push_back(std::move(texts));
-    table.fileRows.push_back(static_cast<std::size_t>(row) + 1);
-  }
-  return table;
-}
 
 } // namespace
 
@@ -197,11 +227,13 @@ Table readSpreadsheet(const std::string& bytes, SpreadsheetFormat format) {
       orcus::orcus_ods(&factory).read_stream(bytes);
     else
       orcus::orcus_xlsx(&factory).read_stream(bytes);
+  } catch (const ExchangeError&) {
+    throw;
   } catch (const std::exception& error) {
     throw ExchangeError(ExchangeError::Kind::NotATable, 0, error.what());
   }
-  const Sheet* sheet = factory.first();
+  Sheet* sheet = factory.first();
   if (!sheet || sheet->cells.empty())
     throw ExchangeError(ExchangeError::Kind::NoSheet);
-  return tableOf(sheet->cells);
+  return std::move(sheet->cells).table();
 }

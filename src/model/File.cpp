@@ -54,6 +54,9 @@ int openLocked(const std::string& path, unsigned mode) {
   const std::string failure = "can't open file: " + path;
   for (int attempt = 0;; ++attempt) {
     const int fd = ::open(path.c_str(), openFlags(mode), 0666);
+    // A folder opened for writing says EISDIR; it is no library file, like a pipe.
+    if (fd < 0 && errno == EISDIR)
+      throw win32::win32_error("not a regular file: " + path, File::NotRegularFile);
     if (fd < 0)
       throw win32::win32_error(failure);
     struct stat status {};
@@ -64,8 +67,11 @@ int openLocked(const std::string& path, unsigned mode) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (const auto hook = beforeLock())
       hook(path);
-    // No sharing: a second opener, in this process or another, is refused.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    // No sharing with a writer: a second opener for writing, in this process
+    // or another, is refused, and so is a reader while a writer holds it.
+    // Readers share, so two checks of one folder run side by side.
+    const int lock = mode & File::Write ? LOCK_EX : LOCK_SH;
+    if (::flock(fd, lock | LOCK_NB) != 0)
       fail(fd, failure, errno);
     if (stillAtPath(fd, path))
       return fd;

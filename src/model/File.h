@@ -8,11 +8,12 @@
 #include <string_view>
 #include <vector>
 
-// A library file held open without sharing: the open takes an exclusive
-// advisory lock, so a second opener fails. Reads and writes are buffered, but
-// the position that close() truncates at is always the caller's logical one.
-// Only regular files open: a pipe or a device as a library would hang the
-// reads. The lock is always on the file the path names when open returns.
+// A library file held open without sharing: an open for writing takes an
+// exclusive advisory lock, so a second opener fails; an open for reading alone
+// takes a shared one, which other readers share and a writer is refused. Reads and writes are
+// buffered, but the position that close() truncates at is always the caller's logical one. Only
+// regular files open: a pipe or a device as a library would hang the reads. The lock is always on
+// the file the path names when open returns.
 class File {
 public:
   enum Mode : unsigned {

@@ -314,9 +314,13 @@ bool Storage::readAll(File& file) {
         ++droppedRecords_;
         continue;
       }
+      // A second record of an id ends the reading like a bad record: what was
+      // read stays loaded, and the loss keeps the file as it was.
       if (!index_.insert(ref.get())) {
         duplicateFound_ = true;
-        throw std::logic_error(CreateFailure);
+        duplicatedId_ = ref->id();
+        putIn(group);
+        return true;
       }
       group.push_back(std::move(ref));
       if (group.size() == GroupSize)
@@ -368,8 +372,12 @@ void Storage::open(const std::string& path, LoadMode mode) {
   dataLoss_.reset();
   abandonSave();
   int openError = 0;
+  // A check only reads: it opens for reading alone, under a shared lock, so a
+  // library of mode 0444, on a read-only mount or in another user's folder
+  // is checked as well, and a running program's lock still says "in use".
+  const unsigned access = mode == LoadMode::Check ? File::Read : File::Read | File::Write;
   try {
-    file_.open(path, File::Read | File::Write | File::OpenExisting);
+    file_.open(path, access | File::OpenExisting);
   } catch (const win32::win32_error& error) {
     if (error.code() == ENOENT && mode == LoadMode::Check)
       return openAbsent(path);
@@ -402,6 +410,7 @@ void Storage::read() {
   if (!isOpen())
     throw win32::win32_error("can't read file", EBADF);
   tailLost_ = duplicateFound_ = false;
+  duplicatedId_.clear();
   // What the records read drop is counted as each goes in, while it is still
   // in the cache: a second walk over a large library cost a tenth of its load.
   // Documents held from before this load, if any, count as well.
@@ -416,16 +425,8 @@ void Storage::read() {
     chooseSaveMethod();
     loaded_ = true;
   };
-  try {
-    if (!absent_)
-      readAll(file_);
-  } catch (const win32::win32_error&) {
-    throw;
-  } catch (const std::logic_error&) {
-    // A duplicate id: what was read stays, and the file is kept beside it.
-    finish();
-    throw;
-  }
+  if (!absent_)
+    readAll(file_);
   finish();
 }
 
@@ -436,8 +437,9 @@ void Storage::noteLoss(int droppedBefore) {
     return;
   // What was dropped would vanish at the next save: keep the file as it was.
   const std::string backup = mode_ == LoadMode::Check ? backupName(path_) : copyBeside(path_);
-  dataLoss_ = DataLoss{
-      path_, backup, dropped, tailLost_, duplicateFound_, damagedWhileReading_, droppedRecords_};
+  dataLoss_ = DataLoss{path_,           backup,          dropped,
+                       tailLost_,       duplicateFound_, damagedWhileReading_,
+                       droppedRecords_, duplicatedId_};
 }
 
 // Tried once at the load, before any edit: a folder that takes no new file

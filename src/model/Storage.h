@@ -24,9 +24,10 @@ struct DataLoss {
   std::string backupPath;    // byte-identical copy taken right after loading
   int droppedReferences = 0; // receipt entries or norms naming nothing
   bool unreadTail = false;   // records after the first one that did not begin properly
-  bool duplicateId = false;
-  int damagedRecords = 0; // read with less than their lines said: cut short, odd numbers
-  int droppedRecords = 0; // left out whole: an id or a name too long to be one
+  bool duplicateId = false;  // reading stopped at the second record of an id
+  int damagedRecords = 0;    // read with less than their lines said: cut short, odd numbers
+  int droppedRecords = 0;    // left out whole: an id or a name too long to be one
+  std::string duplicatedId;  // the id found twice, when duplicateId
 };
 
 // How the next save will put the new library in place of the old.
@@ -136,4 +137,5 @@ private:
   int droppedRecords_ = 0;
   bool tailLost_ = false;
   bool duplicateFound_ = false;
+  std::string duplicatedId_;
 };

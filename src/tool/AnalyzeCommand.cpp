@@ -4,6 +4,7 @@
 #include "FolderLoad.h"
 #include "Storages.h"
 #include "ToolCommands.h"
+#include "Utf8Text.h"
 
 // The analysis panel's view of one receipt: the same three calls the panel
 // makes, so a script reads what the user sees, line for line.
@@ -28,7 +29,7 @@ int runAnalyze(const CommandLine& line, Libraries& libraries, std::string& out, 
   const ReceiptStorage& receipts = *libraries.receipts();
   const Receipt* receipt = receipts.lookupTyped(id).get();
   if (!receipt) {
-    err += "Рецепт " + id + " не найден в " + receipts.path() + ".\n";
+    err += "Рецепт " + printableText(id) + " не найден в " + printableText(receipts.path()) + ".\n";
     return NoSuchReceipt;
   }
   const CompositionAnalysis analysis = analyzeComposition(analysisInput(*receipt));

@@ -2,6 +2,7 @@
 #include "FolderLoad.h"
 #include "Storages.h"
 #include "ToolCommands.h"
+#include "Utf8Text.h"
 
 int runCheck(const CommandLine& line, Libraries& libraries, std::string& out, std::string& err) {
   const int loaded = loadFolder(libraries, line.folder, LoadMode::Check, err);
@@ -9,7 +10,8 @@ int runCheck(const CommandLine& line, Libraries& libraries, std::string& out, st
     return loaded;
   const Storage* storages[] = {libraries.materials(), libraries.norms(), libraries.receipts()};
   for (const Storage* storage : storages)
-    out += storage->path() + ": документов " + std::to_string(storage->count()) + "\n";
+    out +=
+        printableText(storage->path()) + ": документов " + std::to_string(storage->count()) + "\n";
   const std::vector<DataLoss> losses = libraries.dataLosses();
   for (const DataLoss& loss : losses)
     out += lossText(loss, LoadMode::Check) + "\n";

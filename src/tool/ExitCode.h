@@ -10,6 +10,8 @@ enum ExitCode : int {
   NotSaved = 4,   // --write: the libraries could not be saved; none was replaced
   NoSuchReceipt = 5,
   ReportFailed = 6, // report: no PDF written, and no part of one left
+  NoTable = 7,      // import: the file could not be read as a table of materials
+  RowsRefused = 8,  // import: some rows gave no material (the others were taken)
   Usage = 64,       // as sysexits.h: a wrong command line
   Unavailable = 69, // a subcommand or format this build does not have yet
 };

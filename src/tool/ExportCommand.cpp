@@ -1,6 +1,6 @@
 #include "ExitCode.h"
 #include "FolderLoad.h"
-#include "JsonText.h"
+#include "JsonPieces.h"
 #include "Storages.h"
 #include "ToolCommands.h"
 
@@ -9,23 +9,6 @@
 #endif
 
 namespace {
-
-template <class Values>
-void appendNumbers(std::string& out, const Values& values) {
-  out += '[';
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i)
-      out += ", ";
-    appendJsonNumber(out, values[i]);
-  }
-  out += ']';
-}
-
-void appendKey(std::string& out, const char* key) {
-  out += ", \"";
-  out += key;
-  out += "\": ";
-}
 
 // Every document starts with its id and name; the rest is its kind's.
 void appendHead(std::string& out, const Document& document) {
@@ -37,18 +20,9 @@ void appendHead(std::string& out, const Document& document) {
 
 void appendMaterial(std::string& out, const Material& material) {
   appendHead(out, material);
-  appendKey(out, "passing");
-  appendNumbers(out, material.passing());
-  appendKey(out, "price");
-  appendJsonNumber(out, material.pricePerTonne());
-  appendKey(out, "mineralPowder");
-  out += material.isMineralPowder() ? "true" : "false";
-  appendKey(out, "trueDensity");
-  appendJsonNumber(out, material.trueDensity());
-  appendKey(out, "bulkDensity");
-  appendJsonNumber(out, material.bulkDensity());
-  appendKey(out, "specificActivity");
-  appendJsonNumber(out, material.specificActivity());
+  appendMaterialValues(out, {material.passing(), material.pricePerTonne(),
+                             material.isMineralPowder(), material.trueDensity(),
+                             material.bulkDensity(), material.specificActivity()});
   out += '}';
 }
 

@@ -1,6 +1,7 @@
 #include "FolderLoad.h"
 
 #include "ExitCode.h"
+#include "Utf8Text.h"
 
 #include <algorithm>
 
@@ -17,14 +18,15 @@ std::string trimmed(const std::string& text) {
 // The window's (src/ui/LibraryMessages.cpp), so a message reads the same
 // in the window and in a terminal.
 std::string problemText(const LibraryProblem& problem) {
-  const std::string& path = problem.path;
+  // A folder's name may be in any encoding: its bytes go out escaped, never raw.
+  const std::string path = printableText(problem.path);
   switch (problem.kind) {
   case LibraryProblem::Kind::InUse:
     return "Библиотека " + path + " открыта другой запущенной копией программы.";
   case LibraryProblem::Kind::NotAFile:
     return "Библиотека " + path + " не является обычным файлом и не прочитана.";
   case LibraryProblem::Kind::Unreadable:
-    return "Библиотека " + path + " не прочитана: " + trimmed(problem.systemText);
+    return "Библиотека " + path + " не прочитана: " + printableText(trimmed(problem.systemText));
   case LibraryProblem::Kind::Unknown:
     return "Неизвестная ошибка при чтении библиотеки " + path + ".";
   case LibraryProblem::Kind::OthersLeft:
@@ -34,7 +36,7 @@ std::string problemText(const LibraryProblem& problem) {
     return "Рецепты не загружены: они ссылаются на материалы и ГОСТы, "
            "которые не удалось прочитать.";
   case LibraryProblem::Kind::NotSaved:
-    return "Библиотека " + path + " не сохранена: " + trimmed(problem.systemText);
+    return "Библиотека " + path + " не сохранена: " + printableText(trimmed(problem.systemText));
   }
   return {};
 }
@@ -62,7 +64,8 @@ std::string lossText(const DataLoss& loss, LoadMode mode) {
   if (loss.unreadTail)
     what.push_back("записи после первой неправильной записи не прочитаны");
   if (loss.duplicateId)
-    what.push_back("найден повторяющийся идентификатор документа");
+    what.push_back("найден повторяющийся идентификатор документа " +
+                   printableText(loss.duplicatedId));
   if (loss.droppedReferences > 0)
     what.push_back("ссылок на отсутствующие материалы и ГОСТы удалено: " +
                    std::to_string(loss.droppedReferences));
@@ -78,6 +81,6 @@ std::string lossText(const DataLoss& loss, LoadMode mode) {
   const std::string copy = mode == LoadMode::Check
                                ? "Исходный файл при загрузке будет сохранён как "
                                : "Исходный файл сохранён как ";
-  return "Библиотека " + loss.path + " прочитана не полностью (" + joined + "). " + copy +
-         loss.backupPath + ".";
+  return "Библиотека " + printableText(loss.path) + " прочитана не полностью (" + joined + "). " +
+         copy + printableText(loss.backupPath) + ".";
 }

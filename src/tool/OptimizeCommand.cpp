@@ -6,6 +6,7 @@
 #include "OptimizeComposition.h"
 #include "Storages.h"
 #include "ToolCommands.h"
+#include "Utf8Text.h"
 
 #include <cstdio>
 #include <optional>
@@ -175,7 +176,8 @@ int runOptimize(const CommandLine& line, Libraries& libraries, std::string& out,
     for (const std::string& id : line.options.at("--receipt")) {
       Receipt* receipt = receipts.lookupTyped(id).get();
       if (!receipt) {
-        err += "Рецепт " + id + " не найден в " + receipts.path() + ".\n";
+        err += "Рецепт " + printableText(id) + " не найден в " + printableText(receipts.path()) +
+               ".\n";
         return NoSuchReceipt;
       }
       chosen.push_back(receipt);

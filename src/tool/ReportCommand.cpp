@@ -4,6 +4,7 @@
 #include "Interaction.h"
 #include "Storages.h"
 #include "ToolCommands.h"
+#include "Utf8Text.h"
 
 #ifdef KORVELL_TOOL_REPORT
 #include "OfficeDriver.h"
@@ -79,7 +80,7 @@ int runReport(const CommandLine& line, Libraries& libraries, std::string& /*out*
   ReceiptStorage& receipts = *libraries.receipts();
   const ReceiptRef receipt = receipts.lookupTyped(id);
   if (!receipt) {
-    err += "Рецепт " + id + " не найден в " + receipts.path() + ".\n";
+    err += "Рецепт " + printableText(id) + " не найден в " + printableText(receipts.path()) + ".\n";
     return NoSuchReceipt;
   }
   ProfileFolder profile;

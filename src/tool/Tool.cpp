@@ -1,6 +1,8 @@
 #include "ExitCode.h"
 #include "FolderLoad.h"
+#include "ProgramVersion.h"
 #include "ToolCommands.h"
+#include "Utf8Text.h"
 
 #include <algorithm>
 #include <array>
@@ -17,13 +19,15 @@ struct Subcommand {
   int (*run)(const CommandLine&, Libraries&, std::string&, std::string&);
   std::vector<Option> options;
   const char* help;
+  const char* fileArgument = nullptr; // the name of a second argument, for the help
 };
 
 const char* const Overview =
     "Usage: korvell-tool COMMAND DIR [OPTIONS]\n"
     "Works on the libraries of a Korvell program folder DIR (materials.storage,\n"
     "norms.storage, receipts.storage) without a window. Nothing is written unless\n"
-    "optimize --write is given.\n"
+    "optimize --write or import --write is given; without it a folder that can\n"
+    "only be read will do.\n"
     "\n"
     "Commands:\n"
     "  check     what a load of the folder would lose, writing nothing\n"
@@ -31,13 +35,15 @@ const char* const Overview =
     "  optimize  the window's optimisation of the composition of receipts\n"
     "  analyze   what the analysis panel shows for one receipt\n"
     "  report    a receipt's report as PDF, through LibreOffice without a display\n"
+    "  import    the materials of a CSV, ODS or XLSX table, as the window's preview\n"
     "\n"
-    "korvell-tool COMMAND --help tells more. Exit codes: 0 done, 1 check found a\n"
-    "loss, 2 a library cannot be read, 3 the program holds the folder, 4 not saved,\n"
-    "5 no such receipt, 6 no report written, 64 wrong command line, 69 not available\n"
-    "in this build.\n";
+    "korvell-tool COMMAND --help tells more; korvell-tool --version the version.\n"
+    "Exit codes: 0 done, 1 check found a loss, 2 a library cannot be read, 3 the\n"
+    "program holds the folder, 4 not saved, 5 no such receipt, 6 no report written,\n"
+    "7 import: no table read, 8 import: rows refused, 64 wrong command line,\n"
+    "69 not available in this build.\n";
 
-const std::array<Subcommand, 5> Subcommands = {{
+const std::array<Subcommand, 6> Subcommands = {{
     {"check",
      runCheck,
      {},
@@ -93,6 +99,29 @@ const std::array<Subcommand, 5> Subcommands = {{
      "Exit: 0 written, 2 unreadable, 3 in use, 5 no such receipt, 6 not written (no\n"
      "office, a template it cannot use, a file it cannot write), 64 wrong options,\n"
      "69 built without LibreOffice.\n"},
+    {"import",
+     runImport,
+     {{"--write", false},
+      {"--format", true},
+      {"--layout", true},
+      {"--residues", false},
+      {"--passing", false}},
+     "Usage: korvell-tool import DIR FILE [--write] [--format text|json]\n"
+     "                          [--layout rows|columns] [--residues|--passing]\n"
+     "Reads the table FILE (CSV, ODS or XLSX, told by its bytes) as the window's import\n"
+     "preview does and prints what it shows: the layout found, the columns (or rows)\n"
+     "taken, each material with its values and each refused row with its reason.\n"
+     "  --write        add the materials taken to DIR's materials, saved the program's\n"
+     "                 way (all libraries written, then renamed); refused while the\n"
+     "                 program holds the folder\n"
+     "  --layout       materials in rows or in columns, instead of the one found\n"
+     "  --residues     the sieve values are partial residues; --passing: passing\n"
+     "  --format json  {\"layout\", \"headerLine\", \"materials\": [{\"line\", \"name\",\n"
+     "                 \"passing\", \"price\", ...}], \"refused\": [{\"row\", \"reason\"}]}\n"
+     "Exit: 0 every row taken, 8 rows refused (the others added with --write), 7 no\n"
+     "table read (nothing written), 2 unreadable, 3 in use, 4 not saved, 64 wrong\n"
+     "options, 69 built without the import.\n",
+     "FILE"},
 }};
 
 bool wantsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
@@ -102,11 +131,17 @@ bool parse(const Subcommand& command, const std::vector<std::string>& args, Comm
            std::string& err) {
   const std::string prefix = std::string("korvell-tool ") + command.name + ": ";
   bool folderGiven = false;
+  bool fileGiven = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg.rfind("--", 0) != 0) {
+      if (folderGiven && command.fileArgument && !fileGiven) {
+        line.file = arg;
+        fileGiven = true;
+        continue;
+      }
       if (folderGiven) {
-        err += prefix + "one folder only: " + arg + "\n";
+        err += prefix + "one folder only: " + printableText(arg) + "\n";
         return false;
       }
       line.folder = folderPath(arg);
@@ -118,7 +153,7 @@ bool parse(const Subcommand& command, const std::vector<std::string>& args, Comm
     const auto option = std::find_if(command.options.begin(), command.options.end(),
                                      [&name](const Option& o) { return name == o.name; });
     if (option == command.options.end()) {
-      err += prefix + "unknown option " + name + "\n";
+      err += prefix + "unknown option " + printableText(name) + "\n";
       return false;
     }
     std::vector<std::string>& values = line.options[name];
@@ -138,9 +173,15 @@ bool parse(const Subcommand& command, const std::vector<std::string>& args, Comm
       return false;
     }
   }
-  if (!folderGiven)
+  if (!folderGiven) {
     err += prefix + "the program folder DIR is missing\n";
-  return folderGiven;
+    return false;
+  }
+  if (command.fileArgument && !fileGiven) {
+    err += prefix + "the table " + command.fileArgument + " is missing\n";
+    return false;
+  }
+  return true;
 }
 
 } // namespace
@@ -156,6 +197,11 @@ int runTool(const std::vector<std::string>& args, Libraries& libraries, std::str
     err += Overview;
     return Usage;
   }
+  if (args[0] == "--version") {
+    out += std::string("korvell-tool ") + ProgramVersion + " (build " +
+           std::to_string(ProgramBuild) + ")\n";
+    return Success;
+  }
   if (wantsHelp(args[0]) || args[0] == "help") {
     const auto named =
         args.size() > 1 ? std::find_if(Subcommands.begin(), Subcommands.end(),
@@ -167,7 +213,7 @@ int runTool(const std::vector<std::string>& args, Libraries& libraries, std::str
   const auto command = std::find_if(Subcommands.begin(), Subcommands.end(),
                                     [&args](const Subcommand& c) { return args[0] == c.name; });
   if (command == Subcommands.end()) {
-    err += "korvell-tool: unknown command " + args[0] + "\n" + Overview;
+    err += "korvell-tool: unknown command " + printableText(args[0]) + "\n" + Overview;
     return Usage;
   }
   if (std::any_of(args.begin() + 1, args.end(), wantsHelp)) {

@@ -8,6 +8,7 @@
 // each with its values in order (none for a switch).
 struct CommandLine {
   std::string folder; // as Libraries::load takes it, ending in a separator
+  std::string file;   // the second argument of a command that takes one (import's table)
   std::map<std::string, std::vector<std::string>> options;
 
   bool has(const std::string& name) const { return options.count(name) != 0; }
@@ -25,6 +26,7 @@ int runExport(const CommandLine& line, Libraries& libraries, std::string& out, s
 int runOptimize(const CommandLine& line, Libraries& libraries, std::string& out, std::string& err);
 int runReport(const CommandLine& line, Libraries& libraries, std::string& out, std::string& err);
 int runAnalyze(const CommandLine& line, Libraries& libraries, std::string& out, std::string& err);
+int runImport(const CommandLine& line, Libraries& libraries, std::string& out, std::string& err);
 
 // The whole tool: args without the program's name.
 int runTool(const std::vector<std::string>& args, Libraries& libraries, std::string& out,

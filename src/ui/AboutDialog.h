@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProgramVersion.h"
+
 #include <QDialog>
 
 class QGridLayout;
@@ -10,7 +12,7 @@ class AboutDialog : public QDialog {
   Q_OBJECT
 
 public:
-  static constexpr int BuildNumber = 71;
+  static constexpr int BuildNumber = ProgramBuild;
 
   explicit AboutDialog(QWidget* owner);
 

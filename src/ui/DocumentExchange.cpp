@@ -74,7 +74,7 @@ bool agreesToSkip(QWidget* parent, const ImportPreviewDialog& preview, const QSt
                             "Импортировать остальные материалы (%4)?")
                  .arg(fileName)
                  .arg(rows.refused.size())
-                 .arg(refusalText(rows.refused.front(), preview.table()))
+                 .arg(refusalText(rows.refused.front(), preview.view()))
                  .arg(rows.materials.size())) == QMessageBox::Yes;
 }
 
@@ -91,15 +91,23 @@ void importMaterials(QWidget* parent, MaterialStorage& materials) {
     return;
   const QString fileName = QFileInfo(path).fileName();
   TableFile file;
+  ImportView view;
   try {
     QtInteraction interaction(parent);
     WaitCursor wait(interaction);
     file = readTableFile(QFile::encodeName(path).toStdString());
+    view = chooseImport(file.table);
   } catch (const ExchangeError& error) {
     MessageBox::error(parent, Failure, tableErrorText(error, fileName));
     return;
   }
-  ImportPreviewDialog preview(std::move(file.table), fileName, parent);
+  // No layout gave a material: the preview would only show an empty table.
+  if (view.rows.materials.empty()) {
+    MessageBox::error(parent, Failure,
+                      QString::fromStdString(noMaterialsText(view, fileName.toStdString())));
+    return;
+  }
+  ImportPreviewDialog preview(std::move(file.table), std::move(view), fileName, parent);
   if (Modal::run(preview) != QDialog::Accepted || preview.rows().materials.empty() ||
       !agreesToSkip(parent, preview, fileName))
     return;

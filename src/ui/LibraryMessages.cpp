@@ -1,6 +1,7 @@
 #include "LibraryMessages.h"
 
 #include "QtText.h"
+#include "Utf8Text.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -62,7 +63,8 @@ QString lossText(const DataLoss& loss) {
   if (loss.unreadTail)
     what << QStringLiteral("записи после первой неправильной записи не прочитаны");
   if (loss.duplicateId)
-    what << QStringLiteral("найден повторяющийся идентификатор документа");
+    what << QStringLiteral("найден повторяющийся идентификатор документа %1")
+                .arg(QString::fromStdString(printableText(loss.duplicatedId)));
   if (loss.droppedReferences > 0)
     what << QStringLiteral("ссылок на отсутствующие материалы и ГОСТы удалено: %1")
                 .arg(loss.droppedReferences);

@@ -12,7 +12,7 @@ using Field = TypedChange::Field;
 
 TypedChange refused(Field field, const QString& reason) { return {std::nullopt, field, reason}; }
 
-bool priceAllowed(double price) { return price >= MinPricePerTonne && price <= MaxPricePerTonne; }
+bool priceAllowed(double price) { return price >= MinValue && price <= MaxPrice; }
 
 // "10 000 000": a limit as a Russian text groups its thousands (limits are never negative).
 QString roubles(double x) {
@@ -24,7 +24,7 @@ QString roubles(double x) {
 
 QString priceRange() {
   return QStringLiteral("от %1 до %2 руб/т")
-      .arg(roubles(MinPricePerTonne), roubles(MaxPricePerTonne));
+      .arg(roubles(MinValue), roubles(MaxPrice));
 }
 
 std::optional<TypedChange> readPrice(const QString& text, MaterialChange& change) {

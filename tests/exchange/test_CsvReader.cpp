@@ -2,7 +2,11 @@
 #include "CsvReader.h"
 #include "CsvText.h"
 #include "ExchangeError.h"
+#include "ImportLimits.h"
+#include "MaterialImport.h"
+#include "TableCells.h"
 #include "TableFile.h"
+#include "ZipFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +39,7 @@ TEST_P(CsvSeparators, QuotedFieldsKeepWhatTheyHold) {
   EXPECT_EQ(read.separator, GetParam().separator);
   const Rows expected = {
       {"Имя", "Цена"}, {"a,b;c\td", "1,5"}, {"две\nстроки", "say \"x\""}, {"", "3"}};
-  EXPECT_EQ(read.table.rows, expected);
+  EXPECT_EQ(cellsOf(read.table), expected);
   EXPECT_EQ(read.table.fileRows, (std::vector<std::size_t>{1, 2, 3, 6}));
 }
 
@@ -62,9 +66,9 @@ TEST(CsvEncodings, BothEncodingsGiveTheSameUtf8Cells) {
   EXPECT_EQ(plain.encoding, TextEncoding::Utf8);
   EXPECT_EQ(marked.encoding, TextEncoding::Utf8);
   EXPECT_EQ(legacy.encoding, TextEncoding::Cp1251);
-  EXPECT_EQ(plain.table.rows, marked.table.rows);
-  EXPECT_EQ(plain.table.rows, legacy.table.rows);
-  EXPECT_EQ(plain.table.rows[1][0], "Щебень «гранитный» №1");
+  EXPECT_EQ(cellsOf(plain.table), cellsOf(marked.table));
+  EXPECT_EQ(cellsOf(plain.table), cellsOf(legacy.table));
+  EXPECT_EQ(plain.table.text(1, 0), "Щебень «гранитный» №1");
 }
 
 struct BadCase {
@@ -113,13 +117,51 @@ TEST(Spreadsheets, OdsAndXlsxReadAsTheirCsv) {
   EXPECT_EQ(ods.format, TableFile::Format::Ods);
   EXPECT_EQ(xlsx.format, TableFile::Format::Xlsx);
   ASSERT_EQ(ods.table.rows.size(), 5u); // the blank row left out
-  EXPECT_EQ(ods.table.rows, xlsx.table.rows);
+  EXPECT_EQ(cellsOf(ods.table), cellsOf(xlsx.table));
   EXPECT_EQ(ods.table.fileRows, (std::vector<std::size_t>{1, 2, 3, 5, 6}));
-  EXPECT_EQ(ods.table.rows[0][2], "0.14");
-  EXPECT_EQ(ods.table.rows[2][0], "Песок речной");
-  EXPECT_EQ(ods.table.rows[2][12], "430.5");
-  EXPECT_EQ(csv.table.rows[2][12], "430,5");
-  EXPECT_EQ(ods.table.rows[3][2], "abc");
+  EXPECT_EQ(ods.table.text(0, 2), "0.14");
+  EXPECT_EQ(ods.table.text(2, 0), "Песок речной");
+  EXPECT_EQ(ods.table.text(2, 12), "430.5");
+  EXPECT_EQ(csv.table.text(2, 12), "430,5");
+  EXPECT_EQ(ods.table.text(3, 2), "abc");
+}
+
+ExchangeError::Kind errorOf(const std::string& bytes) {
+  return errorKind([&bytes] { readTableBytes(bytes); });
+}
+
+// 60,000 rows of one cell and one cell in the sheet's last column: read
+// sparse, as the cells there are, never padded to the widest row; and no
+// material in it, though numbers like 5 and 10 are sieve sizes.
+TEST(HostileFiles, AStrayCellFarRightCostsOneCell) {
+  std::string rows = "<row r=\"1\"><c r=\"A1\"><v>1</v></c>"
+                     "<c r=\"XFD1\"><v>7</v></c></row>";
+  for (int r = 2; r <= 60000; ++r)
+    rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" +
+            std::to_string(r) + "</v></c></row>";
+  const TableFile file = readTableBytes(xlsxOf(rows));
+  EXPECT_EQ(file.format, TableFile::Format::Xlsx);
+  ASSERT_EQ(file.table.rows.size(), 60000u);
+  EXPECT_EQ(file.table.width, 16384);
+  EXPECT_EQ(file.table.rows[0].size(), 2u);
+  EXPECT_EQ(file.table.text(0, 16383), "7");
+  EXPECT_EQ(file.table.text(59999, 0), "60000");
+  EXPECT_TRUE(chooseImport(file.table).rows.materials.empty());
+}
+
+// A sheet whose zip inflates past the limit is refused before it is
+// inflated; so are a CSV that large and one of more fields than the cells
+// allowed, however empty.
+TEST(HostileFiles, TooLargeOrTooManyCellsAreRefused) {
+  const std::string padding(MaxInflatedBytes + 1, ' ');
+  EXPECT_EQ(errorOf(xlsxOf("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>" + padding)),
+            ExchangeError::Kind::TooLarge);
+  EXPECT_EQ(errorOf("a\n" + padding), ExchangeError::Kind::TooLarge);
+  std::string fields(2 * MaxTableCells, ',');
+  EXPECT_EQ(errorOf("a" + fields + "\n"), ExchangeError::Kind::TooManyCells);
+  // Just within the limits it reads.
+  fields.resize(MaxTableCells - 1);
+  EXPECT_EQ(readTableBytes("a" + fields + "\n").table.width, 1);
 }
 
 TEST(CsvText, DecimalsWithPointOrCommaAndNothingElse) {

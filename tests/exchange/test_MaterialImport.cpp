@@ -2,6 +2,7 @@
 #include "CsvExport.h"
 #include "MaterialImport.h"
 #include "Storages.h"
+#include "TableCells.h"
 #include "TableFile.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ TEST(MaterialImport, TheThreeFormatsOfOneTableGiveTheSameMaterials) {
 // Residues under headings of another wording, sieves missing and in another
 // order: passing is what the coarser sieves leave, 100 above the coarsest.
 TEST(MaterialImport, ResiduesBecomePassingFromTheCoarseSide) {
-  const Table table = tableOf("Остаток на сите 20 мм;Материал;ОСТАТОК 5;Остаток, 0.071 мм;"
+  const Table table = tableOf("Остаток 20 мм;Материал;ОСТАТОК 5;Остаток, 0.071 мм;"
                               "Мин. порошок;Стоимость\n"
                               "10;Щебень;60;5;нет;12,5\n"
                               ";Порошок;;20;да;\n");
@@ -192,15 +193,15 @@ TEST(CsvExport, NormsAndReceiptsRowByRow) {
   const std::vector<std::string> both = {two, none};
   const Table table = tableOf(exportCsv(receipts, &both));
   ASSERT_EQ(table.rows.size(), 4u);
-  EXPECT_EQ(table.rows[0][0], "Рецепт");
-  EXPECT_EQ(table.rows[1][0], "Смесь А");
-  EXPECT_EQ(table.rows[1][1], "ГОСТ 9128");
-  EXPECT_EQ(table.rows[1][6], "Щебень");
-  EXPECT_EQ(table.rows[1][7], "60");
-  EXPECT_EQ(table.rows[2][6], "'=Песок");
-  EXPECT_EQ(table.rows[2][11], sand);
-  EXPECT_EQ(table.rows[3][0], "Пустой");
-  EXPECT_EQ(table.rows[3][6], "");
+  EXPECT_EQ(table.text(0, 0), "Рецепт");
+  EXPECT_EQ(table.text(1, 0), "Смесь А");
+  EXPECT_EQ(table.text(1, 1), "ГОСТ 9128");
+  EXPECT_EQ(table.text(1, 6), "Щебень");
+  EXPECT_EQ(table.text(1, 7), "60");
+  EXPECT_EQ(table.text(2, 6), "'=Песок");
+  EXPECT_EQ(table.text(2, 11), sand);
+  EXPECT_EQ(table.text(3, 0), "Пустой");
+  EXPECT_EQ(table.text(3, 6), "");
 }
 
 } // namespace

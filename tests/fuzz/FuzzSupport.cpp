@@ -118,8 +118,8 @@ void checkReceipts(const MaterialStorage& materials, const NormStorage& norms,
     require(receipt.bitumen() >= 0 && receipt.bitumen() <= 100, "bitumen is within 0..100", where);
     require(receipt.skipVolume() >= 100 && receipt.skipVolume() <= 10000,
             "skip volume is within 100..10000", where);
-    require(receipt.formFactor() >= 0.1 && receipt.formFactor() <= 1, "form factor is within 0.1..1",
-            where);
+    require(receipt.formFactor() >= 0.1 && receipt.formFactor() <= 1,
+            "form factor is within 0.1..1", where);
     for (const double x : receipt.testValues())
       require(!std::isnan(x), "no test value is NaN", where);
     if (receipt.norm()) {
@@ -142,20 +142,11 @@ void checkReceipts(const MaterialStorage& materials, const NormStorage& norms,
 }
 
 // The trio loaded as the program loads it. A duplicate id ends a library's
-// read with a problem; what was read before stays loaded and is saved.
+// read as a loss, never as a problem: a library in a private folder loads.
 void load(Libraries& libraries) {
   const std::string folderPath = folder().path().string() + "/";
-  for (const LibraryProblem& problem : libraries.load(folderPath)) {
-    require(problem.kind == LibraryProblem::Kind::Unreadable, "a library in a private folder loads",
-            problem.path + ": " + problem.systemText);
-    const Storage* storage = problem.library == LibraryKind::Materials
-                                 ? static_cast<const Storage*>(libraries.materials())
-                             : problem.library == LibraryKind::Norms
-                                 ? static_cast<const Storage*>(libraries.norms())
-                                 : libraries.receipts();
-    require(storage && storage->dataLoss() && storage->dataLoss()->duplicateId,
-            "only a duplicate id ends a read, noted as a loss", problem.path);
-  }
+  for (const LibraryProblem& problem : libraries.load(folderPath))
+    require(false, "a library in a private folder loads", problem.path + ": " + problem.systemText);
   require(libraries.materials() && libraries.norms() && libraries.receipts(),
           "the libraries are loaded", folderPath);
 }

@@ -73,6 +73,38 @@ TEST_F(LibrariesTest, ALibraryHeldElsewhereLeavesAllThreeUnloaded) {
   EXPECT_FALSE(libraries.materials() || libraries.norms() || libraries.receipts());
 }
 
+// A folder by a library's name is no library, whether loaded or checked.
+TEST_F(LibrariesTest, AFolderByALibrarysNameIsNoFile) {
+  ASSERT_EQ(::mkdir(path(MaterialStorage::FileName).c_str(), 0700), 0);
+  for (const LoadMode mode : {LoadMode::Edit, LoadMode::Check}) {
+    Libraries libraries;
+    expectProblems(
+        libraries.load(folderPath(), {}, mode),
+        {{Kind::NotAFile, LibraryKind::Materials}, {Kind::ReceiptsLeft, LibraryKind::Receipts}});
+  }
+}
+
+// Checks only read: they share the libraries with each other, never with a
+// load that may write, either way round.
+TEST_F(LibrariesTest, ChecksShareTheLocksAndExcludeALoad) {
+  for (const char* name :
+       {MaterialStorage::FileName, NormStorage::FileName, ReceiptStorage::FileName})
+    writeBytes(path(name), "");
+  {
+    Libraries first, second, load;
+    EXPECT_TRUE(first.load(folderPath(), {}, LoadMode::Check).empty());
+    EXPECT_TRUE(second.load(folderPath(), {}, LoadMode::Check).empty());
+    const auto problems = load.load(folderPath());
+    ASSERT_FALSE(problems.empty());
+    EXPECT_EQ(problems.front().kind, Kind::InUse);
+  }
+  Libraries load, check;
+  EXPECT_TRUE(load.load(folderPath()).empty());
+  const auto problems = check.load(folderPath(), {}, LoadMode::Check);
+  ASSERT_FALSE(problems.empty());
+  EXPECT_EQ(problems.front().kind, Kind::InUse);
+}
+
 // Receipts read against missing materials would lose their entries, so they
 // stay unread; the other library loads.
 TEST_F(LibrariesTest, ReceiptsAreNotReadWithoutTheirMaterials) {
@@ -89,8 +121,8 @@ TEST_F(LibrariesTest, ReceiptsAreNotReadWithoutTheirMaterials) {
 }
 
 TEST_F(LibrariesTest, AnUnreadableLibraryIsNamedWithTheSystemsWords) {
-  // A folder by the library's name: the system refuses to open it for writing.
-  ASSERT_EQ(::mkdir(path(NormStorage::FileName).c_str(), 0700), 0);
+  // A link to itself by the library's name: the system refuses to open it.
+  ASSERT_EQ(::symlink(NormStorage::FileName, path(NormStorage::FileName).c_str()), 0);
   Libraries libraries;
   const auto problems = libraries.load(folderPath());
   expectProblems(problems, {{Kind::Unreadable, LibraryKind::Norms},

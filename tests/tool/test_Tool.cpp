@@ -9,6 +9,7 @@
 #include "OptimizeComposition.h"
 #include "PivotTwiceReceipt.h"
 #include "Storages.h"
+#include "TestMount.h"
 
 #ifdef KORVELL_TOOL_CSV
 #include "CsvExport.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
+#include <unistd.h>
 
 namespace {
 
@@ -128,7 +130,7 @@ protected:
 };
 
 TEST(ToolHelp, EveryCommandHasItsHelp) {
-  for (const std::string command : {"check", "export", "optimize", "analyze", "report"}) {
+  for (const std::string command : {"check", "export", "optimize", "analyze", "report", "import"}) {
     const ToolRun run = runTool({command, "--help"});
     EXPECT_EQ(run.code, 0) << command;
     EXPECT_EQ(run.out.rfind("Usage: korvell-tool " + command, 0), 0u) << run.out;
@@ -136,8 +138,11 @@ TEST(ToolHelp, EveryCommandHasItsHelp) {
   }
   const ToolRun overview = runTool({"--help"});
   EXPECT_EQ(overview.code, 0);
-  for (const char* word : {"check", "export", "optimize", "report", "Exit codes"})
+  for (const char* word : {"check", "export", "optimize", "report", "import", "Exit codes"})
     EXPECT_NE(overview.out.find(word), std::string::npos) << word;
+  const ToolRun version = runTool({"--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out, "korvell-tool 1.0 (build 71)\n");
 }
 
 // Built without the office, the report is refused before the folder is read.
@@ -170,23 +175,26 @@ TEST_P(ToolUsage, IsRefusedOnStandardError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ToolUsage,
-    ::testing::Values(UsageCase{{}, 64}, UsageCase{{"bogus", "DIR"}, 64}, UsageCase{{"check"}, 64},
-                      UsageCase{{"check", "DIR", "--all"}, 64},
-                      UsageCase{{"check", "DIR", "DIR"}, 64}, UsageCase{{"export", "DIR"}, 64},
-                      UsageCase{{"export", "DIR", "--kind", "sieves"}, 64},
-                      UsageCase{{"export", "DIR", "--kind=norms", "--format", "xml"}, 64},
-                      UsageCase{{"optimize", "DIR", "--format", "xml"}, 64},
-                      UsageCase{{"optimize", "DIR", "--all", "--receipt", "x"}, 64},
-                      UsageCase{{"optimize", "DIR", "--write=yes"}, 64},
-                      UsageCase{{"optimize", "DIR", "--receipt"}, 64},
-                      UsageCase{{"optimize", "DIR", "--receipt", "no-such-id", "--write"}, 5},
-                      UsageCase{{"analyze", "DIR"}, 64},
-                      UsageCase{{"analyze", "DIR", "--receipt", "a", "--receipt", "b"}, 64},
-                      UsageCase{{"analyze", "DIR", "--receipt", "x", "--format", "xml"}, 64},
-                      UsageCase{{"analyze", "DIR", "--receipt", "no-such-id"}, 5},
-                      UsageCase{{"report", "DIR", "--receipt", "x"}, 64},
-                      UsageCase{{"report", "DIR", "--receipt", "x", "--pdf", "x.pdf"},
-                                NoReceiptOrNoReport}));
+    ::testing::Values(
+        UsageCase{{}, 64}, UsageCase{{"bogus", "DIR"}, 64}, UsageCase{{"check"}, 64},
+        UsageCase{{"check", "DIR", "--all"}, 64}, UsageCase{{"check", "DIR", "DIR"}, 64},
+        UsageCase{{"export", "DIR"}, 64}, UsageCase{{"export", "DIR", "--kind", "sieves"}, 64},
+        UsageCase{{"export", "DIR", "--kind=norms", "--format", "xml"}, 64},
+        UsageCase{{"optimize", "DIR", "--format", "xml"}, 64},
+        UsageCase{{"optimize", "DIR", "--all", "--receipt", "x"}, 64},
+        UsageCase{{"optimize", "DIR", "--write=yes"}, 64},
+        UsageCase{{"optimize", "DIR", "--receipt"}, 64},
+        UsageCase{{"optimize", "DIR", "--receipt", "no-such-id", "--write"}, 5},
+        UsageCase{{"analyze", "DIR"}, 64},
+        UsageCase{{"analyze", "DIR", "--receipt", "a", "--receipt", "b"}, 64},
+        UsageCase{{"analyze", "DIR", "--receipt", "x", "--format", "xml"}, 64},
+        UsageCase{{"analyze", "DIR", "--receipt", "no-such-id"}, 5},
+        UsageCase{{"report", "DIR", "--receipt", "x"}, 64},
+        UsageCase{{"report", "DIR", "--receipt", "x", "--pdf", "x.pdf"}, NoReceiptOrNoReport},
+        UsageCase{{"import", "DIR"}, 64}, UsageCase{{"import", "DIR", "t.csv", "more.csv"}, 64},
+        UsageCase{{"import", "DIR", "t.csv", "--format", "xml"}, 64},
+        UsageCase{{"import", "DIR", "t.csv", "--layout", "diagonal"}, 64},
+        UsageCase{{"import", "DIR", "t.csv", "--residues", "--passing"}, 64}));
 
 struct CheckCase {
   const char* name;
@@ -211,31 +219,38 @@ TEST_P(ToolCheck, ExitsByWhatALoadWouldDoAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, ToolCheck,
-    ::testing::Values(CheckCase{"Whole", [](const fs::path&) {}, 0, "Загрузка ничего не потеряет."},
-                      CheckCase{"CutReceipts",
-                                [](const fs::path& f) {
-                                  const std::string p = (f / ReceiptStorage::FileName).string();
-                                  const std::string bytes = readBytes(p);
-                                  writeBytes(p, bytes.substr(0, bytes.size() - 2));
-                                  writeBytes((f / "receipts.storage.saving-abc123").string(),
-                                             "half");
-                                },
-                                1, "receipts.storage.bak-"},
-                      CheckCase{"MissingNorms",
-                                [](const fs::path& f) { fs::remove(f / NormStorage::FileName); }, 1,
-                                "ссылок на отсутствующие материалы и ГОСТы удалено: 4"},
-                      CheckCase{"NoLibraries",
-                                [](const fs::path& f) {
-                                  for (const auto& entry : fs::directory_iterator(f))
-                                    fs::remove(entry.path());
-                                },
-                                0, "документов 0"},
-                      CheckCase{"MaterialsAFolder",
-                                [](const fs::path& f) {
-                                  fs::remove(f / MaterialStorage::FileName);
-                                  fs::create_directory(f / MaterialStorage::FileName);
-                                },
-                                2, "Рецепты не загружены"}),
+    ::testing::Values(
+        CheckCase{"Whole", [](const fs::path&) {}, 0, "Загрузка ничего не потеряет."},
+        CheckCase{"CutReceipts",
+                  [](const fs::path& f) {
+                    const std::string p = (f / ReceiptStorage::FileName).string();
+                    const std::string bytes = readBytes(p);
+                    writeBytes(p, bytes.substr(0, bytes.size() - 2));
+                    writeBytes((f / "receipts.storage.saving-abc123").string(), "half");
+                  },
+                  1, "receipts.storage.bak-"},
+        CheckCase{"MissingNorms", [](const fs::path& f) { fs::remove(f / NormStorage::FileName); },
+                  1, "ссылок на отсутствующие материалы и ГОСТы удалено: 4"},
+        CheckCase{"NoLibraries",
+                  [](const fs::path& f) {
+                    for (const auto& entry : fs::directory_iterator(f))
+                      fs::remove(entry.path());
+                  },
+                  0, "документов 0"},
+        CheckCase{"MaterialsAFolder",
+                  [](const fs::path& f) {
+                    fs::remove(f / MaterialStorage::FileName);
+                    fs::create_directory(f / MaterialStorage::FileName);
+                  },
+                  2, "не является обычным файлом"},
+        // The second record of an id ends the reading: a loss, as the program says it.
+        CheckCase{"DuplicateId",
+                  [](const fs::path& f) {
+                    const std::string p = (f / MaterialStorage::FileName).string();
+                    const std::string bytes = readBytes(p);
+                    writeBytes(p, bytes + bytes.substr(0, bytes.find("\nmaterial\n") + 1));
+                  },
+                  1, "найден повторяющийся идентификатор документа "}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ToolTest, CheckOfAMissingFolderIsUnreadable) {
@@ -262,6 +277,62 @@ TEST_F(ToolTest, AFolderTheProgramHoldsIsInUse) {
             std::string::npos);
   program.close();
   EXPECT_EQ(snapshot(folder.path()), before);
+}
+
+// Names of any encoding come out escaped, never as raw bytes.
+TEST_F(ToolTest, FolderAndReceiptNamesThatAreNoUtf8AreEscaped) {
+  const ToolRun check = runTool({"check", dir() + "\xff\xfe"});
+  EXPECT_EQ(check.code, 2);
+  EXPECT_NE(check.err.find("\\xff\\xfe"), std::string::npos) << check.err;
+  EXPECT_EQ(check.err.find("\xff"), std::string::npos);
+  const ToolRun analyze = runTool({"analyze", dir(), "--receipt", "\xc0\x01"});
+  EXPECT_EQ(analyze.code, 5);
+  EXPECT_NE(analyze.err.find("Рецепт \\xc0\\x01 не найден"), std::string::npos) << analyze.err;
+}
+
+// A library folder a user may only read: every command that writes nothing
+// works, taking shared locks; one that writes is refused as unreadable.
+TEST_F(ToolTest, ReadOnlyFolderServesEveryCommandWithoutWrite) {
+  std::unique_ptr<Mount> mount;
+  if (::geteuid() == 0) {
+    // Root writes through permissions: a read-only mount is what refuses it.
+    mount = Mount::readOnly(folder.path().string());
+    if (!mount)
+      GTEST_SKIP() << "cannot mount the folder read-only";
+  } else {
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+      fs::permissions(entry.path(), fs::perms::owner_read);
+    fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  const std::string table = (fs::temp_directory_path() / "korvell-tool-import.csv").string();
+  writeBytes(table, "Имя;0,071;0,14\nПесок;4;12\n");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"check", dir()},
+                                               {"export", dir(), "--kind", "receipts"},
+                                               {"optimize", dir()},
+                                               {"import", dir(), table}}) {
+    const ToolRun run = runTool(args);
+    EXPECT_EQ(run.code, 0) << args[0] << ": " << run.err;
+  }
+  EXPECT_EQ(runTool({"optimize", dir(), "--write"}).code, 2);
+  EXPECT_EQ(runTool({"import", dir(), table, "--write"}).code, 2);
+  fs::remove(table);
+  mount.reset();
+  fs::permissions(folder.path(), fs::perms::owner_all);
+}
+
+// A duplicate id is dropped by the first save; the next run has nothing to
+// keep a copy of, so runs without a change leave no more copies.
+TEST_F(ToolTest, OptimizeWriteKeepsOneCopyOfALibraryWithADuplicateId) {
+  const std::string p = path(MaterialStorage::FileName);
+  const std::string bytes = readBytes(p);
+  writeBytes(p, bytes + bytes.substr(0, bytes.find("\nmaterial\n") + 1));
+  for (int run = 0; run < 3; ++run)
+    EXPECT_EQ(runTool({"optimize", dir(), "--write"}).code, 0);
+  int copies = 0;
+  for (const auto& entry : fs::directory_iterator(folder.path()))
+    copies += entry.path().filename().string().find(".bak-") != std::string::npos;
+  EXPECT_EQ(copies, 1);
+  EXPECT_EQ(runTool({"check", dir()}).code, 0);
 }
 
 std::string utf8(const std::string& text) { return utf8FromCp1251(text); }
@@ -506,5 +577,84 @@ TEST_F(ToolTest, AnalyzeJsonHasTheDocumentedKeys) {
   }
   EXPECT_EQ(seen, (std::set<Status>{Status::Solved, Status::Impossible}));
 }
+
+#ifdef KORVELL_TOOL_CSV
+// A lab's table beside the sample's folder: sieves as columns, one row refused.
+class ToolImport : public ToolTest {
+protected:
+  void SetUp() override {
+    ToolTest::SetUp();
+    writeBytes(table, cp1251("Протокол № 5;;;;\nНаименование;Проход 0,071 мм;0,14;40;Цена\n"
+                             "Песок речной;4,2;12;100;430,5\nОтсев;;12;100;1e308\n"
+                             "Щебень 5-20;0,5;1;100;1250\n"));
+  }
+  void TearDown() override { fs::remove(table); }
+  const std::string table = (fs::temp_directory_path() / "korvell-import-test.csv").string();
+};
+
+// What the preview shows, as JSON: the layout, the materials with their
+// values, the refused row with its reason; nothing written without --write.
+TEST_F(ToolImport, PrintsThePreviewAndWritesNothing) {
+  const auto before = snapshot(folder.path());
+  const ToolRun run = runTool({"import", dir(), table, "--format", "json"});
+  EXPECT_EQ(run.code, 8) << run.err;
+  const JsonValue json = JsonReader::parse(run.out);
+  EXPECT_EQ(json["layout"].text(), "rows");
+  EXPECT_EQ(json["headerLine"].number(), 2);
+  ASSERT_EQ(json["materials"].array().size(), 2u);
+  const JsonValue& sand = json["materials"][0];
+  EXPECT_EQ(sand["name"].text(), "Песок речной");
+  EXPECT_EQ(sand["line"].number(), 3);
+  EXPECT_EQ(sand["passing"][0].number(), 4.2);
+  EXPECT_EQ(sand["passing"][1].number(), 12);
+  EXPECT_EQ(sand["passing"][10].number(), 100);
+  EXPECT_EQ(sand["price"].number(), 430.5);
+  ASSERT_EQ(json["refused"].array().size(), 1u);
+  EXPECT_EQ(json["refused"][0]["row"].number(), 4);
+  EXPECT_NE(json["refused"][0]["reason"].text().find("больше допустимого 10000000"),
+            std::string::npos);
+  EXPECT_EQ(snapshot(folder.path()), before);
+
+  const ToolRun text = runTool({"import", dir(), table, "--residues"});
+  EXPECT_EQ(text.code, 8);
+  EXPECT_NE(text.out.find("Значения по ситам: частные остатки, %"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("Строка 3: сумма остатков больше 100"), std::string::npos) << text.out;
+}
+
+// --write adds the materials taken, the refused row still refused; a file
+// that is no table writes nothing and exits 7; a folder in use, 3.
+TEST_F(ToolImport, WriteAddsTheMaterialsTaken) {
+  ASSERT_EQ(runTool({"import", dir(), table, "--write"}).code, 8);
+  {
+    Libraries libraries;
+    ASSERT_TRUE(libraries.load(dir(), {}, LoadMode::Check).empty());
+    std::multiset<std::string> names;
+    for (const auto& [id, ref] : libraries.materials()->entries())
+      names.insert(utf8(ref->name()));
+    EXPECT_EQ(names.count("Песок речной"), 1u);
+    EXPECT_EQ(names.count("Щебень 5-20"), 1u);
+    EXPECT_EQ(names.count("Отсев"), 0u);
+    EXPECT_EQ(names.size(), 5u);
+  }
+  const auto before = snapshot(folder.path());
+  writeBytes(table, std::string("PK\x03\x04 no zip", 13));
+  const ToolRun broken = runTool({"import", dir(), table, "--write"});
+  EXPECT_EQ(broken.code, 7);
+  EXPECT_NE(broken.err.find("Ничего не импортировано."), std::string::npos) << broken.err;
+  writeBytes(table, "Имя;Цена\nПесок;1\n");
+  EXPECT_EQ(runTool({"import", dir(), table, "--write"}).code, 7);
+  EXPECT_EQ(runTool({"import", dir(), dir() + "missing.csv"}).code, 7);
+  EXPECT_EQ(snapshot(folder.path()), before);
+
+  writeBytes(table, "Имя;0,071\nПесок;1\n");
+  Libraries program;
+  ASSERT_TRUE(program.load(dir()).empty());
+  const ToolRun held = runTool({"import", dir(), table, "--write"});
+  EXPECT_EQ(held.code, 3);
+  EXPECT_NE(held.err.find("Ничего не записано"), std::string::npos);
+  program.close();
+  ASSERT_EQ(runTool({"import", dir(), table, "--write", "--layout", "rows"}).code, 0);
+}
+#endif
 
 } // namespace

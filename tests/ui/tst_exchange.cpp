@@ -3,10 +3,14 @@
 #include "Commands.h"
 #include "ImportPreviewDialog.h"
 #include "Material.h"
+#include "ZipFixture.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QListWidget>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QStringDecoder>
 #include <QTableView>
@@ -61,6 +65,17 @@ private:
                                        "Песок речной;4,2;12;100;430,5\r\n"
                                        "Отсев;12;много;100;300\r\n"
                                        "=Щебень;0,5;1;100;1250\r\n"));
+
+  // A sieve-analysis protocol: sieves down the first column, a material a column.
+  const QByteArray protocolTable =
+      QStringLiteral("Сито, мм;Щебень 5-20;Песок речной\n0,071;0,5;4,2\n0,14;1;12\n0,315;1,5;35\n"
+                     "0,63;2;60\n1,25;2,5;78\n2,5;3;89\n5;8;96\n10;45;100\n15;80;100\n20;97;100\n"
+                     "40;100;100\nЦена;1250;430,5\n")
+          .toUtf8();
+
+  static bool importEnabled(const ImportPreviewDialog& preview) {
+    return preview.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->isEnabled();
+  }
 
 private slots:
   void initTestCase() { isolateSettings(settingsDir.path()); }
@@ -138,6 +153,87 @@ private slots:
     QCOMPARE(back->passing()[0], 4.2);
   }
 
+  // The preview names the layout it found and reads the protocol by columns;
+  // switched to rows it reads row 2 as the headings, and back by columns again.
+  void previewShowsAndSwitchesTheLayout() {
+    const QString path = filePath("протокол.csv");
+    writeFile(path, protocolTable);
+    answerFileDialog(path);
+    Modal::answerNext<ImportPreviewDialog>([](ImportPreviewDialog& preview) {
+      QCOMPARE(preview.layoutBox()->currentText(),
+               QStringLiteral("материалы в столбцах, сита в строках"));
+      QCOMPARE(preview.headerBox()->currentText(), QStringLiteral("Столбец A"));
+      const QAbstractItemModel* model = preview.rowsView()->model();
+      QCOMPARE(model->rowCount(), 2);
+      QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Столбец"));
+      QCOMPARE(model->data(model->index(1, 0)).toString(), QStringLiteral("C"));
+      QCOMPARE(model->data(model->index(1, 1)).toString(), QStringLiteral("Песок речной"));
+      // Read across the grain, the only sieve heading is the 0,071 of row 2.
+      preview.layoutBox()->setCurrentIndex(0);
+      QCOMPARE(preview.headerBox()->currentText(), QStringLiteral("Строка 2"));
+      QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Строка"));
+      QCOMPARE(model->headerData(2, Qt::Horizontal).toString(),
+               QStringLiteral("Проход 0.071\n«0,071»"));
+      QCOMPARE(model->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Проход 0.14\n—"));
+      preview.layoutBox()->setCurrentIndex(1);
+      QCOMPARE(model->rowCount(), 2);
+      // Column B as the headings: only the columns after it are materials.
+      preview.headerBox()->setCurrentIndex(1);
+      QCOMPARE(preview.headerBox()->currentText(), QStringLiteral("Столбец B"));
+      QCOMPARE(model->rowCount(), 1);
+      QCOMPARE(model->data(model->index(0, 0)).toString(), QStringLiteral("C"));
+      preview.headerBox()->setCurrentIndex(0);
+      QVERIFY(importEnabled(preview));
+      preview.accept();
+    });
+    frame()->runCommand(IdImportMaterials);
+    QCOMPARE(Modal::pendingAnswers(), 0);
+    QVERIFY(Modal::shownBoxes().isEmpty());
+    QCOMPARE(materials().count(), 3);
+    const Material* sand = materialNamed("Песок речной");
+    QVERIFY(sand);
+    QCOMPARE(sand->passing()[1], 12.0);
+    QCOMPARE(sand->pricePerTonne(), 430.5);
+  }
+
+  // Every heading shows whole on its two lines and every value whole; a name
+  // too long for its column gives itself whole as a tooltip, as do headings.
+  void previewColumnsFitTheirTexts() {
+    const QString longName =
+        QStringLiteral("Щебень гранитный фракции 5-20 мм карьера «Северный», партия 12 от марта, "
+                       "с доставкой на площадку, без учёта погрузки и хранения");
+    const QString path = filePath("длинные.csv");
+    writeFile(path, (QStringLiteral("Наименование;0,071;0,14;Истинная плотность, г/см3;"
+                                    "Насыпная плотность, г/см3;Цена, руб./т\n") +
+                     longName + QStringLiteral(";1;2;2,65;1,38;1250\nПесок;3;4;2,6;1,4;430\n"))
+                        .toUtf8());
+    answerFileDialog(path);
+    Modal::answerNext<ImportPreviewDialog>([&longName](ImportPreviewDialog& preview) {
+      QTableView* view = preview.rowsView();
+      const QAbstractItemModel* model = view->model();
+      const QFontMetrics headerFont(view->horizontalHeader()->font());
+      const QFontMetrics cellFont(view->font());
+      for (int c = 0; c < model->columnCount(); ++c) {
+        const QString heading = model->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(model->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString(), heading);
+        for (const QString& line : heading.split(QLatin1Char('\n')))
+          QVERIFY2(view->columnWidth(c) > headerFont.horizontalAdvance(line), qPrintable(line));
+        if (c == 1)
+          continue;
+        for (int r = 0; r < model->rowCount(); ++r)
+          QVERIFY2(view->columnWidth(c) >
+                       cellFont.horizontalAdvance(model->data(model->index(r, c)).toString()),
+                   qPrintable(heading));
+      }
+      QCOMPARE(model->data(model->index(0, 1), Qt::ToolTipRole).toString(), longName);
+      QVERIFY(view->columnWidth(1) > cellFont.horizontalAdvance(QStringLiteral("Песок")));
+      preview.reject();
+    });
+    frame()->runCommand(IdImportMaterials);
+    QCOMPARE(Modal::pendingAnswers(), 0);
+    QCOMPARE(materials().count(), 1);
+  }
+
   // Said no to skipping the refused row, or cancelled in the preview: nothing comes in.
   void declinedImportsBringNothing() {
     const QString path = filePath("t.csv");
@@ -159,6 +255,11 @@ private slots:
     QTest::newRow("empty") << QByteArray() << QStringLiteral("пуст");
     QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0", 10)
                             << QStringLiteral("не является таблицей");
+    QTest::newRow("noSieves") << QByteArray("Name;Price\nA;1\n")
+                              << QStringLiteral("не найден ни один материал");
+    QTest::newRow("everyRowRefused")
+        << QStringLiteral("Имя;0,071;0,14\n;1;2\nПесок;много;2\n").toUtf8()
+        << QStringLiteral("Первая из них — Строка 2: нет наименования.");
   }
   // No preview: one box naming the file and the first bad row, and nothing imported.
   void badFilesGiveOneMessage() {
@@ -172,6 +273,27 @@ private slots:
     const Modal::Shown box = Modal::shown().back();
     QCOMPARE(box.icon, QMessageBox::Critical);
     QVERIFY2(box.text.contains(QStringLiteral("«плохой.csv»")) && box.text.contains(says),
+             qPrintable(box.text));
+    QCOMPARE(materials().count(), 1);
+  }
+
+  // A sheet that once took every byte of memory and the window with it:
+  // 60,000 rows of one cell and one cell in the last column. The window
+  // stays, says the sheet holds no material, and nothing comes in.
+  void aSheetWithAStrayFarCellIsOneMessage() {
+    std::string rows = "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"XFD1\"><v>7</v></c></row>";
+    for (int r = 2; r <= 60000; ++r)
+      rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" +
+              std::to_string(r) + "</v></c></row>";
+    const QString path = filePath("лист.xlsx");
+    writeFile(path, QByteArray::fromStdString(xlsxOf(rows)));
+    answerFileDialog(path);
+    frame()->runCommand(IdImportMaterials);
+    QCOMPARE(Modal::shown().size(), 2); // the file dialog and the box
+    const Modal::Shown box = Modal::shown().back();
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QVERIFY2(box.text.contains(QStringLiteral("«лист.xlsx»")) &&
+                 box.text.contains(QStringLiteral("Ничего не импортировано.")),
              qPrintable(box.text));
     QCOMPARE(materials().count(), 1);
   }
