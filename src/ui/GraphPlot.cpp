@@ -70,6 +70,8 @@ QPainterPath crossHatch(const QPainterPath& area) {
 bool hatchesAsShapes(const QPainter& painter) {
   const QPaintEngine* engine = painter.paintEngine();
   return engine && engine->type() == QPaintEngine::SVG;
+}
+
 QString costText(double cost) {
   return QStringLiteral(" Стоимость ММ на тонну смеси (без битума): ") + formatValue(cost);
 }

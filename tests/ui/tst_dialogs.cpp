@@ -138,9 +138,14 @@ class TestDialogs : public QObject {
       return std::make_unique<BatchDialog>(materials->lookupTyped(sand), all(), nullptr);
     if (name == "reoptimisation")
       return std::make_unique<BatchDialog>(all(), nullptr);
-    if (name == "import preview")
-      return std::make_unique<ImportPreviewDialog>(
-          Table{{{"Материал", "0,071"}, {"Песок", "4"}}, {1, 2}}, QStringLiteral("материалы"));
+    if (name == "import preview") {
+      Table table;
+      table.addRow(1, {{0, "Материал"}, {1, "0,071"}});
+      table.addRow(2, {{0, "Песок"}, {1, "4"}});
+      ImportView view = chooseImport(table);
+      return std::make_unique<ImportPreviewDialog>(std::move(table), std::move(view),
+                                                   QStringLiteral("материалы"));
+    }
     return nullptr;
   }
 
