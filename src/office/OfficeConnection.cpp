@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -180,27 +181,29 @@ void StartedProcess::end() noexcept {
   }
 }
 
-Connection connect(std::chrono::milliseconds timeout, const std::function<void()>& whileWaiting,
-                   const std::string& profileFolder) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+namespace {
+
+// One start of soffice and the wait for its pipe. Nothing when the process
+// ended in failure or the bridge broke while it was being built: a request
+// handed over to an office that was busy ending, or starting, is refused so.
+std::optional<Connection> tryConnect(const rtl::OUString& programUrl,
+                                     const uno::Reference<bridge::XUnoUrlResolver>& resolver,
+                                     const std::string& profileFolder,
+                                     std::chrono::steady_clock::time_point deadline,
+                                     std::chrono::milliseconds timeout,
+                                     const std::function<void()>& whileWaiting) {
   Connection connection;
-  try {
-    const rtl::OUString programUrl = programFolderUrl();
-    const uno::Reference<uno::XComponentContext> local = localContext(programUrl);
-    const uno::Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local);
-    const rtl::OUString pipe = uniquePipeName();
-    connection.started =
-        std::make_unique<StartedProcess>(startOffice(programUrl, pipe, profileFolder));
-    const rtl::OUString url = "uno:pipe,name=" + pipe + ";urp;StarOffice.ComponentContext";
-    for (;;) {
-      try {
-        connection.context.set(resolver->resolve(url), uno::UNO_QUERY);
-        if (!connection.context.is())
-          unreachable();
+  const rtl::OUString pipe = uniquePipeName();
+  connection.started =
+      std::make_unique<StartedProcess>(startOffice(programUrl, pipe, profileFolder));
+  const rtl::OUString url = "uno:pipe,name=" + pipe + ";urp;StarOffice.ComponentContext";
+  for (;;) {
+    try {
+      connection.context.set(resolver->resolve(url), uno::UNO_QUERY);
+      if (connection.context.is())
         return connection;
-      } catch (const connection::NoConnectException&) {
-        if (connection.started->failed())
-          unreachable();
+    } catch (const connection::NoConnectException&) {
+      if (!connection.started->failed()) {
         if (std::chrono::steady_clock::now() >= deadline) {
           connection.started->end();
           throw AutomationError(
@@ -213,13 +216,41 @@ Connection connect(std::chrono::milliseconds timeout, const std::function<void()
         if (whileWaiting)
           whileWaiting();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        continue;
       }
+    } catch (const uno::RuntimeException&) {
+      // The bridge went down while it was being built.
+    }
+    connection.started->end();
+    return std::nullopt;
+  }
+}
+
+} // namespace
+
+Connection connect(std::chrono::milliseconds timeout, const std::function<void()>& whileWaiting,
+                   const std::string& profileFolder) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  // A refused start is tried again, a few times within the time limit, before
+  // the user is told that no office can be reached.
+  constexpr int Attempts = 3;
+  try {
+    const rtl::OUString programUrl = programFolderUrl();
+    const uno::Reference<uno::XComponentContext> local = localContext(programUrl);
+    const uno::Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local);
+    for (int attempt = 1; attempt <= Attempts; ++attempt) {
+      if (auto connection =
+              tryConnect(programUrl, resolver, profileFolder, deadline, timeout, whileWaiting))
+        return std::move(*connection);
+      if (std::chrono::steady_clock::now() >= deadline)
+        break;
+      if (whileWaiting)
+        whileWaiting();
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
   } catch (const uno::Exception&) {
-    if (connection.started)
-      connection.started->end();
-    unreachable();
   }
+  unreachable();
 }
 
 rtl::OUString fromCp1251(const std::string& bytes) {

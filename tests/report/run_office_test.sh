@@ -49,8 +49,21 @@ if command -v Xvfb >/dev/null 2>&1; then
   fi
 fi
 
+# A test that outlives its time is shown where it waits (its threads' stacks,
+# when gdb is at hand) before it is ended: a hang must say where it hangs.
 HOME=$home DISPLAY=$display SAL_USE_VCLPLUGIN=$plugin \
-  UNO_PATH=${UNO_PATH:-/usr/lib/libreoffice/program} timeout 90 "$@"
+  UNO_PATH=${UNO_PATH:-/usr/lib/libreoffice/program} "$@" &
+test_pid=$!
+deadline=$((SECONDS + 90))
+while alive "$test_pid" && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.2; done
+if alive "$test_pid"; then
+  echo "$script_name: FAILED: $1 still ran after 90 s; where it waits:" >&2
+  if command -v gdb >/dev/null 2>&1; then
+    gdb -p "$test_pid" -batch -ex "thread apply all bt 30" 2>/dev/null | grep -E '^(Thread|#)' >&2
+  fi
+  kill -KILL "$test_pid" 2>/dev/null
+fi
+wait "$test_pid"
 rc=$?
 sweep
 [ -n "$xvfb_pid" ] && { end_process "$xvfb_pid" "Xvfb" || true; }
