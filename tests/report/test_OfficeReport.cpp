@@ -51,24 +51,9 @@ namespace {
 
 const std::string TemplatePath = KORVELL_TEMPLATE_XLS;
 
-// The tests look into the office through one connection, made again only once
-// the office it reached has ended: every new connection starts an soffice that
-// hands its request over to the running office, and that hand-over is what an
-// office being ended by the test before can refuse. Kept for the whole run and
-// never destroyed, as the driver keeps its UNO runtime.
-uno::Reference<uno::XComponentContext> officeContext() {
-  static auto* connection = new office::Connection;
-  if (connection->context.is()) {
-    try {
-      connection->context->getServiceManager();
-      return connection->context;
-    } catch (const uno::RuntimeException&) {
-      // The office has ended and its bridge with it.
-    }
-  }
-  *connection = office::connect();
-  return connection->context;
-}
+// A connection of the test's own, as each report makes one: an office that
+// refuses a hand-over is asked again by the connection itself.
+uno::Reference<uno::XComponentContext> officeContext() { return office::connect().context; }
 
 uno::Reference<frame::XDesktop2> desktop() { return frame::Desktop::create(officeContext()); }
 
