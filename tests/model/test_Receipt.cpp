@@ -22,7 +22,7 @@ struct ReceiptTest : ::testing::Test {
 
   MaterialStorage materials;
   NormStorage norms;
-  ReceiptRef receipt{new Receipt};
+  ReceiptRef receipt{new Receipt({&materials, &norms})};
   RecordingObserver observer;
 };
 
@@ -194,7 +194,7 @@ struct ReceiptRecordTest : ::testing::Test {
   TempFolder folder;
   MaterialStorage materials;
   NormStorage norms;
-  ReceiptStorage receipts;
+  ReceiptStorage receipts{{&materials, &norms}};
 
   void SetUp() override {
     writeBytes(folder.file("materials.storage"), oneMaterialRecord(RecordMaterial));
