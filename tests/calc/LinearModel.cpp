@@ -19,12 +19,16 @@ bool onAnEdge(double bound) { return bound <= 0 || bound >= 1; }
 // (everything passes, so nothing coarser is asked).
 std::pair<unsigned, unsigned> gradedSieves(const CompositionProblem& p) {
   unsigned finest = 0, coarsest = p.m - 1;
-  for (unsigned s = 0; s < p.m; ++s)
-    if (p.upper[s] == 0)
-      finest = s;
   for (unsigned s = p.m; s-- > 0;)
-    if (p.lower[s] == 1)
+    if (p.upper[s] == 0) {
+      finest = s;
+      break;
+    }
+  for (unsigned s = 0; s < p.m; ++s)
+    if (p.lower[s] == 1) {
       coarsest = s;
+      break;
+    }
   return {finest, coarsest};
 }
 
