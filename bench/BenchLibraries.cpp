@@ -6,17 +6,20 @@
 #include <algorithm>
 #include <random>
 
-std::string generateLibraries(const Paths& paths, const BenchLibrarySize& size) {
-  MaterialStorage materials;
-  NormStorage norms;
-  ReceiptStorage receipts;
+void BenchLibraries::load(const Paths& paths) {
   materials.load(paths.materials);
   norms.load(paths.norms);
   receipts.load(paths.receipts);
-  const std::string shared = fillLibraries(materials, norms, receipts, size);
-  materials.save();
-  norms.save();
-  receipts.save();
+}
+
+std::string generateLibraries(const Paths& paths, const BenchLibrarySize& size) {
+  BenchLibraries libraries;
+  libraries.load(paths);
+  const std::string shared =
+      fillLibraries(libraries.materials, libraries.norms, libraries.receipts, size);
+  libraries.materials.save();
+  libraries.norms.save();
+  libraries.receipts.save();
   return shared;
 }
 

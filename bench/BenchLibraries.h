@@ -1,10 +1,9 @@
 #pragma once
 
-#include <string>
+#include "Storages.h"
 
-class MaterialStorage;
-class NormStorage;
-class ReceiptStorage;
+#include <array>
+#include <string>
 
 // How large a generated library trio is.
 struct BenchLibrarySize {
@@ -19,6 +18,19 @@ inline constexpr BenchLibrarySize BenchLibrarySize::Full{100000, 2000, 20000, 10
 
 struct Paths {
   std::string materials, norms, receipts;
+};
+
+// The three libraries as the program holds them: the receipts find their
+// materials and norms in the two beside them, and go first when they close.
+struct BenchLibraries {
+  MaterialStorage materials;
+  NormStorage norms;
+  ReceiptStorage receipts{{&materials, &norms}};
+
+  // Loads each from its path, materials, norms, receipts, as the program does.
+  void load(const Paths& paths);
+  // The three in that order, for a step each of them takes.
+  std::array<Storage*, 3> all() { return {&materials, &norms, &receipts}; }
 };
 
 // Fills the three libraries with random but valid documents, the same ones on

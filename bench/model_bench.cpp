@@ -16,6 +16,7 @@
 #include "Storages.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -272,10 +273,8 @@ bool fail(const char* library, const char* what) {
 // step did not give back the bytes it was given.
 bool measureOnce(const std::vector<std::pair<const char*, std::string>>& libraries,
                  const std::vector<Layout>& layouts, std::vector<Timings>& timings, bool check) {
-  MaterialStorage materials;
-  NormStorage norms;
-  ReceiptStorage receipts;
-  Storage* const storages[3] = {&materials, &norms, &receipts};
+  BenchLibraries trio;
+  const std::array<Storage*, 3> storages = trio.all();
   double checksum = 0;
   for (int k = 0; k < 3; ++k) {
     const std::string& path = libraries[k].second;
@@ -318,13 +317,10 @@ bool measureOnce(const std::vector<std::pair<const char*, std::string>>& librari
 // receipts whose mix grading moved in the worst run.
 Seconds recomputeSeconds(const Paths& paths, const std::string& sharedId, int runs,
                          int& receiptsFollowing) {
-  MaterialStorage materials;
-  NormStorage norms;
-  ReceiptStorage receipts;
-  materials.load(paths.materials);
-  norms.load(paths.norms);
-  receipts.load(paths.receipts);
-  Material& shared = *materials.lookupTyped(sharedId);
+  BenchLibraries libraries;
+  libraries.load(paths);
+  const ReceiptStorage& receipts = libraries.receipts;
+  Material& shared = *libraries.materials.lookupTyped(sharedId);
   const double low = shared.passing()[ChangedSieve - 1];
   const double high = shared.passing()[ChangedSieve + 1];
   std::vector<Seconds> seconds;

@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   MaterialStorage materials;
   NormStorage norms;
-  ReceiptStorage receipts;
+  ReceiptStorage receipts{{&materials, &norms}};
   const ReceiptRef receipt = fullReceipt(materials, norms, receipts);
   QuietInteraction interaction;
   std::printf("%-4s %12s %12s %12s %14s %7s  %s\n", "run", "start, s", "load, s", "fill, s",

@@ -44,9 +44,9 @@ void writeLarge(const std::string& folder) {
   std::uniform_real_distribution<double> share(1, 30);
   Libraries libraries;
   libraries.load(folder, {nullptr, nullptr, nullptr});
-  MaterialStorage* materials = MaterialStorage::instance();
-  NormStorage* norms = NormStorage::instance();
-  ReceiptStorage* receipts = ReceiptStorage::instance();
+  MaterialStorage* materials = libraries.materials();
+  NormStorage* norms = libraries.norms();
+  ReceiptStorage* receipts = libraries.receipts();
 
   std::vector<std::string> materialIds;
   for (int i = 0; i < Materials; ++i) {

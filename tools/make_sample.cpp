@@ -76,9 +76,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", qPrintable(errors.join('\n')));
       return 1;
     }
-    MaterialStorage* materials = MaterialStorage::instance();
-    NormStorage* norms = NormStorage::instance();
-    ReceiptStorage* receipts = ReceiptStorage::instance();
+    MaterialStorage* materials = libraries.materials();
+    NormStorage* norms = libraries.norms();
+    ReceiptStorage* receipts = libraries.receipts();
 
     const std::string gravel =
         material(*materials, "Щебень гранитный фр. 5-20",

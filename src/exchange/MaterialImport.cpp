@@ -152,7 +152,7 @@ void refuseGaps(RowReader& row, const MaterialColumns& columns) {
 }
 
 // Passing from the coarsest sieve down: a sieve without a value passes what the next coarser does.
-void readPassing(RowReader& row, const MaterialColumns& columns, MaterialValues& material) {
+void readPassing(RowReader& row, const MaterialColumns& columns, Grading& passing) {
   double coarser = MaxPercent;
   for (int i = SieveCount - 1; i >= 0; --i) {
     const int column = columns.sieves[i];
@@ -161,29 +161,29 @@ void readPassing(RowReader& row, const MaterialColumns& columns, MaterialValues&
       return row.refuse(RowRefusal::Reason::PassingRange, column);
     if (value && *value > coarser)
       return row.refuse(RowRefusal::Reason::PassingFalls, column);
-    material.passing[i] = value ? *value : coarser;
-    coarser = material.passing[i];
+    passing[i] = value ? *value : coarser;
+    coarser = passing[i];
   }
 }
 
-void readResidues(RowReader& row, const MaterialColumns& columns, MaterialValues& material) {
+void readResidues(RowReader& row, const MaterialColumns& columns, Grading& passing) {
   double held = 0;
   for (int i = SieveCount - 1; i >= 0; --i) {
     held += row.bounded(columns.sieves[i], MaxPercent);
     // Residues typed to a tenth may add up to a hair over 100.
     if (held > MaxPercent + 1e-9)
       return row.refuse(RowRefusal::Reason::ResiduesOver, columns.sieves[i]);
-    material.passing[i] = std::max(0.0, MaxPercent - held);
+    passing[i] = std::max(0.0, MaxPercent - held);
   }
 }
 
-void readFlag(RowReader& row, int column, MaterialValues& material) {
+void readFlag(RowReader& row, int column, bool& flag) {
   const std::string text = lowered(row.cell(column));
   if (isEmpty(text))
     return;
   for (const char* yes : {"да", "1", "+", "yes", "истина", "true"})
     if (text == cp1251(yes))
-      return void(material.mineralPowder = true);
+      return void(flag = true);
   for (const char* no : {"нет", "0", "-", "no", "ложь", "false"})
     if (text == cp1251(no))
       return;
@@ -196,15 +196,18 @@ std::optional<RowRefusal> readRow(const Table& table, std::size_t r, const Mater
   row.refuseUnreadableCells(columns);
   readName(row, columns.name, material);
   refuseGaps(row, columns);
+  // Every field of the material's state by name: one added there fails to bind here.
+  auto& [passing, price, powder, trueDensity, bulkDensity, activity] =
+      static_cast<MaterialState&>(material);
   if (columns.values == SieveValues::Passing)
-    readPassing(row, columns, material);
+    readPassing(row, columns, passing);
   else
-    readResidues(row, columns, material);
-  material.pricePerTonne = row.bounded(columns.price, MaxPrice);
-  readFlag(row, columns.mineralPowder, material);
-  material.trueDensity = row.bounded(columns.trueDensity, MaxDensity);
-  material.bulkDensity = row.bounded(columns.bulkDensity, MaxDensity);
-  material.specificActivity = row.bounded(columns.specificActivity, MaxActivity);
+    readResidues(row, columns, passing);
+  price = row.bounded(columns.price, MaxPrice);
+  readFlag(row, columns.mineralPowder, powder);
+  trueDensity = row.bounded(columns.trueDensity, MaxDensity);
+  bulkDensity = row.bounded(columns.bulkDensity, MaxDensity);
+  activity = row.bounded(columns.specificActivity, MaxActivity);
   // A line with a name and not one sieve value is a title or a note, never a grading.
   if (std::none_of(columns.sieves.begin(), columns.sieves.end(), [&row](int column) {
         return column != MaterialColumns::None && row.hasValue(column);
@@ -402,15 +405,9 @@ std::vector<std::string> addMaterials(MaterialStorage& storage,
   ids.reserve(materials.size());
   for (const MaterialValues& values : materials) {
     const std::string id = storage.create(values.name);
-    const MaterialRef material = storage.lookupTyped(id);
-    // Coarsest first: each setter keeps the curve monotonic against the sieves already set.
-    for (int i = SieveCount - 1; i >= 0; --i)
-      material->setPassing(i, values.passing[i]);
-    material->setPrice(values.pricePerTonne);
-    material->setMineralPowder(values.mineralPowder);
-    material->setTrueDensity(values.trueDensity);
-    material->setBulkDensity(values.bulkDensity);
-    material->setSpecificActivity(values.specificActivity);
+    // Set as an undo sets a material back, field by field through the setters;
+    // a row's curve never falls, so each sieve set keeps those set before it.
+    restoreState(*storage.lookupTyped(id), static_cast<const MaterialState&>(values));
     ids.push_back(id);
   }
   return ids;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DocumentState.h"
 #include "Sieves.h"
 #include "Table.h"
 
@@ -58,15 +59,12 @@ std::optional<std::size_t> firstHeadingRow(const Table& table);
 // "порош". Case does not matter.
 MaterialColumns guessMaterialColumns(const Table& table, std::size_t headerRow = 0);
 
-// The values of one material a row gave; the name in code page 1251.
-struct MaterialValues {
+// The values of one material a row gave: what its setters set, as an undo
+// keeps them, and its name in code page 1251. A field the material gains in
+// MaterialState is one here too, and the reading of a row stops compiling
+// until it says where the field comes from.
+struct MaterialValues : MaterialState {
   std::string name;
-  Grading passing{};
-  double pricePerTonne = 0;
-  bool mineralPowder = false;
-  double trueDensity = 0;
-  double bulkDensity = 0;
-  double specificActivity = 0;
 };
 
 // Why a row gave no material.

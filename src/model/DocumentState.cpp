@@ -35,12 +35,14 @@ void setCurve(const Grading& curve, Set set) {
 }
 
 void restore(Material& m, const MaterialState& state) {
-  setCurve(state.passing, [&](int s, double x) { m.setPassing(s, x); });
-  m.setPrice(state.pricePerTonne);
-  m.setMineralPowder(state.mineralPowder);
-  m.setTrueDensity(state.trueDensity);
-  m.setBulkDensity(state.bulkDensity);
-  m.setSpecificActivity(state.specificActivity);
+  // Every field by name: one added to MaterialState fails to bind until it is set here.
+  const auto& [passing, price, powder, trueDensity, bulkDensity, activity] = state;
+  setCurve(passing, [&](int s, double x) { m.setPassing(s, x); });
+  m.setPrice(price);
+  m.setMineralPowder(powder);
+  m.setTrueDensity(trueDensity);
+  m.setBulkDensity(bulkDensity);
+  m.setSpecificActivity(activity);
 }
 
 void restore(Norm& n, const NormState& state) {

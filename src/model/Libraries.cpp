@@ -40,7 +40,7 @@ std::vector<LibraryProblem> Libraries::load(const std::string& folder, const Obs
   const auto makeEmpty = [this] {
     materials_ = std::make_unique<MaterialStorage>();
     norms_ = std::make_unique<NormStorage>();
-    receipts_ = std::make_unique<ReceiptStorage>();
+    receipts_ = std::make_unique<ReceiptStorage>(ReceiptSources{materials_.get(), norms_.get()});
   };
   makeEmpty();
   const struct {

@@ -7,7 +7,6 @@
 #include "Norm.h"
 #include "NumberText.h"
 #include "ReceiptBatchRead.h"
-#include "Storages.h"
 
 #include <algorithm>
 #include <string_view>
@@ -27,7 +26,7 @@ const std::string Receipt::Keyword = "receipt";
 const std::string Receipt::BeginMaterials = "begin_materials";
 const std::string Receipt::EndMaterials = "end_materials";
 
-Receipt::Receipt() : Document(defaultName()) {
+Receipt::Receipt(const ReceiptSources& sources) : Document(defaultName()), sources_(sources) {
   envelopeUpper_.fill(100);
   envelopeLower_.fill(0);
 }
@@ -44,8 +43,8 @@ Receipt::~Receipt() {
 }
 
 MaterialRef Receipt::addMaterial(const std::string& id) {
-  MaterialStorage* storage = MaterialStorage::instance();
-  MaterialRef material = storage ? storage->lookupTyped(id) : MaterialRef();
+  const MaterialRef material =
+      sources_.materials ? sources_.materials->lookupTyped(id) : MaterialRef();
   if (material)
     addEntry(material);
   return material;
@@ -80,8 +79,7 @@ void Receipt::removeMaterial(int i) {
 void Receipt::setNorm(const std::string& id) {
   if (id.empty())
     return;
-  NormStorage* storage = NormStorage::instance();
-  replaceNorm(storage ? storage->lookupTyped(id) : NormRef());
+  replaceNorm(sources_.norms ? sources_.norms->lookupTyped(id) : NormRef());
 }
 
 void Receipt::clearNorm() {
@@ -320,7 +318,7 @@ void Receipt::write(File& file) const {
 }
 
 bool Receipt::read(File& file) {
-  ReceiptBatchRead batch;
+  ReceiptBatchRead batch(sources_);
   batch.readLines(file, *this);
   Receipt* const self = this;
   batch.finish(&self, 1);

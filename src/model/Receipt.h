@@ -4,6 +4,7 @@
 #include "Document.h"
 #include "DocumentObserver.h"
 #include "MaterialEntry.h"
+#include "ReceiptSources.h"
 #include "Sieves.h"
 
 #include <array>
@@ -14,14 +15,15 @@ inline constexpr int TestValueCount = 5;
 
 // A mix recipe: materials with shares, a norm whose envelope it copies and
 // follows, bitumen, skip volume, form factor, test values, and the derived mix
-// grading and price. It observes its norm and materials.
+// grading and price. It observes its norm and materials, and finds them by id
+// in the libraries it is made with.
 class Receipt : public Document, public DocumentObserver {
 public:
   static const std::string Keyword;
   // The lines a record's entries stand between.
   static const std::string BeginMaterials;
   static const std::string EndMaterials;
-  Receipt();
+  explicit Receipt(const ReceiptSources& sources = {});
   ~Receipt() override;
 
   const std::string& keyword() const override { return Keyword; }
@@ -29,8 +31,10 @@ public:
   bool read(File& file) override;
   int droppedOnRead() const override { return droppedOnRead_; }
 
+  // Adds the material of that id from the receipt's materials; nothing when none has it.
   MaterialRef addMaterial(const std::string& id);
   void removeMaterial(int i);
+  // The norm of that id from the receipt's norms; without one, no norm.
   void setNorm(const std::string& id);
   // Leaves the receipt without a norm and its envelope 0..100, as a new
   // receipt has them; for an undone choice of its first norm.
@@ -80,8 +84,10 @@ public:
   double mixPrice() const { return mixPrice_; }
   double formFactor() const { return formFactor_; }
   const std::array<double, TestValueCount>& testValues() const { return testValues_; }
+  const ReceiptSources& sources() const { return sources_; }
 
 private:
+  ReceiptSources sources_;
   NormRef norm_;
   Grading envelopeUpper_{};
   Grading envelopeLower_{};

@@ -5,7 +5,6 @@
 #include "Norm.h"
 #include "NumberText.h"
 #include "Receipt.h"
-#include "Storages.h"
 
 #include <array>
 #include <stdexcept>
@@ -33,7 +32,7 @@ struct ReceiptLines {
   }
 };
 
-ReceiptBatchRead::ReceiptBatchRead() = default;
+ReceiptBatchRead::ReceiptBatchRead(const ReceiptSources& sources) : sources_(sources) {}
 ReceiptBatchRead::~ReceiptBatchRead() = default;
 
 void ReceiptBatchRead::readLines(File& file, Receipt& receipt) {
@@ -101,7 +100,7 @@ void ReceiptBatchRead::finish(Receipt* const* receipts, std::size_t count) {
 }
 
 std::size_t ReceiptBatchRead::apply(Receipt& receipt, const ReceiptLines& lines,
-                                    Document* const* found) {
+                                    Document* const* found) const {
   receipt.openRead(lines.entryCount());
   std::size_t taken = 0;
   try {
@@ -117,10 +116,10 @@ std::size_t ReceiptBatchRead::apply(Receipt& receipt, const ReceiptLines& lines,
 // found holds the norm, if the record names one and norms are loaded, then each
 // entry's material, in the order the setters would have looked them up.
 std::size_t ReceiptBatchRead::setRecord(Receipt& receipt, const ReceiptLines& lines,
-                                        Document* const* found) {
+                                        Document* const* found) const {
   std::size_t taken = 0;
   if (!lines.normId.empty()) {
-    Norm* const named = NormStorage::instance() ? static_cast<Norm*>(found[taken++]) : nullptr;
+    Norm* const named = sources_.norms ? static_cast<Norm*>(found[taken++]) : nullptr;
     receipt.replaceNorm(NormRef(named));
     if (!receipt.norm())
       receipt.noteDropped();
@@ -159,9 +158,9 @@ std::size_t ReceiptBatchRead::setRecord(Receipt& receipt, const ReceiptLines& li
 
 void ReceiptBatchRead::lookUp(const ReceiptLines* const* lines, std::size_t count) {
   lookups_.clear();
-  const NormStorage* const norms = NormStorage::instance();
+  const Storage* const norms = sources_.norms;
   static const IdIndex none;
-  const MaterialStorage* const materials = MaterialStorage::instance();
+  const Storage* const materials = sources_.materials;
   const IdIndex* const materialIndex = materials ? &materials->index() : &none;
   for (std::size_t r = 0; r < count; ++r) {
     const ReceiptLines& record = *lines[r];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IdIndex.h"
+#include "ReceiptSources.h"
 
 #include <cstddef>
 #include <memory>
@@ -21,9 +22,12 @@ struct ReceiptLines;
 // changes in the same order; Receipt::read is this with a group of one. One
 // group at a time: a read nested in an announcement while a group is set goes
 // through Receipt::read, which has a reader of its own.
+//
+// The norms and materials are looked up in sources, the libraries the
+// receipts were made with.
 class ReceiptBatchRead {
 public:
-  ReceiptBatchRead();
+  explicit ReceiptBatchRead(const ReceiptSources& sources);
   ReceiptBatchRead(const ReceiptBatchRead&) = delete;
   ReceiptBatchRead& operator=(const ReceiptBatchRead&) = delete;
   ~ReceiptBatchRead();
@@ -44,10 +48,11 @@ private:
   const ReceiptLines* takePending(std::size_t& from, const Receipt* receipt) const;
   void lookUp(const ReceiptLines* const* lines, std::size_t count);
   // Set one receipt from its lines and what was found for them; they return how many they took.
-  static std::size_t apply(Receipt& receipt, const ReceiptLines& lines, Document* const* found);
-  static std::size_t setRecord(Receipt& receipt, const ReceiptLines& lines, Document* const* found);
+  std::size_t apply(Receipt& receipt, const ReceiptLines& lines, Document* const* found) const;
+  std::size_t setRecord(Receipt& receipt, const ReceiptLines& lines, Document* const* found) const;
   void recycle();
 
+  ReceiptSources sources_;
   std::vector<Pending> pending_;
   // Kept from group to group, with the room their texts and vectors have grown.
   std::vector<std::unique_ptr<ReceiptLines>> spareLines_;

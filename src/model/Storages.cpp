@@ -22,12 +22,16 @@ NormStorage::~NormStorage() {
 }
 NormStorage* NormStorage::instance() { return norms; }
 
-ReceiptStorage::ReceiptStorage() { receipts = this; }
+ReceiptStorage::ReceiptStorage(const ReceiptSources& sources) : sources_(sources), batch_(sources) {
+  receipts = this;
+}
 ReceiptStorage::~ReceiptStorage() {
   if (receipts == this)
     receipts = nullptr;
 }
 ReceiptStorage* ReceiptStorage::instance() { return receipts; }
+
+Document* ReceiptStorage::makeDocument() const { return new Receipt(sources_); }
 
 // The records' lines are read one by one and the receipts set a group at a time.
 bool ReceiptStorage::readBody(File& file, Document& document) {

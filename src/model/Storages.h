@@ -4,20 +4,13 @@
 #include "Norm.h"
 #include "Receipt.h"
 #include "ReceiptBatchRead.h"
-#include "Storage.h"
+#include "ReceiptSources.h"
+#include "TypedStorage.h"
 
-// The three libraries are process-wide: each registers itself as the one
-// instance of its kind while it exists, so receipts and windows can reach it.
-// Tests make and destroy them freely, one of each kind at a time.
-template <class Kind>
-class TypedStorage : public Storage {
-public:
-  TypedStorage() : Storage(Kind::Keyword) {}
-  Ref<Kind> lookupTyped(const std::string& id) const { return Ref<Kind>(lookup(id)); }
-
-protected:
-  Document* makeDocument() const override { return new Kind; }
-};
+// Each library registers itself as the one instance of its kind while it
+// exists, for the windows that reach it so; the model never does: receipts get
+// their materials and norms from the ReceiptSources they are made with. Tests
+// make and destroy libraries freely, one of each kind at a time.
 
 class MaterialStorage : public TypedStorage<Material> {
 public:
@@ -38,15 +31,20 @@ public:
 class ReceiptStorage : public TypedStorage<Receipt> {
 public:
   static constexpr const char* FileName = "receipts.storage";
-  ReceiptStorage();
+  // Every receipt it makes, reads or restores finds its materials and norm in sources.
+  explicit ReceiptStorage(const ReceiptSources& sources);
   ~ReceiptStorage() override;
   static ReceiptStorage* instance();
 
+  const ReceiptSources& sources() const { return sources_; }
+
 protected:
+  Document* makeDocument() const override;
   bool readBody(File& file, Document& document) override;
   void finishRecords(const DocRef* records, std::size_t count) override;
 
 private:
+  ReceiptSources sources_;
   ReceiptBatchRead batch_;
   std::vector<Receipt*> group_;
 };

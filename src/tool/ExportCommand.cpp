@@ -20,9 +20,7 @@ void appendHead(std::string& out, const Document& document) {
 
 void appendMaterial(std::string& out, const Material& material) {
   appendHead(out, material);
-  appendMaterialValues(out, {material.passing(), material.pricePerTonne(),
-                             material.isMineralPowder(), material.trueDensity(),
-                             material.bulkDensity(), material.specificActivity()});
+  appendMaterialValues(out, std::get<MaterialState>(captureState(material)));
   out += '}';
 }
 

@@ -131,8 +131,7 @@ void appendJson(std::string& out, const ImportView& view) {
     out += std::to_string(view.rows.fileRows[k]);
     appendKey(out, "name");
     appendJsonString(out, m.name);
-    appendMaterialValues(out, {m.passing, m.pricePerTonne, m.mineralPowder, m.trueDensity,
-                               m.bulkDensity, m.specificActivity});
+    appendMaterialValues(out, m);
     out += '}';
   }
   out += "]";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DocumentState.h"
 #include "JsonText.h"
 #include "Sieves.h"
 
@@ -26,27 +27,20 @@ inline void appendKey(std::string& out, const char* key) {
   out += "\": ";
 }
 
-// A material's values after its name, as export and import print them.
-struct MaterialJson {
-  const Grading& passing;
-  double price;
-  bool mineralPowder;
-  double trueDensity;
-  double bulkDensity;
-  double specificActivity;
-};
-
-inline void appendMaterialValues(std::string& out, const MaterialJson& m) {
+// A material's values after its name, as export and import print them; every
+// field of its state by name, so one added there fails to bind until printed.
+inline void appendMaterialValues(std::string& out, const MaterialState& m) {
+  const auto& [passing, price, powder, trueDensity, bulkDensity, activity] = m;
   appendKey(out, "passing");
-  appendNumbers(out, m.passing);
+  appendNumbers(out, passing);
   appendKey(out, "price");
-  appendJsonNumber(out, m.price);
+  appendJsonNumber(out, price);
   appendKey(out, "mineralPowder");
-  out += m.mineralPowder ? "true" : "false";
+  out += powder ? "true" : "false";
   appendKey(out, "trueDensity");
-  appendJsonNumber(out, m.trueDensity);
+  appendJsonNumber(out, trueDensity);
   appendKey(out, "bulkDensity");
-  appendJsonNumber(out, m.bulkDensity);
+  appendJsonNumber(out, bulkDensity);
   appendKey(out, "specificActivity");
-  appendJsonNumber(out, m.specificActivity);
+  appendJsonNumber(out, activity);
 }

@@ -1,6 +1,5 @@
 #include "CompositionProblem.h"
 
-#include "Corridor.h"
 #include "Cp1251.h"
 #include "LinearModel.h"
 
@@ -165,12 +164,12 @@ double worstViolation(const CompositionProblem& problem, const std::vector<doubl
   double worst = 0;
   for (const double x : shares)
     worst = std::max(worst, -x);
-  for (const ModelRow& row : modelRows(problem)) {
-    const double value = row.value(problem, shares);
-    if (row.hasLower)
-      worst = std::max(worst, row.lower - value);
-    if (row.hasUpper)
-      worst = std::max(worst, value - row.upper);
+  for (const ModelConstraint& c : linearModel(problem).constraints) {
+    const double value = c.valueAt(shares);
+    if (c.least)
+      worst = std::max(worst, *c.least - value);
+    if (c.most)
+      worst = std::max(worst, value - *c.most);
   }
   return worst;
 }
@@ -212,8 +211,7 @@ CompositionProblem problemAtFactor(const CompositionInput& in, double f) {
   p.minShare = in.minShare;
   p.maxShare = in.maxShare;
   for (int s = 0; s < SieveCount; ++s) {
-    const auto [lo, hi] = corridor(f, std::min(in.normLower[s], in.normUpper[s]),
-                                   std::max(in.normLower[s], in.normUpper[s]), 1.0);
+    const auto [lo, hi] = definedCorridor(f, in.normLower[s], in.normUpper[s]);
     p.lower.push_back(lo);
     p.upper.push_back(hi);
   }

@@ -25,14 +25,14 @@ struct CompositionProblem {
 // fixed-grading sieves, bounds of exactly 0 and 1, share limits.
 CompositionProblem randomProblem(std::uint64_t seed, unsigned n);
 
-// The largest amount by which shares break a constraint of the model: the sum,
-// the grading rows the solver makes, the imposed share limits, non-negativity.
+// The largest amount by which shares break a constraint of the programme as
+// defined (LinearModel.h), or fall below nothing.
 double worstViolation(const CompositionProblem& problem, const std::vector<double>& shares);
 
 double cost(const CompositionProblem& problem, const std::vector<double>& shares);
 
 // The arrays the optimisation hands the solver at form factor f: the corridor
-// of the input's norm, its bounds ordered.
+// of the input's norm as defined (definedCorridor), not as the code forms it.
 CompositionProblem problemAtFactor(const CompositionInput& in, double f);
 
 // A seeded problem as a receipt would give it for analysis: its corridor taken

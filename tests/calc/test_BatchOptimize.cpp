@@ -127,7 +127,7 @@ TEST(BatchOptimizeFallback, SameBitsAsTheWindow) {
   std::vector<Receipt*> receipts;
   std::vector<BatchItem> items;
   for (int i = 0; i < 40; ++i) {
-    owned.emplace_back(new Receipt);
+    owned.emplace_back(new Receipt({&materials, &norms}));
     PivotTwiceReceipt::fill(*owned.back(), materials, norms);
     receipts.push_back(owned.back().get());
     items.push_back(batchItem(*receipts.back()));

@@ -97,7 +97,7 @@ TEST(NormDepartures, AWidenedOptimisationTellsTheMixItsSharesGive) {
     norm->setUpper(s, 60);
     norm->setLower(s, 40);
   }
-  ReceiptRef receipt(new Receipt);
+  ReceiptRef receipt(new Receipt({&materials, &norms}));
   receipt->addMaterial(coarse->id());
   receipt->addMaterial(fine->id());
   receipt->setNorm(norm->id());

@@ -88,7 +88,7 @@ struct OptimizeCompositionTest : ::testing::Test {
 
   MaterialStorage materials;
   NormStorage norms;
-  ReceiptRef receipt{new Receipt};
+  ReceiptRef receipt{new Receipt({&materials, &norms})};
   RecordingInteraction ui;
 };
 
@@ -213,7 +213,7 @@ TEST_F(OptimizeCompositionTest, NumericFailureIsMendedByTheFallback) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    receipt = ReceiptRef(new Receipt);
+    receipt = ReceiptRef(new Receipt({&materials, &norms}));
     receipt->addObserver(ui);
     c.make(*this);
     const CompositionInput input = compositionInput(*receipt);

@@ -217,7 +217,7 @@ TEST(PriceRangesOfTheShownComposition, SeededProblems) {
 TEST(PriceRangesOfTheShownComposition, FallbackComposition) {
   MaterialStorage materials;
   NormStorage norms;
-  const ReceiptRef receipt{new Receipt};
+  const ReceiptRef receipt{new Receipt({&materials, &norms})};
   PivotTwiceReceipt::fill(*receipt, materials, norms);
   const AnalysisInput input = analysisInput(*receipt);
   const Analysis a = analyzeComposition(input);

@@ -55,6 +55,40 @@ TEST(SolverAgainstGlpk, RandomBlendProblems) {
       << "more breakdowns than the method is known for";
 }
 
+// The optimisation of a receipt judged by the programme's definition at the
+// form factor it ends at: its corridor is the tests' own (definedCorridor), so
+// a fault in the code's corridor or in the widening shows. Seeded problems,
+// their envelopes taken for the norm, at factors below, at and above 1.
+TEST(OptimisationAgainstGlpk, TheCorridorOfEachFormFactor) {
+  const double factors[] = {0.6, 0.8, 1.0, 1.2};
+  int solved = 0, widened = 0, none = 0;
+  for (std::uint64_t seed = 1; seed <= 2000; ++seed) {
+    const CompositionProblem problem = randomProblem(seed, materialsOf(seed));
+    const CompositionInput input = analysisInputOf(problem, factors[seed % 4]).problem;
+    const CompositionOutcome outcome = optimizeComposition(input);
+    if (outcome.status == CompositionStatus::NumericFailure)
+      continue;
+    if (outcome.status == CompositionStatus::NoSolution) {
+      ++none;
+      for (const double f : wideningFactors(input.formFactor))
+        EXPECT_NE(solveWithGlpk(problemAtFactor(input, f)).verdict, ReferenceAnswer::Optimal)
+            << "seed " << seed << " at " << f;
+      continue;
+    }
+    ++(outcome.status == CompositionStatus::Solved ? solved : widened);
+    const CompositionProblem defined = problemAtFactor(input, outcome.formFactor);
+    const ReferenceAnswer reference = solveWithGlpk(defined);
+    ASSERT_EQ(reference.verdict, ReferenceAnswer::Optimal) << "seed " << seed;
+    const double ours = cost(defined, outcome.shares);
+    EXPECT_LE(std::fabs(ours - reference.cost), 1e-9 * std::fabs(reference.cost))
+        << "seed " << seed << " ours " << ours << " glpk " << reference.cost;
+    EXPECT_LE(worstViolation(defined, outcome.shares), 1e-9) << "seed " << seed;
+  }
+  EXPECT_GT(solved, 400);
+  EXPECT_GT(widened, 100);
+  EXPECT_GT(none, 400);
+}
+
 namespace {
 
 struct Variant {

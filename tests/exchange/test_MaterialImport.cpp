@@ -157,12 +157,8 @@ TEST_F(ExportRoundTrip, ImportGivesBackEveryNameAndValue) {
     const MaterialRef b = storage.lookupTyped(imported[i]);
     EXPECT_NE(a->id(), b->id());
     EXPECT_EQ(utf8FromCp1251(b->name()), names[i]);
-    EXPECT_EQ(b->passing(), a->passing());
-    EXPECT_EQ(b->pricePerTonne(), a->pricePerTonne());
-    EXPECT_EQ(b->isMineralPowder(), a->isMineralPowder());
-    EXPECT_EQ(b->trueDensity(), a->trueDensity());
-    EXPECT_EQ(b->bulkDensity(), a->bulkDensity());
-    EXPECT_EQ(b->specificActivity(), a->specificActivity());
+    // The whole state, so that a field the material gains is compared too.
+    EXPECT_TRUE(captureState(*b) == captureState(*a)) << names[i];
   }
   EXPECT_EQ(storage.count(), int(2 * ids.size()));
 }
@@ -172,7 +168,7 @@ TEST_F(ExportRoundTrip, ImportGivesBackEveryNameAndValue) {
 TEST(CsvExport, NormsAndReceiptsRowByRow) {
   MaterialStorage materials;
   NormStorage norms;
-  ReceiptStorage receipts;
+  ReceiptStorage receipts{{&materials, &norms}};
   const std::string gravel = materials.create(cp1251("Щебень"));
   const std::string sand = materials.create(cp1251("=Песок"));
   const std::string normId = norms.create(cp1251("ГОСТ 9128"));

@@ -22,7 +22,7 @@ struct ReceiptTest : ::testing::Test {
 
   MaterialStorage materials;
   NormStorage norms;
-  ReceiptRef receipt{new Receipt};
+  ReceiptRef receipt{new Receipt({&materials, &norms})};
   RecordingObserver observer;
 };
 
@@ -194,7 +194,7 @@ struct ReceiptRecordTest : ::testing::Test {
   TempFolder folder;
   MaterialStorage materials;
   NormStorage norms;
-  ReceiptStorage receipts;
+  ReceiptStorage receipts{{&materials, &norms}};
 
   void SetUp() override {
     writeBytes(folder.file("materials.storage"), oneMaterialRecord(RecordMaterial));
@@ -249,4 +249,45 @@ TEST_F(ReceiptRecordTest, SettingTheSameNormAgainAnnouncesTheEnvelopeAndKeepsThe
   EXPECT_EQ(norm->useCount(), 1);
   EXPECT_EQ(heard.changes(), (Changes{{EnvelopeChanged, 0}}));
   r->removeObserver(heard);
+}
+
+// Two libraries side by side, as a check of one folder beside the one open: a
+// receipt finds its materials and norm in the libraries it is made with, read
+// or edited, never in those made last; one made alone finds nothing.
+TEST(ReceiptSources, AReceiptFindsOnlyWhatItsOwnLibrariesHold) {
+  MaterialStorage materials;
+  NormStorage norms;
+  ReceiptStorage receipts{{&materials, &norms}};
+  const std::string material = materials.create("A");
+  const std::string norm = norms.create("N");
+  MaterialStorage otherMaterials;
+  NormStorage otherNorms;
+  const std::string elsewhere = otherMaterials.create("B");
+  const std::string otherNorm = otherNorms.create("M");
+
+  TempFolder folder;
+  writeBytes(folder.file("r"), "receipt\nr1\nR\n" + norm + "\n3.5000\n2000.0000\n0.8000\n" +
+                                   "begin_materials\n" + material + "\n40.0000 10.0000 90.0000\n" +
+                                   elsewhere + "\n60.0000 0.0000 100.0000\n" +
+                                   "end_materials\n0\n0\n0\n0\n0\n");
+  receipts.load(folder.file("r"));
+  const ReceiptRef read = receipts.lookupTyped("r1");
+  ASSERT_EQ(read->entryCount(), 1);
+  EXPECT_EQ(read->materialAt(0)->id(), material);
+  EXPECT_EQ(read->droppedOnRead(), 1);
+  ASSERT_TRUE(read->norm());
+  EXPECT_EQ(read->norm()->id(), norm);
+
+  Receipt& made = *receipts.lookupTyped(receipts.create("R2"));
+  EXPECT_TRUE(made.addMaterial(material));
+  EXPECT_FALSE(made.addMaterial(elsewhere));
+  made.setNorm(otherNorm);
+  EXPECT_FALSE(made.norm());
+  made.setNorm(norm);
+  ASSERT_TRUE(made.norm());
+
+  Receipt alone;
+  EXPECT_FALSE(alone.addMaterial(material));
+  alone.setNorm(norm);
+  EXPECT_FALSE(alone.norm());
 }

@@ -101,6 +101,7 @@ struct ReceiptBatchReadTest : ::testing::Test {
     return file;
   }
   void readAlone(const std::string& body, Receipt& receipt) { receipt.read(fileOf(body)); }
+  ReceiptSources sources() const { return {&materials, &norms}; }
   File file;
 };
 
@@ -120,12 +121,12 @@ TEST_F(ReceiptBatchReadTest, EachReceiptOfALoadIsAsItsRecordReadAlone) {
     library += std::string("receipt\n") + id + "\nR\n" + Bodies[r % Bodies.size()];
   }
   writeBytes(folder.file("r"), library);
-  ReceiptStorage receipts;
+  ReceiptStorage receipts(sources());
   receipts.load(folder.file("r"));
   ASSERT_EQ(receipts.count(), Count);
   int r = 0;
   for (const auto& [id, ref] : receipts.entries()) {
-    Receipt alone;
+    Receipt alone(sources());
     readAlone(Bodies[r++ % Bodies.size()], alone);
     ASSERT_EQ(describe(static_cast<const Receipt&>(*ref.get())), describe(alone)) << id;
   }
@@ -136,12 +137,12 @@ TEST_F(ReceiptBatchReadTest, EachReceiptOfALoadIsAsItsRecordReadAlone) {
 TEST_F(ReceiptBatchReadTest, AnObservedReadAnnouncesAsItsSetters) {
   for (const std::string& body : Bodies) {
     SCOPED_TRACE(body);
-    Receipt read;
+    Receipt read(sources());
     RecordingObserver readHeard;
     read.addObserver(readHeard);
     readAlone(body, read);
 
-    Receipt set;
+    Receipt set(sources());
     RecordingObserver setHeard;
     set.addObserver(setHeard);
     set.setNorm(body.substr(0, body.find('\n')));
@@ -171,16 +172,16 @@ TEST_F(ReceiptBatchReadTest, AnObservedReadAnnouncesAsItsSetters) {
 // A record the load leaves out is read, and its receipt then goes: the next
 // receipt made may take its address, and must still be set from its own lines.
 TEST_F(ReceiptBatchReadTest, AReceiptAtTheAddressOfOneLeftOutGetsItsOwnRecord) {
-  ReceiptBatchRead batch;
+  ReceiptBatchRead batch(sources());
   std::optional<Receipt> slot;
-  slot.emplace();
+  slot.emplace(sources());
   batch.readLines(fileOf(Bodies[0]), *slot);
   slot.reset();
-  slot.emplace();
+  slot.emplace(sources());
   batch.readLines(fileOf(Bodies[1]), *slot);
   Receipt* const kept = &*slot;
   batch.finish(&kept, 1);
-  Receipt alone;
+  Receipt alone(sources());
   readAlone(Bodies[1], alone);
   EXPECT_EQ(describe(*slot), describe(alone));
 }

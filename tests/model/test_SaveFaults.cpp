@@ -384,7 +384,7 @@ TEST_F(SaveFaults, SecondCopyOfTheProgramIsRefusedAndChangesNothing) {
     {
       MaterialStorage materials;
       NormStorage norms;
-      ReceiptStorage receipts;
+      ReceiptStorage receipts{{&materials, &norms}};
       materials.load(path);
       norms.load(normsPath);
       receipts.load(receiptsPath);
@@ -402,7 +402,7 @@ TEST_F(SaveFaults, SecondCopyOfTheProgramIsRefusedAndChangesNothing) {
   {
     MaterialStorage materials;
     NormStorage norms;
-    ReceiptStorage receipts;
+    ReceiptStorage receipts{{&materials, &norms}};
     const std::string inUse = "can't read file" + reason(EWOULDBLOCK);
     expectOneError([&] { materials.load(path); }, inUse);
     expectOneError([&] { norms.load(normsPath); }, inUse);

@@ -71,7 +71,7 @@ struct StorageTest : ::testing::Test {
     }
     MaterialStorage materials;
     NormStorage norms;
-    ReceiptStorage receipts;
+    ReceiptStorage receipts{{&materials, &norms}};
   };
 };
 
@@ -89,7 +89,7 @@ TEST_F(StorageTest, LibraryTrioRoundTripsByteForByte) {
   {
     MaterialStorage materials;
     NormStorage norms;
-    ReceiptStorage receipts;
+    ReceiptStorage receipts{{&materials, &norms}};
     materials.load(materialsPath);
     norms.load(normsPath);
     receipts.load(receiptsPath);

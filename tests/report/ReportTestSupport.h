@@ -67,5 +67,5 @@ struct ReportLibraries {
 
   MaterialStorage materials;
   NormStorage norms;
-  ReceiptStorage receipts;
+  ReceiptStorage receipts{{&materials, &norms}};
 };

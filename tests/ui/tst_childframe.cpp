@@ -86,7 +86,7 @@ private slots:
     materials->load(pathOf(MaterialStorage::FileName));
     norms = std::make_unique<NormStorage>();
     norms->load(pathOf(NormStorage::FileName));
-    receipts = std::make_unique<ReceiptStorage>();
+    receipts = std::make_unique<ReceiptStorage>(ReceiptSources{materials.get(), norms.get()});
     receipts->load(pathOf(ReceiptStorage::FileName));
   }
 

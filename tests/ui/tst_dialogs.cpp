@@ -262,7 +262,7 @@ private slots:
   }
   void everyWindowSpeaksRussian() {
     QFETCH(QString, window);
-    ReceiptStorage receipts;
+    ReceiptStorage receipts({materials.get(), norms.get()});
     for (const char* name : {"Смесь А", "Смесь Б"})
       receipts.lookupTyped(receipts.create(cp1251(name)))->addMaterial(sand);
     const std::unique_ptr<QWidget> shown = ownWindow(window, receipts);
@@ -296,7 +296,7 @@ private slots:
   }
 
   void materialChoiceLeavesOutTheReceiptsMaterials() {
-    Receipt receipt;
+    Receipt receipt({materials.get(), norms.get()});
     receipt.addMaterial(gravel);
     ChoiceDialog dialog(KindMaterial, receipt, nullptr);
     showAndWait(dialog);
@@ -315,7 +315,7 @@ private slots:
   void choiceListsNamesInThePanelsOrder() {
     for (const char* name : {"щебень 5-20", "Ёмкость", "Аглопорит", "Песок 10", "Песок 9", "Яшма"})
       materials->create(cp1251(name));
-    Receipt receipt;
+    Receipt receipt({materials.get(), norms.get()});
     for (const std::string& id : {gravel, sand, powder})
       receipt.addMaterial(id);
     ChoiceDialog dialog(KindMaterial, receipt, nullptr);
@@ -324,7 +324,7 @@ private slots:
   }
 
   void doubleClickChoosesAndNormsAreAllOffered() {
-    Receipt receipt;
+    Receipt receipt({materials.get(), norms.get()});
     receipt.setNorm(normA);
     ChoiceDialog dialog(KindNorm, receipt, nullptr);
     showAndWait(dialog);
@@ -339,7 +339,7 @@ private slots:
   }
 
   void choiceOfNothingAnswersEmpty() {
-    Receipt receipt;
+    Receipt receipt({materials.get(), norms.get()});
     for (const std::string& id : {gravel, sand, powder})
       receipt.addMaterial(id);
     ChoiceDialog dialog(KindMaterial, receipt, nullptr);
@@ -349,7 +349,7 @@ private slots:
     dialog.accept();
     QCOMPARE(dialog.resultId(), std::string());
 
-    Receipt other;
+    Receipt other({materials.get(), norms.get()});
     ChoiceDialog cancelled(KindMaterial, other, nullptr);
     showAndWait(cancelled);
     cancelled.list()->setCurrentRow(0);
@@ -358,7 +358,7 @@ private slots:
   }
 
   void choiceRemembersOnlyAResizedSize() {
-    Receipt receipt;
+    Receipt receipt({materials.get(), norms.get()});
     QSize created;
     QRect okAtCreation;
     {

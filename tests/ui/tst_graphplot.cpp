@@ -368,7 +368,7 @@ private slots:
       norm->setUpper(s, 30.0 + 7 * s);
       norm->setLower(s, 5.0 + 7 * s);
     }
-    ReceiptRef receipt(new Receipt);
+    ReceiptRef receipt(new Receipt({&materials, &norms}));
     receipt->addMaterial(sand->id());
     receipt->setShare(0, 100);
     CGraphView view;
