@@ -1,4 +1,5 @@
 #include "Cp1251.h"
+#include "DatabaseLoad.h"
 #include "ExitCode.h"
 #include "FolderLoad.h"
 #include "Interaction.h"
@@ -80,7 +81,7 @@ int runReport(const CommandLine& line, Libraries& libraries, std::string& /*out*
   ReceiptStorage& receipts = *libraries.receipts();
   const ReceiptRef receipt = receipts.lookupTyped(id);
   if (!receipt) {
-    err += "Рецепт " + printableText(id) + " не найден в " + printableText(receipts.path()) + ".\n";
+    err += "Рецепт " + printableText(id) + " не найден в " + shownLibrary(receipts.path()) + ".\n";
     return NoSuchReceipt;
   }
   ProfileFolder profile;
