@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace fs = std::filesystem;
+
 namespace {
 
 std::unique_ptr<DatabaseSession>& current() {
@@ -140,4 +142,10 @@ std::string shownLibrary(const std::string& path) {
                ")";
   }
   return printableText(path);
+}
+
+std::string toolFolder() {
+  std::error_code failed;
+  const fs::path self = fs::read_symlink("/proc/self/exe", failed);
+  return failed ? std::string("./") : self.parent_path().string() + "/";
 }

@@ -42,3 +42,7 @@ int saveToDatabase(const Libraries& libraries, std::string& err);
 // the connection string without its password and the table; any other path
 // as it is. Printable either way.
 std::string shownLibrary(const std::string& path);
+
+// The folder korvell-tool runs from, ending in a separator: where the program's
+// own files (the report template) are installed beside it.
+std::string toolFolder();
