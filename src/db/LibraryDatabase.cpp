@@ -15,9 +15,15 @@ namespace {
 // large push take minutes.
 constexpr std::size_t RowsPerInsert = 500;
 
-std::string idFromText(std::string_view text) {
-  const std::optional<std::string> bytes = toCp1251(text);
-  return bytes ? *bytes : std::string(text);
+// The model's id of a row: the record's own id line, as the reader will take
+// it; the UTF-8 key only for a record too damaged to have one.
+std::string modelId(std::string_view record, std::string_view key) {
+  const std::size_t first = record.find('\n');
+  const std::size_t second = first == std::string_view::npos ? first : record.find('\n', first + 1);
+  if (second != std::string_view::npos && second > first + 1)
+    return std::string(record.substr(first + 1, second - first - 1));
+  const std::optional<std::string> bytes = toCp1251(key);
+  return bytes ? *bytes : std::string(key);
 }
 
 std::string insertStatement(const char* table, std::size_t rows) {
@@ -80,7 +86,8 @@ DatabaseImage LibraryDatabase::read() {
     rows.rows.reserve(static_cast<std::size_t>(result.rows()));
     for (int row = 0; row < result.rows(); ++row)
       rows.rows.push_back(
-          {idFromText(result.bytes(row, 0)), result.text(row, 1), result.bigint(row, 2)});
+          {modelId(result.bytes(row, 1), result.bytes(row, 0)), result.text(row, 1),
+           result.bigint(row, 2)});
     rows.sortById();
   }
   transaction.commit();

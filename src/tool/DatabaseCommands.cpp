@@ -13,7 +13,6 @@
 #include "Utf8Text.h"
 
 #include <filesystem>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -148,6 +147,8 @@ int pull(const std::string& url, const std::string& dir, bool replace, Libraries
   const std::string shown = databaseSession()->database->shown();
   libraries.close();
   const std::string folder = folderPath(dir);
+  std::error_code ignored;
+  std::filesystem::create_directory(folder, ignored); // a new folder is a pull's usual target
   if (const int loaded = loadFolder(libraries, folder, LoadMode::Edit, err); loaded != Success) {
     if (loaded == InUse)
       err += "Ничего не записано: библиотеки этой папки открыты запущенной копией программы.\n";
@@ -158,13 +159,13 @@ int pull(const std::string& url, const std::string& dir, bool replace, Libraries
            " уже есть документы; замените их с --replace.\n";
     return NotSaved;
   }
-  const std::string scratch = folder + ".korvell-pull-" + std::to_string(::getpid()) + "/";
-  std::error_code ignored;
-  std::filesystem::create_directory(scratch, ignored);
+  std::string scratch;
   try {
+    scratch = privateFolder();
     replaceDocuments(libraries, image, scratch);
   } catch (const std::exception& error) {
-    std::filesystem::remove_all(scratch, ignored);
+    if (!scratch.empty())
+      std::filesystem::remove_all(scratch, ignored);
     err += "Ничего не записано: " + std::string(error.what()) + "\n";
     return NotSaved;
   }

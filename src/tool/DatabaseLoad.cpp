@@ -22,7 +22,8 @@ std::unique_ptr<DatabaseSession>& current() {
   return session;
 }
 
-// A folder of this process's own (mode 0700) for the rows' files.
+} // namespace
+
 std::string privateFolder() {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/korvell-db-XXXXXX";
@@ -31,6 +32,8 @@ std::string privateFolder() {
                         "Не удалось создать временную папку для чтения базы.");
   return pattern + "/";
 }
+
+namespace {
 
 const char* const FileNames[] = {MaterialStorage::FileName, NormStorage::FileName,
                                  ReceiptStorage::FileName};
@@ -59,6 +62,7 @@ bool namesDatabase(const std::string& argument) {
 DatabaseSession* databaseSession() { return current().get(); }
 
 int loadDatabase(Libraries& libraries, const std::string& connection, std::string& err) {
+  current().reset();
   auto session = std::make_unique<DatabaseSession>();
   try {
     session->database = std::make_unique<LibraryDatabase>(connection);

@@ -89,9 +89,10 @@ protected:
     return postgres;
   }
   std::string url(const std::string& user = {}) const { return connection(name_, user); }
-  // A libpq URL of the same database, for the URL form of the argument.
+  // A libpq URL of the same database, for the URL form of the argument, with a
+  // password the server (trusting local logins) never asks for.
   std::string postgresUrl() const {
-    return "postgresql://" + env("KORVELL_TEST_PGUSER") + "@/" + name_ +
+    return "postgresql://" + env("KORVELL_TEST_PGUSER") + ":not-shown@/" + name_ +
            "?host=" + env("KORVELL_TEST_PGHOST");
   }
   void initAndPush(const TempFolder& folder) {
@@ -125,10 +126,13 @@ TEST_F(DatabaseTest, PushThenPullGivesTheFolderBackByteForByte) {
   const ToolRun fromDatabase = tool({"export", url(), "--kind", "receipts"});
   EXPECT_EQ(fromDatabase.code, 0) << fromDatabase.err;
   EXPECT_EQ(fromDatabase.out, fromFolder.out);
-  const ToolRun checked = tool({"check", postgresUrl()});
-  EXPECT_EQ(checked.code, 0) << checked.err;
-  EXPECT_NE(checked.out.find("(таблица receipts): документов 300"), std::string::npos)
-      << checked.out;
+  for (const std::string& argument : {postgresUrl(), url() + " password=not-shown"}) {
+    const ToolRun checked = tool({"check", argument});
+    EXPECT_EQ(checked.code, 0) << checked.err;
+    EXPECT_NE(checked.out.find("(таблица receipts): документов 300"), std::string::npos)
+        << checked.out;
+    EXPECT_EQ((checked.out + checked.err).find("not-shown"), std::string::npos) << checked.out;
+  }
 
   // A second push is refused unless told to replace; a pull into a folder
   // holding documents likewise.
