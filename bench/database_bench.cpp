@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
   PgConnection(server + " dbname=postgres").exec(("CREATE DATABASE " + name).c_str());
   const std::string url = server + " dbname=" + name;
 
-  const fs::path folder = fs::temp_directory_path() / ("korvell-dbbench-" + std::to_string(::getpid()));
+  const fs::path folder =
+      fs::temp_directory_path() / ("korvell-dbbench-" + std::to_string(::getpid()));
   fs::create_directories(folder);
   const std::string dir = folder.string() + "/";
   generateLibraries({dir + MaterialStorage::FileName, dir + NormStorage::FileName,

@@ -7,9 +7,7 @@
 
 namespace {
 
-bool startsWith(const std::string& text, const char* prefix) {
-  return text.rfind(prefix, 0) == 0;
-}
+bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 bool isUrl(const std::string& text) {
   return startsWith(text, "postgresql://") || startsWith(text, "postgres://");

@@ -57,9 +57,9 @@ LibraryDatabase::LibraryDatabase(const std::string& connection) : connection_(co
 bool LibraryDatabase::canWrite() {
   bool all = true;
   for (const LibraryKind kind : AllKinds) {
-    const PgResult result = connection_.exec(
-        "SELECT has_table_privilege($1::text, 'INSERT, UPDATE, DELETE')",
-        {PgParam::text(tableOf(kind))});
+    const PgResult result =
+        connection_.exec("SELECT has_table_privilege($1::text, 'INSERT, UPDATE, DELETE')",
+                         {PgParam::text(tableOf(kind))});
     all = all && result.boolean(0, 0);
   }
   return all;
@@ -85,9 +85,8 @@ DatabaseImage LibraryDatabase::read() {
     LibraryRows& rows = image.of(kind);
     rows.rows.reserve(static_cast<std::size_t>(result.rows()));
     for (int row = 0; row < result.rows(); ++row)
-      rows.rows.push_back(
-          {modelId(result.bytes(row, 1), result.bytes(row, 0)), result.text(row, 1),
-           result.bigint(row, 2)});
+      rows.rows.push_back({modelId(result.bytes(row, 1), result.bytes(row, 0)), result.text(row, 1),
+                           result.bigint(row, 2)});
     rows.sortById();
   }
   transaction.commit();
@@ -162,9 +161,10 @@ void LibraryDatabase::conflict(const Change& change) {
                         "Документ " + what + " добавлен в базу другим пользователем (" +
                             now.text(0, 0) + ", " + now.text(0, 1) + "). Ничего не записано.");
   if (now.rows() == 0)
-    throw DatabaseError(DatabaseError::Kind::Conflict,
-                        "Документ " + what +
-                            " удалён из базы другим пользователем после чтения. Ничего не записано.");
+    throw DatabaseError(
+        DatabaseError::Kind::Conflict,
+        "Документ " + what +
+            " удалён из базы другим пользователем после чтения. Ничего не записано.");
   throw DatabaseError(DatabaseError::Kind::Conflict,
                       "Документ " + what + " изменён в базе после чтения: " + now.text(0, 0) +
                           ", " + now.text(0, 1) + " (версия " + std::to_string(now.bigint(0, 2)) +
@@ -174,11 +174,11 @@ void LibraryDatabase::conflict(const Change& change) {
 
 void LibraryDatabase::insertNew(const Change& change, const std::string& id,
                                 const std::string& name) {
-  const PgResult result = connection_.exec(
-      (std::string("INSERT INTO ") + tableOf(change.kind) +
-       " (id, name, record) VALUES ($1, $2, $3) ON CONFLICT (id) DO NOTHING")
-          .c_str(),
-      {PgParam::text(id), PgParam::text(name), PgParam::bytes(change.record)});
+  const PgResult result =
+      connection_.exec((std::string("INSERT INTO ") + tableOf(change.kind) +
+                        " (id, name, record) VALUES ($1, $2, $3) ON CONFLICT (id) DO NOTHING")
+                           .c_str(),
+                       {PgParam::text(id), PgParam::text(name), PgParam::bytes(change.record)});
   if (result.affected() != 1)
     conflict(change);
 }

@@ -24,10 +24,9 @@ std::string LibraryRows::fileImage() const {
 }
 
 const LibraryRow* LibraryRows::find(const std::string& id) const {
-  const auto found = std::lower_bound(
-      rows.begin(), rows.end(), id, [](const LibraryRow& row, const std::string& key) {
-        return row.id < key;
-      });
+  const auto found =
+      std::lower_bound(rows.begin(), rows.end(), id,
+                       [](const LibraryRow& row, const std::string& key) { return row.id < key; });
   return found != rows.end() && found->id == id ? &*found : nullptr;
 }
 

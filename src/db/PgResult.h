@@ -24,7 +24,9 @@ public:
   std::string_view bytes(int row, int column) const;
   std::string text(int row, int column) const { return std::string(bytes(row, column)); }
   std::int64_t bigint(int row, int column) const;
-  bool boolean(int row, int column) const { return bytes(row, column) == std::string_view("\1", 1); }
+  bool boolean(int row, int column) const {
+    return bytes(row, column) == std::string_view("\1", 1);
+  }
   pg_result* raw() const { return result_; }
 
 private:

@@ -74,8 +74,9 @@ int init(const std::string& url, std::string& out, std::string& err) {
   try {
     PgConnection connection(url);
     const bool created = createSchema(connection);
-    out += (created ? "Библиотеки Korvell созданы в базе " : "Библиотеки Korvell уже есть в базе ") +
-           connection.shown() + " (схема " + std::to_string(SchemaVersion) + ").\n";
+    out +=
+        (created ? "Библиотеки Korvell созданы в базе " : "Библиотеки Korvell уже есть в базе ") +
+        connection.shown() + " (схема " + std::to_string(SchemaVersion) + ").\n";
   } catch (const DatabaseError& error) {
     return fromError(error, err);
   }
@@ -122,10 +123,9 @@ void replaceDocuments(Libraries& folder, const DatabaseImage& image, const std::
       storage->remove(id);
   }
   writeImageFolder(image, scratch);
-  const std::pair<Storage*, const char*> kinds[] = {
-      {folder.materials(), MaterialStorage::FileName},
-      {folder.norms(), NormStorage::FileName},
-      {folder.receipts(), ReceiptStorage::FileName}};
+  const std::pair<Storage*, const char*> kinds[] = {{folder.materials(), MaterialStorage::FileName},
+                                                    {folder.norms(), NormStorage::FileName},
+                                                    {folder.receipts(), ReceiptStorage::FileName}};
   for (const auto& [storage, name] : kinds) {
     File file;
     file.open(scratch + name, File::Read | File::OpenExisting);
@@ -175,15 +175,15 @@ int pull(const std::string& url, const std::string& dir, bool replace, Libraries
     err += problemText(problem) + "\n";
   if (!problems.empty())
     return NotSaved;
-  out += "Из базы " + shown + " в папку " + printableText(folder) + " записано: " +
-         counts(libraries) + ".\n";
+  out += "Из базы " + shown + " в папку " + printableText(folder) +
+         " записано: " + counts(libraries) + ".\n";
   return Success;
 }
 
 } // namespace
 
-int runDatabaseCommand(const std::vector<std::string>& args, Libraries& libraries,
-                       std::string& out, std::string& err) {
+int runDatabaseCommand(const std::vector<std::string>& args, Libraries& libraries, std::string& out,
+                       std::string& err) {
   std::vector<std::string> words;
   bool replace = false;
   for (std::size_t i = 1; i < args.size(); ++i) {

@@ -95,8 +95,8 @@ int loadDatabase(Libraries& libraries, const std::string& connection, std::strin
 int refuseDatabaseWrite(const Libraries& libraries, std::string& err) {
   const DatabaseSession& session = *current();
   if (!session.writable) {
-    err += "Ничего не записано: база " + session.database->shown() +
-           " открыта только для чтения.\n";
+    err +=
+        "Ничего не записано: база " + session.database->shown() + " открыта только для чтения.\n";
     return NotSaved;
   }
   if (!libraries.dataLosses().empty()) {
@@ -122,8 +122,7 @@ int saveToDatabase(const Libraries& libraries, std::string& err) {
       const LibraryRow* row = kind.rows->find(id);
       if (row && row->record == record)
         continue;
-      changes.push_back(
-          {kind.kind, id, ref->name(), std::move(record), row ? row->revision : 0});
+      changes.push_back({kind.kind, id, ref->name(), std::move(record), row ? row->revision : 0});
     }
   }
   try {

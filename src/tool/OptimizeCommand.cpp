@@ -182,8 +182,8 @@ int runOptimize(const CommandLine& line, Libraries& libraries, std::string& out,
     for (const std::string& id : line.options.at("--receipt")) {
       Receipt* receipt = receipts.lookupTyped(id).get();
       if (!receipt) {
-        err += "Рецепт " + printableText(id) + " не найден в " + shownLibrary(receipts.path()) +
-               ".\n";
+        err +=
+            "Рецепт " + printableText(id) + " не найден в " + shownLibrary(receipts.path()) + ".\n";
         return NoSuchReceipt;
       }
       chosen.push_back(receipt);

@@ -95,8 +95,7 @@ int runReport(const CommandLine& line, Libraries& libraries, std::string& /*out*
   ToolInteraction interaction(err);
   // The window's template, from the program folder as the window finds it; a
   // database has none, so the one installed beside the tool serves.
-  const std::string templateFolder =
-      namesDatabase(line.folder) ? toolFolder() : line.folder;
+  const std::string templateFolder = namesDatabase(line.folder) ? toolFolder() : line.folder;
   bool written = false;
   {
     OfficeDriver driver(std::move(options));

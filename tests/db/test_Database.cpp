@@ -9,6 +9,7 @@
 #include "ModelTestSupport.h"
 #include "PgConnection.h"
 #include "Storages.h"
+#include "ToolProcess.h"
 
 #include <algorithm>
 #include <csignal>
@@ -35,36 +36,6 @@ std::string env(const char* name) {
 std::string connection(const std::string& database, const std::string& user = {}) {
   return "host=" + env("KORVELL_TEST_PGHOST") +
          " user=" + (user.empty() ? env("KORVELL_TEST_PGUSER") : user) + " dbname=" + database;
-}
-
-struct ToolRun {
-  int code = -1;
-  std::string out, err;
-};
-
-std::string quoted(const std::string& arg) {
-  std::string text = "'";
-  for (const char c : arg)
-    text += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return text + "'";
-}
-
-ToolRun tool(const std::vector<std::string>& args) {
-  static const TempFolder outputs;
-  const std::string out = outputs.file("out"), err = outputs.file("err");
-  std::string command = "LC_ALL=ru_RU.UTF-8 " + quoted(KORVELL_TOOL);
-  for (const std::string& arg : args)
-    command += " " + quoted(arg);
-  command += " >" + quoted(out) + " 2>" + quoted(err);
-  const int status = std::system(command.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readBytes(out), readBytes(err)};
-}
-
-std::map<std::string, std::string> snapshot(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(folder))
-    files[entry.path().filename().string()] = readBytes(entry.path().string());
-  return files;
 }
 
 std::string folderOf(const TempFolder& folder) { return folder.path().string() + "/"; }
@@ -96,8 +67,8 @@ protected:
            "?host=" + env("KORVELL_TEST_PGHOST");
   }
   void initAndPush(const TempFolder& folder) {
-    ASSERT_EQ(tool({"db", "init", url()}).code, 0);
-    const ToolRun pushed = tool({"db", "push", folderOf(folder), url()});
+    ASSERT_EQ(runTool({"db", "init", url()}).code, 0);
+    const ToolRun pushed = runTool({"db", "push", folderOf(folder), url()});
     ASSERT_EQ(pushed.code, 0) << pushed.err;
   }
   std::int64_t revisionSum(const char* table) {
@@ -116,18 +87,18 @@ TEST_F(DatabaseTest, PushThenPullGivesTheFolderBackByteForByte) {
 
   for (const std::string& argument : {url(), postgresUrl()}) {
     TempFolder target;
-    const ToolRun pulled = tool({"db", "pull", argument, folderOf(target)});
+    const ToolRun pulled = runTool({"db", "pull", argument, folderOf(target)});
     ASSERT_EQ(pulled.code, 0) << pulled.err;
     for (const char* file : Files)
       EXPECT_EQ(readBytes(target.file(file)), readBytes(source.file(file))) << file;
   }
   // Every read-only command reads the database as it reads the folder.
-  const ToolRun fromFolder = tool({"export", folderOf(source), "--kind", "receipts"});
-  const ToolRun fromDatabase = tool({"export", url(), "--kind", "receipts"});
+  const ToolRun fromFolder = runTool({"export", folderOf(source), "--kind", "receipts"});
+  const ToolRun fromDatabase = runTool({"export", url(), "--kind", "receipts"});
   EXPECT_EQ(fromDatabase.code, 0) << fromDatabase.err;
   EXPECT_EQ(fromDatabase.out, fromFolder.out);
   for (const std::string& argument : {postgresUrl(), url() + " password=not-shown"}) {
-    const ToolRun checked = tool({"check", argument});
+    const ToolRun checked = runTool({"check", argument});
     EXPECT_EQ(checked.code, 0) << checked.err;
     EXPECT_NE(checked.out.find("(таблица receipts): документов 300"), std::string::npos)
         << checked.out;
@@ -136,12 +107,12 @@ TEST_F(DatabaseTest, PushThenPullGivesTheFolderBackByteForByte) {
 
   // A second push is refused unless told to replace; a pull into a folder
   // holding documents likewise.
-  EXPECT_EQ(tool({"db", "push", folderOf(source), url()}).code, 4);
-  EXPECT_EQ(tool({"db", "push", folderOf(source), url(), "--replace"}).code, 0);
+  EXPECT_EQ(runTool({"db", "push", folderOf(source), url()}).code, 4);
+  EXPECT_EQ(runTool({"db", "push", folderOf(source), url(), "--replace"}).code, 0);
   const auto before = snapshot(source.path());
-  EXPECT_EQ(tool({"db", "pull", url(), folderOf(source)}).code, 4);
+  EXPECT_EQ(runTool({"db", "pull", url(), folderOf(source)}).code, 4);
   EXPECT_EQ(snapshot(source.path()), before);
-  EXPECT_EQ(tool({"db", "pull", url(), folderOf(source), "--replace"}).code, 0);
+  EXPECT_EQ(runTool({"db", "pull", url(), folderOf(source), "--replace"}).code, 0);
   EXPECT_EQ(snapshot(source.path()), before);
 }
 
@@ -151,12 +122,12 @@ TEST_F(DatabaseTest, OptimizeWriteCommitsWhatTheFolderSaveWrites) {
   TempFolder folder;
   generate(folder, {200, 20, 150, 6});
   initAndPush(folder);
-  const ToolRun onDatabase = tool({"optimize", url(), "--write"});
+  const ToolRun onDatabase = runTool({"optimize", url(), "--write"});
   ASSERT_EQ(onDatabase.code, 0) << onDatabase.err;
-  ASSERT_EQ(tool({"optimize", folderOf(folder), "--write"}).code, 0);
+  ASSERT_EQ(runTool({"optimize", folderOf(folder), "--write"}).code, 0);
   EXPECT_GT(revisionSum("receipts"), 150) << "no receipt's revision was raised";
   TempFolder pulled;
-  ASSERT_EQ(tool({"db", "pull", url(), folderOf(pulled)}).code, 0);
+  ASSERT_EQ(runTool({"db", "pull", url(), folderOf(pulled)}).code, 0);
   for (const char* file : Files)
     EXPECT_EQ(readBytes(pulled.file(file)), readBytes(folder.file(file))) << file;
 }
@@ -220,14 +191,14 @@ TEST_F(DatabaseTest, AReadOnlyRoleReadsEverythingAndWritesNothing) {
     db.exec("CREATE ROLE korvell_reader LOGIN");
     db.exec("GRANT SELECT ON ALL TABLES IN SCHEMA public TO korvell_reader");
   }
-  const ToolRun checked = tool({"check", url("korvell_reader")});
+  const ToolRun checked = runTool({"check", url("korvell_reader")});
   EXPECT_EQ(checked.code, 0) << checked.err;
   EXPECT_NE(checked.err.find("только для чтения"), std::string::npos) << checked.err;
-  const ToolRun written = tool({"optimize", url("korvell_reader"), "--write"});
+  const ToolRun written = runTool({"optimize", url("korvell_reader"), "--write"});
   EXPECT_EQ(written.code, 4);
   EXPECT_NE(written.err.find("Ничего не записано"), std::string::npos) << written.err;
   EXPECT_EQ(revisionSum("receipts"), 30);
-  EXPECT_EQ(tool({"db", "push", folderOf(folder), url("korvell_reader"), "--replace"}).code, 4);
+  EXPECT_EQ(runTool({"db", "push", folderOf(folder), url("korvell_reader"), "--replace"}).code, 4);
   admin().exec("DROP OWNED BY korvell_reader");
   PgConnection(url()).exec("DROP OWNED BY korvell_reader");
   admin().exec("DROP ROLE korvell_reader");
@@ -253,7 +224,7 @@ TEST_F(DatabaseTest, AHostileNameStaysAName) {
   PgConnection db(url());
   EXPECT_EQ(db.exec("SELECT name FROM materials").text(0, 0), hostile);
   TempFolder pulled;
-  ASSERT_EQ(tool({"db", "pull", url(), folderOf(pulled)}).code, 0);
+  ASSERT_EQ(runTool({"db", "pull", url(), folderOf(pulled)}).code, 0);
   EXPECT_EQ(snapshot(pulled.path()), snapshot(folder.path()));
 }
 
@@ -264,7 +235,7 @@ TEST_F(DatabaseTest, WhatCannotBeUsedIsOneMessageAndNothingWritten) {
   PgConnection(url()).exec("CREATE TABLE unrelated (x integer)");
   const std::string newer = name_ + "_newer";
   admin().exec(("CREATE DATABASE " + newer).c_str());
-  ASSERT_EQ(tool({"db", "init", connection(newer)}).code, 0);
+  ASSERT_EQ(runTool({"db", "init", connection(newer)}).code, 0);
   PgConnection(connection(newer)).exec("UPDATE schema_version SET version = 99");
 
   const struct {
@@ -274,25 +245,29 @@ TEST_F(DatabaseTest, WhatCannotBeUsedIsOneMessageAndNothingWritten) {
   } cases[] = {
       {"no schema", url(), "нет библиотек Korvell"},
       {"newer schema", connection(newer), "более новой версией"},
-      {"refused login", url("korvell_locked") + " password=wrong-secret", "Не удалось подключиться"},
-      {"refused URL", "postgresql://korvell_locked:wrong-secret@/" + name_ + "?host=" +
-                          env("KORVELL_TEST_PGHOST"),
+      {"refused login", url("korvell_locked") + " password=wrong-secret",
+       "Не удалось подключиться"},
+      {"refused URL",
+       "postgresql://korvell_locked:wrong-secret@/" + name_ + "?host=" + env("KORVELL_TEST_PGHOST"),
        "Не удалось подключиться"},
       {"unparsable", "host='" + env("KORVELL_TEST_PGHOST"), "не разобрана"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const ToolRun checked = tool({"check", c.argument});
+    const ToolRun checked = runTool({"check", c.argument});
     EXPECT_EQ(checked.code, 2);
     EXPECT_NE(checked.err.find(c.expected), std::string::npos) << checked.err;
     EXPECT_EQ(checked.err.find("wrong-secret"), std::string::npos) << checked.err;
     EXPECT_EQ(std::count(checked.err.begin(), checked.err.end(), '\n'), 1) << checked.err;
     TempFolder target;
-    EXPECT_EQ(tool({"db", "pull", c.argument, folderOf(target)}).code, 2);
+    EXPECT_EQ(runTool({"db", "pull", c.argument, folderOf(target)}).code, 2);
     EXPECT_TRUE(fs::is_empty(target.path()));
   }
-  EXPECT_EQ(tool({"db", "init", connection(newer)}).code, 2);
-  EXPECT_EQ(PgConnection(connection(newer)).exec("SELECT version::bigint FROM schema_version").bigint(0, 0), 99);
+  EXPECT_EQ(runTool({"db", "init", connection(newer)}).code, 2);
+  EXPECT_EQ(PgConnection(connection(newer))
+                .exec("SELECT version::bigint FROM schema_version")
+                .bigint(0, 0),
+            99);
   admin().exec("DROP ROLE korvell_locked");
 }
 
@@ -305,15 +280,16 @@ TEST_F(DatabaseTest, ADamagedRecordIsALossAndStaysAsItIs) {
           " WHERE id = (SELECT min(id) FROM receipts)");
   const std::string damaged =
       db.exec("SELECT record FROM receipts WHERE id = (SELECT min(id) FROM receipts)").text(0, 0);
-  const ToolRun checked = tool({"check", url()});
+  const ToolRun checked = runTool({"check", url()});
   EXPECT_EQ(checked.code, 1) << checked.out << checked.err;
   EXPECT_NE(checked.out.find("Записи в базе оставлены как есть"), std::string::npos) << checked.out;
   TempFolder target;
-  EXPECT_EQ(tool({"db", "pull", url(), folderOf(target)}).code, 1);
+  EXPECT_EQ(runTool({"db", "pull", url(), folderOf(target)}).code, 1);
   EXPECT_TRUE(fs::is_empty(target.path()));
-  EXPECT_EQ(tool({"optimize", url(), "--write"}).code, 1);
-  EXPECT_EQ(db.exec("SELECT record FROM receipts WHERE id = (SELECT min(id) FROM receipts)").text(0, 0),
-            damaged);
+  EXPECT_EQ(runTool({"optimize", url(), "--write"}).code, 1);
+  EXPECT_EQ(
+      db.exec("SELECT record FROM receipts WHERE id = (SELECT min(id) FROM receipts)").text(0, 0),
+      damaged);
   EXPECT_EQ(revisionSum("receipts"), 10);
 }
 
@@ -354,9 +330,10 @@ TEST_F(DatabaseTest, AWriterKilledMidCommitLeavesTheOldOrTheNewRevision) {
   // The server ends the dead client's session; wait (bounded) until it has.
   bool ended = false;
   for (int polls = 0; polls < 300 && !ended; ++polls) {
-    ended = watcher.exec("SELECT count(*)::bigint FROM pg_stat_activity WHERE application_name ="
-                     " 'korvell' AND datname = current_database() AND pid <> pg_backend_pid()")
-            .bigint(0, 0) == 0;
+    ended = watcher
+                .exec("SELECT count(*)::bigint FROM pg_stat_activity WHERE application_name ="
+                      " 'korvell' AND datname = current_database() AND pid <> pg_backend_pid()")
+                .bigint(0, 0) == 0;
     if (!ended)
       ::usleep(100000);
   }
@@ -365,7 +342,7 @@ TEST_F(DatabaseTest, AWriterKilledMidCommitLeavesTheOldOrTheNewRevision) {
   const std::int64_t lowest = revisions.bigint(0, 0), highest = revisions.bigint(0, 1);
   EXPECT_EQ(lowest, highest) << "part of one transaction was kept";
   TempFolder pulled;
-  ASSERT_EQ(tool({"db", "pull", url(), folderOf(pulled)}).code, 0);
+  ASSERT_EQ(runTool({"db", "pull", url(), folderOf(pulled)}).code, 0);
   if (highest == 1) {
     for (const char* file : Files)
       EXPECT_EQ(readBytes(pulled.file(file)), readBytes(folder.file(file))) << file;
