@@ -206,3 +206,29 @@ void LibraryDatabase::update(const std::vector<Change>& changes) {
   }
   transaction.commit();
 }
+
+std::optional<LibraryRow> LibraryDatabase::readRow(LibraryKind kind, const std::string& id) {
+  const PgResult result = connection_.exec(
+      (std::string("SELECT id, record, revision FROM ") + tableOf(kind) + " WHERE id = $1").c_str(),
+      {PgParam::text(utf8FromCp1251(id))});
+  if (result.rows() == 0)
+    return std::nullopt;
+  return LibraryRow{modelId(result.bytes(0, 1), result.bytes(0, 0)), result.text(0, 1),
+                    result.bigint(0, 2)};
+}
+
+void LibraryDatabase::listenForChanges() {
+  for (const LibraryKind kind : AllKinds)
+    connection_.listen(std::string("korvell_") + tableOf(kind));
+}
+
+std::vector<LibraryDatabase::Changed> LibraryDatabase::changes() {
+  std::vector<Changed> changed;
+  for (const PgNotification& heard : connection_.notifications())
+    for (const LibraryKind kind : AllKinds)
+      if (heard.channel == std::string("korvell_") + tableOf(kind)) {
+        const std::optional<std::string> id = toCp1251(heard.payload);
+        changed.push_back({kind, id ? *id : heard.payload, heard.fromSelf});
+      }
+  return changed;
+}

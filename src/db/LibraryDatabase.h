@@ -4,6 +4,7 @@
 #include "PgConnection.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,21 @@ public:
   // at the revision given. Throws Conflict (who changed it and when), nothing
   // written; ReadOnly.
   void update(const std::vector<Change>& changes);
+
+  // The row of one document as it is now, or none when it is not there: what a
+  // running copy reads on hearing that another changed it.
+  std::optional<LibraryRow> readRow(LibraryKind kind, const std::string& id);
+
+  // A document another connection (or this one) added, changed or removed.
+  struct Changed {
+    LibraryKind kind;
+    std::string id; // model bytes
+    bool fromSelf;  // this connection's own write
+  };
+  // Starts hearing every change of the three tables; changes() then answers
+  // what was heard so far, without waiting (wait on connection().socket()).
+  void listenForChanges();
+  std::vector<Changed> changes();
 
   PgConnection& connection() { return connection_; }
   const std::string& shown() const { return connection_.shown(); }

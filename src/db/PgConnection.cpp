@@ -4,6 +4,8 @@
 #include "DatabaseError.h"
 
 #include <libpq-fe.h>
+#include <memory>
+#include <poll.h>
 
 namespace {
 
@@ -66,3 +68,31 @@ PgResult PgConnection::exec(const char* statement, const std::vector<PgParam>& p
 }
 
 std::string PgConnection::user() const { return PQuser(conn_); }
+
+void PgConnection::listen(const std::string& channel) {
+  const std::unique_ptr<char, decltype(&PQfreemem)> quoted(
+      PQescapeIdentifier(conn_, channel.data(), channel.size()), &PQfreemem);
+  if (!quoted)
+    throw DatabaseError(DatabaseError::Kind::Statement,
+                        "База " + shown_ + " отказала: " + trimmed(PQerrorMessage(conn_)));
+  exec(("LISTEN " + std::string(quoted.get())).c_str());
+}
+
+std::vector<PgNotification> PgConnection::notifications() {
+  if (!PQconsumeInput(conn_))
+    throw DatabaseError(DatabaseError::Kind::Refused,
+                        "Связь с базой " + shown_ + " потеряна: " + trimmed(PQerrorMessage(conn_)));
+  std::vector<PgNotification> heard;
+  while (PGnotify* notify = PQnotifies(conn_)) {
+    heard.push_back({notify->relname, notify->extra, notify->be_pid == PQbackendPID(conn_)});
+    PQfreemem(notify);
+  }
+  return heard;
+}
+
+int PgConnection::socket() const { return PQsocket(conn_); }
+
+bool PgConnection::waitReadable(int timeoutMs) const {
+  pollfd watched{socket(), POLLIN, 0};
+  return ::poll(&watched, 1, timeoutMs) > 0;
+}

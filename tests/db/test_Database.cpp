@@ -158,6 +158,31 @@ TEST_F(DatabaseTest, TwoWritersOfOneDocumentMeetTheRevisionRule) {
   first.update({{LibraryKind::Receipts, row.id, "моё", row.record, row.revision + 1}});
 }
 
+// A copy listening hears another's change of a document, with its id, and
+// reads the row as it now is.
+TEST_F(DatabaseTest, AListeningCopyHearsAnothersChange) {
+  TempFolder folder;
+  generate(folder, {20, 3, 10, 4});
+  initAndPush(folder);
+  LibraryDatabase listener(url()), writer(url());
+  listener.listenForChanges();
+  const LibraryRow row = listener.read().materials.rows.at(3);
+  writer.update({{LibraryKind::Materials, row.id, "новое", row.record, row.revision}});
+  std::vector<LibraryDatabase::Changed> heard;
+  for (int waits = 0; waits < 50 && heard.empty(); ++waits) {
+    listener.connection().waitReadable(100);
+    heard = listener.changes();
+  }
+  ASSERT_EQ(heard.size(), 1u) << "no change heard within 5 s";
+  EXPECT_EQ(heard[0].kind, LibraryKind::Materials);
+  EXPECT_EQ(heard[0].id, row.id);
+  EXPECT_FALSE(heard[0].fromSelf);
+  const std::optional<LibraryRow> now = listener.readRow(LibraryKind::Materials, row.id);
+  ASSERT_TRUE(now);
+  EXPECT_EQ(now->revision, row.revision + 1);
+  EXPECT_FALSE(listener.readRow(LibraryKind::Materials, "no such id"));
+}
+
 // The tool's write after a load: a document another writer changed meanwhile
 // is the conflict's exit code, and nothing of the write goes in.
 TEST_F(DatabaseTest, TheToolsWriteAfterAnotherWritersChangeIsAConflict) {
