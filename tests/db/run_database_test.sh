@@ -5,7 +5,7 @@
 # package's postgres user. The program finds the server in KORVELL_TEST_PGHOST
 # (the socket's folder) and connects as KORVELL_TEST_PGUSER, the superuser. The
 # server is stopped (fast, waited for) and the folder removed however the
-# program ends; exit 77 (skipped) where the server is not installed.
+# program ends (its own time limit is below CTest's, so the script ends it); exit 77 (skipped) where the server is not installed.
 #   run_database_test.sh PROGRAM [ARGS...]
 set -u
 script_name="database test"
@@ -45,6 +45,15 @@ cleanup() {
   remove_folder "$work"
 }
 trap cleanup EXIT
+# A signal ends the program and then the script through its exit, so the
+# server is stopped then too. The program runs in the background, since a
+# signal's trap waits for a foreground command to end.
+program_pid=
+on_signal() {
+  [ -n "$program_pid" ] && { end_process "$program_pid" "the test program" || true; }
+  exit 143
+}
+trap on_signal TERM INT HUP
 
 "${as_server[@]}" "$bin/initdb" -D "$data" -U "$superuser" -A trust -E UTF8 --locale=C.UTF-8 \
   >"$work/initdb.log" 2>&1 || { cat "$work/initdb.log" >&2; fail "initdb failed"; }
@@ -59,7 +68,10 @@ HBA
   -o "-c listen_addresses='' -k $socket -c fsync=off -c max_connections=60" start >/dev/null ||
   { cat "$logs/server.log" >&2; fail "the server did not start"; }
 
-KORVELL_TEST_PGHOST=$socket KORVELL_TEST_PGUSER=$superuser timeout 600 "$@"
+KORVELL_TEST_PGHOST=$socket KORVELL_TEST_PGUSER=$superuser timeout 500 "$@" &
+program_pid=$!
+wait "$program_pid"
 rc=$?
+program_pid=
 [ "$rc" -eq 0 ] || tail -n 20 "$logs/server.log" >&2
 exit $rc
