@@ -2,6 +2,9 @@
 // receipts) from a PostgreSQL database against the load of the same files, in
 // the same run: the rows read in one snapshot, made into the files they stand
 // for and read by the program's readers, as korvell-tool reads a database.
+// Then how soon a change reaches another listening copy (median of 100), and
+// ten clients committing one document's change each, over and over, at once:
+// commits per second and the 99th percentile of a commit's time.
 // Needs a server: run through tests/db/run_database_test.sh, which starts one
 // of its own and names it in KORVELL_TEST_PGHOST. Exits 1 past 3 x.
 
@@ -15,11 +18,13 @@
 #include "Storages.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -39,6 +44,67 @@ double timed(Load&& load) {
   const Clock::time_point start = Clock::now();
   load();
   return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double percentile(std::vector<double> values, double share) {
+  std::sort(values.begin(), values.end());
+  return values[static_cast<std::size_t>(share * static_cast<double>(values.size() - 1))];
+}
+
+// Seconds from one copy's commit of a material's change until another hears it.
+std::vector<double> notifyDelays(const std::string& url, int count) {
+  LibraryDatabase listener(url), writer(url);
+  listener.listenForChanges();
+  LibraryRow row = writer.read().materials.rows.at(0);
+  std::vector<double> delays;
+  for (int i = 0; i < count; ++i) {
+    const Clock::time_point start = Clock::now();
+    writer.update({{LibraryKind::Materials, row.id, "bench", row.record, row.revision++}});
+    bool heard = false;
+    while (!heard && Clock::now() - start < std::chrono::seconds(5)) {
+      listener.connection().waitReadable(100);
+      for (const LibraryDatabase::Changed& change : listener.changes())
+        heard = heard || change.id == row.id;
+    }
+    delays.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  return delays;
+}
+
+struct ClientFigures {
+  std::vector<double> commits; // seconds each
+};
+
+// Ten clients, each changing receipts of its own in a loop of one-document
+// transactions for the given time.
+std::vector<double> concurrentCommits(const std::string& url, int clients, double seconds) {
+  const DatabaseImage image = LibraryDatabase(url).read();
+  std::vector<ClientFigures> figures(static_cast<std::size_t>(clients));
+  std::vector<std::thread> threads;
+  const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                   std::chrono::duration<double>(seconds));
+  for (int c = 0; c < clients; ++c)
+    threads.emplace_back([&, c] {
+      LibraryDatabase client(url);
+      std::vector<LibraryRow> mine;
+      for (std::size_t i = static_cast<std::size_t>(c); i < image.receipts.rows.size();
+           i += static_cast<std::size_t>(clients))
+        mine.push_back(image.receipts.rows[i]);
+      for (std::size_t n = 0; Clock::now() < end; ++n) {
+        LibraryRow& row = mine[n % mine.size()];
+        const double took = timed([&] {
+          client.update({{LibraryKind::Receipts, row.id, "bench", row.record, row.revision}});
+        });
+        ++row.revision;
+        figures[static_cast<std::size_t>(c)].commits.push_back(took);
+      }
+    });
+  for (std::thread& thread : threads)
+    thread.join();
+  std::vector<double> all;
+  for (const ClientFigures& client : figures)
+    all.insert(all.end(), client.commits.begin(), client.commits.end());
+  return all;
 }
 
 std::string env(const char* name) {
@@ -93,6 +159,13 @@ int main(int argc, char** argv) {
   std::printf("load from files:    %.3f s (median of %d)\n", fileLoad, runs);
   std::printf("load from database: %.3f s (median of %d), %.2f x the files (limit 3 x)\n",
               databaseLoad, runs, databaseLoad / fileLoad);
+  const std::vector<double> delays = notifyDelays(url, 100);
+  std::printf("a change heard by another copy: median %.2f ms, slowest %.2f ms of 100 (goal 1 s)\n",
+              median(delays) * 1e3, percentile(delays, 1.0) * 1e3);
+  constexpr double Seconds = 5;
+  const std::vector<double> commits = concurrentCommits(url, 10, Seconds);
+  std::printf("ten clients at once: %.0f commits/s, 99th percentile of a commit %.2f ms\n",
+              static_cast<double>(commits.size()) / Seconds, percentile(commits, 0.99) * 1e3);
   fs::remove_all(folder);
   return databaseLoad <= 3 * fileLoad ? 0 : 1;
 }
