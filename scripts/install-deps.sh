@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-svg-dev qt6-translations-l10n libgl-dev
   libreoffice-dev libreoffice-calc libreoffice-l10n-ru
   libglpk-dev liborcus-dev
+  libpq-dev postgresql
   clang libclang-rt-14-dev
   locales xvfb xauth x11-utils xdotool imagemagick poppler-utils
 )

@@ -1,5 +1,6 @@
 #include "CompositionAnalysis.h"
 #include "Cp1251.h"
+#include "DatabaseLoad.h"
 #include "ExitCode.h"
 #include "FolderLoad.h"
 #include "Storages.h"
@@ -29,7 +30,7 @@ int runAnalyze(const CommandLine& line, Libraries& libraries, std::string& out, 
   const ReceiptStorage& receipts = *libraries.receipts();
   const Receipt* receipt = receipts.lookupTyped(id).get();
   if (!receipt) {
-    err += "Рецепт " + printableText(id) + " не найден в " + printableText(receipts.path()) + ".\n";
+    err += "Рецепт " + printableText(id) + " не найден в " + shownLibrary(receipts.path()) + ".\n";
     return NoSuchReceipt;
   }
   const CompositionAnalysis analysis = analyzeComposition(analysisInput(*receipt));

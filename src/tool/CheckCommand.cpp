@@ -1,3 +1,4 @@
+#include "DatabaseLoad.h"
 #include "ExitCode.h"
 #include "FolderLoad.h"
 #include "Storages.h"
@@ -11,7 +12,7 @@ int runCheck(const CommandLine& line, Libraries& libraries, std::string& out, st
   const Storage* storages[] = {libraries.materials(), libraries.norms(), libraries.receipts()};
   for (const Storage* storage : storages)
     out +=
-        printableText(storage->path()) + ": документов " + std::to_string(storage->count()) + "\n";
+        shownLibrary(storage->path()) + ": документов " + std::to_string(storage->count()) + "\n";
   const std::vector<DataLoss> losses = libraries.dataLosses();
   for (const DataLoss& loss : losses)
     out += lossText(loss, LoadMode::Check) + "\n";

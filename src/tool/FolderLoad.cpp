@@ -1,5 +1,6 @@
 #include "FolderLoad.h"
 
+#include "DatabaseLoad.h"
 #include "ExitCode.h"
 #include "Utf8Text.h"
 
@@ -19,7 +20,7 @@ std::string trimmed(const std::string& text) {
 // in the window and in a terminal.
 std::string problemText(const LibraryProblem& problem) {
   // A folder's name may be in any encoding: its bytes go out escaped, never raw.
-  const std::string path = printableText(problem.path);
+  const std::string path = shownLibrary(problem.path);
   switch (problem.kind) {
   case LibraryProblem::Kind::InUse:
     return "Библиотека " + path + " открыта другой запущенной копией программы.";
@@ -48,6 +49,8 @@ std::string folderPath(const std::string& argument) {
 }
 
 int loadFolder(Libraries& libraries, const std::string& folder, LoadMode mode, std::string& err) {
+  if (namesDatabase(folder))
+    return loadDatabase(libraries, folder, err);
   const std::vector<LibraryProblem> problems = libraries.load(folder, {}, mode);
   for (const LibraryProblem& problem : problems)
     err += problemText(problem) + "\n";
@@ -78,6 +81,10 @@ std::string lossText(const DataLoss& loss, LoadMode mode) {
   std::string joined;
   for (const std::string& item : what)
     joined += (joined.empty() ? "" : "; ") + item;
+  const std::string shown = shownLibrary(loss.path);
+  if (shown != printableText(loss.path))
+    return "Библиотека " + shown + " прочитана не полностью (" + joined +
+           "). Записи в базе оставлены как есть.";
   const std::string copy = mode == LoadMode::Check
                                ? "Исходный файл при загрузке будет сохранён как "
                                : "Исходный файл сохранён как ";

@@ -9,7 +9,8 @@
 // its path's bytes ending in a separator.
 std::string folderPath(const std::string& argument);
 
-// Loads the three libraries of a folder the program's way and words every
+// Loads the three libraries of a folder the program's way (or, for a
+// connection string, of a database: see loadDatabase) and words every
 // problem in Russian (UTF-8) into err, one line each. Answers Success, InUse
 // when a running copy holds the folder, or Unreadable for any other problem.
 int loadFolder(Libraries& libraries, const std::string& folder, LoadMode mode, std::string& err);

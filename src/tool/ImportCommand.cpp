@@ -1,3 +1,4 @@
+#include "DatabaseLoad.h"
 #include "ExitCode.h"
 #include "FolderLoad.h"
 #include "ToolCommands.h"
@@ -149,8 +150,14 @@ void appendJson(std::string& out, const ImportView& view) {
 }
 
 // Adds the materials and saves the program's way: all libraries or none.
-int addAndSave(Libraries& libraries, const ImportView& view, std::string& err) {
+int addAndSave(Libraries& libraries, const ImportView& view, bool toDatabase, std::string& err) {
   addMaterials(*libraries.materials(), view.rows.materials);
+  if (toDatabase) {
+    const int saved = saveToDatabase(libraries, err);
+    if (saved == Success)
+      err += "Импортировано материалов: " + std::to_string(view.rows.materials.size()) + "\n";
+    return saved;
+  }
   const std::vector<LibraryProblem> problems = libraries.save();
   for (const LibraryProblem& problem : problems)
     err += problemText(problem) + "\n";
@@ -176,6 +183,11 @@ int runImport(const CommandLine& line, Libraries& libraries, std::string& out, s
     return loaded;
   for (const DataLoss& loss : libraries.dataLosses())
     err += lossText(loss, mode) + "\n";
+  const bool toDatabase = options->write && namesDatabase(line.folder);
+  if (toDatabase) {
+    if (const int refused = refuseDatabaseWrite(libraries, err); refused != Success)
+      return refused;
+  }
 
   const std::string fileName = printableText(line.file);
   ImportView view;
@@ -190,7 +202,7 @@ int runImport(const CommandLine& line, Libraries& libraries, std::string& out, s
   else
     appendText(out, view);
   if (options->write && !view.rows.materials.empty()) {
-    if (const int saved = addAndSave(libraries, view, err); saved != Success)
+    if (const int saved = addAndSave(libraries, view, toDatabase, err); saved != Success)
       return saved;
   }
   return view.rows.refused.empty() ? Success : RowsRefused;

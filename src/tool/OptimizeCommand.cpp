@@ -1,4 +1,5 @@
 #include "Cp1251.h"
+#include "DatabaseLoad.h"
 #include "ExitCode.h"
 #include "FolderLoad.h"
 #include "JsonText.h"
@@ -169,6 +170,11 @@ int runOptimize(const CommandLine& line, Libraries& libraries, std::string& out,
     return loaded;
   for (const DataLoss& loss : libraries.dataLosses())
     err += lossText(loss, mode) + "\n";
+  const bool toDatabase = write && namesDatabase(line.folder);
+  if (toDatabase) {
+    if (const int refused = refuseDatabaseWrite(libraries, err); refused != Success)
+      return refused;
+  }
 
   ReceiptStorage& receipts = *libraries.receipts();
   std::vector<Receipt*> chosen;
@@ -176,8 +182,8 @@ int runOptimize(const CommandLine& line, Libraries& libraries, std::string& out,
     for (const std::string& id : line.options.at("--receipt")) {
       Receipt* receipt = receipts.lookupTyped(id).get();
       if (!receipt) {
-        err += "Рецепт " + printableText(id) + " не найден в " + printableText(receipts.path()) +
-               ".\n";
+        err +=
+            "Рецепт " + printableText(id) + " не найден в " + shownLibrary(receipts.path()) + ".\n";
         return NoSuchReceipt;
       }
       chosen.push_back(receipt);
@@ -211,6 +217,8 @@ int runOptimize(const CommandLine& line, Libraries& libraries, std::string& out,
 
   if (!write)
     return Success;
+  if (toDatabase)
+    return saveToDatabase(libraries, err);
   const std::vector<LibraryProblem> problems = libraries.save();
   for (const LibraryProblem& problem : problems)
     err += problemText(problem) + "\n";

@@ -1,4 +1,5 @@
 #include "Cp1251.h"
+#include "DatabaseLoad.h"
 #include "ExitCode.h"
 #include "FolderLoad.h"
 #include "Interaction.h"
@@ -80,7 +81,7 @@ int runReport(const CommandLine& line, Libraries& libraries, std::string& /*out*
   ReceiptStorage& receipts = *libraries.receipts();
   const ReceiptRef receipt = receipts.lookupTyped(id);
   if (!receipt) {
-    err += "Рецепт " + printableText(id) + " не найден в " + printableText(receipts.path()) + ".\n";
+    err += "Рецепт " + printableText(id) + " не найден в " + shownLibrary(receipts.path()) + ".\n";
     return NoSuchReceipt;
   }
   ProfileFolder profile;
@@ -92,11 +93,13 @@ int runReport(const CommandLine& line, Libraries& libraries, std::string& /*out*
   options.hidden = true;
   options.profileFolder = profile.path();
   ToolInteraction interaction(err);
-  // The window's template, from the program folder as the window finds it.
+  // The window's template, from the program folder as the window finds it; a
+  // database has none, so the one installed beside the tool serves.
+  const std::string templateFolder = namesDatabase(line.folder) ? toolFolder() : line.folder;
   bool written = false;
   {
     OfficeDriver driver(std::move(options));
-    written = ReceiptReport().runToPdf(receipt, line.folder + "korvell.xls",
+    written = ReceiptReport().runToPdf(receipt, templateFolder + "korvell.xls",
                                        line.value("--pdf", ""), driver, interaction);
   }
   return written ? Success : ReportFailed;

@@ -1,3 +1,5 @@
+#include "DatabaseCommands.h"
+#include "DatabaseLoad.h"
 #include "ExitCode.h"
 #include "FolderLoad.h"
 #include "ProgramVersion.h"
@@ -25,7 +27,8 @@ struct Subcommand {
 const char* const Overview =
     "Usage: korvell-tool COMMAND DIR [OPTIONS]\n"
     "Works on the libraries of a Korvell program folder DIR (materials.storage,\n"
-    "norms.storage, receipts.storage) without a window. Nothing is written unless\n"
+    "norms.storage, receipts.storage) without a window; DIR may also be a database's\n"
+    "libpq connection string (postgresql://user@host/db or key=value). Nothing is written unless\n"
     "optimize --write or import --write is given; without it a folder that can\n"
     "only be read will do.\n"
     "\n"
@@ -36,11 +39,13 @@ const char* const Overview =
     "  analyze   what the analysis panel shows for one receipt\n"
     "  report    a receipt's report as PDF, through LibreOffice without a display\n"
     "  import    the materials of a CSV, ODS or XLSX table, as the window's preview\n"
+    "  db        init, push or pull the libraries of a PostgreSQL database\n"
     "\n"
     "korvell-tool COMMAND --help tells more; korvell-tool --version the version.\n"
     "Exit codes: 0 done, 1 check found a loss, 2 a library cannot be read, 3 the\n"
     "program holds the folder, 4 not saved, 5 no such receipt, 6 no report written,\n"
-    "7 import: no table read, 8 import: rows refused, 64 wrong command line,\n"
+    "7 import: no table read, 8 import: rows refused, 9 a database's document was\n"
+    "changed by another writer since it was read (nothing written), 64 wrong command line,\n"
     "69 not available in this build.\n";
 
 const std::array<Subcommand, 6> Subcommands = {{
@@ -144,7 +149,8 @@ bool parse(const Subcommand& command, const std::vector<std::string>& args, Comm
         err += prefix + "one folder only: " + printableText(arg) + "\n";
         return false;
       }
-      line.folder = folderPath(arg);
+      // A connection string goes as it is; a folder gets its separator.
+      line.folder = namesDatabase(arg) ? arg : folderPath(arg);
       folderGiven = true;
       continue;
     }
@@ -210,6 +216,8 @@ int runTool(const std::vector<std::string>& args, Libraries& libraries, std::str
     out += named == Subcommands.end() ? Overview : named->help;
     return Success;
   }
+  if (args[0] == "db")
+    return runDatabaseCommand(args, libraries, out, err);
   const auto command = std::find_if(Subcommands.begin(), Subcommands.end(),
                                     [&args](const Subcommand& c) { return args[0] == c.name; });
   if (command == Subcommands.end()) {
