@@ -235,7 +235,7 @@ TEST_F(DatabaseTest, AHostileNameStaysAName) {
   {
     MaterialStorage materials;
     NormStorage norms;
-    ReceiptStorage receipts;
+    ReceiptStorage receipts({&materials, &norms});
     materials.load(folder.file(Files[0]));
     norms.load(folder.file(Files[1]));
     receipts.load(folder.file(Files[2]));
