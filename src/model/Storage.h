@@ -3,8 +3,8 @@
 #include "DocRef.h"
 #include "File.h"
 #include "IdIndex.h"
+#include "IdOrder.h"
 
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,7 +47,7 @@ enum class LoadMode { Edit, Check };
 // stays locked from load until the storage is destroyed.
 class Storage {
 public:
-  using Entries = std::map<std::string, DocRef>;
+  using Entries = IdOrder;
 
   Storage(const Storage&) = delete;
   Storage& operator=(const Storage&) = delete;
@@ -84,6 +84,11 @@ public:
   void abandonSave();
   void save();
   SaveMethod saveMethod() const { return saveMethod_; }
+  // Whether a save would write anything new: a document edited, added, removed
+  // or renamed since the load or the last save, or a load that dropped or mended
+  // something. A library loaded whole and left alone would be written back as
+  // it is, so an exit leaves its file untouched.
+  bool needsSave() const { return edited_; }
   StorageObserver* setObserver(StorageObserver* observer);
 
   const Entries& entries() const { return entries_; }
@@ -115,6 +120,9 @@ private:
   void noteLoss(int droppedBefore);
   void chooseSaveMethod();
   void openAbsent(const std::string& path);
+  // A document held by the library reports its edits here; one let go no longer does.
+  void adopt(Document& document) { document.edited_ = &edited_; }
+  static void release(Document& document) { document.edited_ = nullptr; }
 
   std::string keyword_;
   File file_;
@@ -131,6 +139,7 @@ private:
   Entries entries_;
   IdIndex index_; // the same documents, for lookup by id
   bool loaded_ = false;
+  bool edited_ = false; // see needsSave
   std::optional<DataLoss> dataLoss_;
   int droppedWhileReading_ = 0; // by the records readAll put in
   int damagedWhileReading_ = 0;
