@@ -6,6 +6,7 @@
 //
 //   library_bench [runs]                  everything, median of runs (3 when not given)
 //   library_bench --write <folder> <MB>   only writes a library trio of about that size
+//   library_bench --batch                 only the import, undo and redo of many materials
 //
 // The trios are the benchmark generator's documents (BenchLibraries), its
 // sizes scaled: 100 MB and 200 MB, and one of a million documents.
@@ -151,11 +152,79 @@ void measureMemory(const Trio& trio, int runs) {
               t, t / mebibytes, t <= 1.5 * mebibytes ? "met" : "MISSED");
 }
 
+// An import of count materials into a library of Base, its undo and its redo,
+// each followed by a walk of the library in id order as a tree's refill makes
+// it: through the batch calls, and (for the smaller count) one at a time.
+void measureBatch(int count, int runs, bool oneAtATime) {
+  constexpr int Base = 100000;
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i)
+    names.push_back(cp1251("Песок карьерный № ") + std::to_string(i));
+  const auto walk = [](const MaterialStorage& materials) {
+    std::size_t seen = 0;
+    for (const DocRef& ref : materials.entries().refs())
+      seen += ref->idText().size();
+    return seen;
+  };
+  struct Times {
+    std::vector<double> import, undo, redo;
+  } batch, single;
+  for (int run = 0; run < runs; ++run) {
+    MaterialStorage materials;
+    materials.createAll(std::vector<std::string>(Base, "base"));
+    walk(materials);
+    Clock::time_point start = Clock::now();
+    const std::vector<std::string> ids = materials.createAll(names);
+    walk(materials);
+    batch.import.push_back(secondsSince(start));
+    std::vector<std::pair<std::string, std::string>> back;
+    for (std::size_t i = 0; i < ids.size(); ++i)
+      back.emplace_back(ids[i], names[i]);
+    start = Clock::now();
+    materials.removeAll(ids);
+    walk(materials);
+    batch.undo.push_back(secondsSince(start));
+    start = Clock::now();
+    materials.restoreAll(back);
+    walk(materials);
+    batch.redo.push_back(secondsSince(start));
+    if (!oneAtATime)
+      continue;
+    start = Clock::now();
+    std::vector<std::string> singleIds;
+    for (const std::string& name : names)
+      singleIds.push_back(materials.create(name));
+    walk(materials);
+    single.import.push_back(secondsSince(start));
+    start = Clock::now();
+    for (const std::string& id : singleIds)
+      materials.remove(id);
+    walk(materials);
+    single.undo.push_back(secondsSince(start));
+    start = Clock::now();
+    for (std::size_t i = 0; i < singleIds.size(); ++i)
+      materials.restore(singleIds[i], names[i]);
+    walk(materials);
+    single.redo.push_back(secondsSince(start));
+  }
+  std::printf("%7d materials into %d | batch: import %6.3f s, undo %6.3f s, redo %6.3f s",
+              count, Base, median(batch.import), median(batch.undo), median(batch.redo));
+  if (oneAtATime)
+    std::printf(" | one at a time: import %6.3f s, undo %6.3f s, redo %6.3f s",
+                median(single.import), median(single.undo), median(single.redo));
+  std::printf("\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--load-only")
     loadOnlyAndLeave(argv[2]);
+  if (argc == 2 && std::string(argv[1]) == "--batch") {
+    measureBatch(20000, 3, true);
+    measureBatch(200000, 3, false);
+    return 0;
+  }
   if (argc == 4 && std::string(argv[1]) == "--write") {
     Trio trio{"", sizeOf(std::atof(argv[3])), std::string(argv[2]) + "/"};
     write(trio);
@@ -185,6 +254,9 @@ int main(int argc, char** argv) {
     std::printf("\n");
     for (std::size_t i = 0; i < 2; ++i)
       measureMemory(trios[i], runs);
+    std::printf("\n");
+    measureBatch(20000, runs, true);
+    measureBatch(200000, runs, false);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());
     failures = 1;

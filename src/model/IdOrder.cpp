@@ -21,13 +21,46 @@ std::span<const DocRef> IdOrder::refs() const {
 
 void IdOrder::add(DocRef ref) {
   // A library read from its file comes in id order: such an addition stays sorted.
-  const bool inOrder = sorted_ == refs_.size() && (refs_.empty() || before(refs_.back(), ref));
+  const bool inOrder =
+      holes_ == 0 && sorted_ == refs_.size() && (refs_.empty() || before(refs_.back(), ref));
   refs_.push_back(std::move(ref));
   if (inOrder)
     sorted_ = refs_.size();
 }
 
+std::size_t IdOrder::lowerBound(std::string_view id) const {
+  std::size_t low = 0, high = sorted_;
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    std::size_t probe = middle;
+    while (probe < high && !refs_[probe])
+      ++probe;
+    if (probe < high && refs_[probe]->idText() < id)
+      low = probe + 1;
+    else
+      high = middle;
+  }
+  while (low < sorted_ && !refs_[low])
+    ++low;
+  return low;
+}
+
+void IdOrder::closeHoles() const {
+  if (holes_ == 0)
+    return;
+  // The added ones after the sorted part have no holes: holes are made only
+  // in a settled order.
+  const auto end = std::remove_if(refs_.begin(), refs_.begin() + static_cast<std::ptrdiff_t>(sorted_),
+                                  [](const DocRef& ref) { return !ref; });
+  const std::size_t kept = static_cast<std::size_t>(end - refs_.begin());
+  std::move(refs_.begin() + static_cast<std::ptrdiff_t>(sorted_), refs_.end(), end);
+  refs_.resize(refs_.size() - holes_);
+  sorted_ = kept;
+  holes_ = 0;
+}
+
 void IdOrder::settle() const {
+  closeHoles();
   if (sorted_ == refs_.size())
     return;
   // The new ones are sorted apart, then each finds its place by a binary
@@ -48,11 +81,13 @@ void IdOrder::settle() const {
 }
 
 void IdOrder::remove(std::string_view id) {
-  settle();
-  const auto found = findIn(refs_, id);
-  if (found != refs_.end() && (*found)->idText() == id) {
-    refs_.erase(found);
-    sorted_ = refs_.size();
+  // Added ones are merged in first, so a hole is only ever among sorted ones.
+  if (sorted_ != refs_.size())
+    settle();
+  const std::size_t place = lowerBound(id);
+  if (place < sorted_ && refs_[place]->idText() == id) {
+    refs_[place].reset();
+    ++holes_;
   }
 }
 
@@ -82,4 +117,5 @@ void IdOrder::removeAll(std::vector<std::string_view> ids) {
 void IdOrder::clear() {
   refs_.clear();
   sorted_ = 0;
+  holes_ = 0;
 }

@@ -49,15 +49,17 @@ public:
 
   const_iterator begin() const { return const_iterator(refs().data()); }
   const_iterator end() const { return const_iterator(refs().data() + refs_.size()); }
-  std::size_t size() const { return refs_.size(); }
-  bool empty() const { return refs_.empty(); }
+  std::size_t size() const { return refs_.size() - holes_; }
+  bool empty() const { return size() == 0; }
   // The handles in id order.
   std::span<const DocRef> refs() const;
 
   // Adds a document whose id none here has (the caller's index makes sure).
   void add(DocRef ref);
-  // Takes out the document with this id, if it is here: O(log n) to find it
-  // and a shift of the handles after it.
+  // Takes out the document with this id, if it is here: O(log n). Its handle
+  // is released at once and leaves a hole, closed with the others when the
+  // order is next read, so an undo taking out many one at a time shifts the
+  // handles once, not once each.
   void remove(std::string_view id);
   // Takes out every document named in ids (sorted or not, any not here
   // ignored) in one pass over the handles: O(k log n + n).
@@ -65,9 +67,15 @@ public:
   void clear();
 
 private:
-  // Sorts the documents added since the order was last read and merges them in.
+  // Closes the holes, then sorts the documents added since the order was
+  // last read and merges them in.
   void settle() const;
+  void closeHoles() const;
+  // The place of the first document at or after id among the sorted ones,
+  // passing over holes; sorted_ when there is none.
+  std::size_t lowerBound(std::string_view id) const;
 
-  mutable std::vector<DocRef> refs_;
-  mutable std::size_t sorted_ = 0; // refs_[0, sorted_) is in id order
+  mutable std::vector<DocRef> refs_; // a hole is an empty handle
+  mutable std::size_t sorted_ = 0;   // refs_[0, sorted_) is in id order, holes aside
+  mutable std::size_t holes_ = 0;
 };

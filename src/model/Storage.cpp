@@ -4,6 +4,7 @@
 #include "NumberText.h"
 #include "win32_error.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -222,6 +223,88 @@ DocRef Storage::restore(const std::string& id, const std::string& name) {
   if (observer_)
     observer_->inserted(ref);
   return ref;
+}
+
+std::vector<std::string> Storage::createAll(const std::vector<std::string>& names) {
+  std::vector<std::string> ids;
+  std::vector<DocRef> added;
+  ids.reserve(names.size());
+  added.reserve(names.size());
+  for (const std::string& name : names) {
+    DocRef ref(makeDocument());
+    if (!name.empty())
+      ref->setName(name);
+    if (!index_.insert(ref.get()))
+      throw std::logic_error(CreateFailure);
+    adopt(*ref.get());
+    ids.emplace_back(ref->idText());
+    entries_.add(ref);
+    added.push_back(std::move(ref));
+  }
+  edited_ = edited_ || !added.empty();
+  if (observer_ && !added.empty())
+    observer_->insertedAll(added);
+  return ids;
+}
+
+std::vector<DocRef>
+Storage::restoreAll(const std::vector<std::pair<std::string, std::string>>& idsAndNames) {
+  // Every id is checked before any document goes in, so a refusal adds nothing.
+  IdIndex given;
+  std::vector<DocRef> added;
+  added.reserve(idsAndNames.size());
+  for (const auto& [id, name] : idsAndNames) {
+    DocRef ref(makeDocument());
+    if (id.empty() || index_.find(id))
+      throw std::logic_error(CreateFailure);
+    ref->setId(id);
+    ref->setName(name);
+    if (!given.insert(ref.get()))
+      throw std::logic_error(CreateFailure);
+    added.push_back(std::move(ref));
+  }
+  for (const DocRef& ref : added) {
+    index_.insert(ref.get());
+    adopt(*ref.get());
+    entries_.add(ref);
+  }
+  edited_ = edited_ || !added.empty();
+  if (observer_ && !added.empty())
+    observer_->insertedAll(added);
+  return added;
+}
+
+void Storage::removeAll(const std::vector<std::string>& ids) {
+  std::vector<DocRef> taken;
+  taken.reserve(ids.size());
+  for (const std::string& id : ids)
+    if (Document* found = index_.find(id))
+      taken.emplace_back(found);
+  // An id given twice is one document.
+  std::sort(taken.begin(), taken.end(),
+            [](const DocRef& a, const DocRef& b) { return a.get() < b.get(); });
+  taken.erase(std::unique(taken.begin(), taken.end(),
+                          [](const DocRef& a, const DocRef& b) { return a.get() == b.get(); }),
+              taken.end());
+  if (taken.empty())
+    return;
+  // In the order remove() keeps: frames closed and the observer told while
+  // the documents are still in the library.
+  for (const DocRef& ref : taken)
+    if (OpenFrame* frame = ref->openFrame())
+      frame->destroyFrame();
+  if (observer_)
+    observer_->removedAll(taken);
+  std::vector<std::string_view> gone;
+  gone.reserve(taken.size());
+  for (const DocRef& ref : taken) {
+    index_.erase(ref->idText());
+    gone.push_back(ref->idText());
+  }
+  entries_.removeAll(std::move(gone));
+  for (const DocRef& ref : taken)
+    release(*ref.get());
+  edited_ = true;
 }
 
 DocRef Storage::lookup(const std::string& id) const { return DocRef(index_.find(id)); }

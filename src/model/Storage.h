@@ -16,6 +16,16 @@ public:
   virtual void inserted(const DocRef& ref) = 0;
   virtual void removed(const DocRef& ref) = 0;
   virtual void nameChanged(const DocRef& ref) = 0;
+  // Many documents at once, for an import and its undo; each one as above
+  // unless an observer takes them together.
+  virtual void insertedAll(const std::vector<DocRef>& refs) {
+    for (const DocRef& ref : refs)
+      inserted(ref);
+  }
+  virtual void removedAll(const std::vector<DocRef>& refs) {
+    for (const DocRef& ref : refs)
+      removed(ref);
+  }
 };
 
 // What a load had to leave behind, and where the untouched copy of the file is.
@@ -63,6 +73,16 @@ public:
   // undone; the caller gives it back its content through its setters. Throws
   // std::logic_error when the id is empty or taken.
   DocRef restore(const std::string& id, const std::string& name);
+  // The same for many documents at once, as an import, its undo and its redo
+  // make them: O(k log k + n) for k documents in a library of n, where one at
+  // a time costs a shift of the library's order each. The observer hears
+  // them together (insertedAll, removedAll). createAll answers the new ids
+  // in the order of the names; restoreAll the documents in the order given,
+  // and adds none when an id is empty, taken or given twice.
+  std::vector<std::string> createAll(const std::vector<std::string>& names);
+  std::vector<DocRef> restoreAll(const std::vector<std::pair<std::string, std::string>>& idsAndNames);
+  // Ids not in the library are passed over.
+  void removeAll(const std::vector<std::string>& ids);
   virtual int count() const { return static_cast<int>(entries_.size()); }
   virtual bool readAll(File& file);
   virtual bool writeAll(File& file) const;
