@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <uuid/uuid.h>
 
@@ -79,6 +80,13 @@ void ObserverList::push_back(DocumentObserver* observer) {
 
 void ObserverList::erase(DocumentObserver* observer) {
   size_ = static_cast<std::uint32_t>(std::remove(data_, data_ + size_, observer) - data_);
+}
+
+void ObserverList::eraseAll(std::span<DocumentObserver* const> sorted) {
+  const auto gone = [sorted](DocumentObserver* observer) {
+    return std::binary_search(sorted.begin(), sorted.end(), observer, std::less<>());
+  };
+  size_ = static_cast<std::uint32_t>(std::remove_if(data_, data_ + size_, gone) - data_);
 }
 
 void Document::addObserver(DocumentObserver& observer) { observers_.push_back(&observer); }

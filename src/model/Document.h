@@ -29,6 +29,8 @@ public:
   void push_back(DocumentObserver* observer);
   // Removes every occurrence, keeping the others in order.
   void erase(DocumentObserver* observer);
+  // Removes every occurrence of each observer in sorted, keeping the others in order.
+  void eraseAll(std::span<DocumentObserver* const> sorted);
 
 private:
   DocumentObserver* near_[2] = {};
@@ -68,6 +70,8 @@ public:
 
   void addObserver(DocumentObserver& observer);
   void removeObserver(DocumentObserver& observer);
+  // removeObserver for each of many (sorted by address) in one pass over the list.
+  void removeObservers(std::span<DocumentObserver* const> sorted) { observers_.eraseAll(sorted); }
   std::span<DocumentObserver* const> observers() const { return observers_.all(); }
 
   OpenFrame* openFrame() const { return openFrame_; }

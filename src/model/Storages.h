@@ -47,6 +47,8 @@ protected:
   void finishRecords(const DocRef* records, std::size_t count) override;
 
 private:
+  void leaveObserverLists();
+
   ReceiptBatchRead batch_;
   std::vector<Receipt*> group_;
 };

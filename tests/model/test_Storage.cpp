@@ -589,3 +589,38 @@ TEST_F(StorageTest, ManyDocumentsAtOnceLeaveTheLibraryAsOneAtATime) {
   single.save();
   EXPECT_EQ(readBytes(materialsPath), readBytes(singlePath));
 }
+
+// The receipts a closing library takes with it leave the observer lists of
+// their materials and norms; one still held elsewhere stays in them, once for
+// each entry naming the material, and the uses of the dead are released.
+TEST_F(StorageTest, ReceiptsClosedWithTheirLibraryLeaveTheirMaterialsLists) {
+  writeBytes(materialsPath,
+             materialRecord(MaterialA, "a", 300) + materialRecord(MaterialB, "b", 900));
+  writeBytes(normsPath, normRecord(NormN));
+  writeBytes(receiptsPath, receiptRecord("r1", NormN, {MaterialA, MaterialB, MaterialA}) +
+                               receiptRecord("r2", NormN, {MaterialB, MaterialA}) +
+                               receiptRecord("r3", "", {MaterialA}));
+  MaterialStorage materials;
+  NormStorage norms;
+  materials.load(materialsPath);
+  norms.load(normsPath);
+  RecordingObserver window;
+  const MaterialRef a = materials.lookupTyped(MaterialA);
+  a->addObserver(window);
+  ReceiptRef held;
+  {
+    ReceiptStorage receipts;
+    receipts.load(receiptsPath);
+    held = receipts.lookupTyped("r2");
+  }
+  const auto heldAsObserver = static_cast<DocumentObserver*>(held.get());
+  EXPECT_EQ(std::vector<DocumentObserver*>(a->observers().begin(), a->observers().end()),
+            (std::vector<DocumentObserver*>{&window, heldAsObserver}));
+  const MaterialRef b = materials.lookupTyped(MaterialB);
+  EXPECT_EQ(std::vector<DocumentObserver*>(b->observers().begin(), b->observers().end()),
+            (std::vector<DocumentObserver*>{heldAsObserver}));
+  EXPECT_EQ(a->useCount(), 1);
+  EXPECT_EQ(norms.lookupTyped(NormN)->observers().size(), 1u);
+  a->setPrice(1000);
+  EXPECT_EQ(held->mixPrice(), (1000 * held->shareAt(1) + 900 * held->shareAt(0)) / 103.5);
+}
