@@ -37,7 +37,7 @@ void Document::setId(std::string_view id) const {
 
 std::string_view Document::idText() const {
   if (idLength_ == 0)
-    return id();
+    setId(newDocumentId());
   if (idLength_ > KeptIdLength)
     return *idString_;
   return std::string_view(idBytes_, idLength_);

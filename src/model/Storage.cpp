@@ -199,7 +199,7 @@ std::string Storage::create(const std::string& name) {
   DocRef ref(makeDocument());
   if (!name.empty())
     ref->setName(name);
-  const std::string id = ref->id();
+  std::string id(ref->idText());
   if (!index_.insert(ref.get()))
     throw std::logic_error(CreateFailure);
   entries_.add(ref);
