@@ -1,10 +1,18 @@
 #include "BenchLibraries.h"
 
 #include "Cp1251.h"
+#include "Libraries.h"
 #include "Storages.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
 #include <random>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+
+extern char** environ;
 
 void BenchLibraries::load(const Paths& paths) {
   materials.load(paths.materials);
@@ -88,4 +96,30 @@ std::string fillLibraries(MaterialStorage& materials, NormStorage& norms, Receip
   }
 
   return materialIds[0];
+}
+
+int runQuietly(const std::vector<std::string>& args, rusage& usage) {
+  std::vector<char*> argv;
+  for (const std::string& arg : args)
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t child = 0;
+  const int started = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0)
+    throw std::runtime_error("can't start " + args[0]);
+  int status = 0;
+  usage = {};
+  ::wait4(child, &status, 0, &usage);
+  return status;
+}
+
+void loadOnlyAndLeave(const std::string& folder) {
+  Libraries libraries;
+  const bool whole = libraries.load(folder).empty() && libraries.dataLosses().empty();
+  std::_Exit(whole ? 0 : 1);
 }

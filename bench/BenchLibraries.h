@@ -4,6 +4,8 @@
 
 #include <array>
 #include <string>
+#include <sys/resource.h>
+#include <vector>
 
 // How large a generated library trio is.
 struct BenchLibrarySize {
@@ -43,3 +45,13 @@ std::string generateLibraries(const Paths& paths,
 // chooses; answers material 0's id. The tests' in-memory libraries come from here.
 std::string fillLibraries(MaterialStorage& materials, NormStorage& norms, ReceiptStorage& receipts,
                           const BenchLibrarySize& size = BenchLibrarySize::Full);
+
+// Runs args[0] with args as its arguments, its output thrown away, and waits
+// for it: answers its wait status, and the kernel's count of its time and
+// peak memory through usage. Throws std::runtime_error when it cannot start.
+int runQuietly(const std::vector<std::string>& args, rusage& usage);
+
+// The model's load of the folder alone, as a process of its own makes it, then
+// the process's end without the release of the documents: exit code 0 when
+// all three libraries loaded whole.
+[[noreturn]] void loadOnlyAndLeave(const std::string& folder);

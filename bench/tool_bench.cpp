@@ -13,17 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -46,22 +42,9 @@ double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_u
 
 // Runs the tool with its output thrown away; its processor time comes from the kernel.
 Seconds runTool(const std::vector<std::string>& args, int expectedCode) {
-  std::vector<char*> argv;
-  for (const std::string& arg : args)
-    argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   const Clock::time_point start = Clock::now();
-  pid_t child = 0;
-  if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-    throw std::runtime_error("can't start " + args[0]);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
   rusage usage{};
-  ::wait4(child, &status, 0, &usage);
+  const int status = runQuietly(args, usage);
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != expectedCode)
     throw std::runtime_error(args[1] + " ended with " + std::to_string(WEXITSTATUS(status)));
@@ -93,11 +76,8 @@ int main(int argc, char** argv) {
   // The model's load alone in a fresh process, as the tool's check runs: a
   // process of its own pays for its memory's first touch, which a load
   // repeated in this process does not.
-  if (argc == 3 && std::string(argv[1]) == "--load-only") {
-    Libraries libraries;
-    const bool whole = libraries.load(argv[2]).empty() && libraries.dataLosses().empty();
-    std::_Exit(whole ? 0 : 1);
-  }
+  if (argc == 3 && std::string(argv[1]) == "--load-only")
+    loadOnlyAndLeave(argv[2]);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   std::string pattern = (fs::temp_directory_path() / "korvell-tool-bench-XXXXXX").string();
   if (!mkdtemp(pattern.data()))

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <uuid/uuid.h>
 
@@ -13,28 +14,37 @@ Document::Document(std::string defaultName) : name_(std::move(defaultName)) {}
 Document::~Document() = default;
 
 const std::string& Document::id() const {
-  // A fresh id costs a system call; a library's load would make and drop one per record.
-  if (id_.empty())
-    setId(newDocumentId());
-  return id_;
+  if (!idString_) {
+    // A fresh id costs a system call; a library's load would make and drop one per record.
+    if (idLength_ == 0)
+      setId(newDocumentId());
+    if (!idString_)
+      idString_ = std::make_unique<std::string>(idBytes_, idLength_);
+  }
+  return *idString_;
 }
 
 void Document::setId(std::string_view id) const {
-  id_.assign(id);
   const bool kept = id.size() <= KeptIdLength;
   idLength_ = static_cast<std::uint8_t>(kept ? id.size() : KeptIdLength + 1);
-  if (kept)
+  if (kept) {
     std::memcpy(idBytes_, id.data(), id.size());
+    idString_.reset();
+  } else {
+    idString_ = std::make_unique<std::string>(id);
+  }
 }
 
 std::string_view Document::idText() const {
-  if (idLength_ > KeptIdLength || id_.empty())
-    return id();
+  if (idLength_ == 0)
+    setId(newDocumentId());
+  if (idLength_ > KeptIdLength)
+    return *idString_;
   return std::string_view(idBytes_, idLength_);
 }
 
 void Document::write(File& file) const {
-  file.writeText(id());
+  file.writeText(idText());
   file.writeText("\n");
   file.writeText(name_);
   file.writeText("\n");
@@ -44,6 +54,7 @@ bool Document::read(File&) { return true; }
 
 void Document::setName(const std::string& name) {
   name_ = singleLine(name);
+  noteEdit();
   // Observers are called by index: a callback may not remove observers, but it may add some.
   for (std::size_t i = 0; i < observers_.size(); ++i)
     observers_[i]->nameChanged(id());
@@ -69,6 +80,13 @@ void ObserverList::push_back(DocumentObserver* observer) {
 
 void ObserverList::erase(DocumentObserver* observer) {
   size_ = static_cast<std::uint32_t>(std::remove(data_, data_ + size_, observer) - data_);
+}
+
+void ObserverList::eraseAll(std::span<DocumentObserver* const> sorted) {
+  const auto gone = [sorted](DocumentObserver* observer) {
+    return std::binary_search(sorted.begin(), sorted.end(), observer, std::less<>());
+  };
+  size_ = static_cast<std::uint32_t>(std::remove_if(data_, data_ + size_, gone) - data_);
 }
 
 void Document::addObserver(DocumentObserver& observer) { observers_.push_back(&observer); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,6 +29,8 @@ public:
   void push_back(DocumentObserver* observer);
   // Removes every occurrence, keeping the others in order.
   void erase(DocumentObserver* observer);
+  // Removes every occurrence of each observer in sorted, keeping the others in order.
+  void eraseAll(std::span<DocumentObserver* const> sorted);
 
 private:
   DocumentObserver* near_[2] = {};
@@ -38,9 +41,10 @@ private:
 
 // What every library document has: a name, a permanent id, the counts of
 // handles and of receipt references, the frame that shows it and its observers.
-// Texts are code page 1251 bytes. Each starts a cache line, so that what a
-// receipt naming it touches (below) is two lines, never three.
-class alignas(64) Document {
+// Texts are code page 1251 bytes. A library holds a million of them, so each
+// keeps its id once, in its own bytes, and no padding: what a receipt naming
+// it touches (below) is its first 88 bytes, which prefetchDocument brings in.
+class Document {
 public:
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;
@@ -51,10 +55,12 @@ public:
   virtual ~Document();
 
   const std::string& name() const { return name_; }
+  // The id as a string of its own, made on the first call for a document
+  // whose id is kept in its bytes: prefer idText where a view serves.
   const std::string& id() const;
   // The same text as id(), read from the bytes the document keeps of any usual
   // id beside its counts: an index's probe or a receipt's write finds it there
-  // without a cache miss of its own.
+  // without a cache miss of its own, and nothing is made.
   std::string_view idText() const;
   std::int32_t refCount() const { return refCount_; }
   std::int32_t useCount() const { return useCount_; }
@@ -64,6 +70,8 @@ public:
 
   void addObserver(DocumentObserver& observer);
   void removeObserver(DocumentObserver& observer);
+  // removeObserver for each of many (sorted by address) in one pass over the list.
+  void removeObservers(std::span<DocumentObserver* const> sorted) { observers_.eraseAll(sorted); }
   std::span<DocumentObserver* const> observers() const { return observers_.all(); }
 
   OpenFrame* openFrame() const { return openFrame_; }
@@ -85,10 +93,17 @@ protected:
   // Inline for the usual case of nobody listening: reading one material raises
   // its later sieves one at a time, some sixty announcements a record.
   void notifyChanged(std::uint32_t flags, std::int32_t index) {
+    noteEdit();
     if (!observers_.empty())
       notifyObservers(flags, index);
   }
   void noteDamageOnRead() { damagedOnRead_ = true; }
+  // Tells the library holding the document that its file no longer says what
+  // it holds. Every setter reaches it, through notifyChanged or directly.
+  void noteEdit() {
+    if (edited_)
+      *edited_ = true;
+  }
 
 private:
   friend class DocRef;
@@ -103,14 +118,18 @@ private:
   std::int32_t refCount_ = 0;
   std::int32_t useCount_ = 0;
   ObserverList observers_;
-  // The id's bytes once more, when it is no longer than this: its text's own
-  // block would be one cache miss more for every lookup a load makes.
+  // The id's bytes, when it is no longer than this (a usual id has 36): a
+  // block of its own would be one cache miss more for every lookup a load makes.
   static constexpr std::size_t KeptIdLength = 39;
   mutable char idBytes_[KeptIdLength] = {};
   mutable std::uint8_t idLength_ = 0; // of idBytes_, or more than KeptIdLength when not kept
-  // Made on first use: a document read from a file takes its id from there.
-  mutable std::string id_;
+  // The id as a string: made by id() on first use for a kept id, the only
+  // copy of a longer one. A new document's id is made on first use too: a
+  // library's load would make and drop one per record.
+  mutable std::unique_ptr<std::string> idString_;
   OpenFrame* openFrame_ = nullptr;
+  // The flag of the library that holds the document, set by the library, or none.
+  bool* edited_ = nullptr;
   std::string name_;
   bool damagedOnRead_ = false;
 };
@@ -118,9 +137,12 @@ private:
 // Brings a document's counts, observers and id into the cache, for a pass over
 // many documents that would otherwise miss on each in turn.
 inline void prefetchDocument(const Document* document) {
+  // The counts, the observers and the id's bytes lie in the first 88 bytes,
+  // across two cache lines or three.
   const char* const bytes = reinterpret_cast<const char*>(document);
   __builtin_prefetch(bytes);
   __builtin_prefetch(bytes + 64);
+  __builtin_prefetch(bytes + 87);
 }
 
 // A text that can be stored as one line of a record.

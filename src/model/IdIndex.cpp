@@ -89,7 +89,7 @@ void IdIndex::grow() {
 bool IdIndex::insert(Document* document) {
   if (2 * (count_ + 1) > slots_.size())
     grow();
-  const std::string_view id = document->id();
+  const std::string_view id = document->idText();
   const std::uint64_t hash = hashOf(id);
   const std::size_t i = probe(id, hash);
   if (slots_[i].document)

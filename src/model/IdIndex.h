@@ -17,7 +17,7 @@ struct IdLookup {
 // A library's documents by id, for the lookups a load makes by the hundred
 // thousand (every receipt entry names a material). One flat table probed in
 // line, so a lookup costs about one cache miss where a node-based map costs
-// several: the ordered map stays the library's order, this only finds.
+// several: the library's order (IdOrder) is kept apart, this only finds.
 class IdIndex {
 public:
   Document* find(std::string_view id) const;

@@ -101,7 +101,7 @@ std::vector<DataLoss> Libraries::dataLosses() const {
   return losses;
 }
 
-std::vector<LibraryProblem> Libraries::save() {
+std::vector<LibraryProblem> Libraries::save(SaveScope scope) {
   if (!exists())
     return {};
   const LibraryKind kinds[] = {LibraryKind::Materials, LibraryKind::Norms, LibraryKind::Receipts};
@@ -109,6 +109,8 @@ std::vector<LibraryProblem> Libraries::save() {
   // All three are written before any is put in place, so a full disk never
   // leaves receipts on disk that name materials the disk does not have.
   for (std::size_t i = 0; i < storages.size(); ++i) {
+    if (scope == SaveScope::Changed && !storages[i]->needsSave())
+      continue; // commitSave leaves a library it did not prepare as it is
     try {
       storages[i]->prepareSave();
     } catch (const std::exception& error) {
@@ -136,8 +138,8 @@ void Libraries::close() {
   norms_.reset();
 }
 
-std::vector<LibraryProblem> Libraries::saveAndClose() {
-  std::vector<LibraryProblem> problems = save();
+std::vector<LibraryProblem> Libraries::saveAndClose(SaveScope scope) {
+  std::vector<LibraryProblem> problems = save(scope);
   close();
   return problems;
 }

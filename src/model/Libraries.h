@@ -11,6 +11,11 @@ class NormStorage;
 class ReceiptStorage;
 class StorageObserver;
 
+// Which libraries a save writes: those whose files no longer say what they
+// hold (Storage::needsSave), or every one loaded, so the writer's bytes can be
+// compared with the reader's.
+enum class SaveScope { Changed, Everything };
+
 // Which of the three libraries a problem concerns.
 enum class LibraryKind { Materials, Norms, Receipts };
 
@@ -60,14 +65,16 @@ public:
                                    LoadMode mode = LoadMode::Edit);
   // What the loads had to drop, one per library that dropped something.
   std::vector<DataLoss> dataLosses() const;
-  // Writes every loaded library beside its file, then puts them in place in
-  // the order materials, norms, receipts; when one cannot be written none is
-  // replaced, and the one problem names it. The libraries stay open.
-  std::vector<LibraryProblem> save();
+  // Writes every loaded library in scope beside its file, then puts them in
+  // place in the order materials, norms, receipts; when one cannot be written
+  // none is replaced, and the one problem names it. The libraries stay open.
+  // A library loaded whole and not changed since is left alone: its file
+  // already holds what a save would write, and a million documents took seconds.
+  std::vector<LibraryProblem> save(SaveScope scope = SaveScope::Changed);
   // Destroys receipts, materials, norms in that order, saving nothing.
   void close();
   // save(), then close(). Libraries that were never read are left untouched on disk.
-  std::vector<LibraryProblem> saveAndClose();
+  std::vector<LibraryProblem> saveAndClose(SaveScope scope = SaveScope::Changed);
 
   bool exists() const { return materials_ != nullptr; }
   // Each library once read; none before the load, after the close, or for a

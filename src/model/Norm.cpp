@@ -70,8 +70,10 @@ double Norm::setLower(int sieve, double x) {
 }
 
 void Norm::setRequirement(int index, const std::string& text) {
-  if (index >= 0 && index < RequirementCount)
+  if (index >= 0 && index < RequirementCount) {
     requirements_[index] = singleLine(text);
+    noteEdit();
+  }
 }
 
 void Norm::write(File& file) const {

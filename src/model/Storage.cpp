@@ -4,6 +4,7 @@
 #include "NumberText.h"
 #include "win32_error.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -187,6 +188,9 @@ Storage::Storage(std::string keyword) : keyword_(std::move(keyword)) {}
 // Handles go first, so documents no one else holds are destroyed before the file closes.
 Storage::~Storage() {
   abandonSave();
+  // A document someone still holds outlives the flag it reports to.
+  for (const DocRef& ref : entries_.refs())
+    release(*ref.get());
   index_.clear();
   entries_.clear();
 }
@@ -195,49 +199,134 @@ std::string Storage::create(const std::string& name) {
   DocRef ref(makeDocument());
   if (!name.empty())
     ref->setName(name);
-  const std::string id = ref->id();
-  if (entries_.count(id))
+  std::string id(ref->idText());
+  if (!index_.insert(ref.get()))
     throw std::logic_error(CreateFailure);
-  entries_.emplace(id, ref);
-  index_.insert(ref.get());
+  entries_.add(ref);
+  adopt(*ref.get());
+  edited_ = true;
   if (observer_)
     observer_->inserted(ref);
   return id;
 }
 
 DocRef Storage::restore(const std::string& id, const std::string& name) {
-  if (id.empty() || entries_.count(id))
+  if (id.empty() || index_.find(id))
     throw std::logic_error(CreateFailure);
   DocRef ref(makeDocument());
   ref->setId(id);
   ref->setName(name);
-  entries_.emplace(id, ref);
   index_.insert(ref.get());
+  entries_.add(ref);
+  adopt(*ref.get());
+  edited_ = true;
   if (observer_)
     observer_->inserted(ref);
   return ref;
 }
 
+std::vector<std::string> Storage::createAll(const std::vector<std::string>& names) {
+  std::vector<std::string> ids;
+  std::vector<DocRef> added;
+  ids.reserve(names.size());
+  added.reserve(names.size());
+  for (const std::string& name : names) {
+    DocRef ref(makeDocument());
+    if (!name.empty())
+      ref->setName(name);
+    if (!index_.insert(ref.get()))
+      throw std::logic_error(CreateFailure);
+    adopt(*ref.get());
+    ids.emplace_back(ref->idText());
+    entries_.add(ref);
+    added.push_back(std::move(ref));
+  }
+  edited_ = edited_ || !added.empty();
+  if (observer_ && !added.empty())
+    observer_->insertedAll(added);
+  return ids;
+}
+
+std::vector<DocRef>
+Storage::restoreAll(const std::vector<std::pair<std::string, std::string>>& idsAndNames) {
+  // Every id is checked before any document goes in, so a refusal adds nothing.
+  IdIndex given;
+  std::vector<DocRef> added;
+  added.reserve(idsAndNames.size());
+  for (const auto& [id, name] : idsAndNames) {
+    DocRef ref(makeDocument());
+    if (id.empty() || index_.find(id))
+      throw std::logic_error(CreateFailure);
+    ref->setId(id);
+    ref->setName(name);
+    if (!given.insert(ref.get()))
+      throw std::logic_error(CreateFailure);
+    added.push_back(std::move(ref));
+  }
+  for (const DocRef& ref : added) {
+    index_.insert(ref.get());
+    adopt(*ref.get());
+    entries_.add(ref);
+  }
+  edited_ = edited_ || !added.empty();
+  if (observer_ && !added.empty())
+    observer_->insertedAll(added);
+  return added;
+}
+
+void Storage::removeAll(const std::vector<std::string>& ids) {
+  std::vector<DocRef> taken;
+  taken.reserve(ids.size());
+  for (const std::string& id : ids)
+    if (Document* found = index_.find(id))
+      taken.emplace_back(found);
+  // An id given twice is one document.
+  std::sort(taken.begin(), taken.end(),
+            [](const DocRef& a, const DocRef& b) { return a.get() < b.get(); });
+  taken.erase(std::unique(taken.begin(), taken.end(),
+                          [](const DocRef& a, const DocRef& b) { return a.get() == b.get(); }),
+              taken.end());
+  if (taken.empty())
+    return;
+  // In the order remove() keeps: frames closed and the observer told while
+  // the documents are still in the library.
+  for (const DocRef& ref : taken)
+    if (OpenFrame* frame = ref->openFrame())
+      frame->destroyFrame();
+  if (observer_)
+    observer_->removedAll(taken);
+  std::vector<std::string_view> gone;
+  gone.reserve(taken.size());
+  for (const DocRef& ref : taken) {
+    index_.erase(ref->idText());
+    gone.push_back(ref->idText());
+  }
+  entries_.removeAll(std::move(gone));
+  for (const DocRef& ref : taken)
+    release(*ref.get());
+  edited_ = true;
+}
+
 DocRef Storage::lookup(const std::string& id) const { return DocRef(index_.find(id)); }
 
 void Storage::remove(const std::string& id) {
-  const auto found = entries_.find(id);
-  if (found == entries_.end())
+  const DocRef ref(index_.find(id));
+  if (!ref)
     return;
-  const DocRef ref = found->second;
   if (OpenFrame* frame = ref->openFrame())
     frame->destroyFrame();
   if (observer_)
     observer_->removed(ref);
   index_.erase(id);
-  entries_.erase(id);
+  entries_.remove(id);
+  release(*ref.get());
+  edited_ = true;
 }
 
 void Storage::rename(const std::string& id, const std::string& newName) {
-  const auto found = entries_.find(id);
-  if (found == entries_.end())
+  const DocRef ref(index_.find(id));
+  if (!ref)
     return;
-  const DocRef ref = found->second;
   ref->setName(newName);
   if (observer_)
     observer_->nameChanged(ref);
@@ -339,7 +428,8 @@ void Storage::putIn(std::vector<DocRef>& records) {
   finishRecords(taken.data(), taken.size());
   for (const DocRef& ref : taken) {
     // Files are written in id order, so a record read normally goes last.
-    entries_.emplace_hint(entries_.end(), ref->id(), ref);
+    entries_.add(ref);
+    adopt(*ref.get());
     droppedWhileReading_ += ref->droppedOnRead();
     damagedWhileReading_ += ref->damagedOnRead();
     if (observer_)
@@ -348,9 +438,7 @@ void Storage::putIn(std::vector<DocRef>& records) {
 }
 
 bool Storage::writeAll(File& file) const {
-  for (const auto& [id, ref] : entries_) {
-    if (!ref)
-      continue;
+  for (const DocRef& ref : entries_.refs()) {
     file.writeText(keyword_);
     file.writeText("\n");
     ref->write(file);
@@ -415,13 +503,15 @@ void Storage::read() {
   // in the cache: a second walk over a large library cost a tenth of its load.
   // Documents held from before this load, if any, count as well.
   int droppedBefore = 0;
-  for (const auto& [id, ref] : entries_)
+  for (const DocRef& ref : entries_.refs())
     droppedBefore += ref->droppedOnRead();
   droppedWhileReading_ = damagedWhileReading_ = droppedRecords_ = 0;
   // However reading ends, the file stays as it is on disk: a File cuts only
   // what it wrote. A library not read to its end is never loaded, so never saved.
   const auto finish = [this, droppedBefore] {
     noteLoss(droppedBefore);
+    // What was dropped or mended is in no file yet.
+    edited_ = edited_ || dataLoss_.has_value();
     chooseSaveMethod();
     loaded_ = true;
   };
@@ -508,6 +598,7 @@ void Storage::commitSave() {
   if (saveMethod_ == SaveMethod::InPlace) {
     prepared_ = false;
     file_.replaceContent(std::exchange(inPlace_, {}));
+    edited_ = false;
     return;
   }
   if (::rename(replacementPath_.c_str(), target_.c_str()) != 0) {
@@ -520,6 +611,7 @@ void Storage::commitSave() {
   // The new file is already locked by us; the old one goes with its lock.
   file_ = std::move(replacement_);
   replacementPath_.clear();
+  edited_ = false;
 }
 
 void Storage::abandonSave() {

@@ -3,8 +3,8 @@
 #include "DocRef.h"
 #include "File.h"
 #include "IdIndex.h"
+#include "IdOrder.h"
 
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +16,16 @@ public:
   virtual void inserted(const DocRef& ref) = 0;
   virtual void removed(const DocRef& ref) = 0;
   virtual void nameChanged(const DocRef& ref) = 0;
+  // Many documents at once, for an import and its undo; each one as above
+  // unless an observer takes them together.
+  virtual void insertedAll(const std::vector<DocRef>& refs) {
+    for (const DocRef& ref : refs)
+      inserted(ref);
+  }
+  virtual void removedAll(const std::vector<DocRef>& refs) {
+    for (const DocRef& ref : refs)
+      removed(ref);
+  }
 };
 
 // What a load had to leave behind, and where the untouched copy of the file is.
@@ -47,7 +57,7 @@ enum class LoadMode { Edit, Check };
 // stays locked from load until the storage is destroyed.
 class Storage {
 public:
-  using Entries = std::map<std::string, DocRef>;
+  using Entries = IdOrder;
 
   Storage(const Storage&) = delete;
   Storage& operator=(const Storage&) = delete;
@@ -63,6 +73,16 @@ public:
   // undone; the caller gives it back its content through its setters. Throws
   // std::logic_error when the id is empty or taken.
   DocRef restore(const std::string& id, const std::string& name);
+  // The same for many documents at once, as an import, its undo and its redo
+  // make them: O(k log k + n) for k documents in a library of n, where one at
+  // a time costs a shift of the library's order each. The observer hears
+  // them together (insertedAll, removedAll). createAll answers the new ids
+  // in the order of the names; restoreAll the documents in the order given,
+  // and adds none when an id is empty, taken or given twice.
+  std::vector<std::string> createAll(const std::vector<std::string>& names);
+  std::vector<DocRef> restoreAll(const std::vector<std::pair<std::string, std::string>>& idsAndNames);
+  // Ids not in the library are passed over.
+  void removeAll(const std::vector<std::string>& ids);
   virtual int count() const { return static_cast<int>(entries_.size()); }
   virtual bool readAll(File& file);
   virtual bool writeAll(File& file) const;
@@ -84,6 +104,11 @@ public:
   void abandonSave();
   void save();
   SaveMethod saveMethod() const { return saveMethod_; }
+  // Whether a save would write anything new: a document edited, added, removed
+  // or renamed since the load or the last save, or a load that dropped or mended
+  // something. A library loaded whole and left alone would be written back as
+  // it is, so an exit leaves its file untouched.
+  bool needsSave() const { return edited_; }
   StorageObserver* setObserver(StorageObserver* observer);
 
   const Entries& entries() const { return entries_; }
@@ -115,6 +140,9 @@ private:
   void noteLoss(int droppedBefore);
   void chooseSaveMethod();
   void openAbsent(const std::string& path);
+  // A document held by the library reports its edits here; one let go no longer does.
+  void adopt(Document& document) { document.edited_ = &edited_; }
+  static void release(Document& document) { document.edited_ = nullptr; }
 
   std::string keyword_;
   File file_;
@@ -131,6 +159,7 @@ private:
   Entries entries_;
   IdIndex index_; // the same documents, for lookup by id
   bool loaded_ = false;
+  bool edited_ = false; // see needsSave
   std::optional<DataLoss> dataLoss_;
   int droppedWhileReading_ = 0; // by the records readAll put in
   int damagedWhileReading_ = 0;

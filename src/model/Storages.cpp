@@ -1,5 +1,7 @@
 #include "Storages.h"
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -28,6 +30,29 @@ ReceiptStorage::ReceiptStorage(const ReceiptSources& sources) : sources_(sources
 ReceiptStorage::~ReceiptStorage() {
   if (receipts == this)
     receipts = nullptr;
+  leaveObserverLists();
+}
+
+// Each receipt dying takes itself out of the observer list of every material
+// it names, a scan of that list each: with one material in all of them the
+// close of a large library was quadratic, seconds at the exit. The receipts
+// only the library holds leave every list in one pass first; their
+// destructors then find nothing of theirs left to take out.
+void ReceiptStorage::leaveObserverLists() {
+  std::vector<DocumentObserver*> dying;
+  for (const DocRef& ref : entries().refs())
+    if (ref->refCount() == 1)
+      dying.push_back(static_cast<Receipt*>(ref.get()));
+  if (dying.empty())
+    return;
+  std::sort(dying.begin(), dying.end(), std::less<>());
+  const auto leave = [&dying](const Storage* storage) {
+    if (storage)
+      for (const DocRef& ref : storage->entries().refs())
+        ref->removeObservers(dying);
+  };
+  leave(MaterialStorage::instance());
+  leave(NormStorage::instance());
 }
 ReceiptStorage* ReceiptStorage::instance() { return receipts; }
 

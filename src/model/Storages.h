@@ -44,6 +44,8 @@ protected:
   void finishRecords(const DocRef* records, std::size_t count) override;
 
 private:
+  void leaveObserverLists();
+
   ReceiptSources sources_;
   ReceiptBatchRead batch_;
   std::vector<Receipt*> group_;

@@ -170,7 +170,8 @@ int pull(const std::string& url, const std::string& dir, bool replace, Libraries
     return NotSaved;
   }
   std::filesystem::remove_all(scratch, ignored);
-  const std::vector<LibraryProblem> problems = libraries.save();
+  // Every library is written: the folder's files become the database's, changed or not.
+  const std::vector<LibraryProblem> problems = libraries.save(SaveScope::Everything);
   for (const LibraryProblem& problem : problems)
     err += problemText(problem) + "\n";
   if (!problems.empty())

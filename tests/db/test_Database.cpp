@@ -193,7 +193,7 @@ TEST_F(DatabaseTest, TheToolsWriteAfterAnotherWritersChangeIsAConflict) {
   std::string err;
   ASSERT_EQ(loadDatabase(libraries, url(), err), Success) << err;
   const std::string first = libraries.receipts()->entries().begin()->first;
-  const std::string last = libraries.receipts()->entries().rbegin()->first;
+  const std::string last = libraries.receipts()->entries().refs().back()->id();
   PgConnection(url()).exec("UPDATE receipts SET revision = revision + 1 WHERE id = $1",
                            {PgParam::text(last)});
   libraries.receipts()->rename(first, "первый");

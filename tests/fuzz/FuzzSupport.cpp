@@ -180,7 +180,8 @@ LibraryTexts loadCheckSave(const LibraryTexts* originals) {
     checkMaterials(*materials);
     checkNorms(*norms);
     checkReceipts(*materials, *norms, *receipts);
-    const std::vector<LibraryProblem> problems = libraries.saveAndClose();
+    // Every library written, as a changed one would be: the cycle compares the writer with the reader.
+    const std::vector<LibraryProblem> problems = libraries.saveAndClose(SaveScope::Everything);
     require(problems.empty(), "the libraries save",
             problems.empty() ? "" : problems.front().path + ": " + problems.front().systemText);
   }

@@ -302,4 +302,160 @@ TEST_F(LibrariesTest, ACheckOfAFolderInUseSaysSo) {
                   {Kind::ReceiptsLeft, LibraryKind::Receipts}});
 }
 
+
+// Which of the three files a save put new bytes in, by the file's identity:
+// a library saved is a new file renamed over the old one.
+struct FileStamp {
+  ino_t inode = 0;
+  std::int64_t modified = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stampOf(const std::string& path) {
+  struct stat status {};
+  ::stat(path.c_str(), &status);
+  return {status.st_ino, status.st_mtim.tv_sec * 1000000000LL + status.st_mtim.tv_nsec};
+}
+
+enum LibraryBit : unsigned { M = 1, N = 2, R = 4 };
+
+struct ExitCase {
+  const char* name;
+  std::function<void(Libraries&)> change; // between the load and the measured save
+  unsigned written;                      // libraries that must get new bytes
+  unsigned kept;                         // libraries whose files must stay as they are
+  std::function<void(const std::string& folder)> damage = {};
+};
+
+class ExitSave : public ::testing::TestWithParam<ExitCase> {};
+
+Material& firstMaterial(Libraries& libraries) {
+  return *MaterialRef(libraries.materials()->entries().begin()->second);
+}
+
+// An exit rewrites the libraries that changed or loaded damaged, and leaves
+// the others' files alone: not even a write is tried (a file size limit of one
+// byte would fail it).
+TEST_P(ExitSave, WritesTheLibrariesThatChangedAndOnlyThose) {
+  TempFolder place;
+  const std::string folder = place.path().string() + "/";
+  writeTrio(folder);
+  if (GetParam().damage)
+    GetParam().damage(folder);
+  const char* names[] = {MaterialStorage::FileName, NormStorage::FileName,
+                         ReceiptStorage::FileName};
+  Libraries libraries;
+  expectProblems(libraries.load(folder), {});
+  GetParam().change(libraries);
+  FileStamp before[3];
+  for (int i = 0; i < 3; ++i)
+    before[i] = stampOf(folder + names[i]);
+  const auto namesBefore = snapshot(place.path());
+  if (GetParam().written == 0) {
+    const FileSizeLimit limit(1);
+    ASSERT_TRUE(limit.set());
+    expectProblems(libraries.save(), {});
+    EXPECT_EQ(snapshot(place.path()), namesBefore);
+  } else {
+    expectProblems(libraries.save(), {});
+  }
+  for (int i = 0; i < 3; ++i) {
+    const bool same = stampOf(folder + names[i]) == before[i];
+    if (GetParam().written & (1u << i)) {
+      EXPECT_FALSE(same) << names[i] << " was not written";
+    }
+    if (GetParam().kept & (1u << i)) {
+      EXPECT_TRUE(same) << names[i] << " was written";
+    }
+  }
+  // Whatever was written reads back whole and is not written again.
+  libraries.close();
+  expectProblems(libraries.load(folder), {});
+  EXPECT_TRUE(libraries.dataLosses().empty());
+  for (Storage* storage : {static_cast<Storage*>(libraries.materials()),
+                           static_cast<Storage*>(libraries.norms()),
+                           static_cast<Storage*>(libraries.receipts())})
+    EXPECT_FALSE(storage->needsSave()) << storage->path();
+}
+
+Receipt& firstReceipt(Libraries& libraries) {
+  return *ReceiptRef(libraries.receipts()->entries().begin()->second);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ExitSave,
+    ::testing::Values(
+        ExitCase{"Nothing", [](Libraries&) {}, 0, M | N | R},
+        ExitCase{"OnlyLookedAt",
+                 [](Libraries& l) {
+                   firstReceipt(l).mixPassing();
+                   firstMaterial(l).setPrice(firstMaterial(l).pricePerTonne());
+                 },
+                 0, M | N | R},
+        ExitCase{"MaterialPrice", [](Libraries& l) { firstMaterial(l).setPrice(123); }, M, N},
+        ExitCase{"NormRequirement",
+                 [](Libraries& l) {
+                   Norm& norm = *NormRef(l.norms()->entries().begin()->second);
+                   norm.setRequirement(0, "<= 5");
+                 },
+                 N, M | R},
+        ExitCase{"ReceiptShare", [](Libraries& l) { firstReceipt(l).setShare(0, 40); }, R, M | N},
+        ExitCase{"Renamed",
+                 [](Libraries& l) {
+                   l.norms()->rename(l.norms()->entries().begin()->first, "other");
+                 },
+                 N, M},
+        ExitCase{"Created", [](Libraries& l) { l.norms()->create("new"); }, N, M | R},
+        ExitCase{"Removed",
+                 [](Libraries& l) {
+                   l.receipts()->remove(l.receipts()->entries().begin()->first);
+                 },
+                 R, M | N},
+        ExitCase{"RemovedAndRestored",
+                 [](Libraries& l) {
+                   const std::string id = l.norms()->create("spare");
+                   l.save();
+                   l.norms()->remove(id);
+                   l.norms()->restore(id, "spare");
+                 },
+                 N, M | R},
+        ExitCase{"SavedThenLeftAlone",
+                 [](Libraries& l) {
+                   firstMaterial(l).setPrice(123);
+                   l.save();
+                 },
+                 0, M | N | R},
+        ExitCase{"EditSavedThenUndone",
+                 [](Libraries& l) {
+                   const double price = firstMaterial(l).pricePerTonne();
+                   firstMaterial(l).setPrice(123);
+                   l.save();
+                   firstMaterial(l).setPrice(price);
+                 },
+                 M, N},
+        ExitCase{"DamagedOnLoad", [](Libraries&) {}, N, M | R,
+                 [](const std::string& folder) {
+                   const std::string path = folder + NormStorage::FileName;
+                   const std::string bytes = readBytes(path);
+                   writeBytes(path, bytes.substr(0, bytes.size() - 3));
+                 }}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// A document the library let go of, or that outlives it, no longer reports to it.
+TEST_F(LibrariesTest, ADocumentLetGoNoLongerMarksItsLibrary) {
+  writeTrio(folderPath());
+  Libraries libraries;
+  expectProblems(libraries.load(folderPath()), {});
+  const std::string id = libraries.norms()->create("gone");
+  const NormRef kept = libraries.norms()->lookupTyped(id);
+  libraries.norms()->remove(id);
+  expectProblems(libraries.save(), {});
+  kept->setName("still held");
+  EXPECT_FALSE(libraries.norms()->needsSave());
+  const NormRef survivor(libraries.norms()->lookupTyped(libraries.norms()->entries().begin()->first));
+  libraries.close();
+  survivor->setName("after the close");
+  EXPECT_EQ(survivor->name(), "after the close");
+}
+
 } // namespace

@@ -527,3 +527,100 @@ TEST_F(StorageTest, ReadReceiptsShowAndFollowTheirMix) {
   EXPECT_DOUBLE_EQ(last->mixPassing()[5], (55 * 10 + 50 * 20) * 0.01);
   last->removeObserver(observer);
 }
+
+// Many at once, as an import, its undo and its redo: the library ends as one
+// made a document at a time would, the observer hears each batch as one call,
+// and a batch with an id it cannot take adds nothing.
+TEST_F(StorageTest, ManyDocumentsAtOnceLeaveTheLibraryAsOneAtATime) {
+  struct BatchObserver : RecordingStorageObserver {
+    void insertedAll(const std::vector<DocRef>& refs) override {
+      log.push_back("inserted " + std::to_string(refs.size()));
+    }
+    void removedAll(const std::vector<DocRef>& refs) override {
+      log.push_back("removed " + std::to_string(refs.size()));
+    }
+  } tree;
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; ++i)
+    names.push_back("m" + std::to_string(i));
+  MaterialStorage materials;
+  materials.load(materialsPath);
+  const std::string kept = materials.create("kept");
+  materials.setObserver(&tree);
+  const std::vector<std::string> ids = materials.createAll(names);
+  ASSERT_EQ(ids.size(), names.size());
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    EXPECT_EQ(materials.lookup(ids[i])->name(), names[i]);
+
+  // Undone: every other one goes, an unknown id and one named twice among them.
+  std::vector<std::string> gone = {"unknown", ids[0]};
+  std::vector<std::pair<std::string, std::string>> back;
+  for (std::size_t i = 0; i < ids.size(); i += 2) {
+    gone.push_back(ids[i]);
+    back.emplace_back(ids[i], names[i]);
+  }
+  const DocRef held = materials.lookup(ids[0]);
+  materials.removeAll(gone);
+  EXPECT_EQ(materials.count(), 1 + 150);
+  EXPECT_FALSE(materials.lookup(ids[0]));
+  EXPECT_EQ(held->refCount(), 1);
+
+  // Refused whole: one id taken, one given twice, one empty.
+  for (const std::string& wrong : {ids[1], back.front().first, std::string()}) {
+    auto refused = back;
+    refused.emplace_back(wrong, "x");
+    EXPECT_THROW(materials.restoreAll(refused), std::logic_error) << wrong;
+    EXPECT_EQ(materials.count(), 1 + 150);
+  }
+  const std::vector<DocRef> restored = materials.restoreAll(back);
+  ASSERT_EQ(restored.size(), back.size());
+  EXPECT_EQ(restored.front()->id(), back.front().first);
+  EXPECT_EQ(tree.log, (std::vector<std::string>{"inserted 300", "removed 150", "inserted 150"}));
+
+  // The same documents one at a time, in another order, give the same file.
+  MaterialStorage single;
+  const std::string singlePath = folder.file("single.storage");
+  single.load(singlePath);
+  single.restore(kept, "kept");
+  for (std::size_t i = ids.size(); i-- > 0;)
+    single.restore(ids[i], names[i]);
+  ASSERT_EQ(materials.entries().size(), single.entries().size());
+  materials.save();
+  single.save();
+  EXPECT_EQ(readBytes(materialsPath), readBytes(singlePath));
+}
+
+// The receipts a closing library takes with it leave the observer lists of
+// their materials and norms; one still held elsewhere stays in them, once for
+// each entry naming the material, and the uses of the dead are released.
+TEST_F(StorageTest, ReceiptsClosedWithTheirLibraryLeaveTheirMaterialsLists) {
+  writeBytes(materialsPath,
+             materialRecord(MaterialA, "a", 300) + materialRecord(MaterialB, "b", 900));
+  writeBytes(normsPath, normRecord(NormN));
+  writeBytes(receiptsPath, receiptRecord("r1", NormN, {MaterialA, MaterialB, MaterialA}) +
+                               receiptRecord("r2", NormN, {MaterialB, MaterialA}) +
+                               receiptRecord("r3", "", {MaterialA}));
+  MaterialStorage materials;
+  NormStorage norms;
+  materials.load(materialsPath);
+  norms.load(normsPath);
+  RecordingObserver window;
+  const MaterialRef a = materials.lookupTyped(MaterialA);
+  a->addObserver(window);
+  ReceiptRef held;
+  {
+    ReceiptStorage receipts({&materials, &norms});
+    receipts.load(receiptsPath);
+    held = receipts.lookupTyped("r2");
+  }
+  const auto heldAsObserver = static_cast<DocumentObserver*>(held.get());
+  EXPECT_EQ(std::vector<DocumentObserver*>(a->observers().begin(), a->observers().end()),
+            (std::vector<DocumentObserver*>{&window, heldAsObserver}));
+  const MaterialRef b = materials.lookupTyped(MaterialB);
+  EXPECT_EQ(std::vector<DocumentObserver*>(b->observers().begin(), b->observers().end()),
+            (std::vector<DocumentObserver*>{heldAsObserver}));
+  EXPECT_EQ(a->useCount(), 1);
+  EXPECT_EQ(norms.lookupTyped(NormN)->observers().size(), 1u);
+  a->setPrice(1000);
+  EXPECT_EQ(held->mixPrice(), (1000 * held->shareAt(1) + 900 * held->shareAt(0)) / 103.5);
+}

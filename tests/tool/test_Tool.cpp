@@ -459,17 +459,13 @@ TEST_F(ToolTest, OptimizeWriteSavesWhatItPrinted) {
 }
 
 TEST_F(ToolTest, OptimizeWriteThatCannotSaveReplacesNothing) {
-  {
-    Libraries libraries;
-    libraries.load(dir());
-    libraries.materials()->create(std::string(20000, 'm'));
-    libraries.saveAndClose();
-  }
+  // The receipts the optimisation changes are the library that cannot be written.
+  const auto receiptsBytes = std::filesystem::file_size(path(ReceiptStorage::FileName));
   const auto before = snapshot(folder.path());
   ToolRun run;
   {
-    // Inherited by the tool: its new materials file cannot grow past the limit.
-    const FileSizeLimit limit(8192);
+    // Inherited by the tool: its new receipts file cannot grow past the limit.
+    const FileSizeLimit limit(receiptsBytes / 2);
     ASSERT_TRUE(limit.set());
     run = runTool({"optimize", dir(), "--write"});
   }

@@ -521,6 +521,9 @@ private slots:
       app->openDocument(kind, app->storage(kind)->entries().begin()->first);
     const DocRef material = app->storage(KindMaterial)->entries().begin()->second;
     QCOMPARE(frame()->childFrames().size(), 3);
+    // Each library changed, so the exit writes all three (one left alone stays as it is).
+    for (DocumentKind kind : {KindMaterial, KindNorm, KindReceipt})
+      app->storage(kind)->create("new");
 
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     QVERIFY(watch >= 0);
