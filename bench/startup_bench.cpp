@@ -8,15 +8,15 @@
 // Each run starts this executable again as a child that brings the program up
 // offscreen on one of the two folders and reports back through a pipe once the
 // libraries are in the trees; the time is taken from just before the fork.
-#include "Application.h"
-#include "CMainFrame.h"
+#include "shell/Application.h"
+#include "shell/CMainFrame.h"
 #include "Cp1251.h"
-#include "FolderPanel.h"
+#include "library/FolderPanel.h"
 #include "Libraries.h"
-#include "MessageBox.h"
-#include "ModalSeam.h"
+#include "platform/MessageBox.h"
+#include "platform/ModalSeam.h"
 #include "Storages.h"
-#include "StorageTreeView.h"
+#include "library/StorageTreeView.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -8,17 +8,17 @@
 // 2. The optimisation of a receipt of 25 materials no other of the 20,000
 //    receipts uses, in its window: the write-back of its 25 shares against the
 //    undo of the step that the optimisation recorded.
-#include "Application.h"
-#include "CChildFrame.h"
-#include "CMainFrame.h"
+#include "shell/Application.h"
+#include "documents/CChildFrame.h"
+#include "shell/CMainFrame.h"
 #include "Cp1251.h"
-#include "CReceiptView.h"
-#include "FolderPanel.h"
+#include "documents/CReceiptView.h"
+#include "library/FolderPanel.h"
 #include "Libraries.h"
-#include "ModalSeam.h"
+#include "platform/ModalSeam.h"
 #include "OptimizeComposition.h"
 #include "Storages.h"
-#include "StorageTreeView.h"
+#include "library/StorageTreeView.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "Application.h"
-#include "GuardedApplication.h"
+#include "shell/Application.h"
+#include "shell/GuardedApplication.h"
 #include "ProgramVersion.h"
-#include "TerminationSignals.h"
+#include "shell/TerminationSignals.h"
 
 #include <cstdio>
 #include <cstring>

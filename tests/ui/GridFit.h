@@ -3,7 +3,7 @@
 // Whether a grid cell shows its whole text: the width the kit itself asks for
 // to draw it without an ellipsis. The same for a column of a plain table view.
 
-#include "GridCtrl.h"
+#include "grid/GridCtrl.h"
 
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>

@@ -4,15 +4,15 @@
 // written through the model, settings kept out of the user's, and a started
 // program whose message boxes never wait for anyone.
 
-#include "Application.h"
-#include "CMainFrame.h"
+#include "shell/Application.h"
+#include "shell/CMainFrame.h"
 #include "Cp1251.h"
-#include "FolderPanel.h"
+#include "library/FolderPanel.h"
 #include "Libraries.h"
-#include "MessageBox.h"
-#include "ModalSeam.h"
+#include "platform/MessageBox.h"
+#include "platform/ModalSeam.h"
 #include "Storages.h"
-#include "StorageTreeView.h"
+#include "library/StorageTreeView.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -6,12 +6,12 @@
 
 #include "ShellFixture.h"
 
-#include "CChildFrame.h"
-#include "CChildView.h"
+#include "documents/CChildFrame.h"
+#include "documents/CChildView.h"
 #include "DocumentObserver.h"
-#include "GridCtrl.h"
+#include "grid/GridCtrl.h"
 #include "GridFit.h"
-#include "QtText.h"
+#include "platform/QtText.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,9 +1,9 @@
-#include "Application.h"
-#include "BatchDialog.h"
-#include "BatchTableModel.h"
-#include "CMainFrame.h"
-#include "ModalSeam.h"
-#include "QtInteraction.h"
+#include "shell/Application.h"
+#include "batch/BatchDialog.h"
+#include "batch/BatchTableModel.h"
+#include "shell/CMainFrame.h"
+#include "platform/ModalSeam.h"
+#include "platform/QtInteraction.h"
 #include "ShellFixture.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
-#include "CChildFrame.h"
-#include "CChildView.h"
-#include "CGraphView.h"
+#include "documents/CChildFrame.h"
+#include "documents/CChildView.h"
+#include "graph/CGraphView.h"
 #include "ChangeFlags.h"
 #include "Cp1251.h"
-#include "GridCtrl.h"
+#include "grid/GridCtrl.h"
 #include "ShellFixture.h"
 #include "Storages.h"
 

@@ -1,7 +1,7 @@
 #include "ViewFixture.h"
 
-#include "Commands.h"
-#include "CReceiptView.h"
+#include "shell/Commands.h"
+#include "documents/CReceiptView.h"
 #include "Material.h"
 #include "Norm.h"
 #include "Receipt.h"

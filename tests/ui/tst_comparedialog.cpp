@@ -1,11 +1,11 @@
-#include "Application.h"
-#include "CMainFrame.h"
-#include "CompareDialog.h"
-#include "FormatValue.h"
+#include "shell/Application.h"
+#include "shell/CMainFrame.h"
+#include "batch/CompareDialog.h"
+#include "grid/FormatValue.h"
 #include "GridFit.h"
-#include "ModalSeam.h"
+#include "platform/ModalSeam.h"
 #include "OffscreenScreen.h"
-#include "QtText.h"
+#include "platform/QtText.h"
 #include "ShellFixture.h"
 
 #include <QLayout>

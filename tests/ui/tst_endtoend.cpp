@@ -1,10 +1,10 @@
 #include "ViewFixture.h"
 
-#include "ChoiceDialog.h"
-#include "CMaterialView.h"
-#include "CNormView.h"
-#include "Commands.h"
-#include "CReceiptView.h"
+#include "library/ChoiceDialog.h"
+#include "documents/CMaterialView.h"
+#include "documents/CNormView.h"
+#include "shell/Commands.h"
+#include "documents/CReceiptView.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "ShellFixture.h"
 
-#include "Commands.h"
-#include "ImportPreviewDialog.h"
+#include "shell/Commands.h"
+#include "exchange/ImportPreviewDialog.h"
 #include "Material.h"
 #include "ZipFixture.h"
 

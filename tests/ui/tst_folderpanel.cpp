@@ -1,7 +1,7 @@
 #include "ShellFixture.h"
 
-#include "CChildFrame.h"
-#include "RenameDialog.h"
+#include "documents/CChildFrame.h"
+#include "library/RenameDialog.h"
 
 #include <QAction>
 #include <QApplication>

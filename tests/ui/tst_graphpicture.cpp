@@ -1,9 +1,9 @@
 #include "ViewFixture.h"
 
-#include "CGraphView.h"
-#include "Commands.h"
+#include "graph/CGraphView.h"
+#include "shell/Commands.h"
 #include "FileSizeLimit.h"
-#include "GraphSaveDialog.h"
+#include "graph/GraphSaveDialog.h"
 #include "Material.h"
 #include "Norm.h"
 #include "Receipt.h"

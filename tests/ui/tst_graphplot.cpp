@@ -1,5 +1,5 @@
-#include "CGraphView.h"
-#include "GraphPlot.h"
+#include "graph/CGraphView.h"
+#include "graph/GraphPlot.h"
 #include "Material.h"
 #include "Norm.h"
 #include "Receipt.h"

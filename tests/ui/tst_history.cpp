@@ -1,16 +1,16 @@
 #include "ViewFixture.h"
 
-#include "BatchDialog.h"
-#include "CMaterialView.h"
-#include "Commands.h"
-#include "CReceiptView.h"
-#include "FolderPanel.h"
-#include "ImportPreviewDialog.h"
+#include "batch/BatchDialog.h"
+#include "documents/CMaterialView.h"
+#include "shell/Commands.h"
+#include "documents/CReceiptView.h"
+#include "library/FolderPanel.h"
+#include "exchange/ImportPreviewDialog.h"
 #include "Material.h"
 #include "Norm.h"
 #include "Receipt.h"
-#include "RenameDialog.h"
-#include "StorageTreeView.h"
+#include "library/RenameDialog.h"
+#include "library/StorageTreeView.h"
 
 #include <QAction>
 #include <QFileDialog>

@@ -1,13 +1,13 @@
 #include "ShellFixture.h"
 
-#include "CChildFrame.h"
-#include "CChildView.h"
+#include "documents/CChildFrame.h"
+#include "documents/CChildView.h"
 #include "FileSizeLimit.h"
-#include "GridCtrl.h"
+#include "grid/GridCtrl.h"
 #include "Material.h"
-#include "QtText.h"
-#include "RenameDialog.h"
-#include "TerminationSignals.h"
+#include "platform/QtText.h"
+#include "library/RenameDialog.h"
+#include "shell/TerminationSignals.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "ViewFixture.h"
 
 #include "ChangeFlags.h"
-#include "CMaterialView.h"
-#include "FormatValue.h"
+#include "documents/CMaterialView.h"
+#include "grid/FormatValue.h"
 #include "Material.h"
-#include "TypedNumber.h"
+#include "grid/TypedNumber.h"
 
 using namespace shell;
 using namespace views;

@@ -1,7 +1,7 @@
 #include "ViewFixture.h"
 
 #include "ChangeFlags.h"
-#include "CNormView.h"
+#include "documents/CNormView.h"
 #include "Norm.h"
 
 using namespace shell;

@@ -1,14 +1,14 @@
 #include "ViewFixture.h"
 
 #include "ChangeFlags.h"
-#include "ChoiceDialog.h"
-#include "Commands.h"
-#include "CReceiptView.h"
+#include "library/ChoiceDialog.h"
+#include "shell/Commands.h"
+#include "documents/CReceiptView.h"
 #include "Material.h"
 #include "Norm.h"
 #include "Receipt.h"
 #include "RecordingDriver.h"
-#include "ReportDrivers.h"
+#include "exchange/ReportDrivers.h"
 
 #include <QAction>
 #include <QClipboard>
