@@ -1,7 +1,7 @@
 #include "batch/AnalysisPanel.h"
 
-#include "graph/CGraphView.h"
-#include "documents/CReceiptFrame.h"
+#include "graph/GraphView.h"
+#include "documents/ReceiptWindow.h"
 #include "library/LibraryMessages.h"
 #include "platform/QtText.h"
 #include "Receipt.h"
@@ -31,7 +31,7 @@ AnalysisPanel::AnalysisPanel(QWidget* parent)
 
 AnalysisPanel::~AnalysisPanel() { detach(); }
 
-void AnalysisPanel::follow(CReceiptFrame* frame) {
+void AnalysisPanel::follow(ReceiptWindow* frame) {
   Receipt* receipt = frame && frame->shownDocument()
                          ? static_cast<Receipt*>(frame->shownDocument().get())
                          : nullptr;

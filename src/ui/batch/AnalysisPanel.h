@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <functional>
 
-class CGraphView;
-class CReceiptFrame;
+class GraphView;
+class ReceiptWindow;
 class QPlainTextEdit;
 class Receipt;
 
@@ -29,7 +29,7 @@ public:
   ~AnalysisPanel() override;
 
   // The receipt window to follow, or none; the panel lets go of it when it goes.
-  void follow(CReceiptFrame* frame);
+  void follow(ReceiptWindow* frame);
   // The lines last shown (UTF-8 via Qt), for whoever checks them.
   QStringList lines() const;
   // Whether an analysis is asked for or running, whose result is not shown yet.
@@ -58,9 +58,9 @@ private:
   QPlainTextEdit* text_;
   QTimer delay_;
   // Held as a QObject: the window is compared while it may be half destroyed,
-  // when it is a CReceiptFrame no more.
+  // when it is a ReceiptWindow no more.
   QPointer<QObject> frame_;
-  QPointer<CGraphView> graph_; // gone before its frame says it is
+  QPointer<GraphView> graph_; // gone before its frame says it is
   Receipt* receipt_ = nullptr;
   // Held while followed: the frame lets go of the receipt before it says it is gone.
   DocRef held_;

@@ -1,6 +1,6 @@
 #include "batch/BatchDialog.h"
 
-#include "shell/Application.h"
+#include "shell/KorvellApp.h"
 #include "batch/BatchTableModel.h"
 #include "undo/EditSteps.h"
 #include "grid/FormatValue.h"

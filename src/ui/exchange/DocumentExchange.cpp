@@ -1,6 +1,6 @@
 #include "exchange/DocumentExchange.h"
 
-#include "shell/Application.h"
+#include "shell/KorvellApp.h"
 #include "CsvExport.h"
 #include "undo/EditSteps.h"
 #include "exchange/ExchangeMessages.h"

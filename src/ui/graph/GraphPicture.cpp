@@ -1,6 +1,6 @@
 #include "graph/GraphPicture.h"
 
-#include "graph/CGraphView.h"
+#include "graph/GraphView.h"
 
 #include <QBuffer>
 #include <QDir>

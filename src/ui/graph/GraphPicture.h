@@ -5,7 +5,7 @@
 
 #include <functional>
 
-class CGraphView;
+class GraphView;
 class QIODevice;
 class QPainter;
 class QPrinter;
@@ -19,7 +19,7 @@ public:
   static constexpr int MaxSide = 8000;
 
   // title names the picture inside an SVG file.
-  GraphPicture(CGraphView& view, const QString& title) : view_(view), title_(title) {}
+  GraphPicture(GraphView& view, const QString& title) : view_(view), title_(title) {}
 
   // The format a name's suffix stands for, PNG when it names neither.
   static Format formatOf(const QString& path);
@@ -45,7 +45,7 @@ private:
   void paintPage(QPainter& painter, QSize page);
   bool fail(const QString& text);
 
-  CGraphView& view_;
+  GraphView& view_;
   QString title_;
   QString error_;
 };

@@ -1,8 +1,8 @@
 #include "grid/GridShape.h"
 
-#include "grid/GridCtrl.h"
+#include "grid/Grid.h"
 
-void setGridShape(GridCtrl& grid, int rows, int columns, int column0Width) {
+void setGridShape(Grid& grid, int rows, int columns, int column0Width) {
   grid.setRowCount(rows);
   grid.setColumnCount(columns);
   grid.setFixedRowCount(1);

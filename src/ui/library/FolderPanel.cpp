@@ -2,7 +2,7 @@
 
 #include "shell/DrawnIcons.h"
 #include "Storages.h"
-#include "library/StorageTreeView.h"
+#include "library/LibraryTree.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -32,10 +32,10 @@ public:
 // Escape empties it, Down and Enter go on into the tree.
 class FilterField : public QLineEdit {
 public:
-  FilterField(StorageTreeView* tree, QWidget* parent) : QLineEdit(parent), tree_(tree) {
+  FilterField(LibraryTree* tree, QWidget* parent) : QLineEdit(parent), tree_(tree) {
     setPlaceholderText(QStringLiteral("Найти по имени (Ctrl+F)"));
     setClearButtonEnabled(true);
-    connect(this, &QLineEdit::textChanged, tree, &StorageTreeView::setFilter);
+    connect(this, &QLineEdit::textChanged, tree, &LibraryTree::setFilter);
   }
 
 protected:
@@ -54,7 +54,7 @@ protected:
   }
 
 private:
-  StorageTreeView* tree_;
+  LibraryTree* tree_;
 };
 
 } // namespace
@@ -78,9 +78,9 @@ FolderPanel::FolderPanel(QWidget* parent) : QDockWidget(QStringLiteral("Пане
   // the tooltips keep them whole.
   tabs_->setElideMode(Qt::ElideRight);
 
-  receipts_ = new StorageTreeView(KindReceipt, drawnIcon(DrawnIcon::Receipt), tabs_);
-  materials_ = new StorageTreeView(KindMaterial, drawnIcon(DrawnIcon::Material), tabs_);
-  norms_ = new StorageTreeView(KindNorm, drawnIcon(DrawnIcon::Norm), tabs_);
+  receipts_ = new LibraryTree(KindReceipt, drawnIcon(DrawnIcon::Receipt), tabs_);
+  materials_ = new LibraryTree(KindMaterial, drawnIcon(DrawnIcon::Material), tabs_);
+  norms_ = new LibraryTree(KindNorm, drawnIcon(DrawnIcon::Norm), tabs_);
   tabs_->addTab(pageWithFilter(receipts_), drawnIcon(DrawnIcon::Receipt),
                 QStringLiteral("Рецепты"));
   tabs_->addTab(pageWithFilter(materials_), drawnIcon(DrawnIcon::Material),
@@ -90,11 +90,11 @@ FolderPanel::FolderPanel(QWidget* parent) : QDockWidget(QStringLiteral("Пане
     tabs_->setTabToolTip(i, tabs_->tabText(i));
   setWidget(tabs_);
 
-  for (StorageTreeView* t : {receipts_, materials_, norms_})
+  for (LibraryTree* t : {receipts_, materials_, norms_})
     watch(t);
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
     QWidget* page = tabs_->widget(index);
-    if (auto* t = page ? page->findChild<StorageTreeView*>() : nullptr)
+    if (auto* t = page ? page->findChild<LibraryTree*>() : nullptr)
       showTree(t);
   });
   connect(this, &QDockWidget::visibilityChanged, this, [this](bool visible) {
@@ -116,7 +116,7 @@ FolderPanel::~FolderPanel() {
   unbindTrees();
 }
 
-QWidget* FolderPanel::pageWithFilter(StorageTreeView* t) {
+QWidget* FolderPanel::pageWithFilter(LibraryTree* t) {
   auto* page = new QWidget(tabs_);
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -129,7 +129,7 @@ QWidget* FolderPanel::pageWithFilter(StorageTreeView* t) {
 }
 
 QLineEdit* FolderPanel::filter(DocumentKind kind) const {
-  StorageTreeView* t = tree(kind);
+  LibraryTree* t = tree(kind);
   return t ? t->parentWidget()->findChild<QLineEdit*>(QStringLiteral("filter")) : nullptr;
 }
 
@@ -140,17 +140,17 @@ void FolderPanel::focusFilter() {
   }
 }
 
-void FolderPanel::watch(StorageTreeView* t) {
-  connect(t, &StorageTreeView::selectionMoved, this, [this, t] {
+void FolderPanel::watch(LibraryTree* t) {
+  connect(t, &LibraryTree::selectionMoved, this, [this, t] {
     if (t == currentTree_)
       refreshSelection();
   });
-  connect(t, &StorageTreeView::focusGained, this, [this] {
+  connect(t, &LibraryTree::focusGained, this, [this] {
     if (currentTree_)
       refreshSelection();
   });
-  connect(t, &StorageTreeView::focusLost, this, &FolderPanel::clearSelection);
-  connect(t, &StorageTreeView::openRequested, this, &FolderPanel::openRequested);
+  connect(t, &LibraryTree::focusLost, this, &FolderPanel::clearSelection);
+  connect(t, &LibraryTree::openRequested, this, &FolderPanel::openRequested);
   t->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(t, &QWidget::customContextMenuRequested, this, [this, t](const QPoint& at) {
     emit contextMenuRequested(t->kind(), t->viewport()->mapToGlobal(at));
@@ -159,11 +159,11 @@ void FolderPanel::watch(StorageTreeView* t) {
 
 std::vector<LibraryProblem> FolderPanel::loadLibraries(const std::string& folder,
                                                        Libraries& libraries) {
-  for (StorageTreeView* t : {receipts_, materials_, norms_})
+  for (LibraryTree* t : {receipts_, materials_, norms_})
     t->beginBulkInsert();
   // Each tree binds itself through the observer the load hands the storage.
   std::vector<LibraryProblem> problems = libraries.load(folder, {materials_, norms_, receipts_});
-  for (StorageTreeView* t : {receipts_, materials_, norms_}) {
+  for (LibraryTree* t : {receipts_, materials_, norms_}) {
     t->endBulkInsert();
     // A storage that could not be read is not the tree's to show or edit.
     Storage* const storage = t->kind() == KindMaterial
@@ -178,7 +178,7 @@ std::vector<LibraryProblem> FolderPanel::loadLibraries(const std::string& folder
 }
 
 void FolderPanel::unbindTrees() {
-  for (StorageTreeView* t : {receipts_, materials_, norms_})
+  for (LibraryTree* t : {receipts_, materials_, norms_})
     t->bindStorage(nullptr);
 }
 
@@ -187,7 +187,7 @@ int FolderPanel::widthForWholeTabs() const {
   return tabs_->tabBar()->sizeHint().width();
 }
 
-StorageTreeView* FolderPanel::tree(DocumentKind kind) const {
+LibraryTree* FolderPanel::tree(DocumentKind kind) const {
   switch (kind) {
   case KindReceipt:
     return receipts_;
@@ -201,7 +201,7 @@ StorageTreeView* FolderPanel::tree(DocumentKind kind) const {
   return nullptr;
 }
 
-void FolderPanel::showTree(StorageTreeView* t) {
+void FolderPanel::showTree(LibraryTree* t) {
   if (tabs_->currentWidget() != t->parentWidget())
     tabs_->setCurrentWidget(t->parentWidget()); // comes back here through currentChanged
   currentTree_ = t;

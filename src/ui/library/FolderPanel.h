@@ -11,7 +11,7 @@
 
 class QLineEdit;
 class QTabWidget;
-class StorageTreeView;
+class LibraryTree;
 
 // The library browser docked in the main window: one tab and one tree per
 // library. The tree that has the focus defines the program's selection, which
@@ -30,9 +30,9 @@ public:
   // Every tree stops observing its storage; done before the storages go.
   void unbindTrees();
 
-  void showTree(StorageTreeView* tree);
-  StorageTreeView* currentTree() const { return currentTree_; }
-  StorageTreeView* tree(DocumentKind kind) const;
+  void showTree(LibraryTree* tree);
+  LibraryTree* currentTree() const { return currentTree_; }
+  LibraryTree* tree(DocumentKind kind) const;
   QTabWidget* tabs() const { return tabs_; }
   // The filter field above a kind's tree.
   QLineEdit* filter(DocumentKind kind) const;
@@ -53,12 +53,12 @@ protected:
 private:
   void refreshSelection();
   void clearSelection();
-  void watch(StorageTreeView* tree);
-  QWidget* pageWithFilter(StorageTreeView* tree);
+  void watch(LibraryTree* tree);
+  QWidget* pageWithFilter(LibraryTree* tree);
 
   QTabWidget* tabs_;
-  StorageTreeView* receipts_;
-  StorageTreeView* materials_;
-  StorageTreeView* norms_;
-  StorageTreeView* currentTree_ = nullptr;
+  LibraryTree* receipts_;
+  LibraryTree* materials_;
+  LibraryTree* norms_;
+  LibraryTree* currentTree_ = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "platform/ResizableDialog.h"
 
-#include "shell/Application.h"
+#include "shell/KorvellApp.h"
 
 #include <QResizeEvent>
 #include <QSettings>
@@ -8,8 +8,8 @@
 namespace {
 
 QSettings programSettings() {
-  return QSettings(QString::fromLatin1(Application::OrganisationName),
-                   QString::fromLatin1(Application::ApplicationName));
+  return QSettings(QString::fromLatin1(KorvellApp::OrganisationName),
+                   QString::fromLatin1(KorvellApp::ApplicationName));
 }
 
 } // namespace

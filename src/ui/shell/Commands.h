@@ -9,10 +9,10 @@
 #include <span>
 #include <vector>
 
-class Application;
-class CChildFrame;
-class CChildView;
-class CMainFrame;
+class KorvellApp;
+class DocumentWindow;
+class DocumentGrid;
+class MainWindow;
 
 // The program's commands, by the numbers they have always had: the window and
 // its tests find a command's action by them.
@@ -64,10 +64,10 @@ struct MenuInfo {
 // What a command may act on at the moment it is asked about, found afresh by
 // the main window each time: the active window changes between two asks.
 struct CommandTargets {
-  Application* application;
-  CMainFrame* mainFrame;
-  CChildFrame* activeFrame; // none without a child window
-  CChildView* activeView;   // the active frame's grid view, or none
+  KorvellApp* application;
+  MainWindow* mainWindow;
+  DocumentWindow* activeFrame; // none without a child window
+  DocumentGrid* activeView;   // the active frame's grid view, or none
 };
 
 // Who handles a command and when it may run, as one member function of the

@@ -1,8 +1,8 @@
 #include "undo/EditSteps.h"
 
-#include "shell/Application.h"
-#include "documents/CChildFrame.h"
-#include "documents/CChildView.h"
+#include "shell/KorvellApp.h"
+#include "documents/DocumentWindow.h"
+#include "documents/DocumentGrid.h"
 #include "platform/QtText.h"
 #include "Storage.h"
 
@@ -45,8 +45,8 @@ void ChangeStep::move(bool back) {
     const DocumentState& from = back ? change.after : change.before;
     const DocumentState& to = back ? change.before : change.after;
     restoreState(*document.get(), patchState(captureState(*document.get()), from, to));
-    if (auto* frame = dynamic_cast<CChildFrame*>(document->openFrame()))
-      if (CChildView* view = frame->gridView())
+    if (auto* frame = dynamic_cast<DocumentWindow*>(document->openFrame()))
+      if (DocumentGrid* view = frame->gridView())
         view->stateRestored();
   }
 }
@@ -101,7 +101,7 @@ void ArrivalStep::redo() {
 }
 
 void recordStep(QUndoCommand* step) {
-  if (const Application* application = Application::instance()) {
+  if (const KorvellApp* application = KorvellApp::instance()) {
     application->history()->push(step);
     return;
   }

@@ -11,7 +11,7 @@
 
 class Storage;
 
-// The steps of the program's one history behind Undo and Redo (Application::
+// The steps of the program's one history behind Undo and Redo (KorvellApp::
 // history), kept in the order things were done, whichever window, panel or
 // dialog did them; each names the document it changed. A step undone or
 // redone never takes back what a later step did: a later step is undone
