@@ -1,4 +1,5 @@
 #include "documents/DocumentWindow.h"
+#include "platform/WindowServices.h"
 #include "documents/DocumentGrid.h"
 #include "graph/GraphView.h"
 #include "ChangeFlags.h"
@@ -55,7 +56,7 @@ public:
 
 protected:
   RecordingFrame() : DocumentWindow(KindMaterial, 100) {}
-  DocumentGrid* createView() override { return new RecordingView(this); }
+  DocumentGrid* createView() override { return new RecordingView(this, services()); }
   void bindGraph() override {
     graphPane()->showMaterial(*static_cast<Material*>(shownDocument().get()));
   }
@@ -213,7 +214,7 @@ private slots:
     Storage& storage = k == KindMaterial ? static_cast<Storage&>(*materials)
                        : k == KindNorm   ? static_cast<Storage&>(*norms)
                                          : static_cast<Storage&>(*receipts);
-    std::unique_ptr<DocumentWindow> frame(DocumentWindow::create(k));
+    std::unique_ptr<DocumentWindow> frame(DocumentWindow::create(k, WindowServices::none()));
     QCOMPARE(frame->kind(), k);
     frame->attachDocument(storage, std::string());
     frame->resize(600, 500);

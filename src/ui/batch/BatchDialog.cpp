@@ -1,6 +1,7 @@
 #include "batch/BatchDialog.h"
 
-#include "shell/KorvellApp.h"
+#include "Libraries.h"
+#include "platform/WindowServices.h"
 #include "batch/BatchTableModel.h"
 #include "undo/EditSteps.h"
 #include "grid/FormatValue.h"
@@ -52,15 +53,16 @@ QString stepNameOf(const MaterialRef& material, const std::vector<ReceiptRef>& r
 } // namespace
 
 BatchDialog::BatchDialog(const MaterialRef& material, std::vector<ReceiptRef> receipts,
-                         QWidget* parent)
-    : QDialog(parent), material_(material), candidates_(std::move(receipts)),
+                         const WindowServices& services, QWidget* parent)
+    : QDialog(parent), services_(services), material_(material), candidates_(std::move(receipts)),
       model_(new BatchTableModel(this)) {
   build(true);
   setWindowTitle(QStringLiteral("Что если: ") + labelText(material_->name()));
 }
 
-BatchDialog::BatchDialog(std::vector<ReceiptRef> receipts, QWidget* parent)
-    : QDialog(parent), candidates_(std::move(receipts)), model_(new BatchTableModel(this)) {
+BatchDialog::BatchDialog(std::vector<ReceiptRef> receipts, const WindowServices& services,
+                         QWidget* parent)
+    : QDialog(parent), services_(services), candidates_(std::move(receipts)), model_(new BatchTableModel(this)) {
   build(false);
   setWindowTitle(QStringLiteral("Переоптимизация рецептов"));
   calculate();
@@ -275,10 +277,11 @@ void BatchDialog::apply(const std::vector<std::size_t>& items) {
     applied.push_back(receipts_[i]);
   // The material's change and every receipt's new shares are one step.
   std::vector<DocumentChange> changes;
+  const Libraries* libraries = services_.libraries;
   if (material_)
-    beginChangeIn(changes, MaterialStorage::instance(), *material_);
+    beginChangeIn(changes, libraries ? libraries->materials() : nullptr, *material_);
   for (const ReceiptRef& receipt : applied)
-    beginChangeIn(changes, ReceiptStorage::instance(), *receipt);
+    beginChangeIn(changes, libraries ? libraries->receipts() : nullptr, *receipt);
   if (material_)
     applyChange(*material_, change_);
   std::size_t recosted = 0;
@@ -293,12 +296,12 @@ void BatchDialog::apply(const std::vector<std::size_t>& items) {
       receipt.setShare(k, outcome.solved[static_cast<std::size_t>(k)] * 100);
     receipt.recomputePrice();
   }
-  recordChanges(stepNameOf(material_, applied), std::move(changes));
+  recordChanges(services_.history, stepNameOf(material_, applied), std::move(changes));
   // Receipts without a composition keep their shares: "2 из 3" says so.
   const QString counted = recosted == items.size()
                               ? QString::number(recosted)
                               : QStringLiteral("%1 из %2").arg(recosted).arg(items.size());
-  showDone(material_ ? QStringLiteral("Пересчитано рецептов: %1 (материал «%2»)")
+  services_.done(material_ ? QStringLiteral("Пересчитано рецептов: %1 (материал «%2»)")
                            .arg(counted, toQt(material_->name()))
                      : QStringLiteral("Переоптимизировано рецептов: %1").arg(counted));
   accept();

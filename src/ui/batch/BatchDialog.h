@@ -28,14 +28,18 @@ class QTimer;
 // only the receipts that use it are solved. While a batch runs the dialog
 // answers the user: a bar shows how far it is and Cancel stops it; only the
 // finished results come back to this thread.
+struct WindowServices;
+
 class BatchDialog : public QDialog {
   Q_OBJECT
 
 public:
   // What-if for material: runs once the change is entered and "Рассчитать" is pressed.
-  BatchDialog(const MaterialRef& material, std::vector<ReceiptRef> receipts, QWidget* parent);
+  // services: the history the apply is recorded in, the libraries, the status line.
+  BatchDialog(const MaterialRef& material, std::vector<ReceiptRef> receipts,
+              const WindowServices& services, QWidget* parent);
   // The receipts re-optimised as they are; starts at once.
-  BatchDialog(std::vector<ReceiptRef> receipts, QWidget* parent);
+  BatchDialog(std::vector<ReceiptRef> receipts, const WindowServices& services, QWidget* parent);
   ~BatchDialog() override;
 
   // The number of threads a batch uses; 0 is one per core.
@@ -83,6 +87,7 @@ private:
   void showShares();
   void updateButtons();
 
+  const WindowServices& services_;
   MaterialRef material_;
   MaterialChange change_;
   std::vector<ReceiptRef> receipts_; // of the batch's items, by index

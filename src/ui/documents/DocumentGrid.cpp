@@ -1,7 +1,6 @@
 #include "documents/DocumentGrid.h"
 
 #include "documents/DocumentWindow.h"
-#include "graph/GraphView.h"
 #include "grid/Grid.h"
 #include "platform/MessageBox.h"
 #include "grid/TypedNumber.h"
@@ -85,7 +84,8 @@ const QColor DocumentGrid::CyanTint{225, 255, 255};
 const QColor DocumentGrid::PanGrey{192, 192, 192};
 const QColor DocumentGrid::OutsideTint{255, 190, 100};
 
-DocumentGrid::DocumentGrid(DocumentWindow* ownerWindow) : ownerWindow_(ownerWindow) {
+DocumentGrid::DocumentGrid(DocumentWindow* ownerWindow, const WindowServices& services)
+    : ownerWindow_(ownerWindow), services_(services) {
   setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -123,11 +123,7 @@ void DocumentGrid::fillGrid() { grid_->autoSize(); }
 
 void DocumentGrid::documentNameChanged(const std::string&) {}
 
-void DocumentGrid::documentChanged(const std::string&, std::uint32_t flags, std::int32_t) {
-  // The graph itself knows which bits it draws.
-  if (GraphView* graph = ownerWindow_->graphPane())
-    graph->documentChanged(flags);
-}
+void DocumentGrid::documentChanged(const std::string&, std::uint32_t, std::int32_t) {}
 
 void DocumentGrid::onGridNotify(GridNotification notification, int row, int col) {
   switch (notification) {
@@ -145,7 +141,7 @@ void DocumentGrid::onGridNotify(GridNotification notification, int row, int col)
         row == editRow_ && col == editCol_ && grid_->text(row, col) == textBeforeEdit_;
     editRow_ = editCol_ = -1;
     if (!unchanged)
-      ownerWindow_->recordEdit(editName(row, col), [&] { cellEdited(row, col); });
+      ownerWindow_->recordEdit(editName(row, col), [&] { editCell(row, col); });
     break;
   }
   case GridNotification::FocusCellChanged:
@@ -216,7 +212,7 @@ void DocumentGrid::paste(const QString& text) {
       if (grid_->text(cell.row, cell.col) == cell.text)
         continue;
       grid_->setText(cell.row, cell.col, cell.text);
-      cellEdited(cell.row, cell.col);
+      editCell(cell.row, cell.col);
     }
   });
 }
@@ -227,8 +223,24 @@ void DocumentGrid::cellEdited(int, int) {}
 
 void DocumentGrid::focusCellChanged(int, int) {}
 
+void DocumentGrid::editCell(int row, int col) {
+  writingRow_ = row;
+  writingCol_ = col;
+  writtenBack_ = false;
+  cellEdited(row, col);
+  writingRow_ = writingCol_ = -1;
+}
+
 void DocumentGrid::setCellText(int row, int col, const QString& text) {
+  if (row == writingRow_ && col == writingCol_)
+    writtenBack_ = true;
   grid_->setText(row, col, text);
+}
+
+void DocumentGrid::showUnlessAnnounced(int row, int col, const QString& text) {
+  if (row == writingRow_ && col == writingCol_ && writtenBack_)
+    return;
+  setCellText(row, col, text);
 }
 
 QFont DocumentGrid::cellFont(bool bold) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DocRef.h"
+#include "DocumentObserver.h"
 
 #include <QColor>
 #include <QFont>
@@ -11,34 +12,44 @@
 
 class DocumentWindow;
 class Grid;
+struct WindowServices;
 
 // Base of the document views in the upper pane of a child window: one grid
-// that fills the view. A kind lays its document out in fillGrid, rewrites
-// cells in documentChanged and writes finished edits back in cellEdited; it
-// never re-reads the document after laying it out.
+// that fills the view. The view observes its document itself: a kind lays
+// the document out in fillGrid, rewrites the cells an announcement names in
+// documentChanged, once, and writes finished edits back in cellEdited through
+// the document's setters, as one step its window records; it never re-reads
+// the document after laying it out.
 //
 // A kind overrides fillGrid and documentChanged and calls the base versions
-// at the end of its own: the base fillGrid sizes rows and columns to their
-// texts, the base documentChanged repaints the graph on the bits it draws.
+// at the end of its own: the base fillGrid sizes rows and columns to their texts.
 //
 // cellEdited is called only for an edit that left the cell's text other than
 // it was when the edit began, so an edit given up or undone by hand calls no
 // setter. A kind makes every data cell it does not read ReadOnly.
-class DocumentGrid : public QFrame {
+class DocumentGrid : public QFrame, public DocumentObserver {
   Q_OBJECT
 
 public:
   enum class GridNotification { BeforeEdit, AfterEdit, DoubleClick, FocusCellChanged };
 
-  explicit DocumentGrid(DocumentWindow* ownerWindow);
+  // services: the history, interaction, libraries and status line the view works with.
+  DocumentGrid(DocumentWindow* ownerWindow, const WindowServices& services);
   ~DocumentGrid() override;
 
   DocumentWindow* ownerWindow() const { return ownerWindow_; }
+  const WindowServices& services() const { return services_; }
   // The shown document, through the frame; the view holds no handle of its own.
   const DocRef& document() const;
   Grid* grid() const { return grid_; }
   // The height this view, made width wide, needs to show all of its grid's rows.
   int heightForAllRows(int width) const;
+
+  // The document's announcements, taken as the view protocol's calls below.
+  void nameChanged(const std::string& id) override { documentNameChanged(id); }
+  void changed(const std::string& id, std::uint32_t flags, std::int32_t index) override {
+    documentChanged(id, flags, index);
+  }
 
   // The view protocol.
   virtual void fillGrid();
@@ -64,6 +75,11 @@ public:
 
   // One cell's text, redrawing that cell only; the cell keeps its font and flags.
   void setCellText(int row, int col, const QString& text);
+  // For cellEdited: the cell being edited shows text unless the document's
+  // announcement of the edit has rewritten it already, so it is written once.
+  // A setter that keeps the old value announces nothing, and the cell would
+  // go on showing what was typed.
+  void showUnlessAnnounced(int row, int col, const QString& text);
 
   // The status-bar font, bold (weight 800) or normal (400).
   static QFont cellFont(bool bold);
@@ -94,11 +110,18 @@ protected:
 
 private:
   void refusePaste(const QString& reason);
+  // cellEdited, watching whether the announcements rewrite the cell.
+  void editCell(int row, int col);
 
   DocumentWindow* ownerWindow_;
+  const WindowServices& services_;
   Grid* grid_;
   // The cell of the edit under way and its text when the edit began.
   int editRow_ = -1;
   int editCol_ = -1;
   QString textBeforeEdit_;
+  // The cell cellEdited is writing back, and whether an announcement rewrote it.
+  int writingRow_ = -1;
+  int writingCol_ = -1;
+  bool writtenBack_ = false;
 };

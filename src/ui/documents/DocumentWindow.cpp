@@ -14,6 +14,7 @@
 #include "platform/ModalSeam.h"
 #include "documents/PaneSplit.h"
 #include "platform/QtText.h"
+#include "platform/WindowServices.h"
 #include "Storage.h"
 
 #include <QCloseEvent>
@@ -30,7 +31,7 @@ namespace {
 constexpr int GraphHeight = 150;
 }
 
-DocumentWindow* DocumentWindow::create(DocumentKind kind) {
+DocumentWindow* DocumentWindow::create(DocumentKind kind, const WindowServices& services) {
   DocumentWindow* frame = nullptr;
   switch (kind) {
   case KindReceipt:
@@ -45,12 +46,13 @@ DocumentWindow* DocumentWindow::create(DocumentKind kind) {
   case KindNone:
     return nullptr;
   }
+  frame->services_ = &services;
   frame->createPanes();
   return frame;
 }
 
 DocumentWindow::DocumentWindow(DocumentKind kind, int viewHeight)
-    : kind_(kind), viewHeight_(viewHeight), rememberedSplit_(PaneSplit::remembered(kind)) {
+    : kind_(kind), services_(&WindowServices::none()), viewHeight_(viewHeight), rememberedSplit_(PaneSplit::remembered(kind)) {
   setAttribute(Qt::WA_DeleteOnClose);
   const DrawnIcon icon = kind == KindReceipt    ? DrawnIcon::Receipt
                          : kind == KindMaterial ? DrawnIcon::Material
@@ -134,9 +136,14 @@ bool DocumentWindow::attachDocument(Storage& storage, const std::string& id) {
   shownDocument_->setOpenFrame(this);
   attached_ = true;
   nameChanged(shownDocument_->id());
-  if (gridView_)
+  if (gridView_) {
+    gridView_->documentNameChanged(shownDocument_->id());
     gridView_->fillGrid();
+    shownDocument_->addObserver(*gridView_);
+  }
   bindGraph();
+  if (graphPane_)
+    shownDocument_->addObserver(*graphPane_);
   fitSplit();
   return true;
 }
@@ -146,30 +153,27 @@ void DocumentWindow::recordEdit(const QString& what, const std::function<void()>
     edit();
     return;
   }
-  ::recordEdit(what, *storage_, shownDocument_, edit);
+  ::recordEdit(services_->history, what, *storage_, shownDocument_, edit);
 }
 
 QString DocumentWindow::caption() const {
   return shownDocument_ ? labelText(shownDocument_->name()) : QString();
 }
 
-void DocumentWindow::nameChanged(const std::string& id) {
+void DocumentWindow::nameChanged(const std::string&) {
   // Qt takes "[*]" in a title for the place of a modified mark and hides it;
   // doubled, it shows as the name has it.
   setWindowTitle(caption().replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
-  if (gridView_)
-    gridView_->documentNameChanged(id);
-}
-
-void DocumentWindow::changed(const std::string& id, std::uint32_t flags, std::int32_t index) {
-  if (gridView_)
-    gridView_->documentChanged(id, flags, index);
 }
 
 void DocumentWindow::detach() {
   if (!attached_)
     return;
   attached_ = false;
+  if (graphPane_)
+    shownDocument_->removeObserver(*graphPane_);
+  if (gridView_)
+    shownDocument_->removeObserver(*gridView_);
   shownDocument_->removeObserver(*this);
   if (shownDocument_->openFrame() == this)
     shownDocument_->setOpenFrame(nullptr);

@@ -14,10 +14,12 @@ class DocumentGrid;
 class GraphView;
 class QSplitter;
 class Storage;
+struct WindowServices;
 
 // The child window of one document: the grid view above, the grading graph
-// below. It observes its document, keeps its caption equal to the name,
-// hands every announcement to its view, and is the document's open frame.
+// below. It binds both to its document, which they observe themselves; it
+// observes the name alone, for its caption, records each edit of its view as
+// one step of the history, and is the document's open frame.
 //
 // A kind supplies its view (createView), the view's initial height, and what
 // it shows in the graph (bindGraph). Frames are made by create(), which
@@ -33,10 +35,12 @@ class DocumentWindow : public QMdiSubWindow, public DocumentObserver, public Ope
 
 public:
   // A frame of the kind with its panes, not yet attached to a document.
-  static DocumentWindow* create(DocumentKind kind);
+  // services: what the window and its view work with; they outlive the window.
+  static DocumentWindow* create(DocumentKind kind, const WindowServices& services);
   ~DocumentWindow() override;
 
   DocumentKind kind() const { return kind_; }
+  const WindowServices& services() const { return *services_; }
   // Binds the document of id, or one the storage creates when id is empty.
   virtual bool attachDocument(Storage& storage, const std::string& id);
 
@@ -46,7 +50,7 @@ public:
   DocumentGrid* gridView() const { return gridView_; }
   GraphView* graphPane() const { return graphPane_; }
   QSplitter* splitter() const { return splitter_; }
-  // Runs edit as one step of the program's history, named what and the
+  // Runs edit as one step of the services' history, named what and the
   // document's name; an edit that leaves the document as it was adds none. A
   // step is kept even when edit throws. The step outlives the window.
   void recordEdit(const QString& what, const std::function<void()>& edit);
@@ -59,7 +63,8 @@ public:
   void printGraph();
 
   void nameChanged(const std::string& id) override;
-  void changed(const std::string& id, std::uint32_t flags, std::int32_t index) override;
+  // The view and the graph take the document's changes themselves.
+  void changed(const std::string&, std::uint32_t, std::int32_t) override {}
   // The storage removes the document: the window goes at once.
   void destroyFrame() override;
 
@@ -83,6 +88,7 @@ private:
   void splitDragged();
 
   DocumentKind kind_;
+  const WindowServices* services_;
   int viewHeight_;
   std::optional<int> rememberedSplit_;
   bool splitDragged_ = false;

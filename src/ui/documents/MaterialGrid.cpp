@@ -16,7 +16,8 @@ QString powderText(bool isMineralPowder) { return isMineralPowder ? Yes : No; }
 
 } // namespace
 
-MaterialGrid::MaterialGrid(DocumentWindow* ownerWindow) : DocumentGrid(ownerWindow) {}
+MaterialGrid::MaterialGrid(DocumentWindow* ownerWindow, const WindowServices& services)
+    : DocumentGrid(ownerWindow, services) {}
 
 Material& MaterialGrid::material() const { return *static_cast<Material*>(document().get()); }
 
@@ -89,7 +90,7 @@ void MaterialGrid::cellEdited(int row, int col) {
     // The residue the material accepted may differ from the typed one, or
     // equal the old one and so go unannounced: the cell shows it either way.
     const double accepted = m.setResidue(col - 1, typedNumber(text));
-    setCellText(ResidueRow, col, formatValue(accepted));
+    showUnlessAnnounced(ResidueRow, col, formatValue(accepted));
     return;
   }
   if (col != 1)
@@ -103,7 +104,7 @@ void MaterialGrid::cellEdited(int row, int col) {
     // not announced, so the cell is shown the flag either way.
     const bool isMineralPowder = text == Yes;
     m.setMineralPowder(isMineralPowder);
-    setCellText(PowderRow, 1, powderText(isMineralPowder));
+    showUnlessAnnounced(PowderRow, 1, powderText(isMineralPowder));
     break;
   }
   case TrueDensityRow:

@@ -24,7 +24,7 @@ public:
     ActivityRow
   };
 
-  explicit MaterialGrid(DocumentWindow* ownerWindow);
+  MaterialGrid(DocumentWindow* ownerWindow, const WindowServices& services);
 
   void fillGrid() override;
   void documentChanged(const std::string& id, std::uint32_t flags, std::int32_t index) override;

@@ -6,7 +6,7 @@
 
 MaterialWindow::MaterialWindow() : DocumentWindow(KindMaterial, 100) {}
 
-DocumentGrid* MaterialWindow::createView() { return new MaterialGrid(this); }
+DocumentGrid* MaterialWindow::createView() { return new MaterialGrid(this, services()); }
 
 void MaterialWindow::bindGraph() {
   graphPane()->showMaterial(*static_cast<Material*>(shownDocument().get()));

@@ -25,7 +25,8 @@ int columnOfSieve(int sieve) { return SieveCount - sieve; }
 
 } // namespace
 
-NormGrid::NormGrid(DocumentWindow* ownerWindow) : DocumentGrid(ownerWindow) {}
+NormGrid::NormGrid(DocumentWindow* ownerWindow, const WindowServices& services)
+    : DocumentGrid(ownerWindow, services) {}
 
 Norm& NormGrid::norm() const { return *static_cast<Norm*>(document().get()); }
 

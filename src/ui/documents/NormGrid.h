@@ -16,7 +16,7 @@ public:
   static constexpr int LowerRow = 2;
   static constexpr int FirstRequirementRow = 3;
 
-  explicit NormGrid(DocumentWindow* ownerWindow);
+  NormGrid(DocumentWindow* ownerWindow, const WindowServices& services);
 
   void fillGrid() override;
   void documentChanged(const std::string& id, std::uint32_t flags, std::int32_t index) override;

@@ -6,6 +6,6 @@
 
 NormWindow::NormWindow() : DocumentWindow(KindNorm, 100) {}
 
-DocumentGrid* NormWindow::createView() { return new NormGrid(this); }
+DocumentGrid* NormWindow::createView() { return new NormGrid(this, services()); }
 
 void NormWindow::bindGraph() { graphPane()->showNorm(*static_cast<Norm*>(shownDocument().get())); }

@@ -1,10 +1,8 @@
 #include "documents/ReceiptGrid.h"
 
-#include "shell/KorvellApp.h"
 #include "ChangeFlags.h"
 #include "documents/DocumentWindow.h"
 #include "library/ChoiceDialog.h"
-#include "shell/MainWindow.h"
 #include "undo/EditSteps.h"
 #include "grid/FormatValue.h"
 #include "grid/Grid.h"
@@ -19,6 +17,8 @@
 #include "Receipt.h"
 #include "ReceiptReport.h"
 #include "exchange/ReportDrivers.h"
+#include "Libraries.h"
+#include "platform/WindowServices.h"
 #include "Storages.h"
 #include "grid/TypedNumber.h"
 
@@ -45,7 +45,8 @@ QString normName(const Receipt& r) { return r.norm() ? toQt(r.norm()->name()) : 
 
 } // namespace
 
-ReceiptGrid::ReceiptGrid(DocumentWindow* ownerWindow) : DocumentGrid(ownerWindow) {}
+ReceiptGrid::ReceiptGrid(DocumentWindow* ownerWindow, const WindowServices& services)
+    : DocumentGrid(ownerWindow, services) {}
 
 Receipt& ReceiptGrid::receipt() const { return *static_cast<Receipt*>(document().get()); }
 
@@ -203,7 +204,7 @@ void ReceiptGrid::cellActivated(int row, int col) {
   const std::string id = choose(KindNorm);
   if (id.empty())
     return;
-  const NormStorage* norms = NormStorage::instance();
+  const NormStorage* norms = services().libraries ? services().libraries->norms() : nullptr;
   const NormRef norm = norms ? norms->lookupTyped(id) : NormRef();
   ownerWindow()->recordEdit(stepName("ГОСТ", norm ? norm->name() : std::string()),
                            [&] { receipt().setNorm(id); });
@@ -215,7 +216,12 @@ void ReceiptGrid::focusCellChanged(int row, int) {
 }
 
 std::string ReceiptGrid::choose(int kind) const {
-  ChoiceDialog dialog(static_cast<DocumentKind>(kind), receipt(), const_cast<ReceiptGrid*>(this));
+  const Libraries* libraries = services().libraries;
+  const Storage* library = !libraries              ? nullptr
+                           : kind == KindMaterial ? static_cast<const Storage*>(libraries->materials())
+                                                  : libraries->norms();
+  ChoiceDialog dialog(library, static_cast<DocumentKind>(kind), receipt(),
+                      const_cast<ReceiptGrid*>(this));
   Modal::run(dialog);
   return dialog.resultId();
 }
@@ -223,9 +229,8 @@ std::string ReceiptGrid::choose(int kind) const {
 Interaction& ReceiptGrid::interaction() const {
   // The main window owns the program's busy cursor and boxes; a view shown
   // without one still gets both.
-  const KorvellApp* application = KorvellApp::instance();
-  if (MainWindow* main = application ? application->mainWindow() : nullptr)
-    return main->interaction();
+  if (Interaction* shared = services().interaction)
+    return *shared;
   static QtInteraction ownerless(nullptr);
   return ownerless;
 }
@@ -246,7 +251,7 @@ void ReceiptGrid::optimize() {
   if (outcome.status != CompositionStatus::Solved && outcome.status != CompositionStatus::Widened)
     return;
   const Receipt& r = receipt();
-  showDone(QStringLiteral("Оптимизировано: «%1», цена смеси %2 при формфакторе %3")
+  services().done(QStringLiteral("Оптимизировано: «%1», цена смеси %2 при формфакторе %3")
                .arg(toQt(r.name()), formatValue(r.mixPrice()), formatValue(outcome.formFactor)));
 }
 
@@ -254,16 +259,16 @@ void ReceiptGrid::addMaterial() {
   const std::string id = choose(KindMaterial);
   if (id.empty())
     return;
-  const MaterialStorage* materials = MaterialStorage::instance();
+  const MaterialStorage* materials =
+      services().libraries ? services().libraries->materials() : nullptr;
   const MaterialRef material = materials ? materials->lookupTyped(id) : MaterialRef();
   ownerWindow()->recordEdit(stepName("добавление", material ? material->name() : std::string()),
                            [&] { receipt().addMaterial(id); });
 }
 
 void ReceiptGrid::writeReport() {
-  const KorvellApp* application = KorvellApp::instance();
-  const QString folder = application ? application->programFolder() : QString();
-  const std::string path = QFile::encodeName(folder + QStringLiteral("korvell.xls")).toStdString();
+  const std::string path =
+      QFile::encodeName(services().programFolder + QStringLiteral("korvell.xls")).toStdString();
   const ReceiptRef shown(document());
   // While the office starts the window still draws itself under the busy
   // cursor; what the user types or clicks waits until the report is done.
@@ -290,9 +295,8 @@ void ReceiptGrid::writePdfReport() {
   if (Modal::run(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return;
   const std::string pdf = QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
-  const KorvellApp* application = KorvellApp::instance();
-  const QString folder = application ? application->programFolder() : QString();
-  const std::string path = QFile::encodeName(folder + QStringLiteral("korvell.xls")).toStdString();
+  const std::string path =
+      QFile::encodeName(services().programFolder + QStringLiteral("korvell.xls")).toStdString();
   const auto driver = ReportDrivers::make(
       [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); },
       ReportDrivers::Workbook::Hidden);

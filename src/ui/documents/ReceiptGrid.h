@@ -24,7 +24,7 @@ public:
   };
   enum Column { ShareColumn = 1, MinShareColumn, MaxShareColumn };
 
-  explicit ReceiptGrid(DocumentWindow* ownerWindow);
+  ReceiptGrid(DocumentWindow* ownerWindow, const WindowServices& services);
 
   void fillGrid() override;
   void documentChanged(const std::string& id, std::uint32_t flags, std::int32_t index) override;

@@ -6,7 +6,7 @@
 
 ReceiptWindow::ReceiptWindow() : DocumentWindow(KindReceipt, 150) {}
 
-DocumentGrid* ReceiptWindow::createView() { return new ReceiptGrid(this); }
+DocumentGrid* ReceiptWindow::createView() { return new ReceiptGrid(this, services()); }
 
 void ReceiptWindow::bindGraph() {
   graphPane()->showReceipt(*static_cast<Receipt*>(shownDocument().get()));

@@ -1,6 +1,5 @@
 #include "exchange/DocumentExchange.h"
 
-#include "shell/KorvellApp.h"
 #include "CsvExport.h"
 #include "undo/EditSteps.h"
 #include "exchange/ExchangeMessages.h"
@@ -8,6 +7,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalSeam.h"
 #include "platform/QtInteraction.h"
+#include "platform/WindowServices.h"
 #include "Storages.h"
 #include "TableFile.h"
 
@@ -82,7 +82,7 @@ bool agreesToSkip(QWidget* parent, const ImportPreviewDialog& preview, const QSt
 
 namespace DocumentExchange {
 
-void importMaterials(QWidget* parent, MaterialStorage& materials) {
+void importMaterials(QWidget* parent, MaterialStorage& materials, const WindowServices& services) {
   QFileDialog dialog(parent, QStringLiteral("Импорт материалов"), QString(), TableFilter);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
@@ -114,14 +114,14 @@ void importMaterials(QWidget* parent, MaterialStorage& materials) {
   QtInteraction interaction(parent);
   WaitCursor wait(interaction);
   std::vector<std::string> ids = addMaterials(materials, preview.rows().materials);
-  showDone(QStringLiteral("Импортировано материалов: %1").arg(ids.size()));
+  services.done(QStringLiteral("Импортировано материалов: %1").arg(ids.size()));
   // The whole import is one step of the program's history.
   recordStep(
-      new ArrivalStep(QStringLiteral("импорт «%1»").arg(fileName), materials, std::move(ids)));
+      services.history, new ArrivalStep(QStringLiteral("импорт «%1»").arg(fileName), materials, std::move(ids)));
 }
 
 void exportCsv(QWidget* parent, const Storage& storage, DocumentKind kind,
-               const std::vector<std::string>* ids) {
+               const WindowServices& services, const std::vector<std::string>* ids) {
   QFileDialog dialog(parent, QStringLiteral("Экспорт в CSV"), QString(),
                      QStringLiteral("CSV (*.csv);;Все файлы (*)"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -140,7 +140,7 @@ void exportCsv(QWidget* parent, const Storage& storage, DocumentKind kind,
   }
   const qsizetype count =
       ids ? static_cast<qsizetype>(ids->size()) : static_cast<qsizetype>(storage.count());
-  showDone(QStringLiteral("Экспортировано %1: %2, файл «%3»")
+  services.done(QStringLiteral("Экспортировано %1: %2, файл «%3»")
                .arg(exportedWhat(kind))
                .arg(count)
                .arg(QFileInfo(path).fileName()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChangeFlags.h"
+#include "DocumentObserver.h"
 #include "graph/GraphPlot.h"
 
 #include <QFrame>
@@ -13,8 +14,9 @@ class Norm;
 class Receipt;
 
 // The lower pane of a document window: the grading graph of its document.
-// It takes no input; the focus goes on to the window that holds it.
-class GraphView : public QFrame {
+// It takes no input; the focus goes on to the window that holds it. Bound to
+// a document, it observes it and repaints on the bits it draws.
+class GraphView : public QFrame, public DocumentObserver {
   Q_OBJECT
 
 public:
@@ -42,6 +44,10 @@ public:
   // Called with every announcement of the document; repaints only on
   // RepaintFlags and answers whether it did.
   bool documentChanged(std::uint32_t flags);
+  void nameChanged(const std::string&) override {}
+  void changed(const std::string&, std::uint32_t flags, std::int32_t) override {
+    documentChanged(flags);
+  }
   // The analysis's nearest possible mix, drawn dashed until it is taken away.
   void setNearestMix(const std::optional<Grading>& mix);
 

@@ -4,7 +4,7 @@
 #include "library/NameOrder.h"
 #include "platform/QtText.h"
 #include "Receipt.h"
-#include "Storages.h"
+#include "Storage.h"
 
 #include <QDialogButtonBox>
 #include <QListWidget>
@@ -19,7 +19,8 @@ constexpr int IdRole = Qt::UserRole;
 
 } // namespace
 
-ChoiceDialog::ChoiceDialog(DocumentKind kind, const Receipt& receipt, QWidget* owner)
+ChoiceDialog::ChoiceDialog(const Storage* library, DocumentKind kind, const Receipt& receipt,
+                           QWidget* owner)
     : ResizableDialog(DialogNumber, owner), list_(new QListWidget(this)) {
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   nameButtonsInRussian(*buttons);
@@ -52,15 +53,10 @@ ChoiceDialog::ChoiceDialog(DocumentKind kind, const Receipt& receipt, QWidget* o
   });
   connect(buttons, &QDialogButtonBox::accepted, this, &ChoiceDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &ChoiceDialog::reject);
-  fill(kind, receipt);
+  fill(library, kind, receipt);
 }
 
-void ChoiceDialog::fill(DocumentKind kind, const Receipt& receipt) {
-  Storage* storage = nullptr;
-  if (kind == KindMaterial)
-    storage = MaterialStorage::instance();
-  else if (kind == KindNorm)
-    storage = NormStorage::instance();
+void ChoiceDialog::fill(const Storage* storage, DocumentKind kind, const Receipt& receipt) {
   if (!storage)
     return;
   // Listed in the folder panel's order of names; Qt's own sorting would

@@ -8,6 +8,7 @@
 class QListWidget;
 class QPushButton;
 class Receipt;
+class Storage;
 
 // Picks a material to add to a receipt, or its norm. The materials already
 // in the receipt are not offered; every norm is, the current one included.
@@ -18,7 +19,8 @@ public:
   static constexpr int DialogNumber = 138;
 
   // kind is KindMaterial or KindNorm.
-  ChoiceDialog(DocumentKind kind, const Receipt& receipt, QWidget* owner);
+  // Lists the documents of library, which is of kind; none without one.
+  ChoiceDialog(const Storage* library, DocumentKind kind, const Receipt& receipt, QWidget* owner);
 
   // The id of the chosen document; empty unless the dialog ended with OK on a selected item.
   const std::string& resultId() const { return resultId_; }
@@ -30,7 +32,7 @@ public:
   void accept() override;
 
 private:
-  void fill(DocumentKind kind, const Receipt& receipt);
+  void fill(const Storage* storage, DocumentKind kind, const Receipt& receipt);
 
   QListWidget* list_;
   QPushButton* ok_ = nullptr;

@@ -59,7 +59,7 @@ private:
 
 } // namespace
 
-FolderPanel::FolderPanel(QWidget* parent) : QDockWidget(QStringLiteral("Панель папок"), parent) {
+FolderPanel::FolderPanel(QUndoStack* history, QWidget* parent) : QDockWidget(QStringLiteral("Панель папок"), parent) {
   // The name keys the panel's place in the saved window layout.
   setObjectName(QStringLiteral("FolderPanel"));
   setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
@@ -78,9 +78,9 @@ FolderPanel::FolderPanel(QWidget* parent) : QDockWidget(QStringLiteral("Пане
   // the tooltips keep them whole.
   tabs_->setElideMode(Qt::ElideRight);
 
-  receipts_ = new LibraryTree(KindReceipt, drawnIcon(DrawnIcon::Receipt), tabs_);
-  materials_ = new LibraryTree(KindMaterial, drawnIcon(DrawnIcon::Material), tabs_);
-  norms_ = new LibraryTree(KindNorm, drawnIcon(DrawnIcon::Norm), tabs_);
+  receipts_ = new LibraryTree(KindReceipt, drawnIcon(DrawnIcon::Receipt), history, tabs_);
+  materials_ = new LibraryTree(KindMaterial, drawnIcon(DrawnIcon::Material), history, tabs_);
+  norms_ = new LibraryTree(KindNorm, drawnIcon(DrawnIcon::Norm), history, tabs_);
   tabs_->addTab(pageWithFilter(receipts_), drawnIcon(DrawnIcon::Receipt),
                 QStringLiteral("Рецепты"));
   tabs_->addTab(pageWithFilter(materials_), drawnIcon(DrawnIcon::Material),

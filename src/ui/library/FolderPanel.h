@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class QUndoStack;
 class QLineEdit;
 class QTabWidget;
 class LibraryTree;
@@ -21,7 +22,8 @@ class FolderPanel : public QDockWidget {
   Q_OBJECT
 
 public:
-  explicit FolderPanel(QWidget* parent = nullptr);
+  // history: where a rename typed in a tree is recorded.
+  explicit FolderPanel(QUndoStack* history, QWidget* parent = nullptr);
   ~FolderPanel() override;
 
   // Creates and loads the libraries into `libraries`, each bound to its tree

@@ -77,9 +77,11 @@ private:
   LibraryTree* tree_;
 };
 
-LibraryTree::LibraryTree(DocumentKind kind, const QIcon& icon, QWidget* parent)
+LibraryTree::LibraryTree(DocumentKind kind, const QIcon& icon, QUndoStack* history,
+                         QWidget* parent)
     : QTreeWidget(parent), kind_(kind), icon_(icon),
       nothingFound_(new QLabel(QStringLiteral("Ничего не найдено"), viewport())) {
+  history_ = history;
   nothingFound_->setEnabled(false); // drawn grey, as a disabled text is
   nothingFound_->setMargin(4);
   nothingFound_->adjustSize();
@@ -398,7 +400,7 @@ bool LibraryTree::commitLabel(QTreeWidgetItem* item, const QString& text) {
       const std::string oldName = document->name();
       // Through the library, which tells this tree, so the item moves to its place.
       storage_->rename(document->id(), *name);
-      noteRename(*storage_, document->id(), oldName, document->name());
+      noteRename(history_, *storage_, document->id(), oldName, document->name());
     }
   return true;
 }

@@ -20,11 +20,13 @@
 // item the previous click of this tree selected, at least a double-click
 // interval later, and not itself the start of a double-click. A click that
 // brings the focus to the tree never edits.
+class QUndoStack;
 class LibraryTree : public QTreeWidget, public StorageObserver {
   Q_OBJECT
 
 public:
-  LibraryTree(DocumentKind kind, const QIcon& icon, QWidget* parent = nullptr);
+  // history: where a rename typed in the tree is recorded.
+  LibraryTree(DocumentKind kind, const QIcon& icon, QUndoStack* history, QWidget* parent = nullptr);
   ~LibraryTree() override;
 
   DocumentKind kind() const { return kind_; }
@@ -110,6 +112,7 @@ private:
   QLabel* nothingFound_;
   QString foldedFilter_;
   Storage* storage_ = nullptr;
+  QUndoStack* history_ = nullptr;
   bool bulk_ = false;
   QPointer<QWidget> labelEditor_;
   std::vector<QTreeWidgetItem*> pending_;

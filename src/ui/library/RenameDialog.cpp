@@ -12,8 +12,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-RenameDialog::RenameDialog(Storage& storage, const DocRef& document, QWidget* owner)
-    : QDialog(owner), storage_(storage), document_(document), oldName_(new QLineEdit(this)),
+RenameDialog::RenameDialog(Storage& storage, const DocRef& document, QUndoStack* history,
+                           QWidget* owner)
+    : QDialog(owner), storage_(storage), history_(history), document_(document), oldName_(new QLineEdit(this)),
       newName_(new QLineEdit(this)) {
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   nameButtonsInRussian(*buttons);
@@ -57,6 +58,6 @@ void RenameDialog::accept() {
     return;
   }
   if (document_)
-    renameDocument(storage_, document_->id(), *name);
+    renameDocument(history_, storage_, document_->id(), *name);
   QDialog::accept();
 }

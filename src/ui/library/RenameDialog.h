@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QUndoStack;
 class QLineEdit;
 class QPushButton;
 class Storage;
@@ -14,7 +15,8 @@ class RenameDialog : public QDialog {
 
 public:
   // The caller keeps the document alive while the dialog runs.
-  RenameDialog(Storage& storage, const DocRef& document, QWidget* owner);
+  // history: where the rename is recorded; none does it plainly.
+  RenameDialog(Storage& storage, const DocRef& document, QUndoStack* history, QWidget* owner);
 
   QLineEdit* oldNameField() const { return oldName_; }
   QLineEdit* newNameField() const { return newName_; }
@@ -26,6 +28,7 @@ public:
 
 private:
   Storage& storage_;
+  QUndoStack* history_;
   DocRef document_;
   QLineEdit* oldName_;
   QLineEdit* newName_;

@@ -1,18 +1,8 @@
 #include "platform/ResizableDialog.h"
 
-#include "shell/KorvellApp.h"
+#include "platform/ProgramSettings.h"
 
 #include <QResizeEvent>
-#include <QSettings>
-
-namespace {
-
-QSettings programSettings() {
-  return QSettings(QString::fromLatin1(KorvellApp::OrganisationName),
-                   QString::fromLatin1(KorvellApp::ApplicationName));
-}
-
-} // namespace
 
 ResizableDialog::ResizableDialog(int dialogNumber, QWidget* parent)
     : QDialog(parent), dialogNumber_(dialogNumber) {
@@ -46,7 +36,7 @@ void ResizableDialog::showEvent(QShowEvent* event) {
   if (!initialised_) {
     initialised_ = true;
     setMinimumSize(size());
-    QSettings settings = programSettings();
+    QSettings settings = ProgramSettings::store();
     settings.beginGroup(settingsGroup());
     const int cx = settings.value(QStringLiteral("CX"), 0).toInt();
     const int cy = settings.value(QStringLiteral("CY"), 0).toInt();
@@ -84,7 +74,7 @@ void ResizableDialog::resizeEvent(QResizeEvent* event) {
 void ResizableDialog::done(int result) {
   // Only a size the user made is worth remembering.
   if (initialised_ && size() != initialisedSize_) {
-    QSettings settings = programSettings();
+    QSettings settings = ProgramSettings::store();
     settings.beginGroup(settingsGroup());
     settings.setValue(QStringLiteral("CX"), width());
     settings.setValue(QStringLiteral("CY"), height());

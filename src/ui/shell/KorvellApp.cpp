@@ -31,8 +31,6 @@
 
 namespace {
 
-KorvellApp* theApplication = nullptr;
-
 const QString Attention = QStringLiteral("Внимание!");
 const QString Failure = QStringLiteral("Ошибка!");
 
@@ -54,7 +52,6 @@ QString kindWord(DocumentKind kind) {
 
 KorvellApp::KorvellApp(const QString& programFolder)
     : history_(new QUndoStack(this)), folderGiven_(programFolder) {
-  theApplication = this;
   QCoreApplication::setOrganizationName(QString::fromLatin1(OrganisationName));
   QCoreApplication::setApplicationName(QString::fromLatin1(ApplicationName));
 }
@@ -65,11 +62,7 @@ KorvellApp::~KorvellApp() {
     mainWindow_->destroyDocumentWindows();
   closeLibraries();
   mainWindow_.reset();
-  if (theApplication == this)
-    theApplication = nullptr;
 }
-
-KorvellApp* KorvellApp::instance() { return theApplication; }
 
 std::string KorvellApp::executableFolder() {
   // The bytes of the path as the system has them: a folder whose name is no
@@ -96,6 +89,13 @@ bool KorvellApp::installTranslations(QCoreApplication& qtApplication) {
 
 void KorvellApp::start() {
   mainWindow_ = std::make_unique<MainWindow>(*this);
+  services_.history = history_;
+  services_.interaction = &mainWindow_->interaction();
+  services_.libraries = &libraries_;
+  services_.showDone = [this](const QString& text) {
+    if (mainWindow_)
+      mainWindow_->showDone(text);
+  };
   FolderPanel* panel = mainWindow_->folderPanel();
   connect(panel, &FolderPanel::selectionChanged, this,
           [this](DocumentKind kind, const QString& id) { setSelection(kind, id.toStdString()); });
@@ -121,6 +121,7 @@ void KorvellApp::loadLibraries() {
   if (folder.back() != '/')
     folder += '/';
   programFolder_ = QFile::decodeName(folder.c_str());
+  services_.programFolder = programFolder_;
   QStringList errors;
   {
     // Large libraries take a moment to read, and the window is already up.
@@ -227,7 +228,7 @@ void KorvellApp::openDocument(DocumentKind kind, const std::string& id) {
   }
   if (!id.empty() && !document)
     return;
-  DocumentWindow* frame = DocumentWindow::create(kind);
+  DocumentWindow* frame = DocumentWindow::create(kind, services_);
   try {
     frame->attachDocument(*storage, id);
   } catch (const std::exception& error) {
@@ -258,7 +259,7 @@ void KorvellApp::renameDocument() {
   const DocRef document = storage ? storage->lookup(target.id) : DocRef();
   if (!document)
     return;
-  RenameDialog dialog(*storage, document, mainWindow_.get());
+  RenameDialog dialog(*storage, document, history_, mainWindow_.get());
   Modal::run(dialog);
 }
 
@@ -301,7 +302,7 @@ void KorvellApp::showAbout() {
 
 void KorvellApp::importMaterials() {
   if (MaterialStorage* materials = libraries_.materials())
-    DocumentExchange::importMaterials(mainWindow_.get(), *materials);
+    DocumentExchange::importMaterials(mainWindow_.get(), *materials, services_);
 }
 
 bool KorvellApp::canImportMaterials() const { return mainWindow_ && libraries_.materials(); }
@@ -310,7 +311,7 @@ void KorvellApp::exportLibrary() {
   if (!canExportLibrary())
     return;
   const LibraryTree* tree = mainWindow_->folderPanel()->currentTree();
-  DocumentExchange::exportCsv(mainWindow_.get(), *tree->storage(), tree->kind());
+  DocumentExchange::exportCsv(mainWindow_.get(), *tree->storage(), tree->kind(), services_);
 }
 
 bool KorvellApp::canExportLibrary() const {
@@ -324,14 +325,14 @@ void KorvellApp::exportDocument() {
   if (!storage || !mainWindow_ || !storage->lookup(id))
     return;
   const std::vector<std::string> ids = {id};
-  DocumentExchange::exportCsv(mainWindow_.get(), *storage, kind, &ids);
+  DocumentExchange::exportCsv(mainWindow_.get(), *storage, kind, services_, &ids);
 }
 
 namespace {
 
-std::vector<ReceiptRef> allReceipts() {
+std::vector<ReceiptRef> allReceipts(const Libraries& libraries) {
   std::vector<ReceiptRef> receipts;
-  if (ReceiptStorage* storage = ReceiptStorage::instance())
+  if (const ReceiptStorage* storage = libraries.receipts())
     for (const auto& [id, ref] : storage->entries())
       receipts.emplace_back(ref);
   return receipts;
@@ -358,7 +359,7 @@ void KorvellApp::whatIf() {
     material = MaterialRef(mainWindow_->activeDocumentWindow()->shownDocument());
   if (!material)
     return;
-  BatchDialog dialog(material, allReceipts(), mainWindow_.get());
+  BatchDialog dialog(material, allReceipts(libraries_), services_, mainWindow_.get());
   Modal::run(dialog);
 }
 
@@ -371,8 +372,8 @@ void KorvellApp::reoptimizeReceipts() {
       receipts.push_back(chosen);
   }
   if (receipts.empty())
-    receipts = allReceipts();
-  BatchDialog dialog(std::move(receipts), mainWindow_.get());
+    receipts = allReceipts(libraries_);
+  BatchDialog dialog(std::move(receipts), services_, mainWindow_.get());
   Modal::run(dialog);
 }
 
@@ -386,15 +387,9 @@ void KorvellApp::compareReceipts() {
   ReceiptRef selected;
   if (selectedKind_ == KindReceipt && hasSelection())
     selected = libraries_.receipts()->lookupTyped(selectedId_);
-  ReceiptChooser chooser(allReceipts(), selected, mainWindow_.get());
+  ReceiptChooser chooser(allReceipts(libraries_), selected, mainWindow_.get());
   if (Modal::run(chooser) != QDialog::Accepted)
     return;
   CompareDialog dialog(chooser.chosen(), mainWindow_.get());
   Modal::run(dialog);
-}
-
-void showDone(const QString& text) {
-  const KorvellApp* application = KorvellApp::instance();
-  if (MainWindow* frame = application ? application->mainWindow() : nullptr)
-    frame->showDone(text);
 }

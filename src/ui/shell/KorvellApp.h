@@ -1,6 +1,8 @@
 #pragma once
 
 #include "documents/DocumentKind.h"
+#include "platform/ProgramSettings.h"
+#include "platform/WindowServices.h"
 #include "Libraries.h"
 
 #include <QObject>
@@ -24,13 +26,11 @@ public:
   explicit KorvellApp(const QString& programFolder = QString());
   ~KorvellApp() override;
 
-  // The one that exists, or none.
-  static KorvellApp* instance();
   // Qt's own texts (standard buttons and the like) in Russian; answers whether found.
   static bool installTranslations(QCoreApplication& qtApplication);
   // The settings store of the program.
-  static constexpr const char* OrganisationName = "Veltrane";
-  static constexpr const char* ApplicationName = "korvell_app";
+  static constexpr const char* OrganisationName = ProgramSettings::OrganisationName;
+  static constexpr const char* ApplicationName = ProgramSettings::ApplicationName;
 
   // Creates and shows the main window; the libraries load on a queued call,
   // so the window is up before they are read.
@@ -100,6 +100,8 @@ public:
   // done in any window, panel or dialog (EditSteps.h). It lasts while the
   // libraries are loaded.
   QUndoStack* history() const { return history_; }
+  // What the windows and dialogs the program opens work with (WindowServices.h).
+  const WindowServices& services() const { return services_; }
 
 signals:
   void selectionChanged();
@@ -115,11 +117,8 @@ private:
   QString folderGiven_;
   QString programFolder_;
   Libraries libraries_;
+  WindowServices services_;
   std::unique_ptr<MainWindow> mainWindow_;
   DocumentKind selectedKind_ = KindNone;
   std::string selectedId_;
 };
-
-// One line in the main window's status bar of what a command has done
-// ("Импортировано материалов: 3"); nothing without a main window.
-void showDone(const QString& text);

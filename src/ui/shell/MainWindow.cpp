@@ -68,7 +68,7 @@ MainWindow::MainWindow(KorvellApp& application)
 
   createToolBar();
 
-  panel_ = new FolderPanel(this);
+  panel_ = new FolderPanel(application_.history(), this);
   addDockWidget(Qt::LeftDockWidgetArea, panel_);
   // Hidden until asked for; a saved layout may show it again.
   analysis_ = new AnalysisPanel(this);

@@ -1,6 +1,5 @@
 #include "undo/EditSteps.h"
 
-#include "shell/KorvellApp.h"
 #include "documents/DocumentWindow.h"
 #include "documents/DocumentGrid.h"
 #include "platform/QtText.h"
@@ -100,47 +99,47 @@ void ArrivalStep::redo() {
   gone_.clear();
 }
 
-void recordStep(QUndoCommand* step) {
-  if (const KorvellApp* application = KorvellApp::instance()) {
-    application->history()->push(step);
+void recordStep(QUndoStack* history, QUndoCommand* step) {
+  if (history) {
+    history->push(step);
     return;
   }
   std::unique_ptr<QUndoCommand> done(step);
   done->redo();
 }
 
-void recordEdit(const QString& what, Storage& storage, const DocRef& document,
+void recordEdit(QUndoStack* history, const QString& what, Storage& storage, const DocRef& document,
                 const std::function<void()>& edit) {
   std::vector<DocumentChange> changes{beginChange(storage, *document.get())};
   const QString name = stepOf(what, document->name());
   try {
     edit();
   } catch (...) {
-    recordChanges(name, std::move(changes));
+    recordChanges(history, name, std::move(changes));
     throw;
   }
-  recordChanges(name, std::move(changes));
+  recordChanges(history, name, std::move(changes));
 }
 
-void recordChanges(const QString& name, std::vector<DocumentChange> changes) {
+void recordChanges(QUndoStack* history, const QString& name, std::vector<DocumentChange> changes) {
   auto step = std::make_unique<ChangeStep>(name, std::move(changes));
   if (!step->changesNothing())
-    recordStep(step.release());
+    recordStep(history, step.release());
 }
 
-void renameDocument(Storage& storage, const std::string& id, const std::string& name) {
+void renameDocument(QUndoStack* history, Storage& storage, const std::string& id, const std::string& name) {
   const DocRef document = storage.lookup(id);
   if (!document) {
     storage.rename(id, name);
     return;
   }
-  recordStep(new RenameStep(storage, id, document->name(), name, false));
+  recordStep(history, new RenameStep(storage, id, document->name(), name, false));
 }
 
-void noteRename(Storage& storage, const std::string& id, const std::string& oldName,
+void noteRename(QUndoStack* history, Storage& storage, const std::string& id, const std::string& oldName,
                 const std::string& newName) {
   if (oldName != newName)
-    recordStep(new RenameStep(storage, id, oldName, newName, true));
+    recordStep(history, new RenameStep(storage, id, oldName, newName, true));
 }
 
 QString stepName(const char* what, const std::string& documentName) {

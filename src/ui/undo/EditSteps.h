@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class QUndoStack;
 class Storage;
 
 // The steps of the program's one history behind Undo and Redo (KorvellApp::
@@ -109,22 +110,22 @@ private:
   bool done_ = true;
 };
 
-// Adds step to the program's history. Without a program (a window made on its
-// own) the step is done and dropped.
-void recordStep(QUndoCommand* step);
+// Adds step to history. Without a history (a window made on its own) the
+// step is done and dropped.
+void recordStep(QUndoStack* history, QUndoCommand* step);
 // Runs edit on document as one step, named "what — the document's name"; an
 // edit that leaves the document as it was adds none. A step is kept even when
 // edit throws.
-void recordEdit(const QString& what, Storage& storage, const DocRef& document,
+void recordEdit(QUndoStack* history, const QString& what, Storage& storage, const DocRef& document,
                 const std::function<void()>& edit);
 // The changes begun before a command and done by it as one step; none when
 // the command changed nothing.
-void recordChanges(const QString& name, std::vector<DocumentChange> changes);
+void recordChanges(QUndoStack* history, const QString& name, std::vector<DocumentChange> changes);
 
 // Renames the document of id as one step of the program's history (plainly
 // without a program); noteRename records a rename already made.
-void renameDocument(Storage& storage, const std::string& id, const std::string& name);
-void noteRename(Storage& storage, const std::string& id, const std::string& oldName,
+void renameDocument(QUndoStack* history, Storage& storage, const std::string& id, const std::string& name);
+void noteRename(QUndoStack* history, Storage& storage, const std::string& id, const std::string& oldName,
                 const std::string& newName);
 
 // The name of a step about a document, in the words of the menu item:
