@@ -5,7 +5,7 @@
 #include "documents/MaterialWindow.h"
 #include "documents/NormWindow.h"
 #include "documents/ReceiptWindow.h"
-#include "shell/DrawnIcons.h"
+#include "platform/DrawnIcons.h"
 #include "undo/EditSteps.h"
 #include "graph/GraphPicture.h"
 #include "graph/GraphSaveDialog.h"

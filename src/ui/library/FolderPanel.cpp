@@ -1,6 +1,6 @@
 #include "library/FolderPanel.h"
 
-#include "shell/DrawnIcons.h"
+#include "platform/DrawnIcons.h"
 #include "Storages.h"
 #include "library/LibraryTree.h"
 

@@ -1,7 +1,7 @@
 #include "shell/AboutDialog.h"
 
 #include "platform/ButtonTexts.h"
-#include "shell/DrawnIcons.h"
+#include "platform/DrawnIcons.h"
 
 #include <QDialogButtonBox>
 #include <QFrame>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/DrawnIcons.h"
+#include "platform/DrawnIcons.h"
 
 #include <QKeySequence>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "shell/DrawnIcons.h"
+#include "platform/DrawnIcons.h"
 
 #include <QIconEngine>
 #include <QPainter>
