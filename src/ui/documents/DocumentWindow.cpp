@@ -179,6 +179,11 @@ void DocumentWindow::detach() {
     shownDocument_->setOpenFrame(nullptr);
 }
 
+void DocumentWindow::stateRestored() {
+  if (gridView_)
+    gridView_->stateRestored();
+}
+
 void DocumentWindow::destroyFrame() {
   detach();
   // The storage erases the entry right after; the window must be gone by then,

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "DocRef.h"
-#include "documents/DocumentKind.h"
+#include "platform/DocumentKind.h"
 #include "DocumentObserver.h"
+#include "undo/EditSteps.h"
 
 #include <QMdiSubWindow>
 
@@ -30,7 +31,10 @@ struct WindowServices;
 // as all its rows when the window has room for them beside a graph of its
 // initial height, never lower than the kind's initial height; a split the
 // user drags stays, and the next window of the kind starts from it.
-class DocumentWindow : public QMdiSubWindow, public DocumentObserver, public OpenFrame {
+class DocumentWindow : public QMdiSubWindow,
+                       public DocumentObserver,
+                       public OpenFrame,
+                       public RestoredStateFollower {
   Q_OBJECT
 
 public:
@@ -67,6 +71,8 @@ public:
   void changed(const std::string&, std::uint32_t, std::int32_t) override {}
   // The storage removes the document: the window goes at once.
   void destroyFrame() override;
+  // A step of the history set the document back or forth: the view follows.
+  void stateRestored() override;
 
 protected:
   DocumentWindow(DocumentKind kind, int viewHeight);

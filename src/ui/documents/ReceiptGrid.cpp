@@ -2,7 +2,6 @@
 
 #include "ChangeFlags.h"
 #include "documents/DocumentWindow.h"
-#include "library/ChoiceDialog.h"
 #include "undo/EditSteps.h"
 #include "grid/FormatValue.h"
 #include "grid/Grid.h"
@@ -10,21 +9,16 @@
 #include "platform/ModalSeam.h"
 #include "Material.h"
 #include "Norm.h"
-#include "documents/NormDepartureText.h"
-#include "OptimizeComposition.h"
+#include "platform/NormDepartureText.h"
 #include "platform/QtInteraction.h"
 #include "platform/QtText.h"
 #include "Receipt.h"
-#include "ReceiptReport.h"
-#include "exchange/ReportDrivers.h"
 #include "Libraries.h"
 #include "platform/WindowServices.h"
 #include "Storages.h"
 #include "grid/TypedNumber.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileDialog>
 
 #include <array>
 

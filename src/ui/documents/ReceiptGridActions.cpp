@@ -11,7 +11,7 @@
 #include "platform/ModalSeam.h"
 #include "Material.h"
 #include "Norm.h"
-#include "documents/NormDepartureText.h"
+#include "platform/NormDepartureText.h"
 #include "OptimizeComposition.h"
 #include "platform/QtInteraction.h"
 #include "platform/QtText.h"

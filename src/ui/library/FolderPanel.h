@@ -1,6 +1,6 @@
 #pragma once
 
-#include "documents/DocumentKind.h"
+#include "platform/DocumentKind.h"
 #include "Libraries.h"
 
 #include <QDockWidget>

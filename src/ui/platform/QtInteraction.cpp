@@ -1,7 +1,7 @@
 #include "platform/QtInteraction.h"
 
 #include "platform/MessageBox.h"
-#include "documents/NormDepartureText.h"
+#include "platform/NormDepartureText.h"
 #include "platform/QtText.h"
 
 #include <QApplication>

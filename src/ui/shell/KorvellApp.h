@@ -1,6 +1,6 @@
 #pragma once
 
-#include "documents/DocumentKind.h"
+#include "platform/DocumentKind.h"
 #include "platform/ProgramSettings.h"
 #include "platform/WindowServices.h"
 #include "Libraries.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/Commands.h"
-#include "documents/DocumentKind.h"
+#include "platform/DocumentKind.h"
 #include "platform/QtInteraction.h"
 
 #include <QHash>

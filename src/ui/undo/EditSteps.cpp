@@ -1,7 +1,5 @@
 #include "undo/EditSteps.h"
 
-#include "documents/DocumentWindow.h"
-#include "documents/DocumentGrid.h"
 #include "platform/QtText.h"
 #include "Storage.h"
 
@@ -44,9 +42,8 @@ void ChangeStep::move(bool back) {
     const DocumentState& from = back ? change.after : change.before;
     const DocumentState& to = back ? change.before : change.after;
     restoreState(*document.get(), patchState(captureState(*document.get()), from, to));
-    if (auto* frame = dynamic_cast<DocumentWindow*>(document->openFrame()))
-      if (DocumentGrid* view = frame->gridView())
-        view->stateRestored();
+    if (auto* follower = dynamic_cast<RestoredStateFollower*>(document->openFrame()))
+      follower->stateRestored();
   }
 }
 

@@ -18,6 +18,15 @@ class Storage;
 // redone never takes back what a later step did: a later step is undone
 // before it, and a change step moves only the fields its own command set.
 
+// The open window of a document, told when a step has set the document back
+// or forth, so it rewrites what the document keeps without announcing it.
+// A document's open frame that is one gets told; the steps know no window class.
+class RestoredStateFollower {
+public:
+  virtual ~RestoredStateFollower() = default;
+  virtual void stateRestored() = 0;
+};
+
 // One document's state before and after a command, found again by its
 // library and id: a deleted document that comes back is a new object.
 struct DocumentChange {

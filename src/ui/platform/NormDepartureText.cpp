@@ -1,4 +1,4 @@
-#include "documents/NormDepartureText.h"
+#include "platform/NormDepartureText.h"
 
 #include "grid/FormatValue.h"
 #include "Interaction.h"
