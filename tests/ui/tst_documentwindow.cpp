@@ -9,6 +9,7 @@
 #include "Storages.h"
 
 #include <QMdiArea>
+#include <QUndoStack>
 #include <QPointer>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -65,7 +66,7 @@ protected:
 } // namespace
 
 // What every child window does for its document, whatever its kind.
-class TestChildFrame : public QObject {
+class TestDocumentWindow : public QObject {
   Q_OBJECT
 
 private:
@@ -175,6 +176,49 @@ private slots:
                           "cellActivated 3 4", "focusCellChanged 5 6"}));
   }
 
+  // The window records an edit in the history it was handed, and in no other;
+  // one made without a program does the edit and keeps no step.
+  void anEditIsOneStepOfTheHistoryHanded() {
+    const std::string id = materials->create(cp1251("Песок"));
+    QUndoStack history;
+    WindowServices services;
+    services.history = &history;
+    std::unique_ptr<DocumentWindow> frame(DocumentWindow::create(KindMaterial, services));
+    frame->attachDocument(*materials, id);
+    auto& sand = *static_cast<Material*>(materials->lookup(id).get());
+    frame->recordEdit(QStringLiteral("цена"), [&] { sand.setPrice(300); });
+    QCOMPARE(history.count(), 1);
+    QCOMPARE(history.text(0), QStringLiteral("цена — Песок"));
+    history.undo();
+    QCOMPARE(sand.pricePerTonne(), 0.0);
+
+    std::unique_ptr<DocumentWindow> alone(DocumentWindow::create(KindMaterial, WindowServices::none()));
+    frame.reset();
+    alone->attachDocument(*materials, id);
+    alone->recordEdit(QStringLiteral("цена"), [&] { sand.setPrice(400); });
+    QCOMPARE(sand.pricePerTonne(), 400.0);
+    QCOMPARE(history.count(), 1);
+  }
+
+  // The grid and the graph observe the document themselves, each once, beside
+  // the window, which follows the name; closing takes all three away.
+  void theGridAndTheGraphObserveTheDocument() {
+    const std::string id = materials->create(std::string());
+    std::unique_ptr<DocumentWindow> frame(DocumentWindow::create(KindMaterial, WindowServices::none()));
+    frame->attachDocument(*materials, id);
+    const DocRef document = materials->lookup(id);
+    const auto& observers = document->observers();
+    const auto once = [&](DocumentObserver* observer) {
+      return std::count(observers.begin(), observers.end(), observer) == 1;
+    };
+    QVERIFY(once(frame.get()));
+    QVERIFY(once(frame->gridView()));
+    QVERIFY(once(frame->graphPane()));
+    QCOMPARE(observers.size(), std::size_t{3});
+    frame.reset();
+    QVERIFY(document->observers().empty());
+  }
+
   void closingDetachesAndKeepsTheDocument() {
     const std::string id = materials->create(std::string());
     QPointer<RecordingFrame> frame(RecordingFrame::make());
@@ -228,5 +272,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestChildFrame)
+QTEST_MAIN(TestDocumentWindow)
 #include "tst_documentwindow.moc"

@@ -41,7 +41,7 @@ using namespace shell;
 
 // Start-up, the menus and bars, the settings and the exit of the program,
 // each on a program folder of its own.
-class TestMainFrame : public QObject {
+class TestMainWindow : public QObject {
   Q_OBJECT
 
 private:
@@ -750,5 +750,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestMainFrame)
+QTEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"

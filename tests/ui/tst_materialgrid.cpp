@@ -13,7 +13,7 @@ Q_DECLARE_METATYPE(QList<int>)
 
 // The material window's grid: its layout, the edit cycle through the
 // material's setters and the cells each announcement rewrites.
-class TestMaterialView : public QObject {
+class TestMaterialGrid : public QObject {
   Q_OBJECT
 
 private:
@@ -326,5 +326,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestMaterialView)
+QTEST_MAIN(TestMaterialGrid)
 #include "tst_materialgrid.moc"

@@ -9,7 +9,7 @@ using namespace views;
 
 // The norm window's grid: the envelope rows with the bounds a setter moves,
 // and the requirement texts typed in any column of their row.
-class TestNormView : public QObject {
+class TestNormGrid : public QObject {
   Q_OBJECT
 
 private:
@@ -278,5 +278,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestNormView)
+QTEST_MAIN(TestNormGrid)
 #include "tst_normgrid.moc"

@@ -28,7 +28,7 @@ using namespace views;
 
 // The receipt window's grid and its four commands, driven through the menu
 // actions and the choosers as a user would.
-class TestReceiptView : public QObject {
+class TestReceiptGrid : public QObject {
   Q_OBJECT
 
 private:
@@ -650,5 +650,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestReceiptView)
+QTEST_MAIN(TestReceiptGrid)
 #include "tst_receiptgrid.moc"
