@@ -30,6 +30,7 @@ class QTimer;
 // finished results come back to this thread.
 struct WindowServices;
 
+// Built in BatchDialog.cpp; run on the workers and applied in BatchDialogRun.cpp.
 class BatchDialog : public QDialog {
   Q_OBJECT
 

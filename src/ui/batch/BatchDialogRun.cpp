@@ -15,19 +15,15 @@
 #include "Storages.h"
 #include "batch/WhatIfChange.h"
 
-#include <QFormLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSplitter>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <set>
 

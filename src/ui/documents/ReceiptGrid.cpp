@@ -10,7 +10,6 @@
 #include "Material.h"
 #include "Norm.h"
 #include "platform/NormDepartureText.h"
-#include "platform/QtInteraction.h"
 #include "platform/QtText.h"
 #include "Receipt.h"
 #include "Libraries.h"
@@ -18,7 +17,6 @@
 #include "Storages.h"
 #include "grid/TypedNumber.h"
 
-#include <QCoreApplication>
 
 #include <array>
 

@@ -9,6 +9,9 @@ class Receipt;
 // five test values in fixed rows, then one row per material with its share
 // and the share's MIN and MAX. It is the only view with commands: add and
 // remove a material, optimise the composition, write the report.
+//
+// Its cells in ReceiptGrid.cpp; its actions (a norm or material chosen, the
+// optimisation, the reports) in ReceiptGridActions.cpp.
 class ReceiptGrid : public DocumentGrid {
   Q_OBJECT
 

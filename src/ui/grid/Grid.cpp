@@ -3,9 +3,7 @@
 #include "grid/GridKeys.h"
 #include "grid/GridTable.h"
 
-#include <QApplication>
 #include <QHeaderView>
-#include <QPainter>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>

@@ -20,7 +20,11 @@
 // item the previous click of this tree selected, at least a double-click
 // interval later, and not itself the start of a double-click. A click that
 // brings the focus to the tree never edits.
+//
+// Its widget events are in LibraryTree.cpp; its items, sorted, filtered and
+// kept in step with the storage, in LibraryTreeItems.cpp.
 class QUndoStack;
+
 class LibraryTree : public QTreeWidget, public StorageObserver {
   Q_OBJECT
 

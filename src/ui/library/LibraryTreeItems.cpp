@@ -6,15 +6,6 @@
 #include "library/NameOrder.h"
 #include "platform/QtText.h"
 
-#include <QApplication>
-#include <QFocusEvent>
-#include <QHeaderView>
-#include <QHelpEvent>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QMouseEvent>
-#include <QStyledItemDelegate>
-#include <QToolTip>
 
 #include <algorithm>
 #include <string>

@@ -19,10 +19,8 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QDir>
 #include <QFile>
 #include <QLibraryInfo>
-#include <QMenu>
 #include <QTranslator>
 #include <QUndoStack>
 

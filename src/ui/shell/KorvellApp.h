@@ -18,6 +18,9 @@ class QUndoStack;
 // The program itself over Qt's application object: the main window, the
 // libraries from the deferred load to the exit, the folder panel's selection
 // and the document commands.
+//
+// The library session (load, save, exit) is in KorvellApp.cpp, the library
+// actions (open, rename, delete, import, export, what-if) in KorvellAppActions.cpp.
 class KorvellApp : public QObject {
   Q_OBJECT
 

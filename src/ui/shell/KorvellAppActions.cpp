@@ -13,20 +13,12 @@
 #include "library/LibraryMessages.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalSeam.h"
-#include "platform/QtInteraction.h"
 #include "platform/QtText.h"
 #include "library/RenameDialog.h"
 #include "Storages.h"
 #include "library/LibraryTree.h"
 
-#include <QApplication>
 #include <QDialog>
-#include <QDir>
-#include <QFile>
-#include <QLibraryInfo>
-#include <QMenu>
-#include <QTranslator>
-#include <QUndoStack>
 
 #include <climits>
 #include <unistd.h>

@@ -24,6 +24,9 @@ class QToolBar;
 // window, toolbar, status bar, the docked folder panel and the child windows.
 // Its menus, toolbar and actions come from the command table; a command runs
 // on the target its table entry names, found among this window's targets.
+//
+// Its command bars, window list and kept layout are each in a file of their
+// own (MainWindowCommandBars.cpp, MainWindowWindowList.cpp, MainWindowLayout.cpp).
 class MainWindow : public QMainWindow {
   Q_OBJECT
 

@@ -11,19 +11,10 @@
 #include "grid/Grid.h"
 #include "library/LibraryTree.h"
 
-#include <QAction>
-#include <QActionGroup>
-#include <QApplication>
-#include <QCloseEvent>
-#include <QLabel>
-#include <QMdiArea>
-#include <QMenu>
 #include <QMenuBar>
-#include <QScreen>
-#include <QSettings>
-#include <QStatusBar>
+#include <QAction>
+#include <QMenu>
 #include <QToolBar>
-#include <QUndoStack>
 
 void MainWindow::createActions() {
   for (const CommandInfo& info : commandTable()) {

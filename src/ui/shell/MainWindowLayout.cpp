@@ -11,19 +11,10 @@
 #include "grid/Grid.h"
 #include "library/LibraryTree.h"
 
-#include <QAction>
-#include <QActionGroup>
+#include <QStatusBar>
 #include <QApplication>
-#include <QCloseEvent>
-#include <QLabel>
-#include <QMdiArea>
-#include <QMenu>
-#include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
-#include <QStatusBar>
-#include <QToolBar>
-#include <QUndoStack>
 
 namespace {
 

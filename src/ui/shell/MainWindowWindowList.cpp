@@ -11,19 +11,11 @@
 #include "grid/Grid.h"
 #include "library/LibraryTree.h"
 
-#include <QAction>
-#include <QActionGroup>
-#include <QApplication>
-#include <QCloseEvent>
-#include <QLabel>
-#include <QMdiArea>
 #include <QMenu>
-#include <QMenuBar>
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
 #include <QScreen>
-#include <QSettings>
-#include <QStatusBar>
-#include <QToolBar>
-#include <QUndoStack>
 
 DocumentWindow* MainWindow::activeDocumentWindow() const {
   return qobject_cast<DocumentWindow*>(mdi_->currentSubWindow());
