@@ -4,7 +4,7 @@
 // dialog itself would look up receipts behind the chosen rows, and there are none.
 // Run: QT_QPA_PLATFORM=offscreen build-dir/bench/batch_table_bench [rows] [runs]
 
-#include "BatchTableModel.h"
+#include "batch/BatchTableModel.h"
 
 #include <QApplication>
 #include <QHeaderView>

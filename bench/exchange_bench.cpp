@@ -7,7 +7,7 @@
 #include "Cp1251.h"
 #include "ExchangeError.h"
 #include "ImportLimits.h"
-#include "ImportPreviewDialog.h"
+#include "exchange/ImportPreviewDialog.h"
 #include "MaterialImport.h"
 #include "TableFile.h"
 #include "ZipFixture.h"

@@ -8,15 +8,15 @@
 // Each run starts this executable again as a child that brings the program up
 // offscreen on one of the two folders and reports back through a pipe once the
 // libraries are in the trees; the time is taken from just before the fork.
-#include "Application.h"
-#include "CMainFrame.h"
+#include "shell/KorvellApp.h"
+#include "shell/MainWindow.h"
 #include "Cp1251.h"
-#include "FolderPanel.h"
+#include "library/FolderPanel.h"
 #include "Libraries.h"
-#include "MessageBox.h"
-#include "ModalSeam.h"
+#include "platform/MessageBox.h"
+#include "platform/ModalSeam.h"
 #include "Storages.h"
-#include "StorageTreeView.h"
+#include "library/LibraryTree.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -86,11 +86,11 @@ void writeLarge(const std::string& folder) {
 int runChild(int argc, char** argv, const char* folder, int reportFd) {
   QApplication qtApplication(argc, argv);
   Modal::setScripted(true);
-  Application application{QString::fromLocal8Bit(folder)};
-  QObject::connect(&application, &Application::librariesLoaded, [&] {
+  KorvellApp application{QString::fromLocal8Bit(folder)};
+  QObject::connect(&application, &KorvellApp::librariesLoaded, [&] {
     // The trees must really hold the documents, or the figure means nothing.
     const int items =
-        application.mainFrame()->folderPanel()->tree(KindMaterial)->topLevelItemCount();
+        application.mainWindow()->folderPanel()->tree(KindMaterial)->topLevelItemCount();
     char line[32];
     const int n = std::snprintf(line, sizeof line, "%d\n", items);
     [[maybe_unused]] const ssize_t written = ::write(reportFd, line, static_cast<size_t>(n));

@@ -8,17 +8,17 @@
 // 2. The optimisation of a receipt of 25 materials no other of the 20,000
 //    receipts uses, in its window: the write-back of its 25 shares against the
 //    undo of the step that the optimisation recorded.
-#include "Application.h"
-#include "CChildFrame.h"
-#include "CMainFrame.h"
+#include "shell/KorvellApp.h"
+#include "documents/DocumentWindow.h"
+#include "shell/MainWindow.h"
 #include "Cp1251.h"
-#include "CReceiptView.h"
-#include "FolderPanel.h"
+#include "documents/ReceiptGrid.h"
+#include "library/FolderPanel.h"
 #include "Libraries.h"
-#include "ModalSeam.h"
+#include "platform/ModalSeam.h"
 #include "OptimizeComposition.h"
 #include "Storages.h"
-#include "StorageTreeView.h"
+#include "library/LibraryTree.h"
 
 #include <QApplication>
 #include <QFile>
@@ -122,9 +122,9 @@ void typeChar(QLineEdit* field, const QString& c) {
   QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, c, Qt::NoModifier);
 }
 
-void benchFilter(Application& application, int runs) {
-  FolderPanel* panel = application.mainFrame()->folderPanel();
-  StorageTreeView* tree = panel->tree(KindMaterial);
+void benchFilter(KorvellApp& application, int runs) {
+  FolderPanel* panel = application.mainWindow()->folderPanel();
+  LibraryTree* tree = panel->tree(KindMaterial);
   panel->showTree(tree);
   QLineEdit* field = panel->filter(KindMaterial);
   field->setFocus();
@@ -179,10 +179,10 @@ void benchFilter(Application& application, int runs) {
               *std::max_element(all.begin(), all.end()));
 }
 
-void benchUndo(Application& application, const std::string& targetId, int runs) {
+void benchUndo(KorvellApp& application, const std::string& targetId, int runs) {
   application.openDocument(KindReceipt, targetId);
-  CChildFrame* frame = application.mainFrame()->activeChildFrame();
-  auto* view = frame ? qobject_cast<CReceiptView*>(frame->gridView()) : nullptr;
+  DocumentWindow* frame = application.mainWindow()->activeDocumentWindow();
+  auto* view = frame ? qobject_cast<ReceiptGrid*>(frame->gridView()) : nullptr;
   if (!view) {
     std::printf("The receipt's window did not open\n");
     std::exit(1);
@@ -262,11 +262,11 @@ int main(int argc, char** argv) {
   fillLibraries(QFile::encodeName(folder.path() + "/").toStdString(), targetId);
 
   Modal::setScripted(true);
-  Application application{folder.path()};
+  KorvellApp application{folder.path()};
   application.start();
-  application.mainFrame()->resize(1200, 900);
-  application.mainFrame()->show();
-  if (!QTest::qWaitForWindowExposed(application.mainFrame()) ||
+  application.mainWindow()->resize(1200, 900);
+  application.mainWindow()->show();
+  if (!QTest::qWaitForWindowExposed(application.mainWindow()) ||
       !QTest::qWaitFor([&] { return application.hasLibraries(); }, 60000)) {
     std::printf("The program did not come up\n");
     return 1;

@@ -1,6 +1,6 @@
 // Writes the program's drawn icon as PNG files for the desktop entry, so the
 // menu shows the same picture as the window.
-#include "DrawnIcons.h"
+#include "platform/DrawnIcons.h"
 
 #include <QDir>
 #include <QGuiApplication>

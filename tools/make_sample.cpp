@@ -5,7 +5,7 @@
 // the units of their fields: true in g/cm³, bulk in kg/m³.
 #include "Cp1251.h"
 #include "Libraries.h"
-#include "LibraryMessages.h"
+#include "library/LibraryMessages.h"
 #include "Storages.h"
 
 #include <cstdio>

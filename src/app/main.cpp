@@ -1,7 +1,7 @@
-#include "Application.h"
-#include "GuardedApplication.h"
+#include "shell/KorvellApp.h"
+#include "shell/GuardedApplication.h"
 #include "ProgramVersion.h"
-#include "TerminationSignals.h"
+#include "shell/TerminationSignals.h"
 
 #include <cstdio>
 #include <cstring>
@@ -41,11 +41,11 @@ int main(int argc, char** argv) {
   if (int code = 0; answersWithoutWindow(argc, argv, code))
     return code;
   GuardedApplication qtApplication(argc, argv);
-  Application::installTranslations(qtApplication);
-  Application application;
+  KorvellApp::installTranslations(qtApplication);
+  KorvellApp application;
   TerminationSignals termination;
   QObject::connect(&termination, &TerminationSignals::received, &application,
-                   &Application::requestExit);
+                   &KorvellApp::requestExit);
   application.start();
   return qtApplication.exec();
 }

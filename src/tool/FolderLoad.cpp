@@ -16,7 +16,7 @@ std::string trimmed(const std::string& text) {
 
 } // namespace
 
-// The window's (src/ui/LibraryMessages.cpp), so a message reads the same
+// The window's (src/ui/library/LibraryMessages.cpp), so a message reads the same
 // in the window and in a terminal.
 std::string problemText(const LibraryProblem& problem) {
   // A folder's name may be in any encoding: its bytes go out escaped, never raw.

@@ -3,7 +3,7 @@
 // Whether a grid cell shows its whole text: the width the kit itself asks for
 // to draw it without an ellipsis. The same for a column of a plain table view.
 
-#include "GridCtrl.h"
+#include "grid/Grid.h"
 
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>
@@ -19,7 +19,7 @@
 
 namespace gridfit {
 
-inline int widthToShow(const GridCtrl* grid, int row, int col) {
+inline int widthToShow(const Grid* grid, int row, int col) {
   QAbstractItemView* view = grid->view();
   if (row < grid->fixedRowCount() || col < grid->fixedColumnCount()) {
     const int margin = view->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view);
@@ -34,7 +34,7 @@ inline int widthToShow(const GridCtrl* grid, int row, int col) {
   return view->itemDelegate()->sizeHint(option, index).width() + 1; // the grid line
 }
 
-inline bool showsWholeText(const GridCtrl* grid, int row, int col) {
+inline bool showsWholeText(const Grid* grid, int row, int col) {
   return grid->columnWidth(col) >= widthToShow(grid, row, col);
 }
 

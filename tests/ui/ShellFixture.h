@@ -4,15 +4,15 @@
 // written through the model, settings kept out of the user's, and a started
 // program whose message boxes never wait for anyone.
 
-#include "Application.h"
-#include "CMainFrame.h"
+#include "shell/KorvellApp.h"
+#include "shell/MainWindow.h"
 #include "Cp1251.h"
-#include "FolderPanel.h"
+#include "library/FolderPanel.h"
 #include "Libraries.h"
-#include "MessageBox.h"
-#include "ModalSeam.h"
+#include "platform/MessageBox.h"
+#include "platform/ModalSeam.h"
 #include "Storages.h"
-#include "StorageTreeView.h"
+#include "library/LibraryTree.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -37,8 +37,8 @@ inline void isolateSettings(const QString& folder) {
   QStandardPaths::setTestModeEnabled(true);
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
-  QCoreApplication::setOrganizationName(QString::fromLatin1(Application::OrganisationName));
-  QCoreApplication::setApplicationName(QString::fromLatin1(Application::ApplicationName));
+  QCoreApplication::setOrganizationName(QString::fromLatin1(KorvellApp::OrganisationName));
+  QCoreApplication::setApplicationName(QString::fromLatin1(KorvellApp::ApplicationName));
   QSettings().clear();
 }
 
@@ -76,11 +76,11 @@ inline bool waitFor(const std::function<bool()>& condition, int milliseconds = 5
 }
 
 // The program started on folder, its window active and its libraries read.
-inline std::unique_ptr<Application> startProgram(const QString& folder) {
+inline std::unique_ptr<KorvellApp> startProgram(const QString& folder) {
   Modal::setScripted(true);
-  auto application = std::make_unique<Application>(folder);
+  auto application = std::make_unique<KorvellApp>(folder);
   application->start();
-  CMainFrame* frame = application->mainFrame();
+  MainWindow* frame = application->mainWindow();
   frame->activateWindow();
   if (!QTest::qWaitForWindowActive(frame) || !waitFor([&] { return application->hasLibraries(); }))
     return nullptr;
@@ -99,7 +99,7 @@ inline void showNextBox(QMessageBox::StandardButton press, std::function<void(QM
       Modal::Show::Visible);
 }
 
-inline QStringList itemTexts(const StorageTreeView* tree) {
+inline QStringList itemTexts(const LibraryTree* tree) {
   QStringList texts;
   for (int i = 0; i < tree->topLevelItemCount(); ++i)
     texts << tree->topLevelItem(i)->text(0);

@@ -6,12 +6,12 @@
 
 #include "ShellFixture.h"
 
-#include "CChildFrame.h"
-#include "CChildView.h"
+#include "documents/DocumentWindow.h"
+#include "documents/DocumentGrid.h"
 #include "DocumentObserver.h"
-#include "GridCtrl.h"
+#include "grid/Grid.h"
 #include "GridFit.h"
-#include "QtText.h"
+#include "platform/QtText.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -26,7 +26,7 @@
 namespace views {
 
 // The in-place editor of the grid, when one is open.
-inline QWidget* editorOf(GridCtrl* grid) {
+inline QWidget* editorOf(Grid* grid) {
   QWidget* focused = QApplication::focusWidget();
   QAbstractItemView* view = grid->view();
   return focused && focused != view && view->isAncestorOf(focused) ? focused : nullptr;
@@ -43,7 +43,7 @@ inline Qt::Key keyOf(QChar c) {
 
 // Types text into the cell the way a user does: the first key opens the
 // editor, Enter ends the edit. Answers whether an editor took the text.
-[[nodiscard]] inline bool typeInto(GridCtrl* grid, int row, int col, const QString& text) {
+[[nodiscard]] inline bool typeInto(Grid* grid, int row, int col, const QString& text) {
   // Keys go where the focus is; a dialog that just closed may have taken the activation.
   if (!grid->window()->isActiveWindow()) {
     grid->window()->activateWindow();
@@ -65,7 +65,7 @@ inline Qt::Key keyOf(QChar c) {
 }
 
 // Opens the drop-down cell's list and chooses option from it.
-[[nodiscard]] inline bool choose(GridCtrl* grid, int row, int col, const QString& option) {
+[[nodiscard]] inline bool choose(Grid* grid, int row, int col, const QString& option) {
   grid->setFocus();
   grid->setFocusCell(row, col);
   if (!grid->editFocusCell())
@@ -78,7 +78,7 @@ inline Qt::Key keyOf(QChar c) {
   return !grid->isEditing();
 }
 
-inline void doubleClick(GridCtrl* grid, int row, int col) {
+inline void doubleClick(Grid* grid, int row, int col) {
   QWidget* viewport = grid->view()->viewport();
   const QPoint at = viewport->mapFrom(grid, grid->cellRect(row, col).center());
   QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
@@ -86,13 +86,13 @@ inline void doubleClick(GridCtrl* grid, int row, int col) {
 }
 
 // One click, never taken for half of a double-click.
-inline void click(GridCtrl* grid, int row, int col) {
+inline void click(Grid* grid, int row, int col) {
   QWidget* viewport = grid->view()->viewport();
   QTest::mouseClick(viewport, Qt::LeftButton, {},
                     viewport->mapFrom(grid, grid->cellRect(row, col).center()));
 }
 
-inline QStringList rowTexts(const GridCtrl* grid, int row, int firstCol, int lastCol) {
+inline QStringList rowTexts(const Grid* grid, int row, int firstCol, int lastCol) {
   QStringList texts;
   for (int c = firstCol; c <= lastCol; ++c)
     texts << grid->text(row, c);
@@ -128,7 +128,7 @@ private:
 // reaches the document, which announces it, and every other data cell opens
 // no editor, keeps its text and, without a colour of its own, is drawn as a
 // disabled field is.
-inline void checkEveryCellIsReadOrReadOnly(GridCtrl* grid, Document& document) {
+inline void checkEveryCellIsReadOrReadOnly(Grid* grid, Document& document) {
   AnnouncementLog log(document);
   const QColor readOnly = grid->view()->palette().color(QPalette::Disabled, QPalette::Base);
   for (int r = grid->fixedRowCount(); r < grid->rowCount(); ++r) {
@@ -162,7 +162,7 @@ inline void checkEveryCellIsReadOrReadOnly(GridCtrl* grid, Document& document) {
 struct ProgramUnderTest {
   QTemporaryDir settingsDir;
   std::unique_ptr<QTemporaryDir> folder;
-  std::unique_ptr<Application> app;
+  std::unique_ptr<KorvellApp> app;
 
   void isolate() const { shell::isolateSettings(settingsDir.path()); }
   [[nodiscard]] bool start() {
@@ -177,8 +177,8 @@ struct ProgramUnderTest {
   }
   // Ends the run as the user does, so the libraries are written.
   void exit() {
-    if (app && app->mainFrame())
-      app->mainFrame()->close();
+    if (app && app->mainWindow())
+      app->mainWindow()->close();
     app.reset();
   }
   QString path(const char* name) const { return folder->filePath(QString::fromLatin1(name)); }
@@ -210,9 +210,9 @@ inline std::string flatNorm(const char* name, double lower, double upper) {
 // The view of the document's window, opened (or brought forward) as a double-click in the panel
 // does.
 template <class View>
-View* openView(Application& app, DocumentKind kind, const std::string& id) {
+View* openView(KorvellApp& app, DocumentKind kind, const std::string& id) {
   app.openDocument(kind, id);
-  CChildFrame* frame = app.mainFrame()->activeChildFrame();
+  DocumentWindow* frame = app.mainWindow()->activeDocumentWindow();
   return frame ? qobject_cast<View*>(frame->gridView()) : nullptr;
 }
 

@@ -1,9 +1,9 @@
-#include "AnalysisPanel.h"
-#include "CMainFrame.h"
-#include "CReceiptFrame.h"
+#include "batch/AnalysisPanel.h"
+#include "shell/MainWindow.h"
+#include "documents/ReceiptWindow.h"
 #include "Material.h"
 #include "Norm.h"
-#include "QtText.h"
+#include "platform/QtText.h"
 #include "Receipt.h"
 #include "ShellFixture.h"
 #include "Storages.h"
@@ -55,7 +55,7 @@ private slots:
     });
     const auto application = startProgram(folder.path());
     QVERIFY(application);
-    CMainFrame* frame = application->mainFrame();
+    MainWindow* frame = application->mainWindow();
     AnalysisPanel* panel = frame->analysisPanel();
     QVERIFY(panel->isHidden());
     QVERIFY(!frame->action(IdAnalysisPanel)->isChecked());
@@ -74,7 +74,7 @@ private slots:
                                                "достижимо не более 8.00 % (не хватает 0.60 %)")));
 
     // A looser limit typed into the receipt: the panel now prices the optimum (bitumen 3.5 %).
-    auto* receiptFrame = qobject_cast<CReceiptFrame*>(frame->activeChildFrame());
+    auto* receiptFrame = qobject_cast<ReceiptWindow*>(frame->activeDocumentWindow());
     QVERIFY(receiptFrame);
     auto* receipt = static_cast<Receipt*>(receiptFrame->shownDocument().get());
     const double shareBefore = receipt->shareAt(1);
@@ -104,7 +104,7 @@ private slots:
     });
     const auto application = startProgram(folder.path());
     QVERIFY(application);
-    CMainFrame* frame = application->mainFrame();
+    MainWindow* frame = application->mainWindow();
     AnalysisPanel* panel = frame->analysisPanel();
     panel->setAnalyse([](const AnalysisInput&) -> CompositionAnalysis {
       throw std::runtime_error("сбой решателя");
@@ -138,7 +138,7 @@ private slots:
       if (ref->name() == cp1251("Смесь А-20 на гранитном щебне"))
         receipt = receipts.lookupTyped(id);
     QVERIFY(receipt);
-    CMainFrame* frame = application->mainFrame();
+    MainWindow* frame = application->mainWindow();
     application->openDocument(KindReceipt, receipt->id());
     frame->runCommand(IdAnalysisPanel);
     AnalysisPanel* panel = frame->analysisPanel();

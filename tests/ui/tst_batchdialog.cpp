@@ -1,9 +1,9 @@
-#include "Application.h"
-#include "BatchDialog.h"
-#include "BatchTableModel.h"
-#include "CMainFrame.h"
-#include "ModalSeam.h"
-#include "QtInteraction.h"
+#include "shell/KorvellApp.h"
+#include "batch/BatchDialog.h"
+#include "batch/BatchTableModel.h"
+#include "shell/MainWindow.h"
+#include "platform/ModalSeam.h"
+#include "platform/QtInteraction.h"
 #include "ShellFixture.h"
 
 #include <QAction>
@@ -45,7 +45,7 @@ class TestBatchDialog : public QObject {
 
   QTemporaryDir settings;
   std::unique_ptr<QTemporaryDir> folder;
-  std::unique_ptr<Application> app;
+  std::unique_ptr<KorvellApp> app;
   std::string gravel;
 
   QByteArray libraryBytes() const {
@@ -133,7 +133,7 @@ private slots:
       before = receiptBits();
       dialog.applyAllButton()->click();
     });
-    app->mainFrame()->runCommand(IdWhatIf);
+    app->mainWindow()->runCommand(IdWhatIf);
     QCOMPARE(Modal::pendingAnswers(), 0);
     const Material& material = *MaterialStorage::instance()->lookupTyped(gravel);
     QCOMPARE(material.pricePerTonne(), 1000.5);
@@ -142,7 +142,7 @@ private slots:
     const std::vector<std::uint64_t> applied = receiptBits();
     for (const auto& [id, ref] : ReceiptStorage::instance()->entries()) {
       auto& receipt = static_cast<Receipt&>(*ref.get());
-      QtInteraction interaction(app->mainFrame());
+      QtInteraction interaction(app->mainWindow());
       Modal::answerEvery<QMessageBox>([](QMessageBox& box) { box.accept(); });
       optimizeComposition(receipt, interaction);
     }
@@ -166,12 +166,12 @@ private slots:
       QCOMPARE(other.shareAt(0), otherShares[0]);
       QCOMPARE(other.shareAt(1), otherShares[1]);
     });
-    app->mainFrame()->runCommand(IdWhatIf);
+    app->mainWindow()->runCommand(IdWhatIf);
     QCOMPARE(Modal::pendingAnswers(), 0);
     // What was done, in one line of the status bar.
-    QVERIFY2(app->mainFrame()->statusBar()->currentMessage().startsWith(
+    QVERIFY2(app->mainWindow()->statusBar()->currentMessage().startsWith(
                  QStringLiteral("Пересчитано рецептов: 1 (материал «")),
-             qPrintable(app->mainFrame()->statusBar()->currentMessage()));
+             qPrintable(app->mainWindow()->statusBar()->currentMessage()));
   }
 
   // A re-optimisation applied says in the status bar how many receipts it gave
@@ -183,9 +183,9 @@ private slots:
       QVERIFY(waitFor([&] { return dialog.hasResults(); }));
       dialog.applyAllButton()->click();
     });
-    app->mainFrame()->runCommand(IdReoptimize);
+    app->mainWindow()->runCommand(IdReoptimize);
     QCOMPARE(Modal::pendingAnswers(), 0);
-    QCOMPARE(app->mainFrame()->statusBar()->currentMessage(),
+    QCOMPARE(app->mainWindow()->statusBar()->currentMessage(),
              QStringLiteral("Переоптимизировано рецептов: 2 из 3"));
   }
 
@@ -214,7 +214,7 @@ private slots:
           dialog.applyAllButton()->click();
         },
         Modal::Show::Visible);
-    app->mainFrame()->runCommand(IdWhatIf);
+    app->mainWindow()->runCommand(IdWhatIf);
     QCOMPARE(Modal::pendingAnswers(), 0);
     QCOMPARE(MaterialStorage::instance()->lookupTyped(gravel)->pricePerTonne(), 1000.0);
   }
@@ -281,7 +281,7 @@ private slots:
           QCOMPARE(dialog.focusWidget(), fields[field]);
         },
         Modal::Show::Visible);
-    app->mainFrame()->runCommand(IdWhatIf);
+    app->mainWindow()->runCommand(IdWhatIf);
     QCOMPARE(Modal::pendingAnswers(), 0);
   }
 
@@ -304,7 +304,7 @@ private slots:
       calculate(dialog, price, QString());
       dialog.applyAllButton()->click();
     });
-    app->mainFrame()->runCommand(IdWhatIf);
+    app->mainWindow()->runCommand(IdWhatIf);
     QCOMPARE(Modal::pendingAnswers(), 0);
     QCOMPARE(MaterialStorage::instance()->lookupTyped(gravel)->pricePerTonne(), applied);
   }
@@ -327,7 +327,7 @@ private slots:
       calculate(dialog, QStringLiteral("900"), QString());
       QCOMPARE(dialog.table()->size(), std::size_t{2});
     });
-    app->mainFrame()->runCommand(IdWhatIf);
+    app->mainWindow()->runCommand(IdWhatIf);
     QCOMPARE(Modal::pendingAnswers(), 0);
   }
 
@@ -338,17 +338,17 @@ private slots:
       calculate(dialog, QStringLiteral("10"), QString());
       dialog.reject();
     });
-    app->mainFrame()->runCommand(IdWhatIf);
+    app->mainWindow()->runCommand(IdWhatIf);
     Modal::answerNext<BatchDialog>([&](BatchDialog& dialog) {
       dialog.cancelCalculation();
       QVERIFY(waitFor([&] { return !dialog.running(); }));
       dialog.reject();
     });
-    app->mainFrame()->runCommand(IdReoptimize);
+    app->mainWindow()->runCommand(IdReoptimize);
     QCOMPARE(Modal::pendingAnswers(), 0);
     QCOMPARE(receiptBits(), before);
     // Nothing done, nothing said.
-    QCOMPARE(app->mainFrame()->statusBar()->currentMessage(), QString());
+    QCOMPARE(app->mainWindow()->statusBar()->currentMessage(), QString());
     QCOMPARE(MaterialStorage::instance()->lookupTyped(gravel)->pricePerTonne(), 1450.0);
     const QByteArray bytes = libraryBytes();
     app->saveLibraries();
@@ -364,16 +364,16 @@ private slots:
       QVERIFY(waitFor([&] { return dialog.hasResults(); }));
       dialog.applyAllButton()->click();
     });
-    app->mainFrame()->runCommand(IdReoptimize);
+    app->mainWindow()->runCommand(IdReoptimize);
     QCOMPARE(Modal::pendingAnswers(), 0);
     const std::vector<std::uint64_t> applied = receiptBits();
     QVERIFY(applied != before);
-    QAction* undo = app->mainFrame()->action(IdUndo);
+    QAction* undo = app->mainWindow()->action(IdUndo);
     QCOMPARE(undo->text(), QStringLiteral("О&тменить: переоптимизация рецептов: 3"));
-    app->mainFrame()->runCommand(IdUndo);
+    app->mainWindow()->runCommand(IdUndo);
     QCOMPARE(receiptBits(), before);
     QVERIFY(!undo->isEnabled());
-    app->mainFrame()->runCommand(IdRedo);
+    app->mainWindow()->runCommand(IdRedo);
     QCOMPARE(receiptBits(), applied);
   }
 };

@@ -1,7 +1,7 @@
 #include "ViewFixture.h"
 
-#include "Commands.h"
-#include "CReceiptView.h"
+#include "shell/Commands.h"
+#include "documents/ReceiptGrid.h"
 #include "Material.h"
 #include "Norm.h"
 #include "Receipt.h"
@@ -25,7 +25,7 @@ class TestCommands : public QObject {
 private:
   ProgramUnderTest program;
 
-  CMainFrame* frame() const { return program.app->mainFrame(); }
+  MainWindow* frame() const { return program.app->mainWindow(); }
   // The table's command behind a menu item or button, or none for a stray one.
   const CommandInfo* commandOf(const QAction* action) const {
     for (const CommandInfo& info : commandTable())
@@ -70,7 +70,7 @@ private:
     return shared;
   }
   // A step of the window's history whose name carries an ampersand of its own.
-  static void changeDocument(CChildFrame* window, double value) {
+  static void changeDocument(DocumentWindow* window, double value) {
     const DocRef document = window->shownDocument();
     window->recordEdit(QStringLiteral("шаг & &Р"), [&] {
       if (auto* material = dynamic_cast<Material*>(document.get()))
@@ -84,7 +84,7 @@ private:
   // The folder panel's menu of a tree as a right click opens it; answers its
   // items' texts, read while it is open, and closes it.
   QStringList treeMenuTexts(DocumentKind kind) {
-    StorageTreeView* tree = frame()->folderPanel()->tree(kind);
+    LibraryTree* tree = frame()->folderPanel()->tree(kind);
     frame()->folderPanel()->showTree(tree);
     QStringList texts;
     QTimer reader;
@@ -186,7 +186,7 @@ private slots:
       // Two windows, so the window list has entries; the steps give undo and redo their texts.
       program.app->openDocument(static_cast<DocumentKind>(window), std::string());
       program.app->openDocument(static_cast<DocumentKind>(window), std::string());
-      CChildFrame* active = frame()->activeChildFrame();
+      DocumentWindow* active = frame()->activeDocumentWindow();
       QVERIFY(active);
       changeDocument(active, 1);
       changeDocument(active, 2);
@@ -244,15 +244,15 @@ private slots:
     const std::string second = make(receipts, "Вторая");
     for (const std::string& id : {first, second})
       receipts.lookupTyped(id)->addMaterial(sand);
-    CReceiptView* firstView = openView<CReceiptView>(*program.app, KindReceipt, first);
+    ReceiptGrid* firstView = openView<ReceiptGrid>(*program.app, KindReceipt, first);
     QVERIFY(firstView);
-    firstView->grid()->setFocusCell(CReceiptView::FirstEntryRow, 1);
-    CReceiptView* secondView = openView<CReceiptView>(*program.app, KindReceipt, second);
+    firstView->grid()->setFocusCell(ReceiptGrid::FirstEntryRow, 1);
+    ReceiptGrid* secondView = openView<ReceiptGrid>(*program.app, KindReceipt, second);
     QVERIFY(secondView && secondView != firstView);
     QAction* remove = frame()->action(IdRemoveMaterial);
     QVERIFY(!remove->isEnabled());
 
-    frame()->activateChildFrame(firstView->ownerFrame());
+    frame()->activateDocumentWindow(firstView->ownerWindow());
     QVERIFY(remove->isEnabled());
     remove->trigger();
     QCOMPARE(receipts.lookupTyped(first)->entryCount(), 0);

@@ -1,11 +1,11 @@
-#include "Application.h"
-#include "CMainFrame.h"
-#include "CompareDialog.h"
-#include "FormatValue.h"
+#include "shell/KorvellApp.h"
+#include "shell/MainWindow.h"
+#include "batch/CompareDialog.h"
+#include "grid/FormatValue.h"
 #include "GridFit.h"
-#include "ModalSeam.h"
+#include "platform/ModalSeam.h"
 #include "OffscreenScreen.h"
-#include "QtText.h"
+#include "platform/QtText.h"
 #include "ShellFixture.h"
 
 #include <QLayout>
@@ -56,7 +56,7 @@ class TestCompareDialog : public QObject {
 
   QTemporaryDir settings;
   std::unique_ptr<QTemporaryDir> folder;
-  std::unique_ptr<Application> app;
+  std::unique_ptr<KorvellApp> app;
 
 public:
   static void initMain() { useOffscreenScreen(1600, 1000); }
@@ -133,8 +133,8 @@ private slots:
   // ticked and leads; a cancelled choice shows no comparison.
   void theChooserTakesTwoToFour() {
     const Receipt* selected = receiptNamed(QStringLiteral("Смесь В"));
-    StorageTreeView* tree = app->mainFrame()->folderPanel()->tree(KindReceipt);
-    app->mainFrame()->folderPanel()->showTree(tree);
+    LibraryTree* tree = app->mainWindow()->folderPanel()->tree(KindReceipt);
+    app->mainWindow()->folderPanel()->showTree(tree);
     tree->setFocus();
     tree->setCurrentItem(tree->itemById(selected->id()));
     QVERIFY(waitFor([&] { return app->selectedId() == selected->id(); }));
@@ -154,7 +154,7 @@ private slots:
       QCOMPARE(chooser.chosen()[2].get(), receiptNamed(others[2]));
       chooser.reject();
     });
-    app->mainFrame()->runCommand(IdCompareReceipts);
+    app->mainWindow()->runCommand(IdCompareReceipts);
     QCOMPARE(Modal::pendingAnswers(), 0);
     QCOMPARE(Modal::shown().size(), 1);
   }
@@ -230,7 +230,7 @@ private slots:
       QVERIFY(countOf(image, QColor(255, 0, 0)) > 0); // the first one's corridor
       dialog.reject();
     });
-    app->mainFrame()->runCommand(IdCompareReceipts);
+    app->mainWindow()->runCommand(IdCompareReceipts);
     QCOMPARE(Modal::pendingAnswers(), 0);
   }
 
@@ -265,13 +265,13 @@ private slots:
           QVERIFY(dialog.screen()->availableGeometry().contains(dialog.frameGeometry()));
         },
         Modal::Show::Visible);
-    app->mainFrame()->runCommand(IdCompareReceipts);
+    app->mainWindow()->runCommand(IdCompareReceipts);
     QCOMPARE(Modal::pendingAnswers(), 0);
   }
 
   // Comparing takes two receipts at least.
   void onlyWithTwoReceipts() {
-    CMainFrame* frame = app->mainFrame();
+    MainWindow* frame = app->mainWindow();
     ReceiptStorage& receipts = *ReceiptStorage::instance();
     while (receipts.count() > 2)
       receipts.remove(receipts.entries().begin()->first);

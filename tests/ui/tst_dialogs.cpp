@@ -1,14 +1,15 @@
-#include "AboutDialog.h"
-#include "BatchDialog.h"
-#include "ChoiceDialog.h"
-#include "CompareDialog.h"
+#include "shell/AboutDialog.h"
+#include "platform/WindowServices.h"
+#include "batch/BatchDialog.h"
+#include "library/ChoiceDialog.h"
+#include "batch/CompareDialog.h"
 #include "Cp1251.h"
-#include "GraphSaveDialog.h"
-#include "ImportPreviewDialog.h"
-#include "MessageBox.h"
-#include "ModalSeam.h"
-#include "QtText.h"
-#include "RenameDialog.h"
+#include "graph/GraphSaveDialog.h"
+#include "exchange/ImportPreviewDialog.h"
+#include "platform/MessageBox.h"
+#include "platform/ModalSeam.h"
+#include "platform/QtText.h"
+#include "library/RenameDialog.h"
 #include "Storages.h"
 
 #include <QAbstractButton>
@@ -123,9 +124,9 @@ class TestDialogs : public QObject {
       return refs;
     };
     if (name == "rename")
-      return std::make_unique<RenameDialog>(*materials, materials->lookup(sand), nullptr);
+      return std::make_unique<RenameDialog>(*materials, materials->lookup(sand), nullptr, nullptr);
     if (name == "choice")
-      return std::make_unique<ChoiceDialog>(KindNorm, Receipt(), nullptr);
+      return std::make_unique<ChoiceDialog>(norms.get(), KindNorm, Receipt(), nullptr);
     if (name == "about")
       return std::make_unique<AboutDialog>(nullptr);
     if (name == "graph picture")
@@ -135,9 +136,10 @@ class TestDialogs : public QObject {
     if (name == "comparison")
       return std::make_unique<CompareDialog>(all(), nullptr);
     if (name == "what if")
-      return std::make_unique<BatchDialog>(materials->lookupTyped(sand), all(), nullptr);
+      return std::make_unique<BatchDialog>(materials->lookupTyped(sand), all(), WindowServices::none(),
+                                           nullptr);
     if (name == "reoptimisation")
-      return std::make_unique<BatchDialog>(all(), nullptr);
+      return std::make_unique<BatchDialog>(all(), WindowServices::none(), nullptr);
     if (name == "import preview") {
       Table table;
       table.addRow(1, {{0, "Материал"}, {1, "0,071"}});
@@ -177,7 +179,7 @@ private slots:
 
   void renameEnablesOkOnlyWithText() {
     const DocRef document = materials->lookup(sand);
-    RenameDialog dialog(*materials, document, nullptr);
+    RenameDialog dialog(*materials, document, nullptr, nullptr);
     showAndWait(dialog);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Переименовать"));
     QStringList labels;
@@ -202,7 +204,7 @@ private slots:
   // holds is selected so that they replace it.
   void renameStartsInTheNewNameField() {
     const DocRef document = materials->lookup(sand);
-    RenameDialog dialog(*materials, document, nullptr);
+    RenameDialog dialog(*materials, document, nullptr, nullptr);
     showAndWait(dialog);
     QApplication::setActiveWindow(&dialog);
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
@@ -218,7 +220,7 @@ private slots:
 
   void renameAcceptsTheSameOrAnotherDocumentsName() {
     const DocRef document = materials->lookup(sand);
-    RenameDialog dialog(*materials, document, nullptr);
+    RenameDialog dialog(*materials, document, nullptr, nullptr);
     showAndWait(dialog);
     dialog.newNameField()->setText(QStringLiteral("Щебень 5-20"));
     QTest::keyClick(dialog.newNameField(), Qt::Key_Return);
@@ -237,7 +239,7 @@ private slots:
   void renameRefusesWhatTheLibraryCannotHold() {
     QFETCH(QString, name);
     const DocRef document = materials->lookup(sand);
-    RenameDialog dialog(*materials, document, nullptr);
+    RenameDialog dialog(*materials, document, nullptr, nullptr);
     showAndWait(dialog);
     dialog.newNameField()->setText(name);
     QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
@@ -298,7 +300,7 @@ private slots:
   void materialChoiceLeavesOutTheReceiptsMaterials() {
     Receipt receipt({materials.get(), norms.get()});
     receipt.addMaterial(gravel);
-    ChoiceDialog dialog(KindMaterial, receipt, nullptr);
+    ChoiceDialog dialog(materials.get(), KindMaterial, receipt, nullptr);
     showAndWait(dialog);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Выбор"));
     QCOMPARE(texts(dialog.list()),
@@ -318,7 +320,7 @@ private slots:
     Receipt receipt({materials.get(), norms.get()});
     for (const std::string& id : {gravel, sand, powder})
       receipt.addMaterial(id);
-    ChoiceDialog dialog(KindMaterial, receipt, nullptr);
+    ChoiceDialog dialog(materials.get(), KindMaterial, receipt, nullptr);
     QCOMPARE(texts(dialog.list()),
              QStringList({"Аглопорит", "Ёмкость", "Песок 9", "Песок 10", "щебень 5-20", "Яшма"}));
   }
@@ -326,7 +328,7 @@ private slots:
   void doubleClickChoosesAndNormsAreAllOffered() {
     Receipt receipt({materials.get(), norms.get()});
     receipt.setNorm(normA);
-    ChoiceDialog dialog(KindNorm, receipt, nullptr);
+    ChoiceDialog dialog(norms.get(), KindNorm, receipt, nullptr);
     showAndWait(dialog);
     QCOMPARE(texts(dialog.list()),
              QStringList({QStringLiteral("ГОСТ 9128 тип А"), QStringLiteral("ГОСТ 9128 тип Б")}));
@@ -342,7 +344,7 @@ private slots:
     Receipt receipt({materials.get(), norms.get()});
     for (const std::string& id : {gravel, sand, powder})
       receipt.addMaterial(id);
-    ChoiceDialog dialog(KindMaterial, receipt, nullptr);
+    ChoiceDialog dialog(materials.get(), KindMaterial, receipt, nullptr);
     showAndWait(dialog);
     QCOMPARE(dialog.list()->count(), 0);
     QVERIFY(!dialog.okButton()->isEnabled());
@@ -350,7 +352,7 @@ private slots:
     QCOMPARE(dialog.resultId(), std::string());
 
     Receipt other({materials.get(), norms.get()});
-    ChoiceDialog cancelled(KindMaterial, other, nullptr);
+    ChoiceDialog cancelled(materials.get(), KindMaterial, other, nullptr);
     showAndWait(cancelled);
     cancelled.list()->setCurrentRow(0);
     QTest::mouseClick(cancelled.cancelButton(), Qt::LeftButton);
@@ -362,7 +364,7 @@ private slots:
     QSize created;
     QRect okAtCreation;
     {
-      ChoiceDialog dialog(KindMaterial, receipt, nullptr);
+      ChoiceDialog dialog(materials.get(), KindMaterial, receipt, nullptr);
       showAndWait(dialog);
       created = dialog.size();
       okAtCreation = placeIn(dialog, dialog.okButton());
@@ -373,7 +375,7 @@ private slots:
 
     QSize enlarged;
     {
-      ChoiceDialog dialog(KindMaterial, receipt, nullptr);
+      ChoiceDialog dialog(materials.get(), KindMaterial, receipt, nullptr);
       showAndWait(dialog);
       const QRect list = dialog.list()->geometry();
       const QRect ok = placeIn(dialog, dialog.okButton());
@@ -390,7 +392,7 @@ private slots:
     QCOMPARE(settings().value(QStringLiteral("8a/CX")).toInt(), enlarged.width());
     QCOMPARE(settings().value(QStringLiteral("8a/CY")).toInt(), enlarged.height());
 
-    ChoiceDialog again(KindMaterial, receipt, nullptr);
+    ChoiceDialog again(materials.get(), KindMaterial, receipt, nullptr);
     showAndWait(again);
     QCOMPARE(again.size(), enlarged);
     // The least size is still the size at creation, and the controls stand for the larger one.
@@ -420,9 +422,9 @@ private slots:
     Modal::answerNextBox(QMessageBox::Yes);
     Modal::answerNext<RenameDialog>([](RenameDialog& dialog) { dialog.reject(); });
     const auto clear = qScopeGuard([] { Modal::clearAnswers(); });
-    RenameDialog first(*materials, materials->lookup(sand), nullptr);
+    RenameDialog first(*materials, materials->lookup(sand), nullptr, nullptr);
     QCOMPARE(Modal::run(first), int(QDialog::Rejected));
-    RenameDialog second(*materials, materials->lookup(sand), nullptr);
+    RenameDialog second(*materials, materials->lookup(sand), nullptr, nullptr);
     second.newNameField()->setText(QStringLiteral("Песок речной"));
     QCOMPARE(Modal::run(second), int(QDialog::Accepted));
     QCOMPARE(standing, 1);

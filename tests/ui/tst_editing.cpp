@@ -1,16 +1,16 @@
 #include "ViewFixture.h"
 
-#include "ChoiceDialog.h"
-#include "CMaterialView.h"
-#include "CNormView.h"
-#include "Commands.h"
-#include "CReceiptView.h"
-#include "FolderPanel.h"
+#include "library/ChoiceDialog.h"
+#include "documents/MaterialGrid.h"
+#include "documents/NormGrid.h"
+#include "shell/Commands.h"
+#include "documents/ReceiptGrid.h"
+#include "library/FolderPanel.h"
 #include "Material.h"
 #include "Norm.h"
 #include "Receipt.h"
-#include "RenameDialog.h"
-#include "StorageTreeView.h"
+#include "library/RenameDialog.h"
+#include "library/LibraryTree.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -34,7 +34,7 @@ class TestEditing : public QObject {
 private:
   ProgramUnderTest program;
 
-  CMainFrame* frame() const { return program.app->mainFrame(); }
+  MainWindow* frame() const { return program.app->mainWindow(); }
   QAction* action(CommandId id) const { return frame()->action(id); }
   MaterialStorage& materials() const { return *MaterialStorage::instance(); }
   NormStorage& norms() const { return *NormStorage::instance(); }
@@ -47,7 +47,7 @@ private:
     return flatNorm(name, lower, upper);
   }
   // Puts text on the clipboard as Calc does and presses Ctrl+V on the grid.
-  static void pasteInto(GridCtrl* grid, int row, int col, const QString& text) {
+  static void pasteInto(Grid* grid, int row, int col, const QString& text) {
     grid->setFocus();
     grid->setFocusCell(row, col);
     QGuiApplication::clipboard()->setText(text);
@@ -58,7 +58,7 @@ private:
     return std::memcmp(a.data(), b.data(), sizeof(double) * a.size()) == 0;
   }
   void selectInTree(DocumentKind kind, const std::string& id) {
-    StorageTreeView* tree = frame()->folderPanel()->tree(kind);
+    LibraryTree* tree = frame()->folderPanel()->tree(kind);
     frame()->folderPanel()->showTree(tree);
     tree->setFocus();
     tree->setCurrentItem(tree->itemById(id));
@@ -81,22 +81,22 @@ private slots:
     for (int s = 0; s < SieveCount; ++s)
       m.setPassing(s, fine[s]);
     const Grading before = m.passing();
-    auto* view = openView<CMaterialView>(*program.app, KindMaterial, id);
+    auto* view = openView<MaterialGrid>(*program.app, KindMaterial, id);
     QVERIFY(view);
-    const QStringList cellsBefore = rowTexts(view->grid(), CMaterialView::ResidueRow, 1, 12);
-    QVERIFY(typeInto(view->grid(), CMaterialView::ResidueRow, 3, QStringLiteral("95")));
+    const QStringList cellsBefore = rowTexts(view->grid(), MaterialGrid::ResidueRow, 1, 12);
+    QVERIFY(typeInto(view->grid(), MaterialGrid::ResidueRow, 3, QStringLiteral("95")));
     const Grading typed = m.passing();
     QVERIFY(!sameBits(typed, before));
     QCOMPARE(action(IdUndo)->text(),
              QStringLiteral("О&тменить: рассев на сите %1 — Песок природный")
-                 .arg(view->grid()->text(CMaterialView::SieveRow, 3)));
+                 .arg(view->grid()->text(MaterialGrid::SieveRow, 3)));
     // Undo and Redo head the material window's Edit menu.
     QCOMPARE(frame()->editMenu()->actions().mid(0, 2),
              QList<QAction*>({action(IdUndo), action(IdRedo)}));
 
     QTest::keyClick(view->grid()->view(), Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(sameBits(m.passing(), before));
-    QCOMPARE(rowTexts(view->grid(), CMaterialView::ResidueRow, 1, 12), cellsBefore);
+    QCOMPARE(rowTexts(view->grid(), MaterialGrid::ResidueRow, 1, 12), cellsBefore);
     QVERIFY(!action(IdUndo)->isEnabled());
     QCOMPARE(action(IdUndo)->text(), QStringLiteral("О&тменить"));
 
@@ -112,20 +112,20 @@ private slots:
     n.setLower(7, 33.25);
     const Grading upper = n.upper();
     const Grading lower = n.lower();
-    auto* view = openView<CNormView>(*program.app, KindNorm, id);
+    auto* view = openView<NormGrid>(*program.app, KindNorm, id);
     QVERIFY(view);
     // The MIN above every MAX drags the MAX row up; the MAX below it drags MIN down.
-    QVERIFY(typeInto(view->grid(), CNormView::LowerRow, 2, QStringLiteral("90")));
-    QVERIFY(typeInto(view->grid(), CNormView::UpperRow, 9, QStringLiteral("5,5")));
+    QVERIFY(typeInto(view->grid(), NormGrid::LowerRow, 2, QStringLiteral("90")));
+    QVERIFY(typeInto(view->grid(), NormGrid::UpperRow, 9, QStringLiteral("5,5")));
     QVERIFY(
-        typeInto(view->grid(), CNormView::FirstRequirementRow, 1, QStringLiteral("не более 5")));
+        typeInto(view->grid(), NormGrid::FirstRequirementRow, 1, QStringLiteral("не более 5")));
     action(IdUndo)->trigger();
-    QCOMPARE(view->grid()->text(CNormView::FirstRequirementRow, 1), QString());
+    QCOMPARE(view->grid()->text(NormGrid::FirstRequirementRow, 1), QString());
     action(IdUndo)->trigger();
     action(IdUndo)->trigger();
     QVERIFY(sameBits(n.upper(), upper));
     QVERIFY(sameBits(n.lower(), lower));
-    QCOMPARE(view->grid()->text(CNormView::UpperRow, 9), QStringLiteral("55.50"));
+    QCOMPARE(view->grid()->text(NormGrid::UpperRow, 9), QStringLiteral("55.50"));
   }
 
   // The optimisation's write-back is one step: undone, every share and the
@@ -140,7 +140,7 @@ private slots:
     r.setShare(1, 45.0625);
     r.setShare(2, 29.8125);
     const std::string gost = norm("ГОСТ", 50, 70);
-    auto* view = openView<CReceiptView>(*program.app, KindReceipt, id);
+    auto* view = openView<ReceiptGrid>(*program.app, KindReceipt, id);
     QVERIFY(view);
     const std::vector<MaterialEntry> entries = r.entries();
     const double price = r.mixPrice();
@@ -148,7 +148,7 @@ private slots:
       dialog.list()->item(0)->setSelected(true);
       dialog.okButton()->click();
     });
-    doubleClick(view->grid(), CReceiptView::NormRow, 1);
+    doubleClick(view->grid(), ReceiptGrid::NormRow, 1);
     QCOMPARE(action(IdUndo)->text(), QStringLiteral("О&тменить: ГОСТ «ГОСТ» — Смесь"));
 
     action(IdOptimize)->trigger();
@@ -159,11 +159,11 @@ private slots:
       QVERIFY2(sameBits(r.shareAt(i), entries[static_cast<size_t>(i)].share),
                qPrintable(QString::number(i)));
     QVERIFY(sameBits(r.mixPrice(), price));
-    QCOMPARE(view->grid()->text(CReceiptView::FirstEntryRow, 1), QStringLiteral("25.12"));
+    QCOMPARE(view->grid()->text(ReceiptGrid::FirstEntryRow, 1), QStringLiteral("25.12"));
 
     action(IdUndo)->trigger();
     QVERIFY(!r.norm());
-    QCOMPARE(view->grid()->text(CReceiptView::NormRow, 1), QString());
+    QCOMPARE(view->grid()->text(ReceiptGrid::NormRow, 1), QString());
     QVERIFY(sameBits(r.envelopeUpper(), Receipt().envelopeUpper()));
   }
 
@@ -176,9 +176,9 @@ private slots:
     r.setMaxShare(1, 0.3);
     r.setShare(1, 12.5);
     const std::vector<MaterialEntry> entries = r.entries();
-    auto* view = openView<CReceiptView>(*program.app, KindReceipt, id);
+    auto* view = openView<ReceiptGrid>(*program.app, KindReceipt, id);
     QVERIFY(view);
-    view->grid()->setFocusCell(CReceiptView::FirstEntryRow + 1, 1);
+    view->grid()->setFocusCell(ReceiptGrid::FirstEntryRow + 1, 1);
     action(IdRemoveMaterial)->trigger();
     QCOMPARE(r.entryCount(), 2);
     QCOMPARE(action(IdUndo)->text(),
@@ -191,7 +191,7 @@ private slots:
       QVERIFY(sameBits(r.shareAt(i), e.share) && sameBits(r.minShareAt(i), e.minShare) &&
               sameBits(r.maxShareAt(i), e.maxShare));
     }
-    QCOMPARE(rowTexts(view->grid(), CReceiptView::FirstEntryRow + 1, 0, 3),
+    QCOMPARE(rowTexts(view->grid(), ReceiptGrid::FirstEntryRow + 1, 0, 3),
              QStringList({"Второй", "12.50", "-0.70", "0.30"}));
   }
 
@@ -238,15 +238,15 @@ private slots:
     const QStringList residues = {"0.00", "1.50", "2.00", "3.25", "4.00", "5.00",
                                   "6.00", "7.00", "8.00", "9.00", "10.00"};
     QTest::newRow("sieve analysis down a column into the grading row")
-        << int(KindMaterial) << int(CMaterialView::ResidueRow)
+        << int(KindMaterial) << int(MaterialGrid::ResidueRow)
         << "0\n1,5\n2\n3,25\n4\n5\n6\n7\n8\n9\n10\n"
         << 11 << residues;
     QTest::newRow("the same across a row, points")
-        << int(KindMaterial) << int(CMaterialView::ResidueRow)
+        << int(KindMaterial) << int(MaterialGrid::ResidueRow)
         << "0\t1.5\t2\t3.25\t4\t5\t6\t7\t8\t9\t10\n"
         << 11 << residues;
     QTest::newRow("norm bounds, semicolons")
-        << int(KindNorm) << int(CNormView::UpperRow) << "100;95,5;90\n90;85;80\n"
+        << int(KindNorm) << int(NormGrid::UpperRow) << "100;95,5;90\n90;85;80\n"
         << 3 << QStringList({"100.00", "95.50", "90.00"});
   }
   // Text as Calc puts it on the clipboard lands in the cells as typed values
@@ -259,15 +259,15 @@ private slots:
     QFETCH(QStringList, cells);
     const std::string id = make(*program.app->storage(DocumentKind(kind)), "Документ");
     program.app->openDocument(DocumentKind(kind), id);
-    CChildFrame* child = frame()->activeChildFrame();
+    DocumentWindow* child = frame()->activeDocumentWindow();
     QVERIFY(child);
-    GridCtrl* grid = child->gridView()->grid();
+    Grid* grid = child->gridView()->grid();
     pasteInto(grid, row, 1, text);
     QCOMPARE(rowTexts(grid, row, 1, lastCol), cells);
     QCOMPARE(program.app->history()->count(), 1);
     QCOMPARE(action(IdUndo)->text(), QStringLiteral("О&тменить: вставка — Документ"));
     if (kind == KindNorm)
-      QCOMPARE(grid->text(CNormView::LowerRow, 3), QStringLiteral("80.00"));
+      QCOMPARE(grid->text(NormGrid::LowerRow, 3), QStringLiteral("80.00"));
   }
 
   // Shares into a receipt with a decimal comma; one value no number refuses
@@ -276,18 +276,18 @@ private slots:
     const std::string id = make(receipts(), "Смесь");
     for (const char* name : {"Первый", "Второй", "Третий"})
       receipt(id).addMaterial(material(name, 50, 10));
-    auto* view = openView<CReceiptView>(*program.app, KindReceipt, id);
+    auto* view = openView<ReceiptGrid>(*program.app, KindReceipt, id);
     QVERIFY(view);
-    GridCtrl* grid = view->grid();
+    Grid* grid = view->grid();
     Modal::clearShown();
-    pasteInto(grid, CReceiptView::FirstEntryRow, 1, QStringLiteral("30\n4O,5\n29,5\n"));
+    pasteInto(grid, ReceiptGrid::FirstEntryRow, 1, QStringLiteral("30\n4O,5\n29,5\n"));
     QCOMPARE(Modal::shownBoxes().size(), 1);
     QCOMPARE(Modal::shownBoxes().front().text,
              QStringLiteral("«4O,5» — не число: ничего не вставлено."));
     QCOMPARE(receipt(id).shareAt(0), 0.0);
     QVERIFY(!program.app->history()->canUndo());
 
-    pasteInto(grid, CReceiptView::FirstEntryRow, 1, QStringLiteral("30\r\n40,5\r\n29,5\r\n"));
+    pasteInto(grid, ReceiptGrid::FirstEntryRow, 1, QStringLiteral("30\r\n40,5\r\n29,5\r\n"));
     QCOMPARE(receipt(id).shareAt(1), 40.5);
     QCOMPARE(receipt(id).shareAt(2), 29.5);
     action(IdUndo)->trigger();
@@ -302,21 +302,21 @@ private slots:
     QTest::addColumn<QString>("message");
     const QString tail = QStringLiteral(": ничего не вставлено.");
     QTest::newRow("seven shares into three entries")
-        << int(KindReceipt) << int(CReceiptView::FirstEntryRow) << 1 << "10\n20\n30\n5\n5\n15\n15\n"
+        << int(KindReceipt) << int(ReceiptGrid::FirstEntryRow) << 1 << "10\n20\n30\n5\n5\n15\n15\n"
         << "Строк во вставке: 7, от выбранной ячейки до конца таблицы помещается 3" + tail;
     QTest::newRow("share limits past the last column")
-        << int(KindReceipt) << int(CReceiptView::FirstEntryRow) + 1
-        << int(CReceiptView::MaxShareColumn) << "40\t60\n"
+        << int(KindReceipt) << int(ReceiptGrid::FirstEntryRow) + 1
+        << int(ReceiptGrid::MaxShareColumn) << "40\t60\n"
         << "Столбцов во вставке: 2, от выбранной ячейки до конца таблицы помещается 1" + tail;
     QTest::newRow("a sieve analysis down a column, one value too many")
-        << int(KindMaterial) << int(CMaterialView::ResidueRow) << 2
+        << int(KindMaterial) << int(MaterialGrid::ResidueRow) << 2
         << "0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n"
         << "Строк во вставке: 12, от выбранной ячейки до конца таблицы помещается 11" + tail;
     QTest::newRow("norm bounds past the finest sieve")
-        << int(KindNorm) << int(CNormView::UpperRow) << 10 << "10\t8\t6\n6\t4\t2\n"
+        << int(KindNorm) << int(NormGrid::UpperRow) << 10 << "10\t8\t6\n6\t4\t2\n"
         << "Столбцов во вставке: 3, от выбранной ячейки до конца таблицы помещается 2" + tail;
     QTest::newRow("norm texts past the last requirement")
-        << int(KindNorm) << CNormView::RowCount - 1 << 1 << "не более 5\tесть\nне менее 2\tнет\n"
+        << int(KindNorm) << NormGrid::RowCount - 1 << 1 << "не более 5\tесть\nне менее 2\tнет\n"
         << "Строк во вставке: 2, от выбранной ячейки до конца таблицы помещается 1" + tail;
   }
   // A value that would land past the last row or column refuses the whole
@@ -332,9 +332,9 @@ private slots:
       for (const char* name : {"Первый", "Второй", "Третий"})
         receipt(id).addMaterial(material(name, 50, 10));
     program.app->openDocument(DocumentKind(kind), id);
-    CChildFrame* child = frame()->activeChildFrame();
+    DocumentWindow* child = frame()->activeDocumentWindow();
     QVERIFY(child);
-    GridCtrl* grid = child->gridView()->grid();
+    Grid* grid = child->gridView()->grid();
     const auto everyCell = [grid] {
       QStringList cells;
       for (int r = 0; r < grid->rowCount(); ++r)
@@ -355,10 +355,10 @@ private slots:
     const std::string id = make(receipts(), "Смесь");
     for (const char* name : {"Первый", "Второй", "Третий"})
       receipt(id).addMaterial(material(name, 50, 10));
-    auto* view = openView<CReceiptView>(*program.app, KindReceipt, id);
+    auto* view = openView<ReceiptGrid>(*program.app, KindReceipt, id);
     QVERIFY(view);
     Modal::clearShown();
-    pasteInto(view->grid(), CReceiptView::FirstEntryRow, 1, QStringLiteral("30\n40\n30\n\n\t\n"));
+    pasteInto(view->grid(), ReceiptGrid::FirstEntryRow, 1, QStringLiteral("30\n40\n30\n\n\t\n"));
     QVERIFY(Modal::shownBoxes().isEmpty());
     QCOMPARE(receipt(id).shareAt(2), 30.0);
   }
@@ -366,10 +366,10 @@ private slots:
   // Ctrl+C gives the selected cells as tab-separated text with decimal points.
   void copyGivesSpreadsheetText() {
     const std::string id = norm("ГОСТ", 20.5, 70);
-    auto* view = openView<CNormView>(*program.app, KindNorm, id);
+    auto* view = openView<NormGrid>(*program.app, KindNorm, id);
     QVERIFY(view);
     QAbstractItemView* table = view->grid()->view();
-    view->grid()->setFocusCell(CNormView::UpperRow, 1);
+    view->grid()->setFocusCell(NormGrid::UpperRow, 1);
     table->selectionModel()->select(
         QItemSelection(table->model()->index(0, 0), table->model()->index(1, 1)),
         QItemSelectionModel::ClearAndSelect);
@@ -384,7 +384,7 @@ private slots:
     for (const char* name : {"Щебень гранитный", "Песок речной", "ЩЕБЕНЬ известняковый"})
       make(materials(), name);
     FolderPanel* panel = frame()->folderPanel();
-    StorageTreeView* tree = panel->tree(KindMaterial);
+    LibraryTree* tree = panel->tree(KindMaterial);
     panel->showTree(tree);
     QTest::keyClick(frame(), Qt::Key_F, Qt::ControlModifier);
     QLineEdit* field = panel->filter(KindMaterial);
@@ -402,8 +402,8 @@ private slots:
              QStringLiteral("Щебень гранитный"));
     QTest::keyClick(tree, Qt::Key_Down);
     QTest::keyClick(tree, Qt::Key_Return);
-    QVERIFY(frame()->activeChildFrame());
-    QCOMPARE(frame()->activeChildFrame()->caption(), QStringLiteral("ЩЕБЕНЬ известняковый"));
+    QVERIFY(frame()->activeDocumentWindow());
+    QCOMPARE(frame()->activeDocumentWindow()->caption(), QStringLiteral("ЩЕБЕНЬ известняковый"));
     QTest::keyClick(field, Qt::Key_Escape);
     QCOMPARE(field->text(), QString());
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
@@ -412,7 +412,7 @@ private slots:
 
   // The first column is widened by dragging its right edge, as the others are.
   void firstColumnWidensWithTheMouse() {
-    auto* view = openView<CMaterialView>(*program.app, KindMaterial, make(materials(), "Песок"));
+    auto* view = openView<MaterialGrid>(*program.app, KindMaterial, make(materials(), "Песок"));
     QVERIFY(view);
     auto* table = static_cast<QTableWidget*>(view->grid()->view());
     QWidget* edge = table->verticalHeader()->viewport();

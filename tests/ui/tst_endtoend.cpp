@@ -1,10 +1,10 @@
 #include "ViewFixture.h"
 
-#include "ChoiceDialog.h"
-#include "CMaterialView.h"
-#include "CNormView.h"
-#include "Commands.h"
-#include "CReceiptView.h"
+#include "library/ChoiceDialog.h"
+#include "documents/MaterialGrid.h"
+#include "documents/NormGrid.h"
+#include "shell/Commands.h"
+#include "documents/ReceiptGrid.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -24,15 +24,15 @@ private:
   ProgramUnderTest program;
   QString nextPick;
 
-  CMainFrame* frame() const { return program.app->mainFrame(); }
+  MainWindow* frame() const { return program.app->mainWindow(); }
   void command(CommandId id) const { frame()->action(id)->trigger(); }
-  CChildFrame* active() const { return frame()->activeChildFrame(); }
+  DocumentWindow* active() const { return frame()->activeDocumentWindow(); }
   std::string activeId() const { return active()->shownDocument()->id(); }
 
   // Renames the document by editing its label in the folder panel.
   static bool renameInPanel(FolderPanel* panel, DocumentKind kind, const std::string& id,
                             const QString& name) {
-    StorageTreeView* tree = panel->tree(kind);
+    LibraryTree* tree = panel->tree(kind);
     panel->showTree(tree);
     QTreeWidgetItem* item = tree->itemById(id);
     if (!item)
@@ -48,7 +48,7 @@ private:
   }
 
   // Types one text into each of the cells, left to right along the row.
-  static bool typeRow(GridCtrl* grid, int row, int firstCol, const QStringList& texts) {
+  static bool typeRow(Grid* grid, int row, int firstCol, const QStringList& texts) {
     for (int i = 0; i < texts.size(); ++i)
       if (!typeInto(grid, row, firstCol + i, texts.at(i)))
         return false;
@@ -58,7 +58,7 @@ private:
   bool makeMaterial(const QString& name, const QString& retainedOnTop, const QString& price,
                     std::string& id) {
     command(IdNewMaterial);
-    auto* view = qobject_cast<CMaterialView*>(active()->gridView());
+    auto* view = qobject_cast<MaterialGrid*>(active()->gridView());
     if (!view)
       return false;
     id = activeId();
@@ -96,11 +96,11 @@ private slots:
         makeMaterial(QStringLiteral("Песок"), QStringLiteral("60"), QStringLiteral("50"), sand));
     QVERIFY(makeMaterial(QStringLiteral("Щебень"), QStringLiteral("20"), QStringLiteral("100,0"),
                          stone));
-    auto* stoneView = qobject_cast<CMaterialView*>(active()->gridView());
+    auto* stoneView = qobject_cast<MaterialGrid*>(active()->gridView());
     QCOMPARE(stoneView->grid()->text(1, 12), QStringLiteral("80.00"));
 
     command(IdNewNorm);
-    auto* normView = qobject_cast<CNormView*>(active()->gridView());
+    auto* normView = qobject_cast<NormGrid*>(active()->gridView());
     QVERIFY(normView);
     const std::string gost = activeId();
     QVERIFY(renameInPanel(frame()->folderPanel(), KindNorm, gost, QStringLiteral("ГОСТ 9128")));
@@ -111,10 +111,10 @@ private slots:
     QCOMPARE(rowTexts(normView->grid(), 1, 1, 11), QStringList(11, QStringLiteral("70.00")));
 
     command(IdNewReceipt);
-    auto* receiptView = qobject_cast<CReceiptView*>(active()->gridView());
+    auto* receiptView = qobject_cast<ReceiptGrid*>(active()->gridView());
     QVERIFY(receiptView);
     const std::string mix = activeId();
-    GridCtrl* g = receiptView->grid();
+    Grid* g = receiptView->grid();
     nextPick = QStringLiteral("ГОСТ 9128");
     doubleClick(g, 1, 1);
     QCOMPARE(g->text(1, 1), QStringLiteral("ГОСТ 9128"));
@@ -140,23 +140,23 @@ private slots:
     QCOMPARE(itemTexts(frame()->folderPanel()->tree(KindReceipt)),
              QStringList({"Безымянный рецепт"}));
 
-    auto* sandView = openView<CMaterialView>(*program.app, KindMaterial, sand);
+    auto* sandView = openView<MaterialGrid>(*program.app, KindMaterial, sand);
     QVERIFY(sandView);
     QCOMPARE(rowTexts(sandView->grid(), 1, 1, 12),
              QStringList({"60.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00",
                           "0.00", "0.00", "40.00"}));
     QCOMPARE(sandView->grid()->text(2, 1), QStringLiteral("50.00"));
-    stoneView = openView<CMaterialView>(*program.app, KindMaterial, stone);
+    stoneView = openView<MaterialGrid>(*program.app, KindMaterial, stone);
     QCOMPARE(stoneView->grid()->text(1, 12), QStringLiteral("80.00"));
     QCOMPARE(stoneView->grid()->text(2, 1), QStringLiteral("100.00"));
 
-    normView = openView<CNormView>(*program.app, KindNorm, gost);
+    normView = openView<NormGrid>(*program.app, KindNorm, gost);
     QVERIFY(normView);
     QCOMPARE(rowTexts(normView->grid(), 1, 1, 11), QStringList(11, QStringLiteral("70.00")));
     QCOMPARE(rowTexts(normView->grid(), 2, 1, 11), QStringList(11, QStringLiteral("50.00")));
     QCOMPARE(normView->grid()->text(3, 1), QStringLiteral("2,5-5,0"));
 
-    receiptView = openView<CReceiptView>(*program.app, KindReceipt, mix);
+    receiptView = openView<ReceiptGrid>(*program.app, KindReceipt, mix);
     QVERIFY(receiptView);
     g = receiptView->grid();
     QCOMPARE(g->text(1, 1), QStringLiteral("ГОСТ 9128"));

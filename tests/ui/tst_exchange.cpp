@@ -1,7 +1,7 @@
 #include "ShellFixture.h"
 
-#include "Commands.h"
-#include "ImportPreviewDialog.h"
+#include "shell/Commands.h"
+#include "exchange/ImportPreviewDialog.h"
 #include "Material.h"
 #include "ZipFixture.h"
 
@@ -26,9 +26,9 @@ private:
   QTemporaryDir settingsDir;
   std::unique_ptr<QTemporaryDir> folder;
   QTemporaryDir files;
-  std::unique_ptr<Application> app;
+  std::unique_ptr<KorvellApp> app;
 
-  CMainFrame* frame() const { return app->mainFrame(); }
+  MainWindow* frame() const { return app->mainWindow(); }
   MaterialStorage& materials() const { return *MaterialStorage::instance(); }
   QString filePath(const char* name) const { return files.filePath(QString::fromUtf8(name)); }
 
@@ -46,7 +46,7 @@ private:
   }
   // The materials tree has the keyboard and the item of id is selected.
   bool selectMaterial(const std::string& id) {
-    StorageTreeView* tree = frame()->folderPanel()->tree(KindMaterial);
+    LibraryTree* tree = frame()->folderPanel()->tree(KindMaterial);
     frame()->folderPanel()->showTree(tree);
     tree->setFocus();
     tree->setCurrentItem(tree->itemById(id));
@@ -88,8 +88,8 @@ private slots:
   }
   void cleanup() {
     Modal::clearAnswers();
-    if (app && app->mainFrame())
-      app->mainFrame()->close();
+    if (app && app->mainWindow())
+      app->mainWindow()->close();
     app.reset();
   }
 

@@ -1,7 +1,7 @@
 #include "ShellFixture.h"
 
-#include "CChildFrame.h"
-#include "RenameDialog.h"
+#include "documents/DocumentWindow.h"
+#include "library/RenameDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,11 +30,11 @@ class TestFolderPanel : public QObject {
 private:
   QTemporaryDir settingsDir;
   std::unique_ptr<QTemporaryDir> folder;
-  std::unique_ptr<Application> app;
+  std::unique_ptr<KorvellApp> app;
   std::string gravel, sand, norm, otherNorm, receipt;
 
-  CMainFrame* frame() const { return app->mainFrame(); }
-  StorageTreeView* tree(DocumentKind kind) const { return frame()->folderPanel()->tree(kind); }
+  MainWindow* frame() const { return app->mainWindow(); }
+  LibraryTree* tree(DocumentKind kind) const { return frame()->folderPanel()->tree(kind); }
   QTreeWidgetItem* item(DocumentKind kind, const std::string& id) const {
     return tree(kind)->itemById(id);
   }
@@ -63,7 +63,7 @@ private:
   }
   // Nothing is selected, and Rename and Delete act on the active window's document.
   bool actOnlyOnTheActiveWindow() const {
-    const CChildFrame* window = frame()->activeChildFrame();
+    const DocumentWindow* window = frame()->activeDocumentWindow();
     return app->selectedKind() == KindNone && window &&
            app->documentTarget().id == window->shownDocument()->id() &&
            frame()->action(IdRenameDocument)->isEnabled() &&
@@ -115,7 +115,7 @@ private slots:
     const int before = tree(k)->topLevelItemCount();
     frame()->action(static_cast<CommandId>(command))->trigger();
     QCOMPARE(tree(k)->topLevelItemCount(), before + 1);
-    CChildFrame* child = frame()->activeChildFrame();
+    DocumentWindow* child = frame()->activeDocumentWindow();
     QVERIFY(child);
     QCOMPARE(child->kind(), k);
     const DocRef document = child->shownDocument();
@@ -151,13 +151,13 @@ private slots:
 
     // Clicking into a child window drops the selection.
     app->openDocument(KindReceipt, receipt);
-    CChildFrame* child = frame()->activeChildFrame();
+    DocumentWindow* child = frame()->activeDocumentWindow();
     click(KindMaterial, gravel);
     QCOMPARE(app->selectedId(), gravel);
-    frame()->activateChildFrame(child);
+    frame()->activateDocumentWindow(child);
     QVERIFY(actOnlyOnTheActiveWindow());
     child->close();
-    QVERIFY(waitFor([this] { return frame()->childFrames().isEmpty(); }));
+    QVERIFY(waitFor([this] { return frame()->documentWindows().isEmpty(); }));
 
     // Switching tabs selects the new tree's item at once.
     tree(KindNorm)->setCurrentItem(item(KindNorm, otherNorm));
@@ -178,31 +178,31 @@ private slots:
     const QRect at = tree(KindMaterial)->visualItemRect(item(KindMaterial, sand));
     QTest::mouseClick(tree(KindMaterial)->viewport(), Qt::LeftButton, {}, at.center());
     QTest::mouseDClick(tree(KindMaterial)->viewport(), Qt::LeftButton, {}, at.center());
-    QCOMPARE(frame()->childFrames().size(), 1);
-    CChildFrame* first = frame()->activeChildFrame();
+    QCOMPARE(frame()->documentWindows().size(), 1);
+    DocumentWindow* first = frame()->activeDocumentWindow();
     QCOMPARE(first->shownDocument()->id(), sand);
     QCOMPARE(app->selectedKind(), KindNone);
 
     app->openDocument(KindMaterial, gravel);
-    QCOMPARE(frame()->childFrames().size(), 2);
+    QCOMPARE(frame()->documentWindows().size(), 2);
     click(KindMaterial, sand);
     frame()->action(IdOpenDocument)->trigger();
-    QCOMPARE(frame()->childFrames().size(), 2);
-    QCOMPARE(frame()->activeChildFrame(), first);
+    QCOMPARE(frame()->documentWindows().size(), 2);
+    QCOMPARE(frame()->activeDocumentWindow(), first);
 
     // A minimised window is brought forward as it is, still minimised.
     first->showMinimized();
     app->openDocument(KindMaterial, gravel);
     app->openDocument(KindMaterial, sand);
-    QCOMPARE(frame()->activeChildFrame(), first);
+    QCOMPARE(frame()->activeDocumentWindow(), first);
     QVERIFY(first->isMinimized());
 
     // A closed window and a new open give a fresh window on the same document.
     first->close();
-    QVERIFY(waitFor([this] { return frame()->childFrames().size() == 1; }));
+    QVERIFY(waitFor([this] { return frame()->documentWindows().size() == 1; }));
     app->openDocument(KindMaterial, sand);
-    QCOMPARE(frame()->childFrames().size(), 2);
-    QCOMPARE(frame()->activeChildFrame()->shownDocument()->id(), sand);
+    QCOMPARE(frame()->documentWindows().size(), 2);
+    QCOMPARE(frame()->activeDocumentWindow()->shownDocument()->id(), sand);
   }
 
   // What a click on the selected item does: a slow second click renames it,
@@ -221,7 +221,7 @@ private slots:
   void onlyF2OrASlowSecondClickRenames() {
     QFETCH(QString, gesture);
     QFETCH(bool, renames);
-    StorageTreeView* materials = tree(KindMaterial);
+    LibraryTree* materials = tree(KindMaterial);
     const QPoint at = materials->visualItemRect(item(KindMaterial, sand)).center();
     click(KindMaterial, sand);
     if (gesture == "slow second click") {
@@ -234,7 +234,7 @@ private slots:
       QTest::mouseRelease(materials->viewport(), Qt::LeftButton, {}, at);
       QTest::mouseDClick(materials->viewport(), Qt::LeftButton, {}, at);
       QTest::mouseRelease(materials->viewport(), Qt::LeftButton, {}, at);
-      QCOMPARE(frame()->activeChildFrame()->shownDocument()->id(), sand);
+      QCOMPARE(frame()->activeDocumentWindow()->shownDocument()->id(), sand);
     } else if (gesture == "focusing click") {
       app->openDocument(KindReceipt, receipt);
       QVERIFY(!materials->hasFocus() && item(KindMaterial, sand)->isSelected());
@@ -269,7 +269,7 @@ private slots:
   // commands enabled: the menu bar takes the keyboard, not the selection.
   // Where the focus goes on from the menu bar decides what is selected.
   void keyboardMenusKeepTheTreesSelection() {
-    StorageTreeView* materials = tree(KindMaterial);
+    LibraryTree* materials = tree(KindMaterial);
     QMenuBar* bar = frame()->menuBar();
     const auto openFileMenu = [&] {
       // Ф, as a Russian keyboard sends it with Alt.
@@ -303,12 +303,12 @@ private slots:
 
     // From the menu bar into a child window: nothing is selected any more.
     app->openDocument(KindReceipt, receipt);
-    CChildFrame* child = frame()->activeChildFrame();
+    DocumentWindow* child = frame()->activeDocumentWindow();
     click(KindMaterial, sand);
     openFileMenu();
     QTest::keyClick(frame()->fileMenu(), Qt::Key_Escape);
     QCOMPARE(app->selectedId(), sand);
-    frame()->activateChildFrame(child);
+    frame()->activateDocumentWindow(child);
     QVERIFY(actOnlyOnTheActiveWindow());
   }
 
@@ -317,7 +317,7 @@ private slots:
   void aCutNameShowsWholeInItsTooltip() {
     const char* longName = "Щебень гранитный фракции 5-20 мм, карьер Северный";
     const std::string id = make(*app->storage(KindMaterial), longName);
-    StorageTreeView* materials = tree(KindMaterial);
+    LibraryTree* materials = tree(KindMaterial);
     frame()->folderPanel()->showTree(materials);
     const auto tooltipOf = [&](const std::string& of) {
       // A tooltip fades out: the last one is gone before the next is asked for.
@@ -343,8 +343,8 @@ private slots:
 
   void labelEditRenamesInPlace() {
     app->openDocument(KindMaterial, sand);
-    CChildFrame* child = frame()->activeChildFrame();
-    StorageTreeView* materials = tree(KindMaterial);
+    DocumentWindow* child = frame()->activeDocumentWindow();
+    LibraryTree* materials = tree(KindMaterial);
     frame()->folderPanel()->showTree(materials);
     QTreeWidgetItem* it = item(KindMaterial, sand);
     materials->setCurrentItem(it);
@@ -378,7 +378,7 @@ private slots:
   void namesTheLibraryCannotHoldAreRefused() {
     QFETCH(QString, name);
     app->openDocument(KindMaterial, gravel);
-    CChildFrame* child = frame()->activeChildFrame();
+    DocumentWindow* child = frame()->activeDocumentWindow();
     QTreeWidgetItem* it = item(KindMaterial, gravel);
     QVERIFY(!tree(KindMaterial)->commitLabel(it, name));
     QCOMPARE(Modal::shown().size(), 1);
@@ -390,7 +390,7 @@ private slots:
 
   void renameByDialogUpdatesTreeAndWindow() {
     app->openDocument(KindNorm, norm);
-    CChildFrame* child = frame()->activeChildFrame();
+    DocumentWindow* child = frame()->activeDocumentWindow();
     click(KindNorm, norm);
     whenShown<RenameDialog>([](RenameDialog& dialog) {
       QCOMPARE(dialog.oldNameField()->text(), QStringLiteral("ГОСТ 9128"));
@@ -417,7 +417,7 @@ private slots:
   void documentCommandsActOnTheActiveWindowOrTheTreesSelection() {
     const std::string limestone = make(*app->storage(KindMaterial), "Доломит");
     app->openDocument(KindMaterial, limestone);
-    CChildFrame* window = frame()->activeChildFrame();
+    DocumentWindow* window = frame()->activeDocumentWindow();
     QVERIFY(window);
     const QList<CommandId> commands = {IdRenameDocument, IdDeleteDocument, IdExportSelected};
     const auto enabled = [&] {
@@ -454,14 +454,14 @@ private slots:
     QVERIFY(waitFor([&] { return !frame()->action(IdRenameDocument)->isEnabled(); }));
     QVERIFY(!frame()->action(IdDeleteDocument)->isEnabled());
 
-    frame()->activateChildFrame(window);
+    frame()->activateDocumentWindow(window);
     QVERIFY(enabled());
     Modal::answerNextBox(QMessageBox::Yes);
     frame()->runCommand(IdDeleteDocument);
     QVERIFY(Modal::shown().back().text.contains(QStringLiteral("<Доломит молотый>")));
     QVERIFY(!app->storage(KindMaterial)->lookup(limestone));
     QVERIFY(app->storage(KindMaterial)->lookup(sand));
-    QVERIFY(waitFor([this] { return frame()->childFrames().isEmpty(); }));
+    QVERIFY(waitFor([this] { return frame()->documentWindows().isEmpty(); }));
   }
 
   void deleteIsRefusedWhileInUseAndAskedOtherwise() {
@@ -498,14 +498,14 @@ private slots:
 
       // "No" keeps it.
       app->openDocument(c.kind, c.id);
-      CChildFrame* child = frame()->activeChildFrame();
+      DocumentWindow* child = frame()->activeDocumentWindow();
       click(c.kind, c.id);
       Modal::answerNextBox(QMessageBox::No);
       frame()->action(IdDeleteDocument)->trigger();
       QCOMPARE(Modal::shown().last().text, c.question);
       QCOMPARE(Modal::shown().last().icon, QMessageBox::Warning);
       QVERIFY(item(c.kind, c.id));
-      QVERIFY(frame()->childFrames().contains(child));
+      QVERIFY(frame()->documentWindows().contains(child));
 
       // "Yes": the window goes first, then the item, then the document.
       bool itemWhenWindowWent = false;
@@ -515,7 +515,7 @@ private slots:
       Modal::answerNextBox(QMessageBox::Yes);
       frame()->action(IdDeleteDocument)->trigger();
       QVERIFY(itemWhenWindowWent);
-      QVERIFY(!frame()->childFrames().contains(child));
+      QVERIFY(!frame()->documentWindows().contains(child));
       QVERIFY(!item(c.kind, c.id));
       QVERIFY(!app->storage(c.kind)->lookup(c.id));
     }
@@ -554,10 +554,10 @@ private slots:
   // A renamed item takes its sorted place and keeps the selection, so what
   // comes in later (an import, a new document) lands among sorted names.
   void aRenamedItemMovesToItsSortedPlace() {
-    StorageTreeView* materials = tree(KindMaterial);
+    LibraryTree* materials = tree(KindMaterial);
     QCOMPARE(itemTexts(materials), QStringList({"Известняк", "Песок", "Песок", "Щебень"}));
     materials->setCurrentItem(item(KindMaterial, sand));
-    QSignalSpy moved(materials, &StorageTreeView::selectionMoved);
+    QSignalSpy moved(materials, &LibraryTree::selectionMoved);
     app->storage(KindMaterial)->rename(sand, cp1251("Ячейка"));
     QCOMPARE(item(KindMaterial, sand)->text(0), QStringLiteral("Ячейка"));
     QCOMPARE(itemTexts(materials), QStringList({"Известняк", "Песок", "Щебень", "Ячейка"}));
@@ -573,7 +573,7 @@ private slots:
 
   // A filter nothing passes says so in the tree, and only then.
   void aFilterThatFindsNothingSaysSo() {
-    StorageTreeView* materials = tree(KindMaterial);
+    LibraryTree* materials = tree(KindMaterial);
     frame()->folderPanel()->showTree(materials);
     QLineEdit* field = frame()->folderPanel()->filter(KindMaterial);
     QVERIFY(!materials->nothingFound()->isVisible());
@@ -597,7 +597,7 @@ private slots:
   // renamed, removed; a new name takes its sorted place among those shown; a
   // selection that stays shown stays selected; cleared, all come back in order.
   void filteredOutItemsFollowTheirLibrary() {
-    StorageTreeView* materials = tree(KindMaterial);
+    LibraryTree* materials = tree(KindMaterial);
     Storage& library = *app->storage(KindMaterial);
     QLineEdit* field = frame()->folderPanel()->filter(KindMaterial);
     field->setText(QStringLiteral("ПЕС"));
@@ -627,12 +627,12 @@ private slots:
   // a word to the panel, the one filtered out is dropped with one, and the
   // cleared filter gives back the tree as it was.
   void manyItemsFilteredAtOnceKeepTheirOrderAndSelection() {
-    StorageTreeView* materials = tree(KindMaterial);
+    LibraryTree* materials = tree(KindMaterial);
     for (int k = 1; k <= 100; ++k)
       make(*app->storage(KindMaterial), ("Гравий " + std::to_string(k)).c_str());
     const QStringList all = itemTexts(materials);
     materials->setCurrentItem(item(KindMaterial, sand));
-    QSignalSpy moved(materials, &StorageTreeView::selectionMoved);
+    QSignalSpy moved(materials, &LibraryTree::selectionMoved);
     QLineEdit* field = frame()->folderPanel()->filter(KindMaterial);
     field->setText(QStringLiteral("песок"));
     QCOMPARE(itemTexts(materials), QStringList({"Песок", "Песок"}));

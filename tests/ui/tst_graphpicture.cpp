@@ -1,9 +1,9 @@
 #include "ViewFixture.h"
 
-#include "CGraphView.h"
-#include "Commands.h"
+#include "graph/GraphView.h"
+#include "shell/Commands.h"
 #include "FileSizeLimit.h"
-#include "GraphSaveDialog.h"
+#include "graph/GraphSaveDialog.h"
 #include "Material.h"
 #include "Norm.h"
 #include "Receipt.h"
@@ -178,12 +178,12 @@ private:
   ProgramUnderTest program;
   std::unique_ptr<QTemporaryDir> out;
 
-  CMainFrame* frame() const { return program.app->mainFrame(); }
+  MainWindow* frame() const { return program.app->mainWindow(); }
   QAction* action(CommandId id) const { return frame()->action(id); }
   QString outPath(const QString& name) const { return out->filePath(name); }
 
   // A receipt whose graph has all there is: a curve, an envelope and the cost line.
-  CGraphView* openReceipt() {
+  GraphView* openReceipt() {
     MaterialStorage& materials = *MaterialStorage::instance();
     const std::string sand = make(materials, "Песок");
     Material& m = *materials.lookupTyped(sand);
@@ -204,7 +204,7 @@ private:
     r.addMaterial(sand);
     r.setShare(0, 100);
     program.app->openDocument(KindReceipt, id);
-    CChildFrame* child = frame()->activeChildFrame();
+    DocumentWindow* child = frame()->activeDocumentWindow();
     return child ? child->graphPane() : nullptr;
   }
 
@@ -257,16 +257,16 @@ private slots:
     QVERIFY(openReceipt());
     QVERIFY(action(IdSaveGraph)->isEnabled());
     QVERIFY(action(IdPrintGraph)->isEnabled());
-    delete frame()->activeChildFrame();
+    delete frame()->activeDocumentWindow();
     QVERIFY(waitFor([this] { return !action(IdSaveGraph)->isEnabled(); }));
     QVERIFY(!action(IdPrintGraph)->isEnabled());
   }
 
   // Saved at the size the dialog offers, the picture is the window's own, pixel for pixel.
   void aPngAtTheWindowsSizeIsWhatTheWindowShows() {
-    CGraphView* graph = openReceipt();
+    GraphView* graph = openReceipt();
     QVERIFY(graph);
-    frame()->activeChildFrame()->resize(633, 471);
+    frame()->activeDocumentWindow()->resize(633, 471);
     QVERIFY(waitFor([graph] { return graph->contentsRect().width() > 300; }));
     QSize offered;
     answerSave(outPath("graph.png"),

@@ -1,5 +1,5 @@
-#include "CGraphView.h"
-#include "GraphPlot.h"
+#include "graph/GraphView.h"
+#include "graph/GraphPlot.h"
 #include "Material.h"
 #include "Norm.h"
 #include "Receipt.h"
@@ -371,7 +371,7 @@ private slots:
     ReceiptRef receipt(new Receipt({&materials, &norms}));
     receipt->addMaterial(sand->id());
     receipt->setShare(0, 100);
-    CGraphView view;
+    GraphView view;
     view.resize(Client.size());
     view.showReceipt(*receipt);
     const auto drawn = [&view](const QColor& colour) {
@@ -393,7 +393,7 @@ private slots:
     const Grading passing = {5, 12, 20, 30, 45, 60, 80, 92, 97, 100, 100};
     for (int s = SieveCount - 1; s >= 0; --s)
       material.setPassing(s, passing[s]);
-    CGraphView view;
+    GraphView view;
     view.resize(420, 200);
     view.showMaterial(material);
     // Read at each paint: what the document holds now is what the next paint draws.

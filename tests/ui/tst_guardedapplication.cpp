@@ -1,5 +1,5 @@
-#include "GuardedApplication.h"
-#include "ModalSeam.h"
+#include "shell/GuardedApplication.h"
+#include "platform/ModalSeam.h"
 
 #include <QPushButton>
 #include <QTimer>

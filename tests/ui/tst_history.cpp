@@ -1,16 +1,16 @@
 #include "ViewFixture.h"
 
-#include "BatchDialog.h"
-#include "CMaterialView.h"
-#include "Commands.h"
-#include "CReceiptView.h"
-#include "FolderPanel.h"
-#include "ImportPreviewDialog.h"
+#include "batch/BatchDialog.h"
+#include "documents/MaterialGrid.h"
+#include "shell/Commands.h"
+#include "documents/ReceiptGrid.h"
+#include "library/FolderPanel.h"
+#include "exchange/ImportPreviewDialog.h"
 #include "Material.h"
 #include "Norm.h"
 #include "Receipt.h"
-#include "RenameDialog.h"
-#include "StorageTreeView.h"
+#include "library/RenameDialog.h"
+#include "library/LibraryTree.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -36,7 +36,7 @@ private:
   std::string gravel;
   std::string mix;
 
-  CMainFrame* frame() const { return program.app->mainFrame(); }
+  MainWindow* frame() const { return program.app->mainWindow(); }
   QAction* action(CommandId id) const { return frame()->action(id); }
   MaterialStorage& materials() const { return *MaterialStorage::instance(); }
   Receipt& mixReceipt() const { return *ReceiptStorage::instance()->lookupTyped(mix); }
@@ -101,7 +101,7 @@ private:
     });
   }
   void selectInTree(DocumentKind kind, const std::string& id) {
-    StorageTreeView* tree = frame()->folderPanel()->tree(kind);
+    LibraryTree* tree = frame()->folderPanel()->tree(kind);
     frame()->folderPanel()->showTree(tree);
     tree->setFocus();
     tree->setCurrentItem(tree->itemById(id));
@@ -122,17 +122,17 @@ private slots:
   // Ctrl+Z takes back there first: the shares return, the typed bitumen stays.
   // Then the bitumen goes back alone, and Redo brings both again.
   void reCostingAfterAnEditIsUndoneFirstAndAlone() {
-    auto* view = openView<CReceiptView>(*program.app, KindReceipt, mix);
+    auto* view = openView<ReceiptGrid>(*program.app, KindReceipt, mix);
     QVERIFY(view);
     const std::vector<std::uint64_t> before = mixBits();
-    QVERIFY(typeInto(view->grid(), CReceiptView::BitumenRow, 1, QStringLiteral("6,5")));
+    QVERIFY(typeInto(view->grid(), ReceiptGrid::BitumenRow, 1, QStringLiteral("6,5")));
     const std::vector<std::uint64_t> typed = mixBits();
     applyBatch(QString());
     action(IdReoptimize)->trigger();
     QCOMPARE(Modal::pendingAnswers(), 0);
     const std::vector<std::uint64_t> optimised = mixBits();
     QVERIFY(optimised != typed);
-    frame()->activateChildFrame(view->ownerFrame());
+    frame()->activateDocumentWindow(view->ownerWindow());
 
     QCOMPARE(undoText(), QStringLiteral("О&тменить: переоптимизация — Смесь"));
     pressUndo(view->grid()->view());
@@ -142,7 +142,7 @@ private slots:
     pressUndo(view->grid()->view());
     QCOMPARE(mixReceipt().bitumen(), 5.0);
     QCOMPARE(mixBits(), before);
-    QCOMPARE(view->grid()->text(CReceiptView::BitumenRow, 1), QStringLiteral("5.00"));
+    QCOMPARE(view->grid()->text(ReceiptGrid::BitumenRow, 1), QStringLiteral("5.00"));
 
     pressRedo(view->grid()->view());
     pressRedo(view->grid()->view());
@@ -154,10 +154,10 @@ private slots:
   // price: Ctrl+Z in the window takes back the what-if first (the typed price
   // and the receipts' shares before it), then the typed price.
   void whatIfIsUndoneBeforeTheEditBeforeIt() {
-    auto* view = openView<CMaterialView>(*program.app, KindMaterial, gravel);
+    auto* view = openView<MaterialGrid>(*program.app, KindMaterial, gravel);
     QVERIFY(view);
     const std::vector<std::uint64_t> before = mixBits();
-    QVERIFY(typeInto(view->grid(), CMaterialView::PriceRow, 1, QStringLiteral("1500")));
+    QVERIFY(typeInto(view->grid(), MaterialGrid::PriceRow, 1, QStringLiteral("1500")));
     const std::vector<std::uint64_t> typed = mixBits();
     applyBatch(QStringLiteral("900"));
     action(IdWhatIf)->trigger();
@@ -165,13 +165,13 @@ private slots:
     const Material& m = *materials().lookupTyped(gravel);
     QCOMPARE(m.pricePerTonne(), 900.0);
     QVERIFY(mixBits() != typed);
-    frame()->activateChildFrame(view->ownerFrame());
+    frame()->activateDocumentWindow(view->ownerWindow());
 
     QCOMPARE(undoText(), QStringLiteral("О&тменить: что если — Щебень"));
     pressUndo(view->grid()->view());
     QCOMPARE(m.pricePerTonne(), 1500.0);
     QCOMPARE(mixBits(), typed);
-    QCOMPARE(view->grid()->text(CMaterialView::PriceRow, 1), QStringLiteral("1500.00"));
+    QCOMPARE(view->grid()->text(MaterialGrid::PriceRow, 1), QStringLiteral("1500.00"));
     QCOMPARE(undoText(), QStringLiteral("О&тменить: цена — Щебень"));
     pressUndo(view->grid()->view());
     QCOMPARE(m.pricePerTonne(), 1450.0);
@@ -182,9 +182,9 @@ private slots:
   // offers the import, not the receipt's older edit; Ctrl+Z there takes the
   // import back.
   void importIsOfferedInAReceiptWindow() {
-    auto* view = openView<CReceiptView>(*program.app, KindReceipt, mix);
+    auto* view = openView<ReceiptGrid>(*program.app, KindReceipt, mix);
     QVERIFY(view);
-    QVERIFY(typeInto(view->grid(), CReceiptView::BitumenRow, 1, QStringLiteral("6")));
+    QVERIFY(typeInto(view->grid(), ReceiptGrid::BitumenRow, 1, QStringLiteral("6")));
     const QString path = files.filePath(QStringLiteral("новые.csv"));
     QFile table(path);
     QVERIFY(table.open(QIODevice::WriteOnly));
@@ -198,7 +198,7 @@ private slots:
     Modal::answerNext<ImportPreviewDialog>([](ImportPreviewDialog& preview) { preview.accept(); });
     frame()->runCommand(IdImportMaterials);
     QCOMPARE(materials().count(), 4);
-    frame()->activateChildFrame(view->ownerFrame());
+    frame()->activateDocumentWindow(view->ownerWindow());
 
     QVERIFY(frame()->editMenu()->actions().contains(action(IdUndo)));
     QCOMPARE(undoText(), QStringLiteral("О&тменить: импорт «новые.csv»"));
@@ -211,10 +211,10 @@ private slots:
   // A rename undone in the folder panel leaves the material window's two
   // edits, older, next in line: Undo stays on and offers them newest first.
   void panelUndoLeavesOlderWindowStepsInTimeOrder() {
-    auto* view = openView<CMaterialView>(*program.app, KindMaterial, gravel);
+    auto* view = openView<MaterialGrid>(*program.app, KindMaterial, gravel);
     QVERIFY(view);
-    QVERIFY(typeInto(view->grid(), CMaterialView::PriceRow, 1, QStringLiteral("1500")));
-    QVERIFY(typeInto(view->grid(), CMaterialView::TrueDensityRow, 1, QStringLiteral("2,7")));
+    QVERIFY(typeInto(view->grid(), MaterialGrid::PriceRow, 1, QStringLiteral("1500")));
+    QVERIFY(typeInto(view->grid(), MaterialGrid::TrueDensityRow, 1, QStringLiteral("2,7")));
     Modal::answerNext<RenameDialog>([](RenameDialog& dialog) {
       dialog.newNameField()->setText(QStringLiteral("Смесь Б"));
       dialog.okButton()->click();
@@ -241,13 +241,13 @@ private slots:
   // from the panel: Undo brings the material back first, then the entry with
   // it, so the receipt never names what is not in the library.
   void stepsOutliveTheirWindowAndADeleteIsUndoneFirst() {
-    auto* view = openView<CReceiptView>(*program.app, KindReceipt, mix);
+    auto* view = openView<ReceiptGrid>(*program.app, KindReceipt, mix);
     QVERIFY(view);
-    view->grid()->setFocusCell(CReceiptView::FirstEntryRow, 1);
+    view->grid()->setFocusCell(ReceiptGrid::FirstEntryRow, 1);
     action(IdRemoveMaterial)->trigger();
     QCOMPARE(mixReceipt().entryCount(), 2);
-    view->ownerFrame()->close();
-    QVERIFY(waitFor([&] { return !frame()->activeChildFrame(); }));
+    view->ownerWindow()->close();
+    QVERIFY(waitFor([&] { return !frame()->activeDocumentWindow(); }));
     Modal::answerNextBox(QMessageBox::Yes);
     selectInTree(KindMaterial, gravel);
     action(IdDeleteDocument)->trigger();
@@ -267,14 +267,14 @@ private slots:
   // receipt back with its id, then its edit is taken back in the document
   // that came back, not the one that went.
   void editOfADeletedReceiptIsUndoneInTheOneThatCameBack() {
-    auto* view = openView<CReceiptView>(*program.app, KindReceipt, mix);
+    auto* view = openView<ReceiptGrid>(*program.app, KindReceipt, mix);
     QVERIFY(view);
-    QVERIFY(typeInto(view->grid(), CReceiptView::BitumenRow, 1, QStringLiteral("6,5")));
+    QVERIFY(typeInto(view->grid(), ReceiptGrid::BitumenRow, 1, QStringLiteral("6,5")));
     Modal::answerNextBox(QMessageBox::Yes);
     selectInTree(KindReceipt, mix);
     action(IdDeleteDocument)->trigger();
     QVERIFY(!ReceiptStorage::instance()->lookup(mix));
-    QVERIFY(!frame()->activeChildFrame());
+    QVERIFY(!frame()->activeDocumentWindow());
 
     action(IdUndo)->trigger();
     QCOMPARE(mixReceipt().bitumen(), 6.5);

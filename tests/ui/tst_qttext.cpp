@@ -1,6 +1,6 @@
 #include "Cp1251.h"
-#include "FormatValue.h"
-#include "QtText.h"
+#include "grid/FormatValue.h"
+#include "platform/QtText.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
-#include "CChildFrame.h"
-#include "CChildView.h"
-#include "CGraphView.h"
-#include "GridCtrl.h"
+#include "documents/DocumentWindow.h"
+#include "documents/DocumentGrid.h"
+#include "graph/GraphView.h"
+#include "grid/Grid.h"
 #include "OffscreenScreen.h"
 #include "Receipt.h"
 #include "ShellFixture.h"
@@ -16,7 +16,7 @@ using namespace shell;
 
 namespace {
 
-bool showsEveryRow(const CChildFrame* child) {
+bool showsEveryRow(const DocumentWindow* child) {
   const QAbstractItemView* grid = child->gridView()->grid()->view();
   return grid->isVisible() && !grid->verticalScrollBar()->isVisible();
 }
@@ -33,14 +33,14 @@ class TestWindowLayout : public QObject {
 
   QTemporaryDir settingsDir;
   std::unique_ptr<QTemporaryDir> folder;
-  std::unique_ptr<Application> app;
+  std::unique_ptr<KorvellApp> app;
   std::vector<std::string> receipts, materials, norms;
 
-  CMainFrame* frame() const { return app->mainFrame(); }
+  MainWindow* frame() const { return app->mainWindow(); }
 
-  CChildFrame* open(DocumentKind kind, const std::string& id) {
+  DocumentWindow* open(DocumentKind kind, const std::string& id) {
     app->openDocument(kind, id);
-    return frame()->activeChildFrame();
+    return frame()->activeDocumentWindow();
   }
 
 public:
@@ -96,8 +96,8 @@ private slots:
       QVERIFY(open(documents[i].first, documents[i].second));
     frame()->runCommand(IdWindowTile);
     const QMdiArea* area = frame()->mdiArea();
-    for (CChildFrame* child : frame()->childFrames()) {
-      const CGraphView* graph = child->graphPane();
+    for (DocumentWindow* child : frame()->documentWindows()) {
+      const GraphView* graph = child->graphPane();
       const QSize readable =
           GraphPlot::readableSize(graph->fontMetrics(), child->kind() == KindReceipt);
       const QSize shown = graph->contentsRect().size();
@@ -129,7 +129,7 @@ private slots:
     QFETCH(int, initialHeight);
     const auto k = static_cast<DocumentKind>(kind);
     frame()->resize(1600, 1000);
-    CChildFrame* child = open(k, k == KindReceipt    ? receipts[0]
+    DocumentWindow* child = open(k, k == KindReceipt    ? receipts[0]
                                  : k == KindMaterial ? materials[0]
                                                      : norms[0]);
     QVERIFY(child);
@@ -156,7 +156,7 @@ private slots:
   // other kinds keep fitting their grids.
   void aDraggedSplitIsKept() {
     frame()->resize(1600, 1000);
-    CChildFrame* child = open(KindMaterial, materials[0]);
+    DocumentWindow* child = open(KindMaterial, materials[0]);
     child->resize(700, 600);
     QSplitter* splitter = child->splitter();
     QVERIFY(waitFor([&] { return splitter->height() > 500 && showsEveryRow(child); }));
@@ -175,7 +175,7 @@ private slots:
     child->close();
 
     const auto reopened = [&](DocumentKind kind, const std::string& id) {
-      CChildFrame* again = open(kind, id);
+      DocumentWindow* again = open(kind, id);
       again->resize(700, 600);
       const QSplitter* split = again->splitter();
       return waitFor([&] { return split->height() > 500; }) ? split->sizes().at(0) : -1;
@@ -183,7 +183,7 @@ private slots:
     QCOMPARE(reopened(KindMaterial, materials[0]), dragged);
     QCOMPARE(reopened(KindMaterial, materials[1]), dragged);
     reopened(KindNorm, norms[0]);
-    QVERIFY(waitFor([&] { return showsEveryRow(frame()->activeChildFrame()); }));
+    QVERIFY(waitFor([&] { return showsEveryRow(frame()->activeDocumentWindow()); }));
 
     frame()->close();
     app.reset();

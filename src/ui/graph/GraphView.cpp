@@ -1,0 +1,94 @@
+#include "graph/GraphView.h"
+
+#include "Material.h"
+#include "Norm.h"
+#include "Receipt.h"
+
+#include <QPainter>
+
+GraphView::GraphView(QWidget* parent) : QFrame(parent) {
+  setObjectName(QStringLiteral("GraphView"));
+  setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  setFocusPolicy(Qt::NoFocus);
+  setCursor(Qt::ArrowCursor);
+}
+
+void GraphView::showMaterial(const Material& material) {
+  read_ = [&material](GraphPlot& plot) { plot.setCurve(material.passing()); };
+}
+
+void GraphView::showNorm(const Norm& norm) {
+  read_ = [&norm](GraphPlot& plot) { plot.setEnvelope(norm.lower(), norm.upper()); };
+}
+
+void GraphView::showReceipt(const Receipt& receipt) {
+  showsCost_ = true;
+  updateGeometry();
+  read_ = [&receipt](GraphPlot& plot) {
+    plot.setCurve(receipt.mixPassing());
+    // Without a norm the envelope is 0..100, which would hatch the whole plot as allowed.
+    if (receipt.norm())
+      plot.setEnvelope(receipt.envelopeLower(), receipt.envelopeUpper());
+    else
+      plot.clearEnvelope();
+    plot.setCost(receipt.mixPrice());
+    plot.setFactor(receipt.formFactor());
+  };
+}
+
+void GraphView::readDocument() {
+  if (read_)
+    read_(plot_);
+}
+
+bool GraphView::documentChanged(std::uint32_t flags) {
+  if (!(flags & RepaintFlags))
+    return false;
+  update();
+  return true;
+}
+
+void GraphView::setNearestMix(const std::optional<Grading>& mix) {
+  plot_.setNearestMix(mix);
+  update();
+}
+
+QSize GraphView::sizeHint() const { return QSize(400, 150); }
+
+QSize GraphView::minimumSizeHint() const {
+  const int frame = 2 * frameWidth();
+  return GraphPlot::readableSize(fontMetrics(), showsCost_) + QSize(frame, frame);
+}
+
+void GraphView::paintEvent(QPaintEvent* event) {
+  QFrame::paintEvent(event);
+  const QRect client = contentsRect();
+  QPainter painter(this);
+  painter.setClipRect(client);
+  painter.translate(client.topLeft());
+  paintGraph(painter, QRect(QPoint(0, 0), client.size()));
+}
+
+void GraphView::paintGraph(QPainter& painter, const QRect& rect) {
+  painter.save();
+  // A painter on a picture or a page starts with a black pen and a font sized
+  // for its own resolution; the window's are taken, the font measured as here.
+  QFont font = this->font();
+  const QPaintDevice* device = painter.device();
+  if (device && device->logicalDpiY() != logicalDpiY() && font.pointSizeF() > 0)
+    font.setPointSizeF(font.pointSizeF() * logicalDpiY() / device->logicalDpiY());
+  painter.setFont(font);
+  painter.setPen(palette().color(foregroundRole()));
+  readDocument();
+  plot_.paint(painter, rect);
+  painter.restore();
+}
+
+void GraphView::focusInEvent(QFocusEvent* event) {
+  QFrame::focusInEvent(event);
+  // The graph is never the place to type: hand the focus to the document window.
+  QWidget* splitter = parentWidget();
+  QWidget* frame = splitter ? splitter->parentWidget() : nullptr;
+  if (frame)
+    frame->setFocus(Qt::OtherFocusReason);
+}

@@ -1,0 +1,190 @@
+#include "library/LibraryTree.h"
+
+#include "undo/EditSteps.h"
+#include "platform/MessageBox.h"
+#include "library/NameOrder.h"
+#include "platform/QtText.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+
+#include <algorithm>
+#include <string>
+
+// Label edits pass through the tree, which may refuse the name.
+class LabelDelegate : public QStyledItemDelegate {
+public:
+  explicit LabelDelegate(LibraryTree* tree) : QStyledItemDelegate(tree), tree_(tree) {}
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    tree_->labelEditor_ = editor;
+    return editor;
+  }
+
+  // A name cut at the panel's width shows whole in its tooltip; one that fits needs none.
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    if (event->type() != QEvent::ToolTip)
+      return QStyledItemDelegate::helpEvent(event, view, option, index);
+    if (sizeHint(option, index).width() > option.rect.width())
+      QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(), view,
+                         option.rect);
+    else
+      QToolTip::hideText();
+    return true;
+  }
+
+  void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+    const auto* line = qobject_cast<QLineEdit*>(editor);
+    if (!line)
+      return;
+    QTreeWidgetItem* item = tree_->topLevelItem(index.row());
+    if (item && item->text(0) != line->text())
+      tree_->commitLabel(item, line->text());
+  }
+
+private:
+  LibraryTree* tree_;
+};
+
+LibraryTree::LibraryTree(DocumentKind kind, const QIcon& icon, QUndoStack* history,
+                         QWidget* parent)
+    : QTreeWidget(parent), kind_(kind), icon_(icon),
+      nothingFound_(new QLabel(QStringLiteral("Ничего не найдено"), viewport())) {
+  history_ = history;
+  nothingFound_->setEnabled(false); // drawn grey, as a disabled text is
+  nothingFound_->setMargin(4);
+  nothingFound_->adjustSize();
+  nothingFound_->hide();
+  setColumnCount(1);
+  header()->hide();
+  setRootIsDecorated(false);
+  setItemsExpandable(false);
+  setUniformRowHeights(true);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  // Qt's own SelectedClicked also edits on the click that brings the focus
+  // back to a tree whose item is still selected; the slow click is ours.
+  setEditTriggers(QAbstractItemView::EditKeyPressed);
+  slowClick_.setSingleShot(true);
+  connect(&slowClick_, &QTimer::timeout, this, &LibraryTree::startSlowClickRename);
+  setItemDelegate(new LabelDelegate(this));
+  setFrameShape(QFrame::StyledPanel);
+  connect(this, &QTreeWidget::itemSelectionChanged, this, &LibraryTree::selectionMoved);
+  connect(this, &QTreeWidget::itemDoubleClicked, this, [this] { openSelected(); });
+}
+
+LibraryTree::~LibraryTree() {
+  bindStorage(nullptr);
+  qDeleteAll(pending_);
+  // The tree deletes the items it holds; the filtered-out ones are ours.
+  for (QTreeWidgetItem* item : items_)
+    if (!shown(item))
+      delete item;
+}
+
+bool LibraryTree::readSelection(DocumentKind& kind, std::string& id) const {
+  const QList<QTreeWidgetItem*> selected = selectedItems();
+  if (selected.isEmpty())
+    return false;
+  id = itemId(selected.first());
+  if (id.empty())
+    return false;
+  kind = kind_;
+  return true;
+}
+
+void LibraryTree::openSelected() {
+  DocumentKind kind = KindNone;
+  std::string id;
+  if (readSelection(kind, id))
+    emit openRequested(kind, QString::fromStdString(id));
+}
+
+bool LibraryTree::commitLabel(QTreeWidgetItem* item, const QString& text) {
+  const std::optional<std::string> name = documentNameFromQt(text);
+  if (!name) {
+    MessageBox::warning(window(), QStringLiteral("Внимание!"), nameRefusal(text));
+    return false;
+  }
+  item->setText(0, text);
+  if (storage_)
+    if (const DocRef document = storage_->lookup(itemId(item))) {
+      const std::string oldName = document->name();
+      // Through the library, which tells this tree, so the item moves to its place.
+      storage_->rename(document->id(), *name);
+      noteRename(history_, *storage_, document->id(), oldName, document->name());
+    }
+  return true;
+}
+
+void LibraryTree::endLabelEdit() {
+  if (QWidget* editor = labelEditor_; editor && state() == EditingState) {
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+  }
+}
+
+void LibraryTree::focusInEvent(QFocusEvent* event) {
+  QTreeWidget::focusInEvent(event);
+  emit focusGained();
+}
+
+void LibraryTree::focusOutEvent(QFocusEvent* event) {
+  QTreeWidget::focusOutEvent(event);
+  slowClick_.stop();
+  clicked_ = QPersistentModelIndex();
+  // An opening menu takes no focus of its own, and the menu bar takes it only
+  // for the keyboard's sake: the selection stays for their commands.
+  if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::MenuBarFocusReason)
+    emit focusLost();
+}
+
+void LibraryTree::mousePressEvent(QMouseEvent* event) {
+  slowClick_.stop();
+  const QModelIndex index = indexAt(event->position().toPoint());
+  const bool plain = event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier;
+  // The focus comes before the press, so a click that brought it finds clicked_ already cleared.
+  const bool second =
+      plain && index.isValid() && index == clicked_ && selectionModel()->isSelected(index) &&
+      event->timestamp() - clickedAt_ >= quint64(QApplication::doubleClickInterval());
+  QTreeWidget::mousePressEvent(event);
+  clicked_ = plain ? QPersistentModelIndex(index) : QPersistentModelIndex();
+  clickedAt_ = event->timestamp();
+  if (second) {
+    slowClick_.setInterval(QApplication::doubleClickInterval());
+    slowClick_.start();
+  }
+}
+
+void LibraryTree::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The press before it was the start of a double-click, not a slow click.
+  slowClick_.stop();
+  clicked_ = QPersistentModelIndex();
+  QTreeWidget::mouseDoubleClickEvent(event);
+}
+
+void LibraryTree::startSlowClickRename() {
+  if (hasFocus() && clicked_.isValid() && clicked_ == currentIndex() &&
+      selectionModel()->isSelected(clicked_) && state() != EditingState)
+    edit(clicked_);
+}
+
+void LibraryTree::keyPressEvent(QKeyEvent* event) {
+  slowClick_.stop();
+  // Enter opens the selected document, as a double-click does, for the keyboard's sake.
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      state() != EditingState && !selectedItems().isEmpty()) {
+    openSelected();
+    return;
+  }
+  QTreeWidget::keyPressEvent(event);
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "platform/DocumentKind.h"
+#include "platform/ProgramSettings.h"
+#include "platform/WindowServices.h"
+#include "Libraries.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <string>
+
+class MainWindow;
+class QCoreApplication;
+class QUndoStack;
+
+// The program itself over Qt's application object: the main window, the
+// libraries from the deferred load to the exit, the folder panel's selection
+// and the document commands.
+//
+// The library session (load, save, exit) is in KorvellApp.cpp, the library
+// actions (open, rename, delete, import, export, what-if) in KorvellAppActions.cpp.
+class KorvellApp : public QObject {
+  Q_OBJECT
+
+public:
+  // The libraries live in the executable's folder; tests give another one here.
+  explicit KorvellApp(const QString& programFolder = QString());
+  ~KorvellApp() override;
+
+  // Qt's own texts (standard buttons and the like) in Russian; answers whether found.
+  static bool installTranslations(QCoreApplication& qtApplication);
+  // The settings store of the program.
+  static constexpr const char* OrganisationName = ProgramSettings::OrganisationName;
+  static constexpr const char* ApplicationName = ProgramSettings::ApplicationName;
+
+  // Creates and shows the main window; the libraries load on a queued call,
+  // so the window is up before they are read.
+  void start();
+  // Ends the program through its normal exit (a signal from the system, say),
+  // closing any box or menu that is open first.
+  void requestExit();
+  // Saves the libraries for the exit, asking again while a save fails. False
+  // when the user chose to stay in the program.
+  bool saveLibraries();
+  // The folder of the running executable, as bytes ending in a separator;
+  // empty when the system cannot tell.
+  static std::string executableFolder();
+
+  MainWindow* mainWindow() const { return mainWindow_.get(); }
+  // With a trailing separator; empty until the libraries are loaded.
+  const QString& programFolder() const { return programFolder_; }
+  bool hasLibraries() const { return libraries_.exists(); }
+  // The library of a kind, or none before the load, after the close, for
+  // KindNone, and for a library whose file could not be read.
+  Storage* storage(DocumentKind kind) const;
+
+  DocumentKind selectedKind() const { return selectedKind_; }
+  const std::string& selectedId() const { return selectedId_; }
+  bool hasSelection() const { return selectedKind_ != KindNone && !selectedId_.empty(); }
+
+  // What Rename, Delete and the document's export act on: the tree's selection
+  // while the folder panel has the keyboard, else the active window's document.
+  struct DocumentTarget {
+    DocumentKind kind = KindNone;
+    std::string id;
+  };
+  DocumentTarget documentTarget() const;
+  bool hasDocumentTarget() const { return !documentTarget().id.empty(); }
+
+  // Brings the document's window forward or opens one; an empty id makes a new document.
+  void openDocument(DocumentKind kind, const std::string& id);
+
+  // The commands the application handles, reached through the command table.
+  template <DocumentKind Kind>
+  void newDocument() {
+    openDocument(Kind, std::string());
+  }
+  void openSelected();
+  void renameDocument();
+  void deleteDocument();
+  void showAbout();
+  // Tables in and out (DocumentExchange.h): materials imported into their
+  // library; the open tab's library or the document target exported as CSV.
+  void importMaterials();
+  bool canImportMaterials() const;
+  void exportLibrary();
+  bool canExportLibrary() const;
+  void exportDocument();
+  // A material's new price or grading tried on copies of its receipts: the
+  // material selected in the tree, else the active material window's.
+  void whatIf();
+  bool canWhatIf() const;
+  // The receipt selected in the tree, else every receipt, re-optimised on copies.
+  void reoptimizeReceipts();
+  bool hasReceipts() const { return libraries_.receiptsLoaded(); }
+  // Two to four receipts chosen, then shown side by side; the selected one starts chosen.
+  void compareReceipts();
+  bool canCompareReceipts() const;
+
+  // The program's one history behind Undo and Redo, in the order things were
+  // done in any window, panel or dialog (EditSteps.h). It lasts while the
+  // libraries are loaded.
+  QUndoStack* history() const { return history_; }
+  // What the windows and dialogs the program opens work with (WindowServices.h).
+  const WindowServices& services() const { return services_; }
+
+signals:
+  void selectionChanged();
+  void librariesLoaded();
+  void librariesClosed();
+
+private:
+  void loadLibraries();
+  void closeLibraries();
+  void setSelection(DocumentKind kind, const std::string& id);
+
+  QUndoStack* history_;
+  QString folderGiven_;
+  QString programFolder_;
+  Libraries libraries_;
+  WindowServices services_;
+  std::unique_ptr<MainWindow> mainWindow_;
+  DocumentKind selectedKind_ = KindNone;
+  std::string selectedId_;
+};
