@@ -14,21 +14,11 @@ constexpr double LeastWidth = 1e-12;
 // The solver's costs agree to about this, relative to the costs themselves.
 constexpr double RelativeTolerance = 1e-10;
 
-CurvePoint pointOf(const AnalysisInput& input, const CompositionOutcome& outcome, double at) {
-  CurvePoint p;
-  p.at = at;
-  p.cost = mixCost(input, outcome.shares);
-  p.fallback = outcome.fallback;
-  for (const double x : outcome.shares)
-    p.shares.push_back(x * 100);
-  return p;
-}
-
 std::optional<CurvePoint> solvedAt(const AnalysisInput& input, double f) {
   const CompositionOutcome outcome = solveAtFormFactor(input.problem, f);
   if (outcome.status != CompositionStatus::Solved)
     return std::nullopt;
-  return pointOf(input, outcome, f);
+  return curvePoint(input, outcome, f);
 }
 
 // GLPK's least factor may lie a rounding short of where the solver finds a
@@ -60,25 +50,10 @@ void traceLine(const AnalysisInput& input, double least, FormFactorCurve& out) {
     out.points.push_back(*last);
     return;
   }
-  std::vector<CurvePoint> solved{*first, *last};
-  const auto evaluate = [&](double f) -> std::optional<ConvexSample> {
-    auto p = solvedAt(input, f);
-    if (!p)
-      return std::nullopt;
-    solved.push_back(std::move(*p));
-    return ConvexSample{f, solved.back().cost, static_cast<int>(solved.size() - 1)};
-  };
-  ConvexBreakpointLimits limits;
-  limits.tolerance = RelativeTolerance * (1 + std::fabs(first->cost) + std::fabs(last->cost));
-  limits.leastWidth = LeastWidth;
-  const auto corners = convexBreakpoints(
-      {{first->at, first->cost, 0}, {1.0, last->cost, 1}}, evaluate, limits);
-  for (const ConvexSample& c : corners)
-    out.points.push_back(solved[static_cast<std::size_t>(c.tag)]);
-  std::vector<ConvexSample> scaled;
-  for (const CurvePoint& p : out.points)
-    scaled.push_back({p.at, p.cost, -1});
-  out.knee = kneeOf(scaled);
+  TracedCurve traced = traceCorners(
+      *first, *last, [&](double f) { return solvedAt(input, f); }, LeastWidth, RelativeTolerance);
+  out.points = std::move(traced.points);
+  out.knee = traced.knee;
 }
 
 void traceBeyond(const AnalysisInput& input, FormFactorCurve& out) {
@@ -89,6 +64,42 @@ void traceBeyond(const AnalysisInput& input, FormFactorCurve& out) {
 }
 
 } // namespace
+
+CurvePoint curvePoint(const AnalysisInput& input, const CompositionOutcome& outcome, double at) {
+  CurvePoint p;
+  p.at = at;
+  p.cost = mixCost(input, outcome.shares);
+  p.fallback = outcome.fallback;
+  for (const double x : outcome.shares)
+    p.shares.push_back(x * 100);
+  return p;
+}
+
+TracedCurve traceCorners(const CurvePoint& first, const CurvePoint& last,
+                         const std::function<std::optional<CurvePoint>(double)>& solve,
+                         double leastWidth, double relativeTolerance) {
+  std::vector<CurvePoint> solved{first, last};
+  const auto evaluate = [&](double x) -> std::optional<ConvexSample> {
+    auto p = solve(x);
+    if (!p)
+      return std::nullopt;
+    solved.push_back(std::move(*p));
+    return ConvexSample{x, solved.back().cost, static_cast<int>(solved.size() - 1)};
+  };
+  ConvexBreakpointLimits limits;
+  limits.tolerance = relativeTolerance * (1 + std::fabs(first.cost) + std::fabs(last.cost));
+  limits.leastWidth = leastWidth;
+  const auto corners = convexBreakpoints({{first.at, first.cost, 0}, {last.at, last.cost, 1}},
+                                         evaluate, limits);
+  TracedCurve out;
+  std::vector<ConvexSample> plain;
+  for (const ConvexSample& c : corners) {
+    out.points.push_back(solved[static_cast<std::size_t>(c.tag)]);
+    plain.push_back({c.x, c.y, -1});
+  }
+  out.knee = kneeOf(plain);
+  return out;
+}
 
 double mixCost(const AnalysisInput& input, const std::vector<double>& shares) {
   double sum = 0;
@@ -109,7 +120,7 @@ FormFactorCurve formFactorCurve(const AnalysisInput& input) {
   const bool found = optimised.status == CompositionStatus::Solved ||
                      optimised.status == CompositionStatus::Widened;
   if (found) {
-    out.current = pointOf(input, optimised, optimised.formFactor);
+    out.current = curvePoint(input, optimised, optimised.formFactor);
     out.currentWidened = optimised.status == CompositionStatus::Widened;
   }
   out.leastFormFactor = leastFactor(input, optimised.status == CompositionStatus::Solved);

@@ -2,6 +2,7 @@
 
 #include "CompositionAnalysis.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -14,6 +15,17 @@ struct CurvePoint {
   std::vector<double> shares;
   bool fallback = false; // the fallback solver found the shares
 };
+
+// The corners of a convex cost curve between two solved points, both ends
+// included, and its knee (ConvexBreakpoints.h); solve gives the point at a
+// place or none. Costs within relativeTolerance of the ends' are one.
+struct TracedCurve {
+  std::vector<CurvePoint> points;
+  std::optional<std::size_t> knee;
+};
+TracedCurve traceCorners(const CurvePoint& first, const CurvePoint& last,
+                         const std::function<std::optional<CurvePoint>(double)>& solve,
+                         double leastWidth, double relativeTolerance);
 
 // The optimum cost against the form factor: convex, piecewise linear and never
 // rising as the factor grows, since a larger factor only widens the corridor.
@@ -35,6 +47,9 @@ struct FormFactorCurve {
 // Every cost is the solver's at that factor (solveAtFormFactor), so the point
 // at the receipt's factor is the optimisation's, bit for bit.
 FormFactorCurve formFactorCurve(const AnalysisInput& input);
+
+// The point of an outcome with shares, placed at `at`.
+CurvePoint curvePoint(const AnalysisInput& input, const CompositionOutcome& outcome, double at);
 
 // The cost per tonne of mix of shares (fractions), summed as the analysis sums it.
 double mixCost(const AnalysisInput& input, const std::vector<double>& shares);

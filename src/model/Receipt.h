@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 inline constexpr int TestValueCount = 5;
@@ -21,6 +22,9 @@ public:
   // The lines a record's entries stand between.
   static const std::string BeginMaterials;
   static const std::string EndMaterials;
+  // The line after EndMaterials that opens a target grading's line: every
+  // record written without a target has a test value there, a number.
+  static const std::string TargetLine;
   Receipt();
   ~Receipt() override;
 
@@ -48,6 +52,10 @@ public:
   double setSkipVolume(double x);
   double setFormFactor(double x);
   double setTestValue(int i, double x);
+  // The grading the receipt is to come near, percent passing; none for the
+  // middle of its norm. Announced as TargetChanged; checked by the caller
+  // (gradingRefusal), as a file may hold anything.
+  void setTarget(const std::optional<Grading>& target);
 
   void recomputeGrading();
   void recomputePrice();
@@ -80,6 +88,7 @@ public:
   double mixPrice() const { return mixPrice_; }
   double formFactor() const { return formFactor_; }
   const std::array<double, TestValueCount>& testValues() const { return testValues_; }
+  const std::optional<Grading>& target() const { return target_; }
 
 private:
   NormRef norm_;
@@ -90,6 +99,7 @@ private:
   double mixPrice_ = 0;
   double formFactor_ = 0.8;
   std::array<double, TestValueCount> testValues_{};
+  std::optional<Grading> target_;
 
   // A library's load sets each record through the setters and, for the norm
   // and materials it has looked up itself, through the members below.
