@@ -101,6 +101,20 @@ TracedCurve traceCorners(const CurvePoint& first, const CurvePoint& last,
   return out;
 }
 
+const char* curveMessage(FormFactorCurve::Status status) {
+  switch (status) {
+  case FormFactorCurve::Status::Empty:
+    return "В рецепте нет материалов.";
+  case FormFactorCurve::Status::NoNorm:
+    return "Для рецепта не выбран ГОСТ.";
+  case FormFactorCurve::Status::Impossible:
+    return "Рецепт не составить ни при каком формфакторе до 1.5.";
+  case FormFactorCurve::Status::Solved:
+    break;
+  }
+  return nullptr;
+}
+
 double mixCost(const AnalysisInput& input, const std::vector<double>& shares) {
   double sum = 0;
   for (std::size_t k = 0; k < shares.size(); ++k)

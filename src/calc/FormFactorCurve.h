@@ -44,6 +44,9 @@ struct FormFactorCurve {
   bool currentWidened = false;
 };
 
+// What the window and the tool say instead of a curve (UTF-8), or nullptr when solved.
+const char* curveMessage(FormFactorCurve::Status status);
+
 // Every cost is the solver's at that factor (solveAtFormFactor), so the point
 // at the receipt's factor is the optimisation's, bit for bit.
 FormFactorCurve formFactorCurve(const AnalysisInput& input);

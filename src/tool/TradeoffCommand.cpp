@@ -106,13 +106,8 @@ std::string pointLine(const char* what, const CurvePoint& p, int placesOfAt) {
 }
 
 std::string curveText(const FormFactorCurve& c) {
-  using S = FormFactorCurve::Status;
-  if (c.status == S::Empty)
-    return "В рецепте нет материалов.\n";
-  if (c.status == S::NoNorm)
-    return "Для рецепта не выбран ГОСТ.\n";
-  if (c.status == S::Impossible)
-    return "Рецепт не составить ни при каком формфакторе до 1.5.\n";
+  if (const char* said = curveMessage(c.status))
+    return std::string(said) + "\n";
   std::string out;
   for (const CurvePoint& p : c.points)
     out += pointLine("Формфактор ", p, 4);

@@ -14,6 +14,7 @@
 #include "Norm.h"
 #include "NormDepartureText.h"
 #include "OptimizeComposition.h"
+#include "TradeoffWindow.h"
 #include "QtInteraction.h"
 #include "QtText.h"
 #include "Receipt.h"
@@ -249,6 +250,8 @@ void CReceiptView::optimize() {
   showDone(QStringLiteral("Оптимизировано: «%1», цена смеси %2 при формфакторе %3")
                .arg(toQt(r.name()), formatValue(r.mixPrice()), formatValue(outcome.formFactor)));
 }
+
+void CReceiptView::showTradeoff() { TradeoffWindow::showFor(ownerFrame()); }
 
 void CReceiptView::addMaterial() {
   const std::string id = choose(KindMaterial);
