@@ -127,15 +127,16 @@ const std::array<Subcommand, 7> Subcommands = {{
     {"tradeoff",
      runTradeoff,
      {{"--receipt", true}, {"--target", true}, {"--format", true}},
-     "Usage: korvell-tool tradeoff DIR --receipt ID [--target middle|receipt:ID]\n"
+     "Usage: korvell-tool tradeoff DIR --receipt ID [--target middle|own|receipt:ID]\n"
      "                            [--format text|json]\n"
      "Prints the price against closeness of the receipt, writing nothing. Without\n"
      "--target: the optimum cost per tonne of mix against the form factor, its exact\n"
      "corners from the least factor at which the receipt can be made up to 1, the\n"
      "widening's own factors past 1, the knee and the receipt's own point. With\n"
      "--target: the least cost against the largest deviation (percentage points over\n"
-     "the sieves) from the middle of the norm or from receipt ID's mix grading, from\n"
-     "the least deviation any mix reaches to that of the cheapest mix.\n"
+     "the sieves) from the middle of the norm, the receipt's own target (the middle\n"
+     "where it holds none) or receipt ID's mix grading, from the least deviation any\n"
+     "mix reaches to that of the cheapest mix.\n"
      "  --format json  {status, curve, points: [{formFactor or deviation, cost, shares,\n"
      "                 fallback}], knee, current, ...}, numbers at full precision,\n"
      "                 shares in percent in entry order\n"

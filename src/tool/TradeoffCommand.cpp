@@ -145,14 +145,16 @@ std::string frontText(const DeviationFront& f) {
 // The target a --target value names, or a message in err and the exit code.
 std::optional<Grading> targetOf(const std::string& value, const Receipt& receipt,
                                 const ReceiptStorage& receipts, std::string& err, int& code) {
-  if (value == "middle") {
+  if (value == "own" && receipt.target())
+    return *receipt.target();
+  if (value == "middle" || value == "own") {
     if (!receipt.norm())
       return Grading{};
     return envelopeMiddle(receipt.norm()->lower(), receipt.norm()->upper());
   }
   const std::string prefix = "receipt:";
   if (value.rfind(prefix, 0) != 0) {
-    err += "korvell-tool tradeoff: --target is middle or receipt:ID\n";
+    err += "korvell-tool tradeoff: --target is middle, own or receipt:ID\n";
     code = Usage;
     return std::nullopt;
   }

@@ -684,6 +684,44 @@ TEST_F(ToolTest, TradeoffAgainstATarget) {
   EXPECT_NE(text.out.find("Самая дешёвая смесь: отклонение "), std::string::npos) << text.out;
 }
 
+// A receipt's own target: exported with it, the front's target with --target
+// own; the receipts without one export no such key.
+TEST_F(ToolTest, AReceiptsOwnTargetIsExportedAndTaken) {
+  const Grading own = {5, 8, 12, 17, 23, 31, 44, 70, 85, 95, 100};
+  std::string mix;
+  {
+    Libraries libraries;
+    ASSERT_TRUE(libraries.load(dir()).empty());
+    for (const auto& [id, ref] : libraries.receipts()->entries()) {
+      Receipt& r = *libraries.receipts()->lookupTyped(id);
+      if (utf8FromCp1251(r.name()) == "Смесь А-20") {
+        r.setTarget(own);
+        mix = id;
+      }
+    }
+    libraries.saveAndClose();
+  }
+  const JsonValue receipts =
+      JsonReader::parse(runTool({"export", dir(), "--kind", "receipts"}).out)["receipts"];
+  int withTarget = 0;
+  for (const JsonValue& r : receipts.array()) {
+    const auto& object = std::get<JsonValue::Object>(r.value);
+    if (!object.count("target"))
+      continue;
+    ++withTarget;
+    EXPECT_EQ(r["id"].text(), mix);
+    for (int s = 0; s < SieveCount; ++s)
+      EXPECT_EQ(r["target"][static_cast<std::size_t>(s)].number(), own[s]);
+  }
+  EXPECT_EQ(withTarget, 1);
+  const ToolRun run =
+      runTool({"tradeoff", dir(), "--receipt", mix, "--target", "own", "--format", "json"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  const JsonValue target = JsonReader::parse(run.out)["target"];
+  for (int s = 0; s < SieveCount; ++s)
+    EXPECT_EQ(target[static_cast<std::size_t>(s)].number(), own[s]);
+}
+
 #ifdef KORVELL_TOOL_CSV
 // A lab's table beside the sample's folder: sieves as columns, one row refused.
 class ToolImport : public ToolTest {
