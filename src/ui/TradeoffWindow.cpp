@@ -1,9 +1,21 @@
 #include "TradeoffWindow.h"
 
 #include "CChildFrame.h"
+#include "ChangeFlags.h"
 #include "FormatValue.h"
+#include "Norm.h"
 #include "QtText.h"
 #include "Receipt.h"
+#include "TargetGrading.h"
+#include "TypedNumber.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -21,6 +34,16 @@ constexpr int Margin = 64;   // room for the axes' numbers
 constexpr int TopMargin = 24;
 
 const char* const Title = "Цена и близость";
+
+// A range of one value (a front of one point, met by the cheapest mix to the
+// last bits) is drawn about that value, its points in the middle.
+void widenIfFlat(double& low, double& high, double pad) {
+  if (high - low > 1e-6 * (1 + std::fabs(high)))
+    return;
+  const double middle = (low + high) / 2;
+  low = middle - pad;
+  high = middle + pad;
+}
 
 } // namespace
 
@@ -35,16 +58,42 @@ TradeoffWindow* TradeoffWindow::showFor(CChildFrame* frame) {
 }
 
 TradeoffWindow::TradeoffWindow(CChildFrame* frame, const DocRef& receipt)
-    : QWidget(frame, Qt::Window), frame_(frame), receipt_(receipt) {
+    : QWidget(frame, Qt::Window), frame_(frame), receipt_(receipt),
+      targetField_(new QLineEdit(this)), refusal_(new QLabel(this)),
+      deviation_(new QCheckBox(QStringLiteral("Цена и &отклонение"), this)),
+      closest_(new QPushButton(QStringLiteral("&Ближе всего к цели"), this)) {
   setWindowTitle(QStringLiteral("%1 — %2").arg(QString::fromUtf8(Title), toQt(receipt_->name())));
   setMouseTracking(true);
-  setMinimumSize(420, 300);
-  resize(640, 420);
+  setMinimumSize(560, 360);
+  resize(720, 480);
+  auto* label = new QLabel(QStringLiteral("&Цель, % проходов:"), this);
+  label->setBuddy(targetField_);
+  targetField_->setToolTip(
+      QStringLiteral("Одиннадцать значений от мелкого сита к крупному, через пробел или «;»"));
+  refusal_->setStyleSheet(QStringLiteral("color: #b00000"));
+  refusal_->setWordWrap(true);
+  auto* row = new QHBoxLayout;
+  row->addWidget(label);
+  row->addWidget(targetField_, 1);
+  row->addWidget(closest_);
+  row->addWidget(deviation_);
+  auto* column = new QVBoxLayout(this);
+  column->addLayout(row);
+  column->addWidget(refusal_);
+  column->addStretch(1);
+  connect(targetField_, &QLineEdit::editingFinished, this, [this] { takeTypedTarget(); });
+  connect(closest_, &QPushButton::clicked, this, [this] { adoptClosest(); });
+  connect(deviation_, &QCheckBox::toggled, this, [this] { recompute(); });
   receipt_->addObserver(*this);
   recompute();
+  showTarget();
 }
 
-TradeoffWindow::~TradeoffWindow() { receipt_->removeObserver(*this); }
+TradeoffWindow::~TradeoffWindow() {
+  // The field loses the focus as the window goes: nothing is taken from it then.
+  targetField_->disconnect(this);
+  receipt_->removeObserver(*this);
+}
 
 Receipt& TradeoffWindow::receipt() const { return static_cast<Receipt&>(*receipt_.get()); }
 
@@ -53,7 +102,10 @@ void TradeoffWindow::nameChanged(const std::string&) {
 }
 
 // A share typed, a price changed: the curve is worked out once the change is whole.
-void TradeoffWindow::changed(const std::string&, std::uint32_t, std::int32_t) {
+void TradeoffWindow::changed(const std::string&, std::uint32_t flags, std::int32_t) {
+  // A target undone, another norm: the field shows it, unless the user is typing there.
+  if ((flags & (TargetChanged | EnvelopeChanged)) && !targetField_->isModified())
+    showTarget();
   scheduleRecompute();
 }
 
@@ -66,7 +118,9 @@ void TradeoffWindow::scheduleRecompute() {
 
 void TradeoffWindow::recompute() {
   pending_ = false;
-  curve_ = formFactorCurve(analysisInput(receipt()));
+  const AnalysisInput input = analysisInput(receipt());
+  curve_ = formFactorCurve(input);
+  front_ = showsDeviation() ? deviationFront(input, target()) : DeviationFront{};
   releaseAnalysisMemory();
   const std::vector<CurvePoint> points = drawnPoints();
   if (!points.empty()) {
@@ -78,15 +132,71 @@ void TradeoffWindow::recompute() {
       lowY_ = std::min(lowY_, p.cost);
       highY_ = std::max(highY_, p.cost);
     }
-    if (!(highX_ > lowX_))
-      highX_ = lowX_ + 0.1;
-    if (!(highY_ > lowY_))
-      highY_ = lowY_ + 1;
+    widenIfFlat(lowX_, highX_, 0.05);
+    widenIfFlat(lowY_, highY_, 1);
   }
   update();
 }
 
+bool TradeoffWindow::showsDeviation() const { return deviation_->isChecked(); }
+
+Grading TradeoffWindow::target() const {
+  const Receipt& r = receipt();
+  if (r.target())
+    return *r.target();
+  return envelopeMiddle(r.envelopeLower(), r.envelopeUpper());
+}
+
+void TradeoffWindow::showTarget() {
+  QStringList values;
+  for (const double x : target())
+    values << formatValue(x);
+  targetField_->setText(values.join(QLatin1Char(' ')));
+}
+
+bool TradeoffWindow::takeTypedTarget() {
+  const QStringList words = targetField_->text().split(
+      QRegularExpression(QStringLiteral("[\\s;]+")), Qt::SkipEmptyParts);
+  std::vector<double> values;
+  for (const QString& word : words)
+    values.push_back(wholeNumber(word).value_or(std::numeric_limits<double>::quiet_NaN()));
+  if (const auto refusal = gradingRefusal(values)) {
+    refusal_->setText(toQt(refusalText(*refusal)));
+    return false;
+  }
+  refusal_->clear();
+  // Only what the user typed becomes the receipt's target: the middle shown
+  // in the field of a receipt without one stays no target of its own.
+  if (!targetField_->isModified())
+    return true;
+  targetField_->setModified(false);
+  Grading typed{};
+  std::copy(values.begin(), values.end(), typed.begin());
+  if (receipt().target() != typed)
+    frame_->recordEdit(QStringLiteral("цель"), [&] { receipt().setTarget(typed); });
+  return true;
+}
+
+void TradeoffWindow::adoptClosest() {
+  if (!takeTypedTarget())
+    return;
+  const auto closest = closestToTarget(analysisInput(receipt()), target());
+  releaseAnalysisMemory();
+  if (!closest) {
+    refusal_->setText(
+        QStringLiteral("При формфакторе рецепта ни одна смесь не укладывается в коридор."));
+    return;
+  }
+  writeShares(QStringLiteral("ближе всего к цели"), closest->shares, std::nullopt);
+}
+
 std::vector<CurvePoint> TradeoffWindow::drawnPoints() const {
+  if (showsDeviation()) {
+    std::vector<CurvePoint> points = front_.points;
+    if (front_.cheapest)
+      points.push_back(*front_.cheapest);
+    return points;
+  }
   std::vector<CurvePoint> points = curve_.points;
   points.insert(points.end(), curve_.beyond.begin(), curve_.beyond.end());
   if (curve_.current)
@@ -95,13 +205,22 @@ std::vector<CurvePoint> TradeoffWindow::drawnPoints() const {
 }
 
 QString TradeoffWindow::message() const {
+  if (showsDeviation()) {
+    using S = DeviationFront::Status;
+    if (front_.status == S::Solved)
+      return {};
+    if (front_.status == S::Impossible)
+      return QStringLiteral("При формфакторе рецепта ни одна смесь не укладывается в коридор.");
+  }
   const char* said = curveMessage(curve_.status);
   return said ? QString::fromUtf8(said) : QString();
 }
 
 QRectF TradeoffWindow::plotArea() const {
-  return QRectF(Margin, TopMargin, std::max(10, width() - Margin - 24),
-                std::max(10, height() - TopMargin - Margin));
+  // Below the target row and its refusal.
+  const int top = refusal_->geometry().bottom() + TopMargin;
+  return QRectF(Margin, top, std::max(10, width() - Margin - 24),
+                std::max(10, height() - top - Margin));
 }
 
 QPointF TradeoffWindow::placeOf(const CurvePoint& point) const {
@@ -125,8 +244,10 @@ std::optional<CurvePoint> TradeoffWindow::pointAt(const QPointF& pos) const {
 }
 
 QString TradeoffWindow::describe(const CurvePoint& point) const {
-  QString text = QStringLiteral("Формфактор %1, стоимость %2")
-                     .arg(QString::number(point.at, 'f', 4), formatValue(point.cost));
+  QString text =
+      QStringLiteral("%1 %2, стоимость %3")
+          .arg(showsDeviation() ? QStringLiteral("Отклонение, п. п.") : QStringLiteral("Формфактор"),
+               QString::number(point.at, 'f', 4), formatValue(point.cost));
   const Receipt& r = receipt();
   for (std::size_t k = 0; k < point.shares.size() && static_cast<int>(k) < r.entryCount(); ++k)
     text += QStringLiteral("\n%1: %2 %")
@@ -135,15 +256,23 @@ QString TradeoffWindow::describe(const CurvePoint& point) const {
 }
 
 void TradeoffWindow::adopt(const CurvePoint& point) {
+  // Past 1 the factor stays the receipt's, as the widening leaves it; the
+  // deviation's front is at the receipt's own factor.
+  const bool factor = !showsDeviation() && point.at <= 1;
+  writeShares(QStringLiteral("цена и близость"), point.shares,
+              factor ? std::optional<double>(point.at) : std::nullopt);
+}
+
+void TradeoffWindow::writeShares(const QString& what, const std::vector<double>& shares,
+                                 std::optional<double> factor) {
   Receipt& r = receipt();
-  if (static_cast<int>(point.shares.size()) != r.entryCount())
+  if (static_cast<int>(shares.size()) != r.entryCount())
     return;
-  frame_->recordEdit(QStringLiteral("цена и близость"), [&] {
-    // Past 1 the factor stays the receipt's, as the widening leaves it.
-    if (point.at <= 1)
-      r.setFormFactor(point.at);
+  frame_->recordEdit(what, [&] {
+    if (factor)
+      r.setFormFactor(*factor);
     for (int k = 0; k < r.entryCount(); ++k)
-      r.setShare(k, point.shares[static_cast<std::size_t>(k)]);
+      r.setShare(k, shares[static_cast<std::size_t>(k)]);
     r.recomputePrice();
   });
 }
@@ -184,25 +313,31 @@ void TradeoffWindow::paintEvent(QPaintEvent*) {
   label(area.right(), area.bottom() + metrics.height(), QString::number(highX_, 'f', 2),
         Qt::AlignHCenter);
   // Where the receipt's own range of factors ends and the widening's points begin.
-  if (lowX_ < 1 && highX_ > 1) {
+  if (!showsDeviation() && lowX_ < 1 && highX_ > 1) {
     const double x = placeOf(CurvePoint{1.0, lowY_, {}, false}).x();
     painter.drawLine(QPointF(x, area.bottom()), QPointF(x, area.bottom() + 4));
     if (x - area.left() > 60 && area.right() - x > 60)
       label(x, area.bottom() + metrics.height(), QStringLiteral("1.00"), Qt::AlignHCenter);
   }
-  label(area.center().x(), area.bottom() + 2.2 * metrics.height(),
-        QStringLiteral("Формфактор"), Qt::AlignHCenter);
+  painter.drawText(QRectF(area.left(), area.bottom() + 1.7 * metrics.height(), area.width(),
+                          metrics.height()),
+                   Qt::AlignHCenter | Qt::AlignVCenter,
+                   showsDeviation() ? QStringLiteral("Наибольшее отклонение от цели, п. п.")
+                                    : QStringLiteral("Формфактор"));
   painter.drawText(QRectF(0, area.bottom() - metrics.height() / 2.0, Margin - 4, metrics.height()),
                    Qt::AlignRight | Qt::AlignVCenter, formatValue(lowY_));
   painter.drawText(QRectF(0, area.top() - metrics.height() / 2.0, Margin - 4, metrics.height()),
                    Qt::AlignRight | Qt::AlignVCenter, formatValue(highY_));
-  painter.drawText(QRectF(area.left(), 2, area.width(), TopMargin - 4),
+  painter.drawText(QRectF(area.left(), area.top() - TopMargin + 2, area.width(), TopMargin - 4),
                    Qt::AlignLeft | Qt::AlignVCenter,
                    QStringLiteral("Стоимость минеральной части на тонну смеси"));
 
+  const std::vector<CurvePoint>& corners = showsDeviation() ? front_.points : curve_.points;
+  const std::optional<std::size_t> knee = showsDeviation() ? front_.knee : curve_.knee;
+  const std::optional<CurvePoint> own = showsDeviation() ? front_.cheapest : curve_.current;
   QPainterPath line;
-  for (std::size_t i = 0; i < curve_.points.size(); ++i) {
-    const QPointF at = placeOf(curve_.points[i]);
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    const QPointF at = placeOf(corners[i]);
     if (i == 0)
       line.moveTo(at);
     else
@@ -211,24 +346,26 @@ void TradeoffWindow::paintEvent(QPaintEvent*) {
   painter.setPen(QPen(QColor(0, 90, 170), 2));
   painter.drawPath(line);
   painter.setBrush(QColor(0, 90, 170));
-  for (const CurvePoint& p : curve_.points)
+  for (const CurvePoint& p : corners)
     painter.drawEllipse(placeOf(p), 3, 3);
-  for (const CurvePoint& p : curve_.beyond)
-    painter.drawEllipse(placeOf(p), 4, 4);
+  if (!showsDeviation())
+    for (const CurvePoint& p : curve_.beyond)
+      painter.drawEllipse(placeOf(p), 4, 4);
   painter.setBrush(Qt::NoBrush);
-  if (curve_.knee) {
-    const QPointF at = placeOf(curve_.points[*curve_.knee]);
+  if (knee) {
+    const QPointF at = placeOf(corners[*knee]);
     painter.setPen(QPen(QColor(200, 100, 0), 2));
     painter.drawRect(QRectF(at.x() - 6, at.y() - 6, 12, 12));
     painter.drawText(at + QPointF(8, -8), QStringLiteral("Излом"));
   }
-  if (curve_.current) {
-    const QPointF at = placeOf(*curve_.current);
+  if (own) {
+    const QPointF at = placeOf(*own);
     painter.setPen(QPen(QColor(180, 0, 0), 2));
     painter.drawEllipse(at, 7, 7);
     // Left of its mark and below, the knee's name being right of its own and above.
-    const QString name = QStringLiteral("Рецепт");
-    painter.drawText(at + QPointF(-10 - metrics.horizontalAdvance(name), 4 + metrics.ascent()),
-                     name);
+    const QString name =
+        showsDeviation() ? QStringLiteral("Самая дешёвая") : QStringLiteral("Рецепт");
+    const double left = at.x() - 10 - metrics.horizontalAdvance(name);
+    painter.drawText(QPointF(left > 0 ? left : at.x() + 10, at.y() + 4 + metrics.ascent()), name);
   }
 }

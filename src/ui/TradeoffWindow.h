@@ -3,6 +3,7 @@
 #include "DocRef.h"
 #include "DocumentObserver.h"
 #include "FormFactorCurve.h"
+#include "TargetCloseness.h"
 
 #include <QString>
 #include <QWidget>
@@ -10,6 +11,10 @@
 #include <optional>
 
 class CChildFrame;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 class Receipt;
 
 // "Цена и близость" of a receipt window: the optimum cost per tonne of mix
@@ -18,7 +23,12 @@ class Receipt;
 // the knee and the receipt's own point marked. Hovering a point tells its
 // factor, cost and shares; a click adopts it into the receipt as one step of
 // the history, as the optimisation writes (a point past 1 leaves the factor).
-// It follows every change of the receipt; a window of its own, one per
+// Its target row takes a target grading typed or pasted (eleven values from
+// the finest sieve, a comma or a point as the decimal point), refusing one that
+// is no grading with the sieve named; "Ближе всего к цели" writes the closest
+// mix's shares, and "Цена и отклонение" draws the least cost against the
+// deviation from the target instead, from the least deviation to the cheapest
+// mix's. It follows every change of the receipt; a window of its own, one per
 // receipt window, closed with it.
 class TradeoffWindow : public QWidget, public DocumentObserver {
   Q_OBJECT
@@ -29,6 +39,18 @@ public:
   ~TradeoffWindow() override;
 
   const FormFactorCurve& curve() const { return curve_; }
+  const DeviationFront& front() const { return front_; }
+  // The target the window works with: the receipt's, else the middle of its norm.
+  Grading target() const;
+  // Reads the target field: a refusal is shown beside it and nothing changes;
+  // a grading becomes the receipt's target, one step. Says whether it took it.
+  bool takeTypedTarget();
+  // Writes the closest mix's shares to the target into the receipt, one step.
+  void adoptClosest();
+  QLineEdit* targetField() const { return targetField_; }
+  QLabel* refusalLabel() const { return refusal_; }
+  QCheckBox* deviationSwitch() const { return deviation_; }
+  QPushButton* closestButton() const { return closest_; }
   // What the window says instead of a curve; empty while it draws one.
   QString message() const;
   // Where a point is drawn, in the window's coordinates.
@@ -37,7 +59,8 @@ public:
   std::optional<CurvePoint> pointAt(const QPointF& pos) const;
   // The hover text of a point: factor, cost and each material's share.
   QString describe(const CurvePoint& point) const;
-  // Writes the point's factor (at most 1) and shares into the receipt, one step.
+  // Writes the point's factor (at most 1; none on the deviation's front) and
+  // shares into the receipt, one step.
   void adopt(const CurvePoint& point);
 
   void nameChanged(const std::string& id) override;
@@ -56,10 +79,19 @@ private:
   QRectF plotArea() const;
   // Every point drawn: the line's corners, the points past 1, the receipt's.
   std::vector<CurvePoint> drawnPoints() const;
+  bool showsDeviation() const;
+  void writeShares(const QString& what, const std::vector<double>& shares,
+                   std::optional<double> factor);
+  void showTarget();
 
   CChildFrame* frame_;
   DocRef receipt_; // held, so the receipt outlives the window's last look at it
   FormFactorCurve curve_;
+  DeviationFront front_;
+  QLineEdit* targetField_;
+  QLabel* refusal_;
+  QCheckBox* deviation_;
+  QPushButton* closest_;
   bool pending_ = false;
   double lowX_ = 0, highX_ = 1, lowY_ = 0, highY_ = 1;
 };

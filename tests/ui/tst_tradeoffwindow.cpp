@@ -7,6 +7,11 @@
 #include "Storages.h"
 #include "TradeoffWindow.h"
 
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
 #include <QMouseEvent>
 #include <QTest>
 #include <QToolTip>
@@ -51,6 +56,31 @@ std::string writeMix(const QString& folder) {
   return receiptId;
 }
 
+// The program on a folder of writeMix with the receipt's window open and,
+// through the command of its "Правка", its price window.
+struct Opened {
+  std::unique_ptr<Application> application;
+  CChildFrame* frame = nullptr;
+  TradeoffWindow* window = nullptr;
+  Receipt* receipt = nullptr;
+};
+
+void open(const QString& folder, Opened& opened) {
+  const std::string receiptId = writeMix(folder);
+  opened.application = startProgram(folder);
+  QVERIFY(opened.application);
+  opened.application->openDocument(KindReceipt, receiptId);
+  CMainFrame* frame = opened.application->mainFrame();
+  opened.frame = frame->activeChildFrame();
+  QVERIFY(opened.frame);
+  QVERIFY(frame->action(IdTradeoff)->isEnabled());
+  frame->runCommand(IdTradeoff);
+  opened.window = opened.frame->findChild<TradeoffWindow*>();
+  QVERIFY(opened.window);
+  QVERIFY(QTest::qWaitForWindowExposed(opened.window));
+  opened.receipt = static_cast<Receipt*>(opened.frame->shownDocument().get());
+}
+
 } // namespace
 
 // The window of a real receipt window: the window's curve is the core's, a
@@ -61,22 +91,21 @@ class TestTradeoffWindow : public QObject {
 
 private slots:
   void initTestCase() { isolateSettings(settings_.path()); }
+  // Each case on a program of its own, the receipt's price window open.
+  void init() {
+    folder_ = std::make_unique<QTemporaryDir>();
+    open(folder_->path(), opened_);
+  }
+  void cleanup() {
+    opened_ = {};
+    folder_.reset();
+  }
 
   void showsHoversAndAdoptsThePointsOfTheCurve() {
-    QTemporaryDir folder;
-    const std::string receiptId = writeMix(folder.path());
-    const auto application = startProgram(folder.path());
-    QVERIFY(application);
-    CMainFrame* frame = application->mainFrame();
-    application->openDocument(KindReceipt, receiptId);
-    CChildFrame* receiptFrame = frame->activeChildFrame();
-    QVERIFY(receiptFrame);
-    QVERIFY(frame->action(IdTradeoff)->isEnabled());
-    frame->runCommand(IdTradeoff);
-    auto* window = receiptFrame->findChild<TradeoffWindow*>();
-    QVERIFY(window);
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    auto* receipt = static_cast<Receipt*>(receiptFrame->shownDocument().get());
+    const auto& application = opened_.application;
+    CChildFrame* receiptFrame = opened_.frame;
+    TradeoffWindow* window = opened_.window;
+    Receipt* receipt = opened_.receipt;
 
     const FormFactorCurve expected = formFactorCurve(analysisInput(*receipt));
     const FormFactorCurve& shown = window->curve();
@@ -135,8 +164,76 @@ private slots:
     delete receiptFrame;
   }
 
+  // A typed target that is no grading is refused in the window, naming the
+  // sieve; one that is becomes the receipt's, one step; the closest mix and
+  // the front against the deviation are the core's for it.
+  void takesATargetAndComesClosest() {
+    const auto& application = opened_.application;
+    CChildFrame* receiptFrame = opened_.frame;
+    TradeoffWindow* window = opened_.window;
+    Receipt* receipt = opened_.receipt;
+    QVERIFY(!receipt->target());
+    QUndoStack* history = application->history();
+    const int steps = history->count();
+
+    const auto type = [&](const QString& text) {
+      window->targetField()->clear();
+      QTest::keyClicks(window->targetField(), text);
+      QTest::keyClick(window->targetField(), Qt::Key_Return);
+    };
+    const struct {
+      const char* typed;
+      const char* said;
+    } refused[] = {
+        {"7 9 13 17 24 33 45", "Сито 10 мм: нет значения"},
+        {"7 9 13 17 24 33 45 81 87,5 95 101", "Сито 40 мм: проход должен быть от 0 до 100 %."},
+        {"7 9 13 17 24 33 45 81 80 95 100", "Сито 15 мм: проход меньше, чем через более мелкое сито 10 мм."},
+        {"7 9 13 x 24 33 45 81 87 95 100", "Сито 0.63 мм"},
+    };
+    for (const auto& r : refused) {
+      type(QString::fromUtf8(r.typed));
+      QVERIFY2(window->refusalLabel()->text().startsWith(QString::fromUtf8(r.said)),
+               qPrintable(window->refusalLabel()->text()));
+      QVERIFY(!receipt->target());
+      QCOMPARE(history->count(), steps);
+    }
+    // Beside the middle of the norm (7 9 13 17 24 33 45 81 87.5 95 100) at the finest sieves.
+    type(QStringLiteral("5;8;13;17;24;33;45;81;87,5;95;100"));
+    QVERIFY(window->refusalLabel()->text().isEmpty());
+    const Grading typed = {5, 8, 13, 17, 24, 33, 45, 81, 87.5, 95, 100};
+    QVERIFY(receipt->target());
+    QCOMPARE(*receipt->target(), typed);
+    QCOMPARE(history->count(), steps + 1);
+    QCOMPARE(history->undoText(), QStringLiteral("цель — Смесь"));
+
+    const auto closest = closestToTarget(analysisInput(*receipt), typed);
+    QVERIFY(closest);
+    QTest::mouseClick(window->closestButton(), Qt::LeftButton);
+    for (int k = 0; k < receipt->entryCount(); ++k)
+      QCOMPARE(receipt->shareAt(k), closest->shares[static_cast<std::size_t>(k)]);
+    QCOMPARE(history->count(), steps + 2);
+    QCOMPARE(history->undoText(), QStringLiteral("ближе всего к цели — Смесь"));
+
+    window->deviationSwitch()->setChecked(true);
+    const DeviationFront expected = deviationFront(analysisInput(*receipt), typed);
+    QCOMPARE(window->front().points.size(), expected.points.size());
+    for (std::size_t i = 0; i < expected.points.size(); ++i)
+      QCOMPARE(window->front().points[i].cost, expected.points[i].cost);
+    QVERIFY(window->message().isEmpty());
+
+    // Undone, the target goes and the field shows the middle of the norm again.
+    history->undo();
+    history->undo();
+    QVERIFY(!receipt->target());
+    QCOMPARE(window->target()[0], 7.0);
+    QVERIFY(waitFor([&] { return window->targetField()->text().startsWith(QLatin1String("7")); }));
+    delete receiptFrame;
+  }
+
 private:
   QTemporaryDir settings_;
+  std::unique_ptr<QTemporaryDir> folder_;
+  Opened opened_;
 };
 
 QTEST_MAIN(TestTradeoffWindow)
