@@ -338,15 +338,15 @@ void explain(const AnalysisInput& input, const Envelope& c, Analysis& out) {
 
 // The least form factor at which a composition fits: the corridor's bounds
 // move linearly with the factor, so the factor is one more variable.
-void leastFormFactor(const AnalysisInput& input, const Envelope& norm, const Envelope& c,
-                     Analysis& out) {
-  const CompositionInput& in = input.problem;
+std::optional<LeastFormFactor> leastFactorFrom(const CompositionInput& in, double from) {
+  const Envelope norm = orderedNorm(in);
+  const Envelope c = corridorAt(norm, from);
   const ProgrammeArrays arrays = arraysAt(in, c);
   const std::vector<ProgrammeLimit> limits = programmeLimits(arrays);
   LP lp;
   for (int k = 0; k < in.entries; ++k)
     lp.addColumn(0, LP::Infinity, 0);
-  const int f = lp.addColumn(in.formFactor, std::max(in.formFactor, WideningLimit), 1);
+  const int f = lp.addColumn(from, std::max(from, WideningLimit), 1);
   std::vector<std::pair<int, int>> sieveRows; // row, sieve, of the bounds the factor moves
   for (const ProgrammeLimit& m : limits) {
     const auto row = limitCoefficients(arrays, m);
@@ -369,28 +369,36 @@ void leastFormFactor(const AnalysisInput& input, const Envelope& norm, const Env
     if (m.hasLower) {
       auto r = row;
       r.emplace_back(f, lowShift);
-      const int added = lp.addRow(r, m.lower + lowShift * in.formFactor, LP::Infinity);
+      const int added = lp.addRow(r, m.lower + lowShift * from, LP::Infinity);
       if (lowShift != 0)
         sieveRows.emplace_back(added, m.index);
     }
     if (m.hasUpper) {
       auto r = row;
       r.emplace_back(f, -highShift);
-      const int added = lp.addRow(r, -LP::Infinity, m.upper - highShift * in.formFactor);
+      const int added = lp.addRow(r, -LP::Infinity, m.upper - highShift * from);
       if (highShift != 0)
         sieveRows.emplace_back(added, m.index);
     }
   }
   addSumRow(lp, in.entries);
   if (lp.solve() != LP::Status::Optimal)
-    return;
-  out.possibleFromFormFactor = lp.columnValue(f);
+    return std::nullopt;
+  LeastFormFactor least;
+  least.factor = lp.columnValue(f);
   for (const auto& [row, sieve] : sieveRows)
     if (std::fabs(lp.rowDual(row)) > Negligible &&
-        std::find(out.wideningSieves.begin(), out.wideningSieves.end(), sieve) ==
-            out.wideningSieves.end())
-      out.wideningSieves.push_back(sieve);
-  std::sort(out.wideningSieves.begin(), out.wideningSieves.end());
+        std::find(least.sieves.begin(), least.sieves.end(), sieve) == least.sieves.end())
+      least.sieves.push_back(sieve);
+  std::sort(least.sieves.begin(), least.sieves.end());
+  return least;
+}
+
+void leastFormFactor(const CompositionInput& in, Analysis& out) {
+  if (const auto least = leastFactorFrom(in, in.formFactor)) {
+    out.possibleFromFormFactor = least->factor;
+    out.wideningSieves = least->sieves;
+  }
 }
 
 // The first factor of a widening from start that is at least `least`, or none.
@@ -459,6 +467,10 @@ std::optional<std::vector<double>> shownShares(const CompositionInput& in, const
 
 } // namespace
 
+std::optional<LeastFormFactor> leastFormFactor(const CompositionInput& in, double from) {
+  return leastFactorFrom(in, from);
+}
+
 const CompositionAnalysis::MaterialRow& CompositionAnalysis::materialOf(int entry) const {
   return materials[static_cast<std::size_t>(materialOfEntry[static_cast<std::size_t>(entry)])];
 }
@@ -501,7 +513,7 @@ CompositionAnalysis analyzeComposition(const AnalysisInput& input) {
   }
   out.status = Analysis::Status::Impossible;
   explain(input, c, out);
-  leastFormFactor(input, norm, c, out);
+  leastFormFactor(in, out);
   widening(in, out);
   return out;
 }

@@ -93,6 +93,16 @@ struct CompositionAnalysis {
 // solver once more for the shares it would write. Reads its input only.
 CompositionAnalysis analyzeComposition(const AnalysisInput& input);
 
+// The least form factor, from `from` up to the widening's limit, at which a
+// composition fits, and the sieves that hold it there; none where none fits.
+// The corridor's bounds move linearly with the factor, so GLPK takes the
+// factor for one more variable.
+struct LeastFormFactor {
+  double factor = 0;
+  std::vector<int> sieves;
+};
+std::optional<LeastFormFactor> leastFormFactor(const CompositionInput& input, double from);
+
 // Frees what GLPK keeps for the calling thread: a worker thread calls it after
 // its analyses, so no thread ends holding it.
 void releaseAnalysisMemory();

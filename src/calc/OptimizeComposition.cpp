@@ -87,8 +87,10 @@ CompositionInput compositionInput(const Receipt& receipt) {
   return input;
 }
 
-CompositionOutcome optimizeComposition(const CompositionInput& input) {
-  const auto count = static_cast<std::size_t>(input.entries);
+namespace {
+
+// The norm's bounds in order, as the corridor takes them.
+std::pair<Grading, Grading> orderedNorm(const CompositionInput& input) {
   Grading normLower, normUpper;
   for (int s = 0; s < SieveCount; ++s) {
     const double a = input.normLower[s];
@@ -96,17 +98,40 @@ CompositionOutcome optimizeComposition(const CompositionInput& input) {
     normLower[s] = b < a ? b : a;
     normUpper[s] = b < a ? a : b;
   }
+  return {normLower, normUpper};
+}
+
+SolveResult solveAt(const CompositionInput& input, const std::pair<Grading, Grading>& norm,
+                    double f, CompositionOutcome& outcome) {
+  Grading lower, upper;
+  for (int s = 0; s < SieveCount; ++s)
+    std::tie(lower[s], upper[s]) = corridor(f, norm.first[s], norm.second[s], 1.0);
+  outcome.formFactor = f;
+  return solveCorridor(input, lower, upper, outcome);
+}
+
+} // namespace
+
+CompositionOutcome solveAtFormFactor(const CompositionInput& input, double f) {
+  CompositionOutcome outcome;
+  outcome.shares.resize(static_cast<std::size_t>(input.entries));
+  const SolveResult result = solveAt(input, orderedNorm(input), f, outcome);
+  outcome.status = result == NoSolution       ? CompositionStatus::NoSolution
+                   : result == NumericFailure ? CompositionStatus::NumericFailure
+                                              : CompositionStatus::Solved;
+  return outcome;
+}
+
+CompositionOutcome optimizeComposition(const CompositionInput& input) {
+  const auto count = static_cast<std::size_t>(input.entries);
+  const std::pair<Grading, Grading> norm = orderedNorm(input);
   CompositionOutcome outcome;
   outcome.shares.resize(count);
   const double f0 = input.formFactor;
   const std::vector<double> factors = wideningFactors(f0);
-  Grading lower, upper;
   SolveResult result = NoSolution;
   for (const double f : factors) {
-    for (int s = 0; s < SieveCount; ++s)
-      std::tie(lower[s], upper[s]) = corridor(f, normLower[s], normUpper[s], 1.0);
-    outcome.formFactor = f;
-    result = solveCorridor(input, lower, upper, outcome);
+    result = solveAt(input, norm, f, outcome);
     if (result != NoSolution)
       break;
   }

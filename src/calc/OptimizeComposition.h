@@ -49,6 +49,11 @@ CompositionInput compositionInput(const Receipt& receipt);
 // NumericFailure. Everywhere the solver succeeds, the outcome is the solver's.
 CompositionOutcome optimizeComposition(const CompositionInput& input);
 
+// The solve of optimizeComposition at one corridor, of form factor f, without
+// widening: Solved, NoSolution or NumericFailure, the fallback's shares where
+// the solver breaks down. At the receipt's factor it gives the optimisation's bits.
+CompositionOutcome solveAtFormFactor(const CompositionInput& input, double f);
+
 // The receipt view's "Optimisation of the composition": the above on the
 // receipt, with at most one message; the shares change only when a
 // composition was found. The receipt's form factor is never touched. The

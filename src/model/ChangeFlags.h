@@ -27,4 +27,5 @@ enum ChangeFlags : std::uint32_t {
   TestValueChanged = 0x100000,
   ActivityChanged = 0x200000,
   ResidueChanged = 0x400000,
+  TargetChanged = 0x800000,
 };

@@ -23,6 +23,7 @@ ReceiptState capture(const Receipt& r) {
   state.skipVolume = r.skipVolume();
   state.formFactor = r.formFactor();
   state.testValues = r.testValues();
+  state.target = r.target();
   return state;
 }
 
@@ -96,6 +97,7 @@ void restore(Receipt& r, const ReceiptState& state) {
   r.setFormFactor(state.formFactor);
   for (int i = 0; i < TestValueCount; ++i)
     r.setTestValue(i, state.testValues[static_cast<std::size_t>(i)]);
+  r.setTarget(state.target);
 }
 
 } // namespace
@@ -193,6 +195,8 @@ void patchFields(ReceiptState& current, const ReceiptState& from, const ReceiptS
   patch(current.skipVolume, from.skipVolume, to.skipVolume);
   patch(current.formFactor, from.formFactor, to.formFactor);
   patchEach(current.testValues, from.testValues, to.testValues);
+  if (from.target != to.target)
+    current.target = to.target;
 }
 
 template <class Kind>

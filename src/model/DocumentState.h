@@ -5,6 +5,7 @@
 #include "Receipt.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -44,6 +45,7 @@ struct ReceiptState {
   double skipVolume = 0;
   double formFactor = 0;
   std::array<double, TestValueCount> testValues{};
+  std::optional<Grading> target;
   bool operator==(const ReceiptState&) const = default;
 };
 

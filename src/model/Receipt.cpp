@@ -25,6 +25,7 @@ const std::string& defaultName() {
 const std::string Receipt::Keyword = "receipt";
 const std::string Receipt::BeginMaterials = "begin_materials";
 const std::string Receipt::EndMaterials = "end_materials";
+const std::string Receipt::TargetLine = "target";
 
 Receipt::Receipt(const ReceiptSources& sources) : Document(defaultName()), sources_(sources) {
   envelopeUpper_.fill(100);
@@ -194,6 +195,13 @@ double Receipt::setFormFactor(double x) {
   return formFactor_;
 }
 
+void Receipt::setTarget(const std::optional<Grading>& target) {
+  if (target == target_)
+    return;
+  target_ = target;
+  notifyChanged(TargetChanged, 0);
+}
+
 double Receipt::setTestValue(int i, double x) {
   if (i < 0 || i >= TestValueCount)
     return 0;
@@ -310,6 +318,17 @@ void Receipt::write(File& file) const {
   }
   text += EndMaterials;
   text += '\n';
+  // Only a receipt with a target has these lines: every other record keeps its bytes.
+  if (target_) {
+    text += TargetLine;
+    text += '\n';
+    for (int s = 0; s < SieveCount; ++s) {
+      if (s)
+        text += ' ';
+      appendFixed4(text, (*target_)[s]);
+    }
+    text += '\n';
+  }
   for (const double value : testValues_) {
     appendFixed4(text, value);
     text += '\n';

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 inline constexpr int TestValueCount = 5;
@@ -23,6 +24,9 @@ public:
   // The lines a record's entries stand between.
   static const std::string BeginMaterials;
   static const std::string EndMaterials;
+  // The line after EndMaterials that opens a target grading's line: every
+  // record written without a target has a test value there, a number.
+  static const std::string TargetLine;
   explicit Receipt(const ReceiptSources& sources = {});
   ~Receipt() override;
 
@@ -52,6 +56,10 @@ public:
   double setSkipVolume(double x);
   double setFormFactor(double x);
   double setTestValue(int i, double x);
+  // The grading the receipt is to come near, percent passing; none for the
+  // middle of its norm. Announced as TargetChanged; checked by the caller
+  // (gradingRefusal), as a file may hold anything.
+  void setTarget(const std::optional<Grading>& target);
 
   void recomputeGrading();
   void recomputePrice();
@@ -85,6 +93,7 @@ public:
   double formFactor() const { return formFactor_; }
   const std::array<double, TestValueCount>& testValues() const { return testValues_; }
   const ReceiptSources& sources() const { return sources_; }
+  const std::optional<Grading>& target() const { return target_; }
 
 private:
   ReceiptSources sources_;
@@ -96,6 +105,7 @@ private:
   double mixPrice_ = 0;
   double formFactor_ = 0.8;
   std::array<double, TestValueCount> testValues_{};
+  std::optional<Grading> target_;
 
   // A library's load sets each record through the setters and, for the norm
   // and materials it has looked up itself, through the members below.

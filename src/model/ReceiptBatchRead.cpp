@@ -5,8 +5,11 @@
 #include "Norm.h"
 #include "NumberText.h"
 #include "Receipt.h"
+#include "TargetGrading.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -21,6 +24,7 @@ struct ReceiptLines {
   std::string text;              // each entry's id line, then its numbers line
   std::vector<std::size_t> ends; // where each of those lines ends in text
   std::array<double, TestValueCount> testValues{};
+  std::optional<Grading> target;
 
   std::size_t entryCount() const { return ends.size() / 2; }
   std::string_view idLine(std::size_t i) const {
@@ -31,6 +35,33 @@ struct ReceiptLines {
     return std::string_view(text).substr(ends[2 * i], ends[2 * i + 1] - ends[2 * i]);
   }
 };
+
+namespace {
+
+// A target's line: a number per sieve, finest first. Anything else is damage,
+// and the receipt reads without a target.
+std::optional<Grading> parseTarget(std::string_view line, bool& damaged) {
+  std::vector<double> values;
+  bool leftover = false;
+  for (;;) {
+    const std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string_view::npos)
+      break;
+    line.remove_prefix(start);
+    const std::size_t end = std::min(line.find_first_of(" \t"), line.size());
+    values.push_back(parseNumber(line.substr(0, end), leftover));
+    line.remove_prefix(end);
+  }
+  if (leftover || gradingRefusal(values)) {
+    damaged = true;
+    return std::nullopt;
+  }
+  Grading target{};
+  std::copy(values.begin(), values.end(), target.begin());
+  return target;
+}
+
+} // namespace
 
 ReceiptBatchRead::ReceiptBatchRead(const ReceiptSources& sources) : sources_(sources) {}
 ReceiptBatchRead::~ReceiptBatchRead() = default;
@@ -63,8 +94,16 @@ void ReceiptBatchRead::readLines(File& file, Receipt& receipt) {
       lines.ends.push_back(lines.text.size());
     }
   }
-  for (double& value : lines.testValues)
-    value = parseNumber(file.nextLine(), damaged);
+  std::string_view line = file.nextLine();
+  lines.target.reset();
+  if (line == Receipt::TargetLine) {
+    lines.target = parseTarget(file.nextLine(), damaged);
+    line = file.nextLine();
+  }
+  // Each line is read before the next is asked for: a line lasts until then.
+  lines.testValues[0] = parseNumber(line, damaged);
+  for (std::size_t i = 1; i < lines.testValues.size(); ++i)
+    lines.testValues[i] = parseNumber(file.nextLine(), damaged);
   if (damaged)
     receipt.noteDamageOnRead();
 }
@@ -153,6 +192,7 @@ std::size_t ReceiptBatchRead::setRecord(Receipt& receipt, const ReceiptLines& li
   }
   for (int i = 0; i < TestValueCount; ++i)
     receipt.setTestValue(i, lines.testValues[i]);
+  receipt.setTarget(lines.target);
   return taken;
 }
 

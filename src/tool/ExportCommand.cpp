@@ -59,6 +59,11 @@ void appendReceipt(std::string& out, const Receipt& receipt) {
   appendJsonNumber(out, receipt.mixPrice());
   appendKey(out, "mixPassing");
   appendNumbers(out, receipt.mixPassing());
+  // Only a receipt with a target has the key, as only its record has the lines.
+  if (receipt.target()) {
+    appendKey(out, "target");
+    appendNumbers(out, *receipt.target());
+  }
   appendKey(out, "entries");
   out += '[';
   for (int k = 0; k < receipt.entryCount(); ++k) {

@@ -2,6 +2,8 @@
 
 #include "DatabaseLoad.h"
 #include "ExitCode.h"
+#include "Storages.h"
+#include "ToolCommands.h"
 #include "Utf8Text.h"
 
 #include <algorithm>
@@ -90,4 +92,37 @@ std::string lossText(const DataLoss& loss, LoadMode mode) {
                                : "Исходный файл сохранён как ";
   return "Библиотека " + printableText(loss.path) + " прочитана не полностью (" + joined + "). " +
          copy + printableText(loss.backupPath) + ".";
+}
+
+std::string noReceiptText(const std::string& id, const std::string& libraryPath) {
+  return "Рецепт " + printableText(id) + " не найден в " + shownLibrary(libraryPath) + ".\n";
+}
+
+const Receipt* readOneReceipt(const CommandLine& line, Libraries& libraries, const char* command,
+                              std::string& err, int& code) {
+  const std::string prefix = std::string("korvell-tool ") + command + ": ";
+  const std::string format = line.value("--format", "text");
+  code = Usage;
+  if (format != "text" && format != "json") {
+    err += prefix + "--format is text or json\n";
+    return nullptr;
+  }
+  if (!line.has("--receipt") || line.options.at("--receipt").size() != 1) {
+    err += prefix + "name one receipt with --receipt ID\n";
+    return nullptr;
+  }
+  // Only read: nothing may change on disk, not even a copy of a damaged file.
+  code = loadFolder(libraries, line.folder, LoadMode::Check, err);
+  if (code != Success)
+    return nullptr;
+  for (const DataLoss& loss : libraries.dataLosses())
+    err += lossText(loss, LoadMode::Check) + "\n";
+  const std::string id = line.value("--receipt", "");
+  const ReceiptStorage& receipts = *libraries.receipts();
+  const Receipt* receipt = receipts.lookupTyped(id).get();
+  if (!receipt) {
+    err += noReceiptText(id, receipts.path());
+    code = NoSuchReceipt;
+  }
+  return receipt;
 }

@@ -20,3 +20,15 @@ std::string problemText(const LibraryProblem& problem);
 
 // What a load dropped and where the file's copy went, or would go after a check.
 std::string lossText(const DataLoss& loss, LoadMode mode);
+
+struct CommandLine;
+class Receipt;
+
+// The start of a command on one receipt that only reads (analyze, tradeoff):
+// --format text or json and one --receipt, the folder loaded as a check with
+// its losses in err, the receipt looked up. Answers the receipt, or null with
+// code set to the exit code and err saying why.
+const Receipt* readOneReceipt(const CommandLine& line, Libraries& libraries, const char* command,
+                              std::string& err, int& code);
+// The message for a receipt id the library does not hold.
+std::string noReceiptText(const std::string& id, const std::string& libraryPath);

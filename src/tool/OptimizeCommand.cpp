@@ -183,7 +183,7 @@ int runOptimize(const CommandLine& line, Libraries& libraries, std::string& out,
       Receipt* receipt = receipts.lookupTyped(id).get();
       if (!receipt) {
         err +=
-            "Рецепт " + printableText(id) + " не найден в " + shownLibrary(receipts.path()) + ".\n";
+            noReceiptText(id, receipts.path());
         return NoSuchReceipt;
       }
       chosen.push_back(receipt);

@@ -81,7 +81,7 @@ int runReport(const CommandLine& line, Libraries& libraries, std::string& /*out*
   ReceiptStorage& receipts = *libraries.receipts();
   const ReceiptRef receipt = receipts.lookupTyped(id);
   if (!receipt) {
-    err += "Рецепт " + printableText(id) + " не найден в " + shownLibrary(receipts.path()) + ".\n";
+    err += noReceiptText(id, receipts.path());
     return NoSuchReceipt;
   }
   ProfileFolder profile;

@@ -40,6 +40,8 @@ const char* const Overview =
     "  report    a receipt's report as PDF, through LibreOffice without a display\n"
     "  import    the materials of a CSV, ODS or XLSX table, as the window's preview\n"
     "  db        init, push or pull the libraries of a PostgreSQL database\n"
+    "  tradeoff  a receipt's optimum cost against its form factor, or against the\n"
+    "            deviation from a target grading\n"
     "\n"
     "korvell-tool COMMAND --help tells more; korvell-tool --version the version.\n"
     "Exit codes: 0 done, 1 check found a loss, 2 a library cannot be read, 3 the\n"
@@ -48,7 +50,7 @@ const char* const Overview =
     "changed by another writer since it was read (nothing written), 64 wrong command line,\n"
     "69 not available in this build.\n";
 
-const std::array<Subcommand, 6> Subcommands = {{
+const std::array<Subcommand, 7> Subcommands = {{
     {"check",
      runCheck,
      {},
@@ -127,6 +129,24 @@ const std::array<Subcommand, 6> Subcommands = {{
      "table read (nothing written), 2 unreadable, 3 in use, 4 not saved, 64 wrong\n"
      "options, 69 built without the import.\n",
      "FILE"},
+    {"tradeoff",
+     runTradeoff,
+     {{"--receipt", true}, {"--target", true}, {"--format", true}},
+     "Usage: korvell-tool tradeoff DIR --receipt ID [--target middle|own|receipt:ID]\n"
+     "                            [--format text|json]\n"
+     "Prints the price against closeness of the receipt, writing nothing. Without\n"
+     "--target: the optimum cost per tonne of mix against the form factor, its exact\n"
+     "corners from the least factor at which the receipt can be made up to 1, the\n"
+     "widening's own factors past 1, the knee and the receipt's own point. With\n"
+     "--target: the least cost against the largest deviation (percentage points over\n"
+     "the sieves) from the middle of the norm, the receipt's own target (the middle\n"
+     "where it holds none) or receipt ID's mix grading, from the least deviation any\n"
+     "mix reaches to that of the cheapest mix.\n"
+     "  --format json  {status, curve, points: [{formFactor or deviation, cost, shares,\n"
+     "                 fallback}], knee, current, ...}, numbers at full precision,\n"
+     "                 shares in percent in entry order\n"
+     "Exit: 0 done, 2 unreadable, 3 in use, 5 no such receipt, 64 wrong options (a\n"
+     "target receipt whose grading is no target included).\n"},
 }};
 
 bool wantsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }

@@ -27,6 +27,7 @@ int runOptimize(const CommandLine& line, Libraries& libraries, std::string& out,
 int runReport(const CommandLine& line, Libraries& libraries, std::string& out, std::string& err);
 int runAnalyze(const CommandLine& line, Libraries& libraries, std::string& out, std::string& err);
 int runImport(const CommandLine& line, Libraries& libraries, std::string& out, std::string& err);
+int runTradeoff(const CommandLine& line, Libraries& libraries, std::string& out, std::string& err);
 
 // The whole tool: args without the program's name.
 int runTool(const std::vector<std::string>& args, Libraries& libraries, std::string& out,

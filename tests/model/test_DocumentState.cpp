@@ -51,6 +51,9 @@ std::string bitsOf(const DocumentState& state) {
     b.add(r->skipVolume);
     b.add(r->formFactor);
     b.addAll(r->testValues);
+    b.add(r->target ? 1.0 : 0.0);
+    if (r->target)
+      b.addAll(*r->target);
   }
   return b.bytes;
 }
@@ -170,6 +173,12 @@ const Edit Edits[] = {
        r.setSkipVolume(1500);
        r.setFormFactor(0.65);
        r.setTestValue(4, 11.5);
+     }},
+    {"ATarget", theReceipt,
+     [](StateTest& t) {
+       Grading target{};
+       target.fill(62.5);
+       t.receipt->setTarget(target);
      }},
     {"AnotherNorm", theReceipt, [](StateTest& t) { t.receipt->setNorm(t.normIds[1]); }},
     {"NoNorm", theReceipt, [](StateTest& t) { t.receipt->clearNorm(); }},

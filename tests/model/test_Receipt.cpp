@@ -291,3 +291,67 @@ TEST(ReceiptSources, AReceiptFindsOnlyWhatItsOwnLibrariesHold) {
   alone.setNorm(norm);
   EXPECT_FALSE(alone.norm());
 }
+
+namespace {
+
+const std::string TargetLine =
+    "target\n2.0000 5.0000 9.0000 14.0000 20.0000 28.0000 40.0000 55.0000 70.0000 85.0000 100.0000\n";
+
+std::string recordBody(const std::string& target) {
+  return "\n3.5000\n2000.0000\n0.8000\nbegin_materials\n" + RecordMaterial +
+         "\n40.0000 10.0000 90.0000\nend_materials\n" + target +
+         "1.0000\n2.0000\n3.0000\n4.0000\n5.0000\n";
+}
+
+} // namespace
+
+// One receipt's record per run: a storage loads once.
+struct TargetRecordTest : ReceiptRecordTest, ::testing::WithParamInterface<const char*> {};
+
+// A receipt without a target keeps its record's bytes; one with a target has
+// its two lines after the entries, read back as they were written.
+TEST_F(ReceiptRecordTest, ATargetHasItsLinesOnlyWhenSetAndReadsBack) {
+  const std::string body = recordBody(TargetLine);
+  const ReceiptRef r = loadReceipt(body);
+  ASSERT_TRUE(r);
+  EXPECT_FALSE(r->damagedOnRead());
+  ASSERT_TRUE(r->target());
+  EXPECT_EQ((*r->target())[6], 40);
+  EXPECT_EQ((*r->target())[10], 100);
+  EXPECT_EQ(r->testValues(), (std::array<double, 5>{1, 2, 3, 4, 5}));
+  receipts.save();
+  EXPECT_EQ(readBytes(folder.file("receipts.storage")), "receipt\nr1\nR\n" + body);
+}
+
+TEST_F(ReceiptRecordTest, WithoutATargetTheRecordKeepsItsBytes) {
+  const std::string body = recordBody("");
+  const ReceiptRef r = loadReceipt(body);
+  ASSERT_TRUE(r);
+  EXPECT_FALSE(r->target());
+  receipts.save();
+  EXPECT_EQ(readBytes(folder.file("receipts.storage")), "receipt\nr1\nR\n" + body);
+}
+
+// A target line that is no grading is damage: the receipt reads without a
+// target and keeps its test values.
+TEST_P(TargetRecordTest, ATargetThatIsNoGradingIsDroppedAsDamage) {
+  const ReceiptRef r = loadReceipt(recordBody(GetParam()));
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r->damagedOnRead());
+  EXPECT_FALSE(r->target());
+  EXPECT_EQ(r->testValues(), (std::array<double, 5>{1, 2, 3, 4, 5}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, TargetRecordTest,
+                         ::testing::Values("target\n1 2 3\n", "target\n9 8 7 6 5 4 3 2 1 0 0\n",
+                                           "target\n0 0 0 0 0 0 0 0 0 0 101\n",
+                                           "target\n0 0 0 0 0 0 0 0 0 0 1,5\n"));
+
+TEST_F(ReceiptTest, SettingATargetAnnouncesOnlyAChange) {
+  Grading target{};
+  target.fill(50);
+  receipt->setTarget(target);
+  receipt->setTarget(target);
+  receipt->setTarget(std::nullopt);
+  EXPECT_EQ(observer.changes(), (Changes{{TargetChanged, 0}, {TargetChanged, 0}}));
+}

@@ -1,5 +1,6 @@
 #include "BenchLibraries.h"
 #include "CompositionAnalysis.h"
+#include "FormFactorCurve.h"
 #include "Cp1251.h"
 #include "FileSizeLimit.h"
 #include "Interaction.h"
@@ -9,6 +10,8 @@
 #include "OptimizeComposition.h"
 #include "PivotTwiceReceipt.h"
 #include "Storages.h"
+#include "TargetCloseness.h"
+#include "TargetGrading.h"
 #include "TestMount.h"
 #include "ToolProcess.h"
 
@@ -157,6 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"analyze", "DIR", "--receipt", "a", "--receipt", "b"}, 64},
         UsageCase{{"analyze", "DIR", "--receipt", "x", "--format", "xml"}, 64},
         UsageCase{{"analyze", "DIR", "--receipt", "no-such-id"}, 5},
+        UsageCase{{"tradeoff", "DIR"}, 64},
+        UsageCase{{"tradeoff", "DIR", "--receipt", "x", "--format", "xml"}, 64},
+        UsageCase{{"tradeoff", "DIR", "--receipt", "no-such-id"}, 5},
         UsageCase{{"report", "DIR", "--receipt", "x"}, 64},
         UsageCase{{"report", "DIR", "--receipt", "x", "--pdf", "x.pdf"}, NoReceiptOrNoReport},
         UsageCase{{"import", "DIR"}, 64}, UsageCase{{"import", "DIR", "t.csv", "more.csv"}, 64},
@@ -540,6 +546,144 @@ TEST_F(ToolTest, AnalyzeJsonHasTheDocumentedKeys) {
     EXPECT_FALSE((solved ? json["limits"] : json["violations"]).array().empty()) << run.out;
   }
   EXPECT_EQ(seen, (std::set<Status>{Status::Solved, Status::Impossible}));
+}
+
+// The window's curves of each receipt of the folder, and the ids of its
+// receipts by name, worked out before the tool runs.
+struct Tradeoffs {
+  std::map<std::string, std::string> idOf; // UTF-8 name → id
+  std::map<std::string, FormFactorCurve> curveOf;
+  std::map<std::string, DeviationFront> middleFrontOf;
+  std::map<std::string, Grading> mixOf;
+};
+
+Tradeoffs tradeoffs(const std::string& folder) {
+  Libraries libraries;
+  EXPECT_TRUE(libraries.load(folder, {}, LoadMode::Check).empty());
+  Tradeoffs t;
+  for (const auto& [id, ref] : libraries.receipts()->entries()) {
+    const Receipt& r = *libraries.receipts()->lookupTyped(id);
+    t.idOf[utf8FromCp1251(r.name())] = id;
+    t.curveOf[id] = formFactorCurve(analysisInput(r));
+    t.mixOf[id] = r.mixPassing();
+    if (r.norm())
+      t.middleFrontOf[id] = deviationFront(
+          analysisInput(r), envelopeMiddle(r.norm()->lower(), r.norm()->upper()));
+  }
+  return t;
+}
+
+// Every number of a point to the last bit.
+void expectPoint(const JsonValue& json, const CurvePoint& p, const char* at) {
+  EXPECT_EQ(json[at].number(), p.at);
+  EXPECT_EQ(json["cost"].number(), p.cost);
+  ASSERT_EQ(json["shares"].array().size(), p.shares.size());
+  for (std::size_t k = 0; k < p.shares.size(); ++k)
+    EXPECT_EQ(json["shares"][k].number(), p.shares[k]);
+}
+
+void expectPoints(const JsonValue& json, const std::vector<CurvePoint>& points, const char* at) {
+  ASSERT_EQ(json.array().size(), points.size());
+  for (std::size_t i = 0; i < points.size(); ++i)
+    expectPoint(json[i], points[i], at);
+}
+
+// The curve of each receipt as the window computes it, every number to the
+// last bit: its corners, the points past 1, the knee and the receipt's point.
+TEST_F(ToolTest, TradeoffJsonIsTheWindowsCurve) {
+  const Tradeoffs t = tradeoffs(dir());
+  std::set<std::string> statuses;
+  for (const auto& [id, curve] : t.curveOf) {
+    const ToolRun run = runTool({"tradeoff", dir(), "--receipt", id, "--format", "json"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const JsonValue json = JsonReader::parse(run.out);
+    statuses.insert(json["status"].text());
+    expectPoints(json["points"], curve.points, "formFactor");
+    expectPoints(json["beyond"], curve.beyond, "formFactor");
+    EXPECT_EQ(json["knee"].isNull(), !curve.knee);
+    if (curve.knee)
+      expectPoint(json["knee"], curve.points[*curve.knee], "formFactor");
+    ASSERT_EQ(json["current"].isNull(), !curve.current);
+    if (curve.current)
+      expectPoint(json["current"], *curve.current, "formFactor");
+  }
+  EXPECT_EQ(statuses, (std::set<std::string>{"solved", "no-norm", "empty", "impossible"}));
+  const FormFactorCurve& mix = t.curveOf.at(t.idOf.at("Смесь А-20"));
+  EXPECT_GE(mix.points.size(), 3u);
+  EXPECT_TRUE(mix.knee);
+  const ToolRun text = runTool({"tradeoff", dir(), "--receipt", t.idOf.at("Смесь А-20")});
+  EXPECT_EQ(text.code, 0);
+  EXPECT_NE(text.out.find("Излом: формфактор "), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("Рецепт: формфактор 0.8000"), std::string::npos) << text.out;
+}
+
+// With a target: the front against the middle of the norm or another
+// receipt's grading; a target value that is neither, or a receipt that is not
+// there, is refused as the other commands refuse them.
+TEST_F(ToolTest, TradeoffAgainstATarget) {
+  const Tradeoffs t = tradeoffs(dir());
+  const std::string mix = t.idOf.at("Смесь А-20");
+  const ToolRun middle =
+      runTool({"tradeoff", dir(), "--receipt", mix, "--target", "middle", "--format", "json"});
+  ASSERT_EQ(middle.code, 0) << middle.err;
+  const JsonValue json = JsonReader::parse(middle.out);
+  const DeviationFront& front = t.middleFrontOf.at(mix);
+  ASSERT_EQ(front.status, DeviationFront::Status::Solved);
+  EXPECT_EQ(json["status"].text(), "solved");
+  EXPECT_EQ(json["curve"].text(), "deviation");
+  expectPoints(json["points"], front.points, "deviation");
+  expectPoint(json["current"], *front.cheapest, "deviation");
+
+  const std::string narrow = t.idOf.at("Смесь узкая");
+  const ToolRun other = runTool({"tradeoff", dir(), "--receipt", mix, "--target",
+                                 "receipt:" + narrow, "--format", "json"});
+  ASSERT_EQ(other.code, 0) << other.err;
+  const JsonValue target = JsonReader::parse(other.out)["target"];
+  for (int s = 0; s < SieveCount; ++s)
+    EXPECT_EQ(target[static_cast<std::size_t>(s)].number(), t.mixOf.at(narrow)[s]);
+
+  EXPECT_EQ(runTool({"tradeoff", dir(), "--receipt", mix, "--target", "top"}).code, 64);
+  EXPECT_EQ(runTool({"tradeoff", dir(), "--receipt", mix, "--target", "receipt:none"}).code, 5);
+  const ToolRun text = runTool({"tradeoff", dir(), "--receipt", mix, "--target", "middle"});
+  EXPECT_NE(text.out.find("Самая дешёвая смесь: отклонение "), std::string::npos) << text.out;
+}
+
+// A receipt's own target: exported with it, the front's target with --target
+// own; the receipts without one export no such key.
+TEST_F(ToolTest, AReceiptsOwnTargetIsExportedAndTaken) {
+  const Grading own = {5, 8, 12, 17, 23, 31, 44, 70, 85, 95, 100};
+  std::string mix;
+  {
+    Libraries libraries;
+    ASSERT_TRUE(libraries.load(dir()).empty());
+    for (const auto& [id, ref] : libraries.receipts()->entries()) {
+      Receipt& r = *libraries.receipts()->lookupTyped(id);
+      if (utf8FromCp1251(r.name()) == "Смесь А-20") {
+        r.setTarget(own);
+        mix = id;
+      }
+    }
+    libraries.saveAndClose();
+  }
+  const JsonValue receipts =
+      JsonReader::parse(runTool({"export", dir(), "--kind", "receipts"}).out)["receipts"];
+  int withTarget = 0;
+  for (const JsonValue& r : receipts.array()) {
+    const auto& object = std::get<JsonValue::Object>(r.value);
+    if (!object.count("target"))
+      continue;
+    ++withTarget;
+    EXPECT_EQ(r["id"].text(), mix);
+    for (int s = 0; s < SieveCount; ++s)
+      EXPECT_EQ(r["target"][static_cast<std::size_t>(s)].number(), own[s]);
+  }
+  EXPECT_EQ(withTarget, 1);
+  const ToolRun run =
+      runTool({"tradeoff", dir(), "--receipt", mix, "--target", "own", "--format", "json"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  const JsonValue target = JsonReader::parse(run.out)["target"];
+  for (int s = 0; s < SieveCount; ++s)
+    EXPECT_EQ(target[static_cast<std::size_t>(s)].number(), own[s]);
 }
 
 #ifdef KORVELL_TOOL_CSV

@@ -48,6 +48,8 @@ public:
   void writeReport();
   // The same report as a PDF file the user names, with no office window left open.
   void writePdfReport();
+  // The receipt's price against closeness (TradeoffWindow.h).
+  void showTradeoff();
 
 private:
   Receipt& receipt() const;

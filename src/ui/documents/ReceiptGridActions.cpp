@@ -18,6 +18,7 @@
 #include "Receipt.h"
 #include "ReceiptReport.h"
 #include "exchange/ReportDrivers.h"
+#include "batch/TradeoffWindow.h"
 #include "Libraries.h"
 #include "platform/WindowServices.h"
 #include "Storages.h"
@@ -89,6 +90,8 @@ void ReceiptGrid::optimize() {
   services().done(QStringLiteral("Оптимизировано: «%1», цена смеси %2 при формфакторе %3")
                .arg(toQt(r.name()), formatValue(r.mixPrice()), formatValue(outcome.formFactor)));
 }
+
+void ReceiptGrid::showTradeoff() { TradeoffWindow::showFor(ownerWindow()); }
 
 void ReceiptGrid::addMaterial() {
   const std::string id = choose(KindMaterial);

@@ -295,6 +295,14 @@ const CommandInfo Table[] = {
      .menuGroupStart = true,
      .onToolbar = true,
      .toolbarGroupStart = true},
+    // The receipt's optimum cost against its form factor, in a window of its own.
+    {.id = IdTradeoff,
+     .menuText = "Цена и &близость",
+     .prompt = "Показать стоимость оптимума рецепта в зависимости от формфактора",
+     .tooltip = "Цена и близость",
+     .icon = NoIcon,
+     .handler = handledBy<&ReceiptGrid::showTradeoff>(),
+     .menu = CommandMenu::Edit},
 };
 
 // Separators go between groups only, never before a bar's first item.

@@ -50,6 +50,7 @@ enum CommandId : int {
   IdWhatIf = 32950,
   IdReoptimize = 32951,
   IdCompareReceipts = 32952,
+  IdTradeoff = 32953,
 };
 
 // The menus of the menu bar; a command names the one it is an item of.

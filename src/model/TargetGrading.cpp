@@ -1,0 +1,49 @@
+#include "TargetGrading.h"
+
+#include "Cp1251.h"
+
+#include <cmath>
+
+std::optional<GradingRefusal> gradingRefusal(const std::vector<double>& values) {
+  using Reason = GradingRefusal::Reason;
+  const std::size_t count = std::min<std::size_t>(values.size(), SieveCount);
+  for (std::size_t s = 0; s < count; ++s) {
+    const double x = values[s];
+    // Written so that a value that is no number is out of range too.
+    if (!(x >= 0 && x <= 100))
+      return GradingRefusal{Reason::OutOfRange, static_cast<int>(s)};
+    if (s > 0 && x < values[s - 1])
+      return GradingRefusal{Reason::Falls, static_cast<int>(s)};
+  }
+  if (values.size() < SieveCount)
+    return GradingRefusal{Reason::Missing, static_cast<int>(values.size())};
+  if (values.size() > SieveCount)
+    return GradingRefusal{Reason::TooMany, SieveCount - 1};
+  return std::nullopt;
+}
+
+std::string refusalText(const GradingRefusal& refusal) {
+  using Reason = GradingRefusal::Reason;
+  const std::string sieve = SieveLabels[static_cast<std::size_t>(refusal.sieve)];
+  switch (refusal.reason) {
+  case Reason::OutOfRange:
+    return cp1251("Сито " + sieve + " мм: проход должен быть от 0 до 100 %.");
+  case Reason::Falls:
+    return cp1251("Сито " + sieve + " мм: проход меньше, чем через более мелкое сито " +
+                  SieveLabels[static_cast<std::size_t>(refusal.sieve - 1)] + " мм.");
+  case Reason::Missing:
+    return cp1251("Сито " + sieve + " мм: нет значения; нужно " + std::to_string(SieveCount) +
+                  " значений, по одному на сито.");
+  case Reason::TooMany:
+    return cp1251("После сита " + sieve + " мм лишние значения; нужно " +
+                  std::to_string(SieveCount) + ", по одному на сито.");
+  }
+  return {};
+}
+
+Grading envelopeMiddle(const Grading& lower, const Grading& upper) {
+  Grading middle{};
+  for (int s = 0; s < SieveCount; ++s)
+    middle[s] = (lower[s] + upper[s]) * 0.5;
+  return middle;
+}

@@ -1,0 +1,371 @@
+#include "batch/TradeoffWindow.h"
+
+#include "documents/DocumentWindow.h"
+#include "ChangeFlags.h"
+#include "grid/FormatValue.h"
+#include "Norm.h"
+#include "platform/QtText.h"
+#include "Receipt.h"
+#include "TargetGrading.h"
+#include "grid/TypedNumber.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double Reach = 8;  // pixels from a point that still take it
+constexpr int Margin = 64;   // room for the axes' numbers
+constexpr int TopMargin = 24;
+
+const char* const Title = "Цена и близость";
+
+// A range of one value (a front of one point, met by the cheapest mix to the
+// last bits) is drawn about that value, its points in the middle.
+void widenIfFlat(double& low, double& high, double pad) {
+  if (high - low > 1e-6 * (1 + std::fabs(high)))
+    return;
+  const double middle = (low + high) / 2;
+  low = middle - pad;
+  high = middle + pad;
+}
+
+} // namespace
+
+TradeoffWindow* TradeoffWindow::showFor(DocumentWindow* frame) {
+  auto* window = frame->findChild<TradeoffWindow*>(QString(), Qt::FindDirectChildrenOnly);
+  if (!window)
+    window = new TradeoffWindow(frame, frame->shownDocument());
+  window->show();
+  window->raise();
+  window->activateWindow();
+  return window;
+}
+
+TradeoffWindow::TradeoffWindow(DocumentWindow* frame, const DocRef& receipt)
+    : QWidget(frame, Qt::Window), frame_(frame), receipt_(receipt),
+      targetField_(new QLineEdit(this)), refusal_(new QLabel(this)),
+      deviation_(new QCheckBox(QStringLiteral("Цена и &отклонение"), this)),
+      closest_(new QPushButton(QStringLiteral("&Ближе всего к цели"), this)) {
+  setWindowTitle(QStringLiteral("%1 — %2").arg(QString::fromUtf8(Title), toQt(receipt_->name())));
+  setMouseTracking(true);
+  setMinimumSize(560, 360);
+  resize(720, 480);
+  auto* label = new QLabel(QStringLiteral("&Цель, % проходов:"), this);
+  label->setBuddy(targetField_);
+  targetField_->setToolTip(
+      QStringLiteral("Одиннадцать значений от мелкого сита к крупному, через пробел или «;»"));
+  refusal_->setStyleSheet(QStringLiteral("color: #b00000"));
+  refusal_->setWordWrap(true);
+  auto* row = new QHBoxLayout;
+  row->addWidget(label);
+  row->addWidget(targetField_, 1);
+  row->addWidget(closest_);
+  row->addWidget(deviation_);
+  auto* column = new QVBoxLayout(this);
+  column->addLayout(row);
+  column->addWidget(refusal_);
+  column->addStretch(1);
+  connect(targetField_, &QLineEdit::editingFinished, this, [this] { takeTypedTarget(); });
+  connect(closest_, &QPushButton::clicked, this, [this] { adoptClosest(); });
+  connect(deviation_, &QCheckBox::toggled, this, [this] { recompute(); });
+  receipt_->addObserver(*this);
+  recompute();
+  showTarget();
+}
+
+TradeoffWindow::~TradeoffWindow() {
+  // The field loses the focus as the window goes: nothing is taken from it then.
+  targetField_->disconnect(this);
+  receipt_->removeObserver(*this);
+}
+
+Receipt& TradeoffWindow::receipt() const { return static_cast<Receipt&>(*receipt_.get()); }
+
+void TradeoffWindow::nameChanged(const std::string&) {
+  setWindowTitle(QStringLiteral("%1 — %2").arg(QString::fromUtf8(Title), toQt(receipt_->name())));
+}
+
+// A share typed, a price changed: the curve is worked out once the change is whole.
+void TradeoffWindow::changed(const std::string&, std::uint32_t flags, std::int32_t) {
+  // A target undone, another norm: the field shows it, unless the user is typing there.
+  if ((flags & (TargetChanged | EnvelopeChanged)) && !targetField_->isModified())
+    showTarget();
+  scheduleRecompute();
+}
+
+void TradeoffWindow::scheduleRecompute() {
+  if (pending_)
+    return;
+  pending_ = true;
+  QTimer::singleShot(0, this, [this] { recompute(); });
+}
+
+void TradeoffWindow::recompute() {
+  pending_ = false;
+  const AnalysisInput input = analysisInput(receipt());
+  curve_ = formFactorCurve(input);
+  front_ = showsDeviation() ? deviationFront(input, target()) : DeviationFront{};
+  releaseAnalysisMemory();
+  const std::vector<CurvePoint> points = drawnPoints();
+  if (!points.empty()) {
+    lowX_ = highX_ = points.front().at;
+    lowY_ = highY_ = points.front().cost;
+    for (const CurvePoint& p : points) {
+      lowX_ = std::min(lowX_, p.at);
+      highX_ = std::max(highX_, p.at);
+      lowY_ = std::min(lowY_, p.cost);
+      highY_ = std::max(highY_, p.cost);
+    }
+    widenIfFlat(lowX_, highX_, 0.05);
+    widenIfFlat(lowY_, highY_, 1);
+  }
+  update();
+}
+
+bool TradeoffWindow::showsDeviation() const { return deviation_->isChecked(); }
+
+Grading TradeoffWindow::target() const {
+  const Receipt& r = receipt();
+  if (r.target())
+    return *r.target();
+  return envelopeMiddle(r.envelopeLower(), r.envelopeUpper());
+}
+
+void TradeoffWindow::showTarget() {
+  QStringList values;
+  for (const double x : target())
+    values << formatValue(x);
+  targetField_->setText(values.join(QLatin1Char(' ')));
+}
+
+bool TradeoffWindow::takeTypedTarget() {
+  const QStringList words = targetField_->text().split(
+      QRegularExpression(QStringLiteral("[\\s;]+")), Qt::SkipEmptyParts);
+  std::vector<double> values;
+  for (const QString& word : words)
+    values.push_back(wholeNumber(word).value_or(std::numeric_limits<double>::quiet_NaN()));
+  if (const auto refusal = gradingRefusal(values)) {
+    refusal_->setText(toQt(refusalText(*refusal)));
+    return false;
+  }
+  refusal_->clear();
+  // Only what the user typed becomes the receipt's target: the middle shown
+  // in the field of a receipt without one stays no target of its own.
+  if (!targetField_->isModified())
+    return true;
+  targetField_->setModified(false);
+  Grading typed{};
+  std::copy(values.begin(), values.end(), typed.begin());
+  if (receipt().target() != typed)
+    frame_->recordEdit(QStringLiteral("цель"), [&] { receipt().setTarget(typed); });
+  return true;
+}
+
+void TradeoffWindow::adoptClosest() {
+  if (!takeTypedTarget())
+    return;
+  const auto closest = closestToTarget(analysisInput(receipt()), target());
+  releaseAnalysisMemory();
+  if (!closest) {
+    refusal_->setText(
+        QStringLiteral("При формфакторе рецепта ни одна смесь не укладывается в коридор."));
+    return;
+  }
+  writeShares(QStringLiteral("ближе всего к цели"), closest->shares, std::nullopt);
+}
+
+std::vector<CurvePoint> TradeoffWindow::drawnPoints() const {
+  if (showsDeviation()) {
+    std::vector<CurvePoint> points = front_.points;
+    if (front_.cheapest)
+      points.push_back(*front_.cheapest);
+    return points;
+  }
+  std::vector<CurvePoint> points = curve_.points;
+  points.insert(points.end(), curve_.beyond.begin(), curve_.beyond.end());
+  if (curve_.current)
+    points.push_back(*curve_.current);
+  return points;
+}
+
+QString TradeoffWindow::message() const {
+  if (showsDeviation()) {
+    using S = DeviationFront::Status;
+    if (front_.status == S::Solved)
+      return {};
+    if (front_.status == S::Impossible)
+      return QStringLiteral("При формфакторе рецепта ни одна смесь не укладывается в коридор.");
+  }
+  const char* said = curveMessage(curve_.status);
+  return said ? QString::fromUtf8(said) : QString();
+}
+
+QRectF TradeoffWindow::plotArea() const {
+  // Below the target row and its refusal.
+  const int top = refusal_->geometry().bottom() + TopMargin;
+  return QRectF(Margin, top, std::max(10, width() - Margin - 24),
+                std::max(10, height() - top - Margin));
+}
+
+QPointF TradeoffWindow::placeOf(const CurvePoint& point) const {
+  const QRectF area = plotArea();
+  return {area.left() + (point.at - lowX_) / (highX_ - lowX_) * area.width(),
+          area.bottom() - (point.cost - lowY_) / (highY_ - lowY_) * area.height()};
+}
+
+std::optional<CurvePoint> TradeoffWindow::pointAt(const QPointF& pos) const {
+  std::optional<CurvePoint> nearest;
+  double best = Reach;
+  for (const CurvePoint& p : drawnPoints()) {
+    const QPointF d = placeOf(p) - pos;
+    const double distance = std::hypot(d.x(), d.y());
+    if (distance <= best) {
+      best = distance;
+      nearest = p;
+    }
+  }
+  return nearest;
+}
+
+QString TradeoffWindow::describe(const CurvePoint& point) const {
+  QString text =
+      QStringLiteral("%1 %2, стоимость %3")
+          .arg(showsDeviation() ? QStringLiteral("Отклонение, п. п.") : QStringLiteral("Формфактор"),
+               QString::number(point.at, 'f', 4), formatValue(point.cost));
+  const Receipt& r = receipt();
+  for (std::size_t k = 0; k < point.shares.size() && static_cast<int>(k) < r.entryCount(); ++k)
+    text += QStringLiteral("\n%1: %2 %")
+                .arg(toQt(r.materialNameAt(static_cast<int>(k))), formatValue(point.shares[k]));
+  return text;
+}
+
+void TradeoffWindow::adopt(const CurvePoint& point) {
+  // Past 1 the factor stays the receipt's, as the widening leaves it; the
+  // deviation's front is at the receipt's own factor.
+  const bool factor = !showsDeviation() && point.at <= 1;
+  writeShares(QStringLiteral("цена и близость"), point.shares,
+              factor ? std::optional<double>(point.at) : std::nullopt);
+}
+
+void TradeoffWindow::writeShares(const QString& what, const std::vector<double>& shares,
+                                 std::optional<double> factor) {
+  Receipt& r = receipt();
+  if (static_cast<int>(shares.size()) != r.entryCount())
+    return;
+  frame_->recordEdit(what, [&] {
+    if (factor)
+      r.setFormFactor(*factor);
+    for (int k = 0; k < r.entryCount(); ++k)
+      r.setShare(k, shares[static_cast<std::size_t>(k)]);
+    r.recomputePrice();
+  });
+}
+
+void TradeoffWindow::mouseMoveEvent(QMouseEvent* event) {
+  if (const auto p = pointAt(event->position()))
+    QToolTip::showText(event->globalPosition().toPoint(), describe(*p), this);
+  else
+    QToolTip::hideText();
+}
+
+void TradeoffWindow::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton)
+    return;
+  if (const auto p = pointAt(event->position()))
+    adopt(*p);
+}
+
+void TradeoffWindow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), palette().base());
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QString said = message();
+  if (!said.isEmpty()) {
+    painter.drawText(rect().adjusted(16, 16, -16, -16), Qt::AlignCenter | Qt::TextWordWrap, said);
+    return;
+  }
+  const QRectF area = plotArea();
+  painter.setPen(palette().text().color());
+  painter.drawRect(area);
+  const QFontMetrics metrics = painter.fontMetrics();
+  const auto label = [&](double x, double y, const QString& text, Qt::Alignment align) {
+    const QRectF box(x - 60, y - metrics.height() / 2.0, 120, metrics.height());
+    painter.drawText(box, align | Qt::AlignVCenter, text);
+  };
+  label(area.left(), area.bottom() + metrics.height(), QString::number(lowX_, 'f', 2),
+        Qt::AlignHCenter);
+  label(area.right(), area.bottom() + metrics.height(), QString::number(highX_, 'f', 2),
+        Qt::AlignHCenter);
+  // Where the receipt's own range of factors ends and the widening's points begin.
+  if (!showsDeviation() && lowX_ < 1 && highX_ > 1) {
+    const double x = placeOf(CurvePoint{1.0, lowY_, {}, false}).x();
+    painter.drawLine(QPointF(x, area.bottom()), QPointF(x, area.bottom() + 4));
+    if (x - area.left() > 60 && area.right() - x > 60)
+      label(x, area.bottom() + metrics.height(), QStringLiteral("1.00"), Qt::AlignHCenter);
+  }
+  painter.drawText(QRectF(area.left(), area.bottom() + 1.7 * metrics.height(), area.width(),
+                          metrics.height()),
+                   Qt::AlignHCenter | Qt::AlignVCenter,
+                   showsDeviation() ? QStringLiteral("Наибольшее отклонение от цели, п. п.")
+                                    : QStringLiteral("Формфактор"));
+  painter.drawText(QRectF(0, area.bottom() - metrics.height() / 2.0, Margin - 4, metrics.height()),
+                   Qt::AlignRight | Qt::AlignVCenter, formatValue(lowY_));
+  painter.drawText(QRectF(0, area.top() - metrics.height() / 2.0, Margin - 4, metrics.height()),
+                   Qt::AlignRight | Qt::AlignVCenter, formatValue(highY_));
+  painter.drawText(QRectF(area.left(), area.top() - TopMargin + 2, area.width(), TopMargin - 4),
+                   Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("Стоимость минеральной части на тонну смеси"));
+
+  const std::vector<CurvePoint>& corners = showsDeviation() ? front_.points : curve_.points;
+  const std::optional<std::size_t> knee = showsDeviation() ? front_.knee : curve_.knee;
+  const std::optional<CurvePoint> own = showsDeviation() ? front_.cheapest : curve_.current;
+  QPainterPath line;
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    const QPointF at = placeOf(corners[i]);
+    if (i == 0)
+      line.moveTo(at);
+    else
+      line.lineTo(at);
+  }
+  painter.setPen(QPen(QColor(0, 90, 170), 2));
+  painter.drawPath(line);
+  painter.setBrush(QColor(0, 90, 170));
+  for (const CurvePoint& p : corners)
+    painter.drawEllipse(placeOf(p), 3, 3);
+  if (!showsDeviation())
+    for (const CurvePoint& p : curve_.beyond)
+      painter.drawEllipse(placeOf(p), 4, 4);
+  painter.setBrush(Qt::NoBrush);
+  if (knee) {
+    const QPointF at = placeOf(corners[*knee]);
+    painter.setPen(QPen(QColor(200, 100, 0), 2));
+    painter.drawRect(QRectF(at.x() - 6, at.y() - 6, 12, 12));
+    painter.drawText(at + QPointF(8, -8), QStringLiteral("Излом"));
+  }
+  if (own) {
+    const QPointF at = placeOf(*own);
+    painter.setPen(QPen(QColor(180, 0, 0), 2));
+    painter.drawEllipse(at, 7, 7);
+    // Left of its mark and below, the knee's name being right of its own and above.
+    const QString name =
+        showsDeviation() ? QStringLiteral("Самая дешёвая") : QStringLiteral("Рецепт");
+    const double left = at.x() - 10 - metrics.horizontalAdvance(name);
+    painter.drawText(QPointF(left > 0 ? left : at.x() + 10, at.y() + 4 + metrics.ascent()), name);
+  }
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "DocRef.h"
+#include "DocumentObserver.h"
+#include "FormFactorCurve.h"
+#include "TargetCloseness.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class DocumentWindow;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class Receipt;
+
+// "Цена и близость" of a receipt window: the optimum cost per tonne of mix
+// against the form factor, its corners joined from the least factor at which
+// the receipt can be made up to 1, the widening's factors past 1 as points,
+// the knee and the receipt's own point marked. Hovering a point tells its
+// factor, cost and shares; a click adopts it into the receipt as one step of
+// the history, as the optimisation writes (a point past 1 leaves the factor).
+// Its target row takes a target grading typed or pasted (eleven values from
+// the finest sieve, a comma or a point as the decimal point), refusing one that
+// is no grading with the sieve named; "Ближе всего к цели" writes the closest
+// mix's shares, and "Цена и отклонение" draws the least cost against the
+// deviation from the target instead, from the least deviation to the cheapest
+// mix's. It follows every change of the receipt; a window of its own, one per
+// receipt window, closed with it.
+class TradeoffWindow : public QWidget, public DocumentObserver {
+  Q_OBJECT
+
+public:
+  // The receipt window's tradeoff window, made on first call, shown and raised.
+  static TradeoffWindow* showFor(DocumentWindow* frame);
+  ~TradeoffWindow() override;
+
+  const FormFactorCurve& curve() const { return curve_; }
+  const DeviationFront& front() const { return front_; }
+  // The target the window works with: the receipt's, else the middle of its norm.
+  Grading target() const;
+  // Reads the target field: a refusal is shown beside it and nothing changes;
+  // a grading becomes the receipt's target, one step. Says whether it took it.
+  bool takeTypedTarget();
+  // Writes the closest mix's shares to the target into the receipt, one step.
+  void adoptClosest();
+  QLineEdit* targetField() const { return targetField_; }
+  QLabel* refusalLabel() const { return refusal_; }
+  QCheckBox* deviationSwitch() const { return deviation_; }
+  QPushButton* closestButton() const { return closest_; }
+  // What the window says instead of a curve; empty while it draws one.
+  QString message() const;
+  // Where a point is drawn, in the window's coordinates.
+  QPointF placeOf(const CurvePoint& point) const;
+  // The point drawn within reach of pos, or none.
+  std::optional<CurvePoint> pointAt(const QPointF& pos) const;
+  // The hover text of a point: factor, cost and each material's share.
+  QString describe(const CurvePoint& point) const;
+  // Writes the point's factor (at most 1; none on the deviation's front) and
+  // shares into the receipt, one step.
+  void adopt(const CurvePoint& point);
+
+  void nameChanged(const std::string& id) override;
+  void changed(const std::string& id, std::uint32_t flags, std::int32_t index) override;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+private:
+  TradeoffWindow(DocumentWindow* frame, const DocRef& receipt);
+  Receipt& receipt() const;
+  void recompute();
+  void scheduleRecompute();
+  QRectF plotArea() const;
+  // Every point drawn: the line's corners, the points past 1, the receipt's.
+  std::vector<CurvePoint> drawnPoints() const;
+  bool showsDeviation() const;
+  void writeShares(const QString& what, const std::vector<double>& shares,
+                   std::optional<double> factor);
+  void showTarget();
+
+  DocumentWindow* frame_;
+  DocRef receipt_; // held, so the receipt outlives the window's last look at it
+  FormFactorCurve curve_;
+  DeviationFront front_;
+  QLineEdit* targetField_;
+  QLabel* refusal_;
+  QCheckBox* deviation_;
+  QPushButton* closest_;
+  bool pending_ = false;
+  double lowX_ = 0, highX_ = 1, lowY_ = 0, highY_ = 1;
+};
