@@ -745,7 +745,7 @@ TEST_F(ToolImport, WriteAddsTheMaterialsTaken) {
     EXPECT_EQ(names.size(), 5u);
   }
   const auto before = snapshot(folder.path());
-  writeBytes(table, std::string("PK\x03\x04 no zip", 13));
+  writeBytes(table, std::string("PK\x03\x04 no zip"));
   const ToolRun broken = runTool({"import", dir(), table, "--write"});
   EXPECT_EQ(broken.code, 7);
   EXPECT_NE(broken.err.find("Ничего не импортировано."), std::string::npos) << broken.err;
