@@ -6,6 +6,7 @@
 // table gives the median over the problems of each size.
 
 #include "CompositionProblem.h"
+#include "BenchStatistics.h"
 #include "GlpkReference.h"
 #include "SimplexMethod.h"
 
@@ -63,12 +64,6 @@ Times bestOfBoth(F&& ours, G&& glpk) {
     best.glpk = std::min(best.glpk, secondsPerCall(glpk, glpkCalls));
   }
   return best;
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t h = values.size() / 2;
-  return values.size() % 2 ? values[h] : (values[h - 1] + values[h]) / 2;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 //   analysis_bench [problems]
 
 #include "CompositionAnalysis.h"
+#include "BenchStatistics.h"
 #include "CompositionProblem.h"
 
 #include <algorithm>
@@ -17,17 +18,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double median(std::vector<double> v) {
-  if (v.empty())
-    return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-double slowest(const std::vector<double>& v) {
-  return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
-}
 
 // The best of five calls, in seconds: the first warms the caches, a stray load loses.
 template <class F>

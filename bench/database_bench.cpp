@@ -9,6 +9,7 @@
 // of its own and names it in KORVELL_TEST_PGHOST. Exits 1 past 3 x.
 
 #include "BenchLibraries.h"
+#include "BenchStatistics.h"
 #include "DatabaseLoad.h"
 #include "ExitCode.h"
 #include "Libraries.h"
@@ -33,11 +34,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 template <class Load>
 double timed(Load&& load) {

@@ -12,6 +12,7 @@
 // sizes scaled: 100 MB and 200 MB, and one of a million documents.
 
 #include "BenchLibraries.h"
+#include "BenchStatistics.h"
 #include "Cp1251.h"
 #include "Libraries.h"
 #include "Storages.h"
@@ -35,12 +36,6 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // The generator's proportions, scaled: about 0.33 MB of files per thousand

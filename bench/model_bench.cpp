@@ -9,6 +9,7 @@
 // the same files, so the ratios hold whatever the machine.
 
 #include "BenchLibraries.h"
+#include "BenchStatistics.h"
 #include "Cp1251.h"
 #include "Material.h"
 #include "Norm.h"
@@ -69,17 +70,11 @@ Seconds timeOnce(Action&& action) {
   return {processorSeconds() - cpu, std::chrono::duration<double>(Clock::now() - wall).count()};
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 double median(const std::vector<Seconds>& times, double Seconds::*which) {
   std::vector<double> values;
   for (const Seconds& t : times)
     values.push_back(t.*which);
-  return median(values);
+  return ::median(values);
 }
 
 std::string readWhole(const std::string& path) {

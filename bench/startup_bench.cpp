@@ -9,6 +9,7 @@
 // offscreen on one of the two folders and reports back through a pipe once the
 // libraries are in the trees; the time is taken from just before the fork.
 #include "shell/KorvellApp.h"
+#include "BenchStatistics.h"
 #include "shell/MainWindow.h"
 #include "Cp1251.h"
 #include "library/FolderPanel.h"
@@ -122,11 +123,6 @@ double timeOneStart(const char* self, const std::string& folder, int& items) {
   ::waitpid(child, nullptr, 0);
   items = n > 0 ? std::atoi(buffer) : -1;
   return std::chrono::duration<double>(end - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 } // namespace

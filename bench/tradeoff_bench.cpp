@@ -9,6 +9,7 @@
 //   tradeoff_bench [problems]
 
 #include "CompositionProblem.h"
+#include "BenchStatistics.h"
 #include "FormFactorCurve.h"
 #include "TargetCloseness.h"
 #include "TargetGrading.h"
@@ -27,17 +28,6 @@ struct Times {
   std::vector<double> curve, front;
   std::vector<double> corners;
 };
-
-double median(std::vector<double> v) {
-  if (v.empty())
-    return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-double slowest(const std::vector<double>& v) {
-  return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
-}
 
 template <class F>
 double seconds(F&& f) {
