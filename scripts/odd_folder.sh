@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program in a folder whose name is not UTF-8 (byte 0xFF in it): it
-# must find its libraries there, by the bytes of the name, and save them at
-# its exit, rather than start with empty ones somewhere else.
+# must find its libraries there, by the bytes of the name, rather than start
+# with empty ones somewhere else: it holds the lock of that very file, makes the
+# missing libraries beside it, and leaves the one it read, unchanged, as it was.
 #
 #   scripts/odd_folder.sh [korvell executable]   (default build/src/app/korvell)
 set -euo pipefail
@@ -33,21 +34,29 @@ record() { # id name
   for x in 0 1.5 3 8 12.5 20 35 60 85 97 100; do printf '%.4f\n' "$x"; done
   printf '650.0000\nregular\n2.6500\n1450.0000\n0.0000\n'
 }
-# Out of id order: the exit save writes them sorted, which shows it found them.
+# Out of id order: a library read whole and left alone is not rewritten, so it stays so.
 { record m2 second; record m1 first; } >"$folder/materials.storage"
-expected=$({ record m1 first; record m2 second; } | sha256sum)
+expected=$(sha256sum <"$folder/materials.storage")
 
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen
 "$folder/korvell" >"$work/log" 2>&1 &
 pid=$!
-held() { ! flock -n "$folder/materials.storage" true; }
-wait_for 30 "the program did not take its libraries" held
+# The program's own lock on the file of that name (two_copies.sh reads locks the same way).
+holds_materials() {
+  local fd
+  for fd in /proc/"$pid"/fd/*; do
+    [ "$(readlink "$fd" 2>/dev/null)" = "$folder/materials.storage" ] || continue
+    grep -q '^lock:' /proc/"$pid"/fdinfo/"${fd##*/}" 2>/dev/null && return 0
+  done
+  return 1
+}
+wait_for 30 "the program did not take the libraries in its folder" holds_materials
 # Its handler of SIGTERM is in place before it takes the libraries, so it saves them now.
 end_process "$pid" "the program" || exit 1
 wait "$pid" || fail "the program exited with status $?"
 pid=
 [ "$(sha256sum <"$folder/materials.storage")" = "$expected" ] ||
-  fail "the libraries in the folder were not the ones read and saved"
+  fail "the library read in the folder changed though nothing was edited"
 [ -e "$folder/norms.storage" ] && [ -e "$folder/receipts.storage" ] ||
   fail "the other libraries were not made beside the program"
-echo "odd folder: the libraries were found and saved by the bytes of the folder's name"
+echo "odd folder: the libraries were found by the bytes of the folder's name and left as read"
