@@ -143,6 +143,18 @@ void drawAnalysis(QPainter& p) {
   p.drawLine(QPointF(11.8, 11.8), QPointF(15, 15));
 }
 
+void drawTradeoff(QPainter& p) {
+  // Cost falling as the form factor grows, over two axes, its knee marked.
+  p.setPen(QPen(QColor(60, 60, 60), 1));
+  p.drawLine(QPointF(1.5, 1), QPointF(1.5, 14.5));
+  p.drawLine(QPointF(1.5, 14.5), QPointF(15, 14.5));
+  p.setPen(QPen(QColor(0, 0, 200), 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawPolyline(QPolygonF({QPointF(3, 2), QPointF(5, 7), QPointF(8, 10.5), QPointF(14, 12)}));
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(200, 30, 30));
+  p.drawEllipse(QPointF(5, 7), 2, 2);
+}
+
 void drawReport(QPainter& p) {
   p.setPen(QPen(QColor(30, 90, 40), 1));
   p.setBrush(Qt::white);
@@ -234,6 +246,9 @@ void draw(DrawnIcon which, QPainter& p) {
     break;
   case DrawnIcon::Analysis:
     drawAnalysis(p);
+    break;
+  case DrawnIcon::Tradeoff:
+    drawTradeoff(p);
     break;
   case DrawnIcon::Undo:
     drawTurnArrow(p, false);

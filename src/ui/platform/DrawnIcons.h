@@ -21,6 +21,7 @@ enum class DrawnIcon {
   Undo,
   Redo,
   Analysis,
+  Tradeoff,
 };
 
 QIcon drawnIcon(DrawnIcon which);

@@ -283,7 +283,8 @@ const CommandInfo Table[] = {
      .icon = NoIcon,
      .handler = handledBy<&KorvellApp::exportDocument, &KorvellApp::hasDocumentTarget>(),
      .menu = CommandMenu::File},
-    // Last in the table, so its button comes after every other on the toolbar.
+    // Last but one in the table, so its button comes after every other but the
+    // price window's on the toolbar.
     {.id = IdAnalysisPanel,
      .menuText = "&Анализ",
      .prompt = "Показать или скрыть анализ состава рецепта",
@@ -295,14 +296,16 @@ const CommandInfo Table[] = {
      .menuGroupStart = true,
      .onToolbar = true,
      .toolbarGroupStart = true},
-    // The receipt's optimum cost against its form factor, in a window of its own.
+    // The receipt's optimum cost against its form factor, in a window of its own;
+    // its button follows the analysis's, the existing buttons keep their places.
     {.id = IdTradeoff,
      .menuText = "Цена и &близость",
      .prompt = "Показать стоимость оптимума рецепта в зависимости от формфактора",
      .tooltip = "Цена и близость",
-     .icon = NoIcon,
+     .icon = DrawnIcon::Tradeoff,
      .handler = handledBy<&ReceiptGrid::showTradeoff>(),
-     .menu = CommandMenu::Edit},
+     .menu = CommandMenu::Edit,
+     .onToolbar = true},
 };
 
 // Separators go between groups only, never before a bar's first item.
