@@ -303,6 +303,16 @@ const CommandInfo Table[] = {
      .icon = NoIcon,
      .handler = handledBy<&ReceiptGrid::showTradeoff>(),
      .menu = CommandMenu::Edit},
+    // The active window's graph on its second scale; the graph's context menu holds it too.
+    {.id = IdPowerScale,
+     .menuText = "&График в степени 0,45",
+     .prompt = "Показать график активного окна по размеру сит в степени 0,45",
+     .tooltip = "График в степени 0,45",
+     .icon = NoIcon,
+     .handler = handledBy<&DocumentWindow::togglePowerScale, &DocumentWindow::hasGraph,
+                          &DocumentWindow::powerScaleShown>(),
+     .menu = CommandMenu::View,
+     .menuGroupStart = true},
 };
 
 // Separators go between groups only, never before a bar's first item.
