@@ -431,22 +431,29 @@ void GraphPlot::drawDensityLine(QPainter& painter, const Area& plot) const {
 }
 
 void GraphPlot::drawDensityLegend(QPainter& painter, const Area& plot) const {
-  // Top left, above the curves, which rise to the right on this chart; on
-  // white over the grid, and cut short with an ellipsis rather than clipped.
+  // Bottom right, where this chart stays empty: every grading, the corridor
+  // and the line are high at the coarse sieves. On white over the grid, cut
+  // short with an ellipsis rather than clipped.
   const QFontMetrics metrics = painter.fontMetrics();
   const int gap = 4;
   const int widest = plot.width() - 4 * gap;
   if (widest <= 0)
     return;
+  // One pixel between the lines, so that no two texts touch.
+  const int line = metrics.height() + 1;
+  // A pane squeezed below its readable height keeps the lines that fit in the plot.
+  const int room = (plot.height() - 4 * gap) / line;
   QStringList lines;
   int textWidth = 0;
-  for (const QString& text : densityLegend()) {
+  for (const QString& text : densityLegend().mid(0, std::max(room, 0))) {
     lines << metrics.elidedText(text, Qt::ElideRight, widest);
     textWidth = std::max(textWidth, metrics.horizontalAdvance(lines.back()));
   }
-  const int line = metrics.height();
-  const QRect box(plot.left + gap, plot.top + gap, textWidth + 2 * gap,
-                  line * static_cast<int>(lines.size()) + 2 * gap);
+  if (lines.isEmpty())
+    return;
+  const int width = textWidth + 2 * gap;
+  const int height = line * static_cast<int>(lines.size()) + 2 * gap;
+  const QRect box(plot.right - gap - width, plot.bottom - gap - height, width, height);
   painter.save();
   painter.setPen(QPen(Qt::black, 1));
   painter.setBrush(background_);

@@ -63,7 +63,7 @@ public:
   // The maximum density line's ends in the 0.45 view: the origin and 100 % at
   // the nominal maximum size; none without that size.
   std::optional<std::pair<QPoint, QPoint>> densityLine(const Area& plot) const;
-  // What the 0.45 view writes at its top left: the line's size and the rule that found it.
+  // What the 0.45 view writes at its bottom right: the line's size and the rule that found it.
   QStringList densityLegend() const;
 
   // Draws the whole graph into client (its own white background included).
