@@ -437,7 +437,8 @@ private slots:
     QCOMPARE(materialWindow->kind(), KindMaterial);
     QVERIFY(!materialWindow->graphPane()->showsPowerScale());
     QVERIFY(!action(IdPowerScale)->isChecked());
-    // Back to the semi-log graph through the menu: the material's windows follow, the receipt's not.
+    // Back to the semi-log graph through the menu: the material's windows follow, the
+    // receipt's not.
     action(IdPowerScale)->trigger();
     action(IdPowerScale)->trigger();
     QVERIFY(!materialWindow->graphPane()->showsPowerScale());

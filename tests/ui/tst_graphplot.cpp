@@ -305,14 +305,12 @@ private slots:
     QTest::newRow("a mix") << Grading{5, 12, 20, 30, 45, 60, 70, 75, 80, 95, 100} << none << none
                            << 9 << QStringLiteral("до 20 мм");
     // The middle passes 80 % at 10 mm and 92.5 at 15: 15 mm.
-    QTest::newRow("a norm's middle")
-        << none << Grading{2, 4, 8, 12, 18, 25, 35, 70, 85, 95, 100}
-        << Grading{10, 14, 20, 28, 36, 45, 60, 90, 100, 100, 100} << 8
-        << QStringLiteral("до 15 мм");
+    QTest::newRow("a norm's middle") << none << Grading{2, 4, 8, 12, 18, 25, 35, 70, 85, 95, 100}
+                                     << Grading{10, 14, 20, 28, 36, 45, 60, 90, 100, 100, 100} << 8
+                                     << QStringLiteral("до 15 мм");
     // 40 mm itself retains 30 %: beyond the series, no line.
-    QTest::newRow("coarser than the series")
-        << Grading{1, 2, 3, 5, 8, 12, 20, 30, 45, 60, 70} << none << none << -1
-        << QStringLiteral("нет");
+    QTest::newRow("coarser than the series") << Grading{1, 2, 3, 5, 8, 12, 20, 30, 45, 60, 70}
+                                             << none << none << -1 << QStringLiteral("нет");
   }
   void theDensityLineEndsAtTheNominalMaximumSize() {
     QFETCH(Grading, curve);
@@ -326,7 +324,8 @@ private slots:
       plot.setCurve(curve);
     if (upper != Grading{})
       plot.setEnvelope(lower, upper);
-    QVERIFY2(plot.densityLegend().front().contains(legend), qPrintable(plot.densityLegend().front()));
+    QVERIFY2(plot.densityLegend().front().contains(legend),
+             qPrintable(plot.densityLegend().front()));
     const auto line = plot.densityLine(area);
     if (sieve < 0) {
       QVERIFY(!line);

@@ -3,12 +3,12 @@
 #include "Sieves.h"
 
 #include <QBrush>
-#include <QPoint>
-#include <QStringList>
 #include <QColor>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>

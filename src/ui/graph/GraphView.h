@@ -62,7 +62,6 @@ signals:
   void powerScaleChosen(bool power);
 
 public:
-
   QSize sizeHint() const override;
   // Below this the labels no longer read: the window and the splitter keep the pane at least so
   // big.
