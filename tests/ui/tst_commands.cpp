@@ -124,8 +124,8 @@ private slots:
                                           "&Создать отчёт", "Отчёт в &PDF...", "-", "Что &если...",
                                           "-", "&Анализ", "Цена и &близость"});
     QTest::newRow("view") << int(CommandMenu::View)
-                          << QStringList(
-                                 {"Панель &инструментов", "&Строка состояния", "&Панель папок"});
+                          << QStringList({"Панель &инструментов", "&Строка состояния",
+                                          "&Панель папок", "-", "&График в степени 0,45"});
     QTest::newRow("windows") << int(CommandMenu::Windows)
                              << QStringList({"&Каскад", "&Мозаика", "&Упорядочить значки"});
     QTest::newRow("help") << int(CommandMenu::Help) << QStringList({"&О программе..."});
@@ -223,7 +223,7 @@ private slots:
         {IdFindDocument, QKeySequence(Qt::CTRL | Qt::Key_F)},
     };
     const QList<CommandId> checkable = {IdViewToolbar, IdViewStatusBar, IdViewFolderPanel,
-                                        IdAnalysisPanel};
+                                        IdAnalysisPanel, IdPowerScale};
     for (const CommandInfo& info : commandTable()) {
       const QAction* action = frame()->action(info.id);
       QVERIFY2(action, info.tooltip);

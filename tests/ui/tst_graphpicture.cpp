@@ -1,6 +1,8 @@
 #include "ViewFixture.h"
 
 #include "graph/GraphView.h"
+#include "documents/DocumentWindow.h"
+#include "documents/GraphScaleChoice.h"
 #include "shell/Commands.h"
 #include "FileSizeLimit.h"
 #include "graph/GraphSaveDialog.h"
@@ -9,6 +11,10 @@
 #include "Receipt.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QImage>
@@ -208,6 +214,30 @@ private:
     return child ? child->graphPane() : nullptr;
   }
 
+  // The graph's context menu as a right click opens it: its items' texts,
+  // the first of them chosen.
+  static QStringList pickFromContextMenu(GraphView* graph) {
+    QStringList texts;
+    QTimer picker;
+    connect(&picker, &QTimer::timeout, &picker, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu)
+        return;
+      picker.stop();
+      for (const QAction* item : menu->actions())
+        texts << item->text();
+      QAction* first = menu->actions().value(0);
+      menu->close();
+      if (first)
+        first->trigger();
+    });
+    picker.start(10);
+    const QPoint at(40, 40);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, graph->mapToGlobal(at));
+    QApplication::sendEvent(graph, &click);
+    return texts;
+  }
+
   // The save dialog's next answer: name typed in, then adjust, then OK.
   static void answerSave(const QString& name,
                          std::function<void(GraphSaveDialog&)> adjust = nullptr) {
@@ -263,9 +293,18 @@ private slots:
   }
 
   // Saved at the size the dialog offers, the picture is the window's own, pixel for pixel.
+  void aPngAtTheWindowsSizeIsWhatTheWindowShows_data() {
+    QTest::addColumn<bool>("power");
+    QTest::newRow("semi-log") << false;
+    QTest::newRow("0.45") << true;
+  }
   void aPngAtTheWindowsSizeIsWhatTheWindowShows() {
+    QFETCH(bool, power);
     GraphView* graph = openReceipt();
     QVERIFY(graph);
+    if (power)
+      action(IdPowerScale)->trigger();
+    QCOMPARE(graph->showsPowerScale(), power);
     frame()->activeDocumentWindow()->resize(633, 471);
     QVERIFY(waitFor([graph] { return graph->contentsRect().width() > 300; }));
     QSize offered;
@@ -371,6 +410,45 @@ private slots:
   }
 
   // The width and height chosen come back in the next save, as the folder does.
+  // The graph's second view, from its context menu or the View menu, is the
+  // next window's of the same kind, and only of that kind.
+  void thePowerViewIsChosenPerKindAndKept() {
+    GraphView* graph = openReceipt();
+    QVERIFY(graph);
+    QVERIFY(action(IdPowerScale)->isEnabled());
+    QVERIFY(!action(IdPowerScale)->isChecked());
+    QVERIFY(!graph->showsPowerScale());
+    const QImage semiLog = graph->grab().toImage();
+    QCOMPARE(pickFromContextMenu(graph), QStringList({"&График в степени 0,45"}));
+    QVERIFY(graph->showsPowerScale());
+    QVERIFY(action(IdPowerScale)->isChecked());
+    QVERIFY(waitFor([&] { return graph->grab().toImage() != semiLog; }));
+
+    DocumentWindow* receiptWindow = frame()->activeDocumentWindow();
+    const std::string receipt = receiptWindow->shownDocument()->id();
+    delete receiptWindow;
+    program.app->openDocument(KindReceipt, receipt);
+    QVERIFY(frame()->activeDocumentWindow()->graphPane()->showsPowerScale());
+    QVERIFY(action(IdPowerScale)->isChecked());
+
+    const std::string gravel = make(*MaterialStorage::instance(), "Щебень");
+    program.app->openDocument(KindMaterial, gravel);
+    DocumentWindow* materialWindow = frame()->activeDocumentWindow();
+    QCOMPARE(materialWindow->kind(), KindMaterial);
+    QVERIFY(!materialWindow->graphPane()->showsPowerScale());
+    QVERIFY(!action(IdPowerScale)->isChecked());
+    // Back to the semi-log graph through the menu: the material's windows follow, the
+    // receipt's not.
+    action(IdPowerScale)->trigger();
+    action(IdPowerScale)->trigger();
+    QVERIFY(!materialWindow->graphPane()->showsPowerScale());
+    delete materialWindow;
+    program.app->openDocument(KindMaterial, gravel);
+    QVERIFY(!frame()->activeDocumentWindow()->graphPane()->showsPowerScale());
+    QVERIFY(GraphScaleChoice::powerChosen(KindReceipt));
+    QVERIFY(!GraphScaleChoice::powerChosen(KindMaterial));
+  }
+
   void theSizeChosenIsOfferedNextTime() {
     QVERIFY(openReceipt());
     const QSize chosen(777, 333);

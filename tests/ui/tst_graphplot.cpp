@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QTest>
 
+#include <cmath>
+
 #include <algorithm>
 #include <vector>
 
@@ -192,20 +194,29 @@ private slots:
   // is left out, the cost line never is.
   void labelsNeverTouch_data() {
     QTest::addColumn<QSize>("size");
-    QTest::newRow("squeezed to a strip, as tiles left it") << QSize(400, 10);
-    QTest::newRow("a low pane") << QSize(420, 60);
-    QTest::newRow("narrow") << QSize(160, 273);
-    QTest::newRow("the test's size") << Client.size();
-    QTest::newRow("a tile of a wide screen") << QSize(700, 300);
+    QTest::addColumn<bool>("power");
+    QTest::newRow("squeezed to a strip, as tiles left it") << QSize(400, 10) << false;
+    QTest::newRow("a low pane") << QSize(420, 60) << false;
+    QTest::newRow("narrow") << QSize(160, 273) << false;
+    QTest::newRow("the test's size") << Client.size() << false;
+    QTest::newRow("a tile of a wide screen") << QSize(700, 300) << false;
     QTest::newRow("the least readable")
-        << GraphPlot::readableSize(QFontMetrics(QApplication::font()), true);
-    QTest::newRow("maximised") << QSize(1500, 800);
+        << GraphPlot::readableSize(QFontMetrics(QApplication::font()), true) << false;
+    QTest::newRow("maximised") << QSize(1500, 800) << false;
+    // The 0.45 view crowds the fine sieves together and adds its legend.
+    QTest::newRow("0.45, a low pane") << QSize(420, 60) << true;
+    QTest::newRow("0.45, narrow") << QSize(160, 273) << true;
+    QTest::newRow("0.45, the test's size") << Client.size() << true;
+    QTest::newRow("0.45, the least readable")
+        << GraphPlot::readableSize(QFontMetrics(QApplication::font()), true) << true;
   }
   void labelsNeverTouch() {
     QFETCH(QSize, size);
+    QFETCH(bool, power);
     GraphPlot plot;
     plot.setCurve({5, 12, 20, 30, 45, 60, 80, 92, 97, 100, 100});
     plot.setCost(1234.5);
+    plot.setScale(power ? GraphPlot::Scale::Power045 : GraphPlot::Scale::SemiLog);
     const std::vector<DrawnText> texts = drawnTexts(plot, size);
     QVERIFY(drawn(texts, costText));
     for (std::size_t i = 0; i < texts.size(); ++i)
@@ -250,6 +261,89 @@ private slots:
                             .arg(cost->box.left())
                             .arg(cost->box.right())
                             .arg(least.width())));
+  }
+
+  // The 0.45 view: each sieve at its size to the power 0.45 from the origin
+  // at the left edge, the grid standing on them and the curve joining them.
+  void powerScalePlacesSievesAtTheirPower() {
+    // 30 + ⌊370·(d/40)^0.45⌋, worked out for each sieve.
+    const int expected[SieveCount] = {51, 59, 71, 87, 107, 136, 175, 228, 267, 300, 400};
+    const Grading passing{5, 12, 20, 30, 45, 60, 80, 92, 97, 100, 100};
+    GraphPlot plot;
+    plot.setScale(GraphPlot::Scale::Power045);
+    plot.setCurve(passing);
+    const QImage image = render(plot);
+    const std::array<int, SieveCount> at = GraphPlot::powerSieveX(area);
+    for (int i = 0; i < SieveCount; ++i) {
+      QCOMPARE(at[i], expected[i]);
+      QCOMPARE(pixel(image, at[i], area.top + 2), Black);
+    }
+    // The axis at size 0, where no sieve stands.
+    QCOMPARE(pixel(image, area.left, area.top + 2), Black);
+    for (int i = 6; i + 1 < 9; ++i)
+      QVERIFY2(near(image, (at[i] + at[i + 1]) / 2, (y(passing[i]) + y(passing[i + 1])) / 2, Blue),
+               qPrintable(QStringLiteral("segment %1").arg(i)));
+    // The semi-log graph is the default and stays as it was.
+    GraphPlot semiLog;
+    semiLog.setCurve(passing);
+    QVERIFY(render(semiLog) != image);
+    semiLog.setScale(GraphPlot::Scale::Power045);
+    QCOMPARE(render(semiLog), image);
+  }
+
+  // The maximum density line runs from the origin to 100 % at the nominal
+  // maximum size, one sieve above the first to retain more than 10 %: found
+  // on the curve, or on the middle of the envelope where there is no curve.
+  void theDensityLineEndsAtTheNominalMaximumSize_data() {
+    QTest::addColumn<Grading>("curve");
+    QTest::addColumn<Grading>("lower");
+    QTest::addColumn<Grading>("upper");
+    QTest::addColumn<int>("sieve"); // -1 for none
+    QTest::addColumn<QString>("legend");
+    const Grading none{};
+    // 15 mm retains 20 %: 20 mm.
+    QTest::newRow("a mix") << Grading{5, 12, 20, 30, 45, 60, 70, 75, 80, 95, 100} << none << none
+                           << 9 << QStringLiteral("до 20 мм");
+    // The middle passes 80 % at 10 mm and 92.5 at 15: 15 mm.
+    QTest::newRow("a norm's middle") << none << Grading{2, 4, 8, 12, 18, 25, 35, 70, 85, 95, 100}
+                                     << Grading{10, 14, 20, 28, 36, 45, 60, 90, 100, 100, 100} << 8
+                                     << QStringLiteral("до 15 мм");
+    // 40 mm itself retains 30 %: beyond the series, no line.
+    QTest::newRow("coarser than the series") << Grading{1, 2, 3, 5, 8, 12, 20, 30, 45, 60, 70}
+                                             << none << none << -1 << QStringLiteral("нет");
+  }
+  void theDensityLineEndsAtTheNominalMaximumSize() {
+    QFETCH(Grading, curve);
+    QFETCH(Grading, lower);
+    QFETCH(Grading, upper);
+    QFETCH(int, sieve);
+    QFETCH(QString, legend);
+    GraphPlot plot;
+    plot.setScale(GraphPlot::Scale::Power045);
+    if (curve != Grading{})
+      plot.setCurve(curve);
+    if (upper != Grading{})
+      plot.setEnvelope(lower, upper);
+    QVERIFY2(plot.densityLegend().front().contains(legend),
+             qPrintable(plot.densityLegend().front()));
+    const auto line = plot.densityLine(area);
+    if (sieve < 0) {
+      QVERIFY(!line);
+      return;
+    }
+    QVERIFY(line);
+    const QPoint end(GraphPlot::powerSieveX(area)[sieve], y(100));
+    QCOMPARE(line->first, QPoint(area.left, y(0)));
+    QCOMPARE(line->second, end);
+    // Drawn dashed in black: most points along it are ink.
+    const QImage image = render(plot);
+    int inked = 0;
+    for (int k = 1; k < 40; ++k) {
+      const QPoint at = line->first + (end - line->first) * (k / 40.0);
+      inked += near(image, at.x(), at.y(), Black);
+    }
+    QVERIFY2(inked > 20, qPrintable(QString::number(inked)));
+    QVERIFY(plot.densityLegend().back().contains(QStringLiteral("полным остатком более 10 %")));
   }
 
   void materialCurve() {

@@ -13,6 +13,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalSeam.h"
 #include "documents/PaneSplit.h"
+#include "documents/GraphScaleChoice.h"
 #include "platform/QtText.h"
 #include "platform/WindowServices.h"
 #include "Storage.h"
@@ -71,6 +72,9 @@ void DocumentWindow::createPanes() {
   splitter_ = new QSplitter(Qt::Vertical);
   splitter_->setChildrenCollapsible(false);
   graphPane_ = new GraphView(splitter_);
+  graphPane_->setPowerScale(GraphScaleChoice::powerChosen(kind_));
+  connect(graphPane_, &GraphView::powerScaleChosen, this,
+          [this](bool power) { GraphScaleChoice::choosePower(kind_, power); });
   gridView_ = createView();
   splitter_->insertWidget(0, gridView_);
   splitter_->setStretchFactor(0, 0);
@@ -209,6 +213,14 @@ void DocumentWindow::saveGraph() {
   if (!picture.write(dialog.path(), dialog.format(), dialog.pictureSize()))
     MessageBox::error(this, QStringLiteral("Ошибка!"), picture.errorString());
 }
+
+void DocumentWindow::togglePowerScale() {
+  if (!graphPane_)
+    return;
+  graphPane_->powerScaleAction()->trigger();
+}
+
+bool DocumentWindow::powerScaleShown() const { return graphPane_ && graphPane_->showsPowerScale(); }
 
 void DocumentWindow::printGraph() {
   if (!graphPane_)

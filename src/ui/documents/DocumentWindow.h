@@ -65,6 +65,10 @@ public:
   void saveGraph();
   // Asks for a printer and prints the graph on one page.
   void printGraph();
+  // Switches the graph between its semi-log and its 0.45-power view; the
+  // choice is the next window's of the kind too.
+  void togglePowerScale();
+  bool powerScaleShown() const;
 
   void nameChanged(const std::string& id) override;
   // The view and the graph take the document's changes themselves.

@@ -3,16 +3,19 @@
 #include <QSettings>
 #include <QString>
 
-namespace {
+namespace PaneSplit {
 
-QString keyOf(DocumentKind kind) {
+QString kindKey(DocumentKind kind, const char* group, const char* value) {
   const char* name = kind == KindReceipt ? "Receipt" : kind == KindMaterial ? "Material" : "Norm";
-  return QStringLiteral("view_state/-Split-%1/GridCY").arg(QLatin1String(name));
+  return QStringLiteral("view_state/-%1-%2/%3")
+      .arg(QLatin1String(group), QLatin1String(name), QLatin1String(value));
 }
 
-} // namespace
+namespace {
 
-namespace PaneSplit {
+QString keyOf(DocumentKind kind) { return kindKey(kind, "Split", "GridCY"); }
+
+} // namespace
 
 std::optional<int> remembered(DocumentKind kind) {
   bool read = false;

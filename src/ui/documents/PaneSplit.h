@@ -2,6 +2,8 @@
 
 #include "platform/DocumentKind.h"
 
+#include <QString>
+
 #include <optional>
 
 // The height of a document window's grid pane as the user last dragged the
@@ -11,5 +13,7 @@ namespace PaneSplit {
 
 std::optional<int> remembered(DocumentKind kind);
 void remember(DocumentKind kind, int gridHeight);
+// The settings key of a window setting kept per kind: view_state/-group-Kind/value.
+QString kindKey(DocumentKind kind, const char* group, const char* value);
 
 } // namespace PaneSplit

@@ -1,6 +1,7 @@
 #include "graph/GraphPlot.h"
 
 #include "Corridor.h"
+#include "PowerChart.h"
 #include "grid/FormatValue.h"
 
 #include <QPaintEngine>
@@ -172,6 +173,48 @@ std::array<int, SieveCount> GraphPlot::sieveX(const Area& plot) {
   return x;
 }
 
+std::array<int, SieveCount> GraphPlot::powerSieveX(const Area& plot) {
+  std::array<int, SieveCount> x{};
+  for (int i = 0; i < SieveCount; ++i)
+    x[i] = plot.left + static_cast<int>(plot.width() * PowerChart::axisFraction(SieveSeries[i]));
+  return x;
+}
+
+std::array<int, SieveCount> GraphPlot::positions(const Area& plot) const {
+  return scale_ == Scale::Power045 ? powerSieveX(plot) : sieveX(plot);
+}
+
+std::optional<int> GraphPlot::nominalSieve() const {
+  if (curve_)
+    if (const std::optional<int> sieve = PowerChart::nominalMaximumSieve(*curve_))
+      return sieve;
+  if (!lower_ || !upper_)
+    return std::nullopt;
+  Grading middle{};
+  for (int i = 0; i < SieveCount; ++i)
+    middle[i] = ((*lower_)[i] + (*upper_)[i]) / 2;
+  return PowerChart::nominalMaximumSieve(middle);
+}
+
+std::optional<std::pair<QPoint, QPoint>> GraphPlot::densityLine(const Area& plot) const {
+  const std::optional<int> sieve = nominalSieve();
+  if (!sieve)
+    return std::nullopt;
+  const std::array<int, SieveCount> x = powerSieveX(plot);
+  return std::pair{QPoint(plot.left, valueY(plot, 0)), QPoint(x[*sieve], valueY(plot, 100))};
+}
+
+QStringList GraphPlot::densityLegend() const {
+  const std::optional<int> sieve = nominalSieve();
+  if (!sieve)
+    return {QStringLiteral("Линии максимальной плотности нет:"),
+            QStringLiteral("номинальный наибольший размер"), QStringLiteral("вне ряда сит")};
+  return {QStringLiteral("Линия максимальной плотности до %1 мм,")
+              .arg(QString::fromLatin1(SieveLabels[*sieve])),
+          QStringLiteral("номинального наибольшего размера: на сито"),
+          QStringLiteral("крупнее первого с полным остатком более 10 %")};
+}
+
 int GraphPlot::valueY(const Area& plot, double percent) {
   return plot.bottom - static_cast<int>(plot.height() * drawable(percent) / 100);
 }
@@ -183,10 +226,12 @@ void GraphPlot::paint(QPainter& painter, const QRect& client) {
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.fillRect(client, background_);
   const Area plot = plotArea(client);
-  x_ = sieveX(plot);
+  x_ = positions(plot);
   drawLabels(painter, client);
   if (lower_ && upper_)
     drawEnvelope(painter, plot);
+  if (scale_ == Scale::Power045)
+    drawDensityLine(painter, plot);
   if (curve_)
     drawCurve(painter, plot, *curve_, curveColour_);
   for (const NamedCurve& extra : extra_)
@@ -197,6 +242,8 @@ void GraphPlot::paint(QPainter& painter, const QRect& client) {
   drawCost(painter, client);
   if (!extra_.empty())
     drawLegend(painter, plot);
+  if (scale_ == Scale::Power045)
+    drawDensityLegend(painter, plot);
   painter.restore();
 }
 
@@ -219,7 +266,7 @@ std::vector<GraphPlot::Label> GraphPlot::axisLabels(const QFontMetrics& metrics,
   // A plot squeezed to nothing has no place to label.
   if (plot.width() <= 0 || plot.height() <= 0)
     return {};
-  const std::array<int, SieveCount> x = sieveX(plot);
+  const std::array<int, SieveCount> x = positions(plot);
   const int gap = textGap(metrics);
   std::vector<Label> placed;
   const std::optional<Label> cost = costLabel(metrics, client);
@@ -329,6 +376,9 @@ void GraphPlot::drawGrid(QPainter& painter, const Area& plot) const {
     const int y = gridY(plot, k);
     painter.drawLine(plot.left, y, plot.right, y);
   }
+  // The 0.45 view's axis starts at size 0, where no sieve stands.
+  if (scale_ == Scale::Power045)
+    painter.drawLine(plot.left, plot.top, plot.left, plot.bottom);
   painter.restore();
 }
 
@@ -367,5 +417,49 @@ void GraphPlot::drawLegend(QPainter& painter, const Area& plot) const {
     painter.drawText(QRect(box.left() + 2 * gap + sample, top, textWidth, line),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, names[i]);
   }
+  painter.restore();
+}
+
+void GraphPlot::drawDensityLine(QPainter& painter, const Area& plot) const {
+  const auto line = densityLine(plot);
+  if (!line)
+    return;
+  painter.save();
+  painter.setPen(QPen(Qt::black, 2, Qt::DashLine));
+  painter.drawLine(line->first, line->second);
+  painter.restore();
+}
+
+void GraphPlot::drawDensityLegend(QPainter& painter, const Area& plot) const {
+  // Bottom right, where this chart stays empty: every grading, the corridor
+  // and the line are high at the coarse sieves. On white over the grid, cut
+  // short with an ellipsis rather than clipped.
+  const QFontMetrics metrics = painter.fontMetrics();
+  const int gap = 4;
+  const int widest = plot.width() - 4 * gap;
+  if (widest <= 0)
+    return;
+  // One pixel between the lines, so that no two texts touch.
+  const int line = metrics.height() + 1;
+  // A pane squeezed below its readable height keeps the lines that fit in the plot.
+  const int room = (plot.height() - 4 * gap) / line;
+  QStringList lines;
+  int textWidth = 0;
+  for (const QString& text : densityLegend().mid(0, std::max(room, 0))) {
+    lines << metrics.elidedText(text, Qt::ElideRight, widest);
+    textWidth = std::max(textWidth, metrics.horizontalAdvance(lines.back()));
+  }
+  if (lines.isEmpty())
+    return;
+  const int width = textWidth + 2 * gap;
+  const int height = line * static_cast<int>(lines.size()) + 2 * gap;
+  const QRect box(plot.right - gap - width, plot.bottom - gap - height, width, height);
+  painter.save();
+  painter.setPen(QPen(Qt::black, 1));
+  painter.setBrush(background_);
+  painter.drawRect(box);
+  for (int i = 0; i < lines.size(); ++i)
+    painter.drawText(QRect(box.left() + gap, box.top() + gap + line * i, textWidth, line),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, lines[i]);
   painter.restore();
 }

@@ -4,19 +4,24 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QFontMetrics;
 class QPainter;
 
 // The grading graph: cumulative percent passing against a logarithmic sieve
-// axis, coarse sieves on the left. It draws only what it was given, as
+// axis, coarse sieves on the left; or, as its second view, against sieve size
+// to the power 0.45 from the origin, fine sieves on the left, with the
+// maximum density line. It draws only what it was given, as
 // values: whoever shows a document gives them afresh before each paint.
 class GraphPlot {
 public:
@@ -48,6 +53,19 @@ public:
   };
   void setExtraCurves(std::vector<NamedCurve> curves) { extra_ = std::move(curves); }
 
+  enum class Scale { SemiLog, Power045 };
+  void setScale(Scale scale) { scale_ = scale; }
+  Scale scale() const { return scale_; }
+  // The sieve of the nominal maximum size the 0.45 view draws its maximum
+  // density line to: found on the curve, or on the middle of the envelope
+  // where the curve has none (a norm, an empty receipt).
+  std::optional<int> nominalSieve() const;
+  // The maximum density line's ends in the 0.45 view: the origin and 100 % at
+  // the nominal maximum size; none without that size.
+  std::optional<std::pair<QPoint, QPoint>> densityLine(const Area& plot) const;
+  // What the 0.45 view writes at its bottom right: the line's size and the rule that found it.
+  QStringList densityLegend() const;
+
   // Draws the whole graph into client (its own white background included).
   void paint(QPainter& painter, const QRect& client);
 
@@ -75,6 +93,10 @@ public:
   // The geometry of one paint, for the drawing and for whoever checks it.
   static Area plotArea(const QRect& client);
   static std::array<int, SieveCount> sieveX(const Area& plot);
+  // The 0.45 view's: the origin at the left edge, the coarsest sieve at the right.
+  static std::array<int, SieveCount> powerSieveX(const Area& plot);
+  // The positions of the scale shown.
+  std::array<int, SieveCount> positions(const Area& plot) const;
   static int valueY(const Area& plot, double percent);
   // Where the horizontal grid line of k·10 % lies, k from 0 (top) to 10.
   static int gridY(const Area& plot, int k);
@@ -92,6 +114,8 @@ private:
   void drawGrid(QPainter& painter, const Area& plot) const;
   void drawCost(QPainter& painter, const QRect& client) const;
   void drawLegend(QPainter& painter, const Area& plot) const;
+  void drawDensityLine(QPainter& painter, const Area& plot) const;
+  void drawDensityLegend(QPainter& painter, const Area& plot) const;
 
   int count_ = SieveCount;
   QBrush background_;
@@ -104,4 +128,5 @@ private:
   std::optional<double> factor_;
   std::optional<Grading> nearest_;
   std::vector<NamedCurve> extra_;
+  Scale scale_ = Scale::SemiLog;
 };

@@ -4,6 +4,9 @@
 #include "Norm.h"
 #include "Receipt.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPainter>
 
 GraphView::GraphView(QWidget* parent) : QFrame(parent) {
@@ -11,6 +14,24 @@ GraphView::GraphView(QWidget* parent) : QFrame(parent) {
   setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   setFocusPolicy(Qt::NoFocus);
   setCursor(Qt::ArrowCursor);
+  powerScale_ = new QAction(QStringLiteral("&График в степени 0,45"), this);
+  powerScale_->setCheckable(true);
+  connect(powerScale_, &QAction::triggered, this, [this](bool power) {
+    setPowerScale(power);
+    emit powerScaleChosen(power);
+  });
+}
+
+void GraphView::setPowerScale(bool power) {
+  plot_.setScale(power ? GraphPlot::Scale::Power045 : GraphPlot::Scale::SemiLog);
+  powerScale_->setChecked(power);
+  update();
+}
+
+void GraphView::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  menu.addAction(powerScale_);
+  menu.exec(event->globalPos());
 }
 
 void GraphView::showMaterial(const Material& material) {

@@ -10,6 +10,7 @@
 #include <functional>
 
 class Material;
+class QAction;
 class Norm;
 class Receipt;
 
@@ -51,6 +52,16 @@ public:
   // The analysis's nearest possible mix, drawn dashed until it is taken away.
   void setNearestMix(const std::optional<Grading>& mix);
 
+  // The second view: sieve size to the power 0.45 with the maximum density
+  // line. The context menu's check item toggles it and announces the choice.
+  bool showsPowerScale() const { return plot_.scale() == GraphPlot::Scale::Power045; }
+  void setPowerScale(bool power);
+  QAction* powerScaleAction() const { return powerScale_; }
+
+signals:
+  void powerScaleChosen(bool power);
+
+public:
   QSize sizeHint() const override;
   // Below this the labels no longer read: the window and the splitter keep the pane at least so
   // big.
@@ -59,9 +70,11 @@ public:
 protected:
   void paintEvent(QPaintEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
   GraphPlot plot_;
   std::function<void(GraphPlot&)> read_;
   bool showsCost_ = false;
+  QAction* powerScale_;
 };

@@ -306,6 +306,16 @@ const CommandInfo Table[] = {
      .handler = handledBy<&ReceiptGrid::showTradeoff>(),
      .menu = CommandMenu::Edit,
      .onToolbar = true},
+    // The active window's graph on its second scale; the graph's context menu holds it too.
+    {.id = IdPowerScale,
+     .menuText = "&График в степени 0,45",
+     .prompt = "Показать график активного окна по размеру сит в степени 0,45",
+     .tooltip = "График в степени 0,45",
+     .icon = NoIcon,
+     .handler = handledBy<&DocumentWindow::togglePowerScale, &DocumentWindow::hasGraph,
+                          &DocumentWindow::powerScaleShown>(),
+     .menu = CommandMenu::View,
+     .menuGroupStart = true},
 };
 
 // Separators go between groups only, never before a bar's first item.

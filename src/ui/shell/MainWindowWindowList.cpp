@@ -5,6 +5,7 @@
 #include "shell/KorvellApp.h"
 #include "documents/DocumentWindow.h"
 #include "documents/DocumentGrid.h"
+#include "graph/GraphView.h"
 #include "documents/ReceiptWindow.h"
 #include "platform/DrawnIcons.h"
 #include "library/FolderPanel.h"
@@ -47,6 +48,9 @@ void MainWindow::addDocumentWindow(DocumentWindow* frame) {
   connect(frame, &QWidget::windowTitleChanged, this, [this] { updateCommands(); });
   if (DocumentGrid* view = frame->gridView())
     connect(view, &DocumentGrid::commandStateChanged, this, &MainWindow::updateCommands);
+  // The graph's context menu switches its scale too: the View menu's check mark follows.
+  if (GraphView* graph = frame->graphPane())
+    connect(graph, &GraphView::powerScaleChosen, this, &MainWindow::updateCommands);
   frame->show();
   activateDocumentWindow(frame);
 }
