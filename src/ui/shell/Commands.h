@@ -51,6 +51,7 @@ enum CommandId : int {
   IdReoptimize = 32951,
   IdCompareReceipts = 32952,
   IdTradeoff = 32953,
+  IdStandardNorms = 32954,
 };
 
 // The menus of the menu bar; a command names the one it is an item of.
