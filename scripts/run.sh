@@ -20,6 +20,9 @@ mv -f "$prefix/korvell.new" "$prefix/korvell"
 # The command-line tool beside it, so `korvell-tool check .` works in the program folder.
 install -m 755 build/src/tool/korvell-tool "$prefix/korvell-tool.new"
 mv -f "$prefix/korvell-tool.new" "$prefix/korvell-tool"
+# The standard norms' data file, read by "Нормы из стандартов..." and korvell-tool init.
+mkdir -p "$prefix/standard-norms"
+install -m 644 data/standard-norms/gost-9128-2013.csv "$prefix/standard-norms/gost-9128-2013.csv"
 if [ "$template_built" = yes ] && [ -f build/src/app/korvell.xls ]; then
   install -m 644 build/src/app/korvell.xls "$prefix/korvell.xls"
 else

@@ -13,6 +13,7 @@ enum ExitCode : int {
   NoTable = 7,      // import: the file could not be read as a table of materials
   RowsRefused = 8,  // import: some rows gave no material (the others were taken)
   Conflict = 9,     // a database's document changed since it was read; nothing written
+  NoNormsFile = 10, // init: the standard norms' data file cannot be read (nothing written)
   Usage = 64,       // as sysexits.h: a wrong command line
   Unavailable = 69, // a subcommand or format this build does not have yet
 };

@@ -29,8 +29,8 @@ const char* const Overview =
     "Works on the libraries of a Korvell program folder DIR (materials.storage,\n"
     "norms.storage, receipts.storage) without a window; DIR may also be a database's\n"
     "libpq connection string (postgresql://user@host/db or key=value). Nothing is written unless\n"
-    "optimize --write or import --write is given; without it a folder that can\n"
-    "only be read will do.\n"
+    "optimize --write, import --write or init is given; without it a folder that\n"
+    "can only be read will do.\n"
     "\n"
     "Commands:\n"
     "  check     what a load of the folder would lose, writing nothing\n"
@@ -40,6 +40,7 @@ const char* const Overview =
     "  report    a receipt's report as PDF, through LibreOffice without a display\n"
     "  import    the materials of a CSV, ODS or XLSX table, as the window's preview\n"
     "  db        init, push or pull the libraries of a PostgreSQL database\n"
+    "  init      the folder's libraries where missing, and the standards' norms\n"
     "  tradeoff  a receipt's optimum cost against its form factor, or against the\n"
     "            deviation from a target grading\n"
     "\n"
@@ -47,10 +48,10 @@ const char* const Overview =
     "Exit codes: 0 done, 1 check found a loss, 2 a library cannot be read, 3 the\n"
     "program holds the folder, 4 not saved, 5 no such receipt, 6 no report written,\n"
     "7 import: no table read, 8 import: rows refused, 9 a database's document was\n"
-    "changed by another writer since it was read (nothing written), 64 wrong command line,\n"
-    "69 not available in this build.\n";
+    "changed by another writer since it was read (nothing written), 10 init: the standard\n"
+    "norms' data file cannot be read, 64 wrong command line, 69 not available in this build.\n";
 
-const std::array<Subcommand, 7> Subcommands = {{
+const std::array<Subcommand, 8> Subcommands = {{
     {"check",
      runCheck,
      {},
@@ -129,6 +130,19 @@ const std::array<Subcommand, 7> Subcommands = {{
      "table read (nothing written), 2 unreadable, 3 in use, 4 not saved, 64 wrong\n"
      "options, 69 built without the import.\n",
      "FILE"},
+    {"init",
+     runInit,
+     {{"--standard-norms", false}, {"--norms-file", true}},
+     "Usage: korvell-tool init DIR [--standard-norms [--norms-file FILE]]\n"
+     "Makes the libraries of DIR that are missing, empty, as the program's first start\n"
+     "does; refused while the program holds the folder.\n"
+     "  --standard-norms  adds the norms tabulated by the standards, from the data file\n"
+     "                    standard-norms/gost-9128-2013.csv beside the tool (or FILE),\n"
+     "                    saved the program's way (all libraries written, then renamed);\n"
+     "                    a norm the library holds by name already is not added again,\n"
+     "                    so a second run changes nothing\n"
+     "Exit: 0 done, 2 unreadable, 3 in use, 4 not saved, 10 the data file cannot be read\n"
+     "(nothing written), 64 wrong options.\n"},
     {"tradeoff",
      runTradeoff,
      {{"--receipt", true}, {"--target", true}, {"--format", true}},

@@ -27,6 +27,7 @@ int runOptimize(const CommandLine& line, Libraries& libraries, std::string& out,
 int runReport(const CommandLine& line, Libraries& libraries, std::string& out, std::string& err);
 int runAnalyze(const CommandLine& line, Libraries& libraries, std::string& out, std::string& err);
 int runImport(const CommandLine& line, Libraries& libraries, std::string& out, std::string& err);
+int runInit(const CommandLine& line, Libraries& libraries, std::string& out, std::string& err);
 int runTradeoff(const CommandLine& line, Libraries& libraries, std::string& out, std::string& err);
 
 // The whole tool: args without the program's name.

@@ -101,7 +101,7 @@ protected:
 };
 
 TEST(ToolHelp, EveryCommandHasItsHelp) {
-  for (const std::string command : {"check", "export", "optimize", "analyze", "report", "import"}) {
+  for (const std::string command : {"check", "export", "optimize", "analyze", "report", "import", "init"}) {
     const ToolRun run = runTool({command, "--help"});
     EXPECT_EQ(run.code, 0) << command;
     EXPECT_EQ(run.out.rfind("Usage: korvell-tool " + command, 0), 0u) << run.out;
@@ -766,3 +766,63 @@ TEST_F(ToolImport, WriteAddsTheMaterialsTaken) {
 #endif
 
 } // namespace
+
+// A made-up envelope, the data file's fixture: one row the sample holds by
+// name already and one it does not.
+const char* const NormsFixture =
+    "# проба\n"
+    "ГОСТ 9128-2013, тип А;Проба, табл. 9;0-5;0-10;0-20;0-30;0-40;0-50;0-60;0-70;0-80;0-90;100\n"
+    "Проба, тип 2;Проба, табл. 9;2-8;3-12;5-18;8-24;12-32;18-42;28-56;40-70;50-80;60-90;100;"
+    "до 2,5 %\n";
+
+TEST_F(ToolTest, InitAddsEachStandardNormOnceAndThenChangesNothing) {
+  const std::string normsFile = folder.file("norms.csv");
+  writeBytes(normsFile, NormsFixture);
+  const std::vector<std::string> init = {"init", dir(), "--standard-norms", "--norms-file",
+                                         normsFile};
+  const ToolRun first = runTool(init);
+  ASSERT_EQ(first.code, 0) << first.err;
+  EXPECT_NE(first.err.find("Добавлено норм из стандартов: 1"), std::string::npos) << first.err;
+  {
+    Libraries libraries;
+    ASSERT_TRUE(libraries.load(dir(), {}, LoadMode::Check).empty());
+    std::multiset<std::string> names;
+    for (const auto& [id, ref] : libraries.norms()->entries())
+      names.insert(utf8(ref->name()));
+    EXPECT_EQ(names, (std::multiset<std::string>{"ГОСТ 9128-2013, тип А", "Проба, тип 2"}));
+  }
+  const auto before = snapshot(folder.path());
+  const ToolRun second = runTool(init);
+  EXPECT_EQ(second.code, 0);
+  EXPECT_NE(second.err.find("Добавлено норм из стандартов: 0"), std::string::npos);
+  EXPECT_EQ(snapshot(folder.path()), before);
+
+  // A data file with a row that is no envelope writes nothing at all.
+  writeBytes(normsFile, std::string(NormsFixture) + "Проба, тип 3;Проба;9-1;0;0;0;0;0;0;0;0;0;0\n");
+  const auto withBadFile = snapshot(folder.path());
+  const ToolRun bad = runTool(init);
+  EXPECT_EQ(bad.code, 10);
+  EXPECT_NE(bad.err.find("строка 4"), std::string::npos) << bad.err;
+  EXPECT_EQ(snapshot(folder.path()), withBadFile);
+  EXPECT_EQ(runTool({"init", dir(), "--standard-norms", "--norms-file", dir() + "none.csv"}).code,
+            10);
+
+  writeBytes(normsFile, NormsFixture);
+  Libraries program;
+  ASSERT_TRUE(program.load(dir()).empty());
+  const ToolRun held = runTool(init);
+  EXPECT_EQ(held.code, 3);
+  EXPECT_NE(held.err.find("Ничего не записано"), std::string::npos);
+}
+
+// Without options init makes the missing libraries; the data file beside the
+// built tool is read by default.
+TEST(ToolInit, MakesTheMissingLibrariesAndReadsTheInstalledNorms) {
+  const TempFolder empty;
+  const std::string dir = empty.path().string() + "/";
+  ASSERT_EQ(runTool({"init", dir}).code, 0);
+  for (const char* name : {MaterialStorage::FileName, NormStorage::FileName, ReceiptStorage::FileName})
+    EXPECT_TRUE(fs::exists(empty.file(name))) << name;
+  const ToolRun installed = runTool({"init", dir, "--standard-norms"});
+  EXPECT_EQ(installed.code, 0) << installed.err;
+}

@@ -283,6 +283,15 @@ const CommandInfo Table[] = {
      .icon = NoIcon,
      .handler = handledBy<&KorvellApp::exportDocument, &KorvellApp::hasDocumentTarget>(),
      .menu = CommandMenu::File},
+    // The norms the standards tabulate, from the data file installed with the program.
+    {.id = IdStandardNorms,
+     .menuText = "&Нормы из стандартов...",
+     .prompt = "Добавить в библиотеку нормы из таблиц стандартов",
+     .tooltip = "Нормы из стандартов",
+     .icon = NoIcon,
+     .handler = handledBy<&KorvellApp::addStandardNorms, &KorvellApp::canAddStandardNorms>(),
+     .menu = CommandMenu::File,
+     .menuGroupStart = true},
     // Last but one in the table, so its button comes after every other but the
     // price window's on the toolbar.
     {.id = IdAnalysisPanel,

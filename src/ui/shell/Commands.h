@@ -52,6 +52,7 @@ enum CommandId : int {
   IdCompareReceipts = 32952,
   IdTradeoff = 32953,
   IdPowerScale = 32954,
+  IdStandardNorms = 32955,
 };
 
 // The menus of the menu bar; a command names the one it is an item of.

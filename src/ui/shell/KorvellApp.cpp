@@ -7,6 +7,7 @@
 #include "batch/CompareDialog.h"
 #include "undo/EditSteps.h"
 #include "exchange/DocumentExchange.h"
+#include "exchange/StandardNormsActions.h"
 #include "library/FolderPanel.h"
 #include "library/LibraryMessages.h"
 #include "platform/MessageBox.h"
@@ -106,6 +107,8 @@ void KorvellApp::loadLibraries() {
     folder += '/';
   programFolder_ = QFile::decodeName(folder.c_str());
   services_.programFolder = programFolder_;
+  // Asked before the load, which makes the missing files.
+  const bool firstStart = StandardNormsActions::holdsNoLibrary(folder);
   QStringList errors;
   {
     // Large libraries take a moment to read, and the window is already up.
@@ -117,6 +120,8 @@ void KorvellApp::loadLibraries() {
   const QStringList losses = lossTexts(libraries_.dataLosses());
   if (!losses.isEmpty())
     MessageBox::warning(mainWindow_.get(), Attention, losses.join(QStringLiteral("\n\n")));
+  if (firstStart && errors.isEmpty())
+    StandardNormsActions::offerFirstStart(mainWindow_.get(), libraries_, services_);
   mainWindow_->updateCommands();
   emit librariesLoaded();
 }

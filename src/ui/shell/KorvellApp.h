@@ -85,6 +85,8 @@ public:
   // library; the open tab's library or the document target exported as CSV.
   void importMaterials();
   bool canImportMaterials() const;
+  void addStandardNorms();
+  bool canAddStandardNorms() const;
   void exportLibrary();
   bool canExportLibrary() const;
   void exportDocument();

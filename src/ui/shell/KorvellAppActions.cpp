@@ -9,6 +9,7 @@
 #include "batch/CompareDialog.h"
 #include "undo/EditSteps.h"
 #include "exchange/DocumentExchange.h"
+#include "exchange/StandardNormsActions.h"
 #include "library/FolderPanel.h"
 #include "library/LibraryMessages.h"
 #include "platform/MessageBox.h"
@@ -143,6 +144,13 @@ void KorvellApp::importMaterials() {
 }
 
 bool KorvellApp::canImportMaterials() const { return mainWindow_ && libraries_.materials(); }
+
+void KorvellApp::addStandardNorms() {
+  if (NormStorage* norms = libraries_.norms())
+    StandardNormsActions::addStandardNorms(mainWindow_.get(), *norms, services_);
+}
+
+bool KorvellApp::canAddStandardNorms() const { return mainWindow_ && libraries_.norms(); }
 
 void KorvellApp::exportLibrary() {
   if (!canExportLibrary())
