@@ -66,7 +66,11 @@ private slots:
   // One step adds them all, Undo takes them all back; a second run adds none.
   void menuCommandAddsTheNormsAsOneStep() {
     QVERIFY(program.start());
+    // Offered only while the data file holds a norm.
+    QVERIFY(!frame()->action(IdStandardNorms)->isEnabled());
     writeNormsFile(program.folder->path(), NormsFixture);
+    frame()->updateCommands();
+    QVERIFY(frame()->action(IdStandardNorms)->isEnabled());
     QUndoStack* history = program.app->history();
     const int steps = history->count();
     frame()->action(IdStandardNorms)->trigger();
@@ -91,6 +95,7 @@ private slots:
     QVERIFY(program.start());
     writeNormsFile(program.folder->path(),
                    QByteArray(NormsFixture) + "Проба, тип 3;Проба;9-1;0;0;0;0;0;0;0;0;0;0\n");
+    frame()->updateCommands();
     frame()->action(IdStandardNorms)->trigger();
     QCOMPARE(normNames(), QStringList());
     const QList<Modal::Shown> boxes = Modal::shownBoxes();

@@ -9,6 +9,7 @@
 #include "undo/EditSteps.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -44,6 +45,14 @@ std::optional<std::vector<StandardNorm>> readNorms(QWidget* parent,
   return std::move(read.norms);
 }
 
+// The number of norms a data file holds, kept with the file's size and time.
+struct DataFileCount {
+  QString path;
+  qint64 size = -1;
+  QDateTime changed;
+  std::size_t norms = 0;
+};
+
 QString addedText(std::size_t count) {
   return count == 0 ? QStringLiteral("Нормы из стандартов уже есть в библиотеке")
                     : QStringLiteral("Добавлено норм из стандартов: %1").arg(count);
@@ -64,6 +73,20 @@ void addStandardNorms(QWidget* parent, NormStorage& norms, const WindowServices&
                new ArrivalStep(QStringLiteral("нормы из стандартов"), norms, std::move(ids)));
 }
 
+bool haveStandardNorms(const WindowServices& services) {
+  static DataFileCount known;
+  const QString path = dataFilePath(services);
+  const QFileInfo info(path);
+  if (!info.exists())
+    return false;
+  if (path != known.path || info.size() != known.size || info.lastModified() != known.changed) {
+    const StandardNormsRead read = readStandardNormsFile(QFile::encodeName(path).toStdString());
+    // A file that cannot be read is offered too: the command then says why.
+    known = {path, info.size(), info.lastModified(), read.error.empty() ? read.norms.size() : 1};
+  }
+  return known.norms > 0;
+}
+
 bool holdsNoLibrary(const std::string& folder) {
   std::error_code error;
   for (const char* name : {MaterialStorage::FileName, NormStorage::FileName,
@@ -80,19 +103,26 @@ bool holdsNoLibrary(const std::string& folder) {
 void offerFirstStart(QWidget* parent, Libraries& libraries, const WindowServices& services) {
   if (!libraries.materials() || !libraries.norms() || !libraries.receipts())
     return;
+  // Only what there is to add is offered.
+  const bool norms = haveStandardNorms(services);
   const auto answer = MessageBox::question(
       parent, QStringLiteral("Первый запуск"),
-      QStringLiteral("Библиотеки этой папки пока пусты. Добавить нормы из стандартов и "
-                     "небольшой пример (несколько материалов и рецепт), чтобы сразу увидеть "
-                     "готовую смесь?"),
+      norms ? QStringLiteral("Библиотеки этой папки пока пусты. Добавить нормы из стандартов и "
+                             "небольшой пример (несколько материалов и рецепт), чтобы сразу "
+                             "увидеть готовую смесь?")
+            : QStringLiteral("Библиотеки этой папки пока пусты. Добавить небольшой пример "
+                             "(несколько материалов, норму и рецепт), чтобы сразу увидеть "
+                             "готовую смесь?"),
       QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
   if (answer != QMessageBox::Yes)
     return;
   std::size_t added = 0;
-  if (const auto read = readNorms(parent, services))
-    added = ::addStandardNorms(*libraries.norms(), *read).size();
+  if (norms)
+    if (const auto read = readNorms(parent, services))
+      added = ::addStandardNorms(*libraries.norms(), *read).size();
   addExampleLibrary(libraries);
-  services.done(QStringLiteral("Добавлен пример; норм из стандартов: %1").arg(added));
+  services.done(norms ? QStringLiteral("Добавлен пример; норм из стандартов: %1").arg(added)
+                      : QStringLiteral("Добавлен пример"));
 }
 
 } // namespace StandardNormsActions

@@ -17,11 +17,17 @@ namespace StandardNormsActions {
 // cannot be read adds nothing and says why.
 void addStandardNorms(QWidget* parent, NormStorage& norms, const WindowServices& services);
 
+// Whether the data file holds at least one norm, or cannot be read (the command
+// then says why): the command is offered only then, so it never stands in the
+// menu adding nothing. Read again only when the file changes.
+bool haveStandardNorms(const WindowServices& services);
+
 // Whether the folder holds none of the three library files: a first start.
 bool holdsNoLibrary(const std::string& folder);
 
-// Asks once whether to add the standards' norms and a small example; on yes
-// adds both (no step: there is nothing before them to go back to).
+// Asks once whether to add the standards' norms (when the data file holds any)
+// and a small example; on yes adds them (no step: there is nothing before them
+// to go back to).
 void offerFirstStart(QWidget* parent, Libraries& libraries, const WindowServices& services);
 
 } // namespace StandardNormsActions

@@ -150,7 +150,9 @@ void KorvellApp::addStandardNorms() {
     StandardNormsActions::addStandardNorms(mainWindow_.get(), *norms, services_);
 }
 
-bool KorvellApp::canAddStandardNorms() const { return mainWindow_ && libraries_.norms(); }
+bool KorvellApp::canAddStandardNorms() const {
+  return mainWindow_ && libraries_.norms() && StandardNormsActions::haveStandardNorms(services_);
+}
 
 void KorvellApp::exportLibrary() {
   if (!canExportLibrary())
