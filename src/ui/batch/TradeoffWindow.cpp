@@ -174,7 +174,8 @@ bool TradeoffWindow::takeTypedTarget() {
   Grading typed{};
   std::copy(values.begin(), values.end(), typed.begin());
   if (receipt().target() != typed)
-    Edit::setField(frame_->editTarget(), QStringLiteral("цель"), [&] { receipt().setTarget(typed); });
+    Edit::setField(frame_->editTarget(), QStringLiteral("цель"),
+                   [&] { receipt().setTarget(typed); });
   return true;
 }
 

@@ -1,11 +1,11 @@
 #include "undo/Edit.h"
 
-#include "undo/EditSteps.h"
 #include "Libraries.h"
 #include "Material.h"
 #include "Receipt.h"
 #include "Storage.h"
 #include "Storages.h"
+#include "undo/EditSteps.h"
 
 #include <QUndoStack>
 
@@ -32,7 +32,8 @@ void recordChanges(QUndoStack* history, const QString& name, std::vector<Documen
 }
 
 // A document of a library that is there (a dialog under test may have none).
-void beginChangeIn(std::vector<DocumentChange>& changes, Storage* storage, const Document& document) {
+void beginChangeIn(std::vector<DocumentChange>& changes, Storage* storage,
+                   const Document& document) {
   if (storage)
     changes.push_back(beginChange(*storage, document));
 }
@@ -70,7 +71,8 @@ void setField(const Target& target, const char* field, const std::string& chosen
   setField(target, stepName(field, chosenName), edit);
 }
 
-void addEntry(const Target& receipt, const std::string& materialName, const std::function<void()>& add) {
+void addEntry(const Target& receipt, const std::string& materialName,
+              const std::function<void()>& add) {
   setField(receipt, stepName("добавление", materialName), add);
 }
 
@@ -88,8 +90,8 @@ void rename(QUndoStack* history, Storage& storage, const std::string& id, const 
   recordStep(history, new RenameStep(storage, id, document->name(), name, false));
 }
 
-void noteRename(QUndoStack* history, Storage& storage, const std::string& id, const std::string& oldName,
-                const std::string& newName) {
+void noteRename(QUndoStack* history, Storage& storage, const std::string& id,
+                const std::string& oldName, const std::string& newName) {
   if (oldName != newName)
     recordStep(history, new RenameStep(storage, id, oldName, newName, true));
 }
@@ -98,8 +100,10 @@ void remove(QUndoStack* history, Storage& storage, const DocRef& document) {
   recordStep(history, new DeleteStep(storage, document));
 }
 
-void noteImport(QUndoStack* history, const QString& fileName, Storage& storage, std::vector<std::string> ids) {
-  recordStep(history, new ArrivalStep(QStringLiteral("импорт «%1»").arg(fileName), storage, std::move(ids)));
+void noteImport(QUndoStack* history, const QString& fileName, Storage& storage,
+                std::vector<std::string> ids) {
+  recordStep(history,
+             new ArrivalStep(QStringLiteral("импорт «%1»").arg(fileName), storage, std::move(ids)));
 }
 
 void applyBatch(QUndoStack* history, const Libraries* libraries, const MaterialRef& material,

@@ -34,20 +34,22 @@ void setField(const Target& target, const QString& what, const std::function<voi
 void setField(const Target& target, const char* field, const std::string& chosenName,
               const std::function<void()>& edit);
 // A receipt's entry of material added or taken out, by add or remove.
-void addEntry(const Target& receipt, const std::string& materialName, const std::function<void()>& add);
+void addEntry(const Target& receipt, const std::string& materialName,
+              const std::function<void()>& add);
 void removeEntry(const Target& receipt, const std::string& materialName,
                  const std::function<void()>& remove);
 
 // Renames the document of id as one step (plainly when it is not there);
 // noteRename records a rename already made, and none when the name stayed.
 void rename(QUndoStack* history, Storage& storage, const std::string& id, const std::string& name);
-void noteRename(QUndoStack* history, Storage& storage, const std::string& id, const std::string& oldName,
-                const std::string& newName);
+void noteRename(QUndoStack* history, Storage& storage, const std::string& id,
+                const std::string& oldName, const std::string& newName);
 
 // Takes document out of its library as one step; undone, it comes back.
 void remove(QUndoStack* history, Storage& storage, const DocRef& document);
 // Documents of ids, already brought into storage from fileName, as one step.
-void noteImport(QUndoStack* history, const QString& fileName, Storage& storage, std::vector<std::string> ids);
+void noteImport(QUndoStack* history, const QString& fileName, Storage& storage,
+                std::vector<std::string> ids);
 
 // A batch apply as one step: material's change (when there is one) and the
 // new shares of receipts, all done by apply. Named after the material tried,
