@@ -10,6 +10,7 @@
 #include "platform/ModalSeam.h"
 #include "platform/QtText.h"
 #include "library/RenameDialog.h"
+#include "ShellFixture.h"
 #include "Storages.h"
 
 #include <QAbstractButton>
@@ -23,7 +24,6 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextLayout>
@@ -154,9 +154,7 @@ class TestDialogs : public QObject {
 private slots:
   void initTestCase() {
     // The user's own settings stay untouched.
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    shell::isolateSettings(settingsDir.path());
     Modal::setScripted(true);
   }
 

@@ -1,7 +1,10 @@
 #include "ShellFixture.h"
 
 #include "shell/Commands.h"
+#include "exchange/DocumentExchange.h"
 #include "exchange/ImportPreviewDialog.h"
+#include "Interaction.h"
+#include "platform/WindowServices.h"
 #include "Material.h"
 #include "ZipFixture.h"
 
@@ -151,6 +154,37 @@ private slots:
     QCOMPARE(back->id(), sandId);
     QCOMPARE(back->pricePerTonne(), 430.5);
     QCOMPARE(back->passing()[0], 4.2);
+  }
+
+  // The busy cursor of an import is the one the window was handed (the main
+  // window's), up while the file is read and while the rows come in, and
+  // always taken down again.
+  void importWaitsThroughTheHandedInteraction() {
+    struct CountedWaits : Interaction {
+      int begun = 0, ended = 0, deepest = 0;
+      void beginWait() override { deepest = std::max(deepest, ++begun - ended); }
+      void endWait() override { ++ended; }
+      void showMessage(const std::string&, const std::string&, Icon) override {}
+    } waits;
+    WindowServices services;
+    services.interaction = &waits;
+    const QString path = filePath("материалы.csv");
+    writeFile(path, russianTable);
+    answerFileDialog(path);
+    Modal::answerNext<ImportPreviewDialog>([&waits](ImportPreviewDialog& preview) {
+      // Reading is over: the preview is never shown under a busy cursor.
+      QCOMPARE(waits.begun, 1);
+      QCOMPARE(waits.ended, 1);
+      preview.accept();
+    });
+    Modal::answerNextBox(QMessageBox::Yes);
+    DocumentExchange::importMaterials(frame(), materials(), services);
+
+    QCOMPARE(Modal::pendingAnswers(), 0);
+    QCOMPARE(materials().count(), 3);
+    QCOMPARE(waits.begun, 2);
+    QCOMPARE(waits.ended, 2);
+    QCOMPARE(waits.deepest, 1);
   }
 
   // The preview names the layout it found and reads the protocol by columns;

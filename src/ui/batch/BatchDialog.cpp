@@ -3,7 +3,6 @@
 #include "Libraries.h"
 #include "platform/WindowServices.h"
 #include "batch/BatchTableModel.h"
-#include "undo/EditSteps.h"
 #include "grid/FormatValue.h"
 #include "library/LibraryMessages.h"
 #include "Material.h"

@@ -4,7 +4,7 @@
 #include "Libraries.h"
 #include "platform/WindowServices.h"
 #include "batch/BatchTableModel.h"
-#include "undo/EditSteps.h"
+#include "undo/Edit.h"
 #include "grid/FormatValue.h"
 #include "library/LibraryMessages.h"
 #include "Material.h"
@@ -30,22 +30,6 @@
 namespace {
 
 const QString Attention = QStringLiteral("Внимание!");
-
-// A document of a library that is there (a dialog under test may have none).
-void beginChangeIn(std::vector<DocumentChange>& changes, Storage* storage,
-                   const Document& document) {
-  if (storage)
-    changes.push_back(beginChange(*storage, document));
-}
-
-// The step's name in the menu: the material tried, else the receipt or how many.
-QString stepNameOf(const MaterialRef& material, const std::vector<ReceiptRef>& receipts) {
-  if (material)
-    return stepOf(QStringLiteral("что если"), material->name());
-  if (receipts.size() == 1)
-    return stepOf(QStringLiteral("переоптимизация"), receipts.front()->name());
-  return QStringLiteral("переоптимизация рецептов: %1").arg(receipts.size());
-}
 
 } // namespace
 
@@ -177,27 +161,22 @@ void BatchDialog::apply(const std::vector<std::size_t>& items) {
   for (const std::size_t i : items)
     applied.push_back(receipts_[i]);
   // The material's change and every receipt's new shares are one step.
-  std::vector<DocumentChange> changes;
-  const Libraries* libraries = services_.libraries;
-  if (material_)
-    beginChangeIn(changes, libraries ? libraries->materials() : nullptr, *material_);
-  for (const ReceiptRef& receipt : applied)
-    beginChangeIn(changes, libraries ? libraries->receipts() : nullptr, *receipt);
-  if (material_)
-    applyChange(*material_, change_);
   std::size_t recosted = 0;
-  for (const std::size_t i : items) {
-    const BatchOutcome& outcome = model_->row(i).outcome;
-    if (outcome.status == CompositionStatus::NoSolution ||
-        outcome.status == CompositionStatus::NumericFailure)
-      continue;
-    ++recosted;
-    Receipt& receipt = *receipts_[i];
-    for (int k = 0; k < receipt.entryCount(); ++k)
-      receipt.setShare(k, outcome.solved[static_cast<std::size_t>(k)] * 100);
-    receipt.recomputePrice();
-  }
-  recordChanges(services_.history, stepNameOf(material_, applied), std::move(changes));
+  Edit::applyBatch(services_.history, services_.libraries, material_, applied, [&] {
+    if (material_)
+      applyChange(*material_, change_);
+    for (const std::size_t i : items) {
+      const BatchOutcome& outcome = model_->row(i).outcome;
+      if (outcome.status == CompositionStatus::NoSolution ||
+          outcome.status == CompositionStatus::NumericFailure)
+        continue;
+      ++recosted;
+      Receipt& receipt = *receipts_[i];
+      for (int k = 0; k < receipt.entryCount(); ++k)
+        receipt.setShare(k, outcome.solved[static_cast<std::size_t>(k)] * 100);
+      receipt.recomputePrice();
+    }
+  });
   // Receipts without a composition keep their shares: "2 из 3" says so.
   const QString counted = recosted == items.size()
                               ? QString::number(recosted)

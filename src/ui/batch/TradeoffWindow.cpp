@@ -1,6 +1,7 @@
 #include "batch/TradeoffWindow.h"
 
 #include "documents/DocumentWindow.h"
+#include "undo/Edit.h"
 #include "ChangeFlags.h"
 #include "grid/FormatValue.h"
 #include "Norm.h"
@@ -173,7 +174,8 @@ bool TradeoffWindow::takeTypedTarget() {
   Grading typed{};
   std::copy(values.begin(), values.end(), typed.begin());
   if (receipt().target() != typed)
-    frame_->recordEdit(QStringLiteral("цель"), [&] { receipt().setTarget(typed); });
+    Edit::setField(frame_->editTarget(), QStringLiteral("цель"),
+                   [&] { receipt().setTarget(typed); });
   return true;
 }
 
@@ -268,7 +270,7 @@ void TradeoffWindow::writeShares(const QString& what, const std::vector<double>&
   Receipt& r = receipt();
   if (static_cast<int>(shares.size()) != r.entryCount())
     return;
-  frame_->recordEdit(what, [&] {
+  Edit::setField(frame_->editTarget(), what, [&] {
     if (factor)
       r.setFormFactor(*factor);
     for (int k = 0; k < r.entryCount(); ++k)

@@ -1,6 +1,7 @@
 #include "documents/DocumentGrid.h"
 
 #include "documents/DocumentWindow.h"
+#include "undo/Edit.h"
 #include "grid/Grid.h"
 #include "platform/MessageBox.h"
 #include "grid/TypedNumber.h"
@@ -141,7 +142,7 @@ void DocumentGrid::onGridNotify(GridNotification notification, int row, int col)
         row == editRow_ && col == editCol_ && grid_->text(row, col) == textBeforeEdit_;
     editRow_ = editCol_ = -1;
     if (!unchanged)
-      ownerWindow_->recordEdit(editName(row, col), [&] { editCell(row, col); });
+      Edit::setField(ownerWindow_->editTarget(), editName(row, col), [&] { editCell(row, col); });
     break;
   }
   case GridNotification::FocusCellChanged:
@@ -207,7 +208,7 @@ void DocumentGrid::paste(const QString& text) {
       cells.push_back({row, col, takesText(row, col) ? value : *plainNumberText(value)});
     }
   }
-  ownerWindow_->recordEdit(QStringLiteral("вставка"), [&] {
+  Edit::setField(ownerWindow_->editTarget(), QStringLiteral("вставка"), [&] {
     for (const Cell& cell : cells) {
       if (grid_->text(cell.row, cell.col) == cell.text)
         continue;

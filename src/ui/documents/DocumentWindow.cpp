@@ -153,11 +153,11 @@ bool DocumentWindow::attachDocument(Storage& storage, const std::string& id) {
 }
 
 void DocumentWindow::recordEdit(const QString& what, const std::function<void()>& edit) {
-  if (!shownDocument_ || !storage_) {
-    edit();
-    return;
-  }
-  ::recordEdit(services_->history, what, *storage_, shownDocument_, edit);
+  Edit::setField(editTarget(), what, edit);
+}
+
+Edit::Target DocumentWindow::editTarget() const {
+  return {services_->history, storage_, shownDocument_};
 }
 
 QString DocumentWindow::caption() const {

@@ -3,6 +3,7 @@
 #include "DocRef.h"
 #include "platform/DocumentKind.h"
 #include "DocumentObserver.h"
+#include "undo/Edit.h"
 #include "undo/EditSteps.h"
 
 #include <QMdiSubWindow>
@@ -55,9 +56,11 @@ public:
   GraphView* graphPane() const { return graphPane_; }
   QSplitter* splitter() const { return splitter_; }
   // Runs edit as one step of the services' history, named what and the
-  // document's name; an edit that leaves the document as it was adds none. A
-  // step is kept even when edit throws. The step outlives the window.
+  // document's name: Edit::setField on editTarget(), for a caller that has
+  // the window at hand (a test, a bench). The step outlives the window.
   void recordEdit(const QString& what, const std::function<void()>& edit);
+  // What an edit of the shown document changes, for the functions of Edit.h.
+  Edit::Target editTarget() const;
 
   // The commands of the graph, reached through the command table.
   bool hasGraph() const { return graphPane_ != nullptr; }

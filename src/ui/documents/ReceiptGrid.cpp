@@ -2,7 +2,6 @@
 
 #include "ChangeFlags.h"
 #include "documents/DocumentWindow.h"
-#include "undo/EditSteps.h"
 #include "grid/FormatValue.h"
 #include "grid/Grid.h"
 #include "grid/GridShape.h"

@@ -4,7 +4,7 @@
 #include "ChangeFlags.h"
 #include "documents/DocumentWindow.h"
 #include "library/ChoiceDialog.h"
-#include "undo/EditSteps.h"
+#include "undo/Edit.h"
 #include "grid/FormatValue.h"
 #include "grid/Grid.h"
 #include "grid/GridShape.h"
@@ -47,8 +47,8 @@ void ReceiptGrid::cellActivated(int row, int col) {
     return;
   const NormStorage* norms = services().libraries ? services().libraries->norms() : nullptr;
   const NormRef norm = norms ? norms->lookupTyped(id) : NormRef();
-  ownerWindow()->recordEdit(stepName("ГОСТ", norm ? norm->name() : std::string()),
-                           [&] { receipt().setNorm(id); });
+  Edit::setField(ownerWindow()->editTarget(), "ГОСТ", norm ? norm->name() : std::string(),
+                 [&] { receipt().setNorm(id); });
 }
 
 std::string ReceiptGrid::choose(int kind) const {
@@ -74,16 +74,15 @@ Interaction& ReceiptGrid::interaction() const {
 void ReceiptGrid::removeSelectedMaterial() {
   if (!hasSelectedEntry())
     return;
-  ownerWindow()->recordEdit(
-      stepName("удаление из рецепта", receipt().materialNameAt(selectedEntry_)),
-      [&] { receipt().removeMaterial(selectedEntry_); });
+  Edit::removeEntry(ownerWindow()->editTarget(), receipt().materialNameAt(selectedEntry_),
+                    [&] { receipt().removeMaterial(selectedEntry_); });
 }
 
 void ReceiptGrid::optimize() {
   // Every share the optimisation writes is one step: undone, the composition comes back whole.
   CompositionOutcome outcome;
-  ownerWindow()->recordEdit(QStringLiteral("оптимизация состава"),
-                           [&] { outcome = optimizeComposition(receipt(), interaction()); });
+  Edit::setField(ownerWindow()->editTarget(), QStringLiteral("оптимизация состава"),
+                 [&] { outcome = optimizeComposition(receipt(), interaction()); });
   if (outcome.status != CompositionStatus::Solved && outcome.status != CompositionStatus::Widened)
     return;
   const Receipt& r = receipt();
@@ -100,8 +99,8 @@ void ReceiptGrid::addMaterial() {
   const MaterialStorage* materials =
       services().libraries ? services().libraries->materials() : nullptr;
   const MaterialRef material = materials ? materials->lookupTyped(id) : MaterialRef();
-  ownerWindow()->recordEdit(stepName("добавление", material ? material->name() : std::string()),
-                           [&] { receipt().addMaterial(id); });
+  Edit::addEntry(ownerWindow()->editTarget(), material ? material->name() : std::string(),
+                 [&] { receipt().addMaterial(id); });
 }
 
 void ReceiptGrid::writeReport() {

@@ -1,7 +1,7 @@
 #include "exchange/DocumentExchange.h"
 
 #include "CsvExport.h"
-#include "undo/EditSteps.h"
+#include "undo/Edit.h"
 #include "exchange/ExchangeMessages.h"
 #include "exchange/ImportPreviewDialog.h"
 #include "platform/MessageBox.h"
@@ -15,6 +15,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <optional>
 
 namespace {
 
@@ -78,6 +80,23 @@ bool agreesToSkip(QWidget* parent, const ImportPreviewDialog& preview, const QSt
                  .arg(rows.materials.size())) == QMessageBox::Yes;
 }
 
+// The main window's busy cursor, handed in with the services; a window made
+// on its own (a test) shows one of its own.
+class BusyCursor {
+public:
+  BusyCursor(QWidget* parent, const WindowServices& services) : wait_(chosen(parent, services)) {}
+
+private:
+  Interaction& chosen(QWidget* parent, const WindowServices& services) {
+    if (services.interaction)
+      return *services.interaction;
+    return own_.emplace(parent);
+  }
+
+  std::optional<QtInteraction> own_; // made before wait_, which it outlives
+  WaitCursor wait_;
+};
+
 } // namespace
 
 namespace DocumentExchange {
@@ -93,8 +112,7 @@ void importMaterials(QWidget* parent, MaterialStorage& materials, const WindowSe
   TableFile file;
   ImportView view;
   try {
-    QtInteraction interaction(parent);
-    WaitCursor wait(interaction);
+    const BusyCursor wait(parent, services);
     file = readTableFile(QFile::encodeName(path).toStdString());
     view = chooseImport(file.table);
   } catch (const ExchangeError& error) {
@@ -111,13 +129,11 @@ void importMaterials(QWidget* parent, MaterialStorage& materials, const WindowSe
   if (Modal::run(preview) != QDialog::Accepted || preview.rows().materials.empty() ||
       !agreesToSkip(parent, preview, fileName))
     return;
-  QtInteraction interaction(parent);
-  WaitCursor wait(interaction);
+  const BusyCursor wait(parent, services);
   std::vector<std::string> ids = addMaterials(materials, preview.rows().materials);
   services.done(QStringLiteral("Импортировано материалов: %1").arg(ids.size()));
   // The whole import is one step of the program's history.
-  recordStep(
-      services.history, new ArrivalStep(QStringLiteral("импорт «%1»").arg(fileName), materials, std::move(ids)));
+  Edit::noteImport(services.history, fileName, materials, std::move(ids));
 }
 
 void exportCsv(QWidget* parent, const Storage& storage, DocumentKind kind,

@@ -6,7 +6,7 @@
 #include "Storages.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowServices.h"
-#include "undo/EditSteps.h"
+#include "undo/Edit.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -69,8 +69,8 @@ void addStandardNorms(QWidget* parent, NormStorage& norms, const WindowServices&
   std::vector<std::string> ids = ::addStandardNorms(norms, *read);
   services.done(addedText(ids.size()));
   if (!ids.empty())
-    recordStep(services.history,
-               new ArrivalStep(QStringLiteral("нормы из стандартов"), norms, std::move(ids)));
+    Edit::noteArrival(services.history, QStringLiteral("нормы из стандартов"), norms,
+                      std::move(ids));
 }
 
 bool haveStandardNorms(const WindowServices& services) {

@@ -1,6 +1,6 @@
 #include "library/LibraryTree.h"
 
-#include "undo/EditSteps.h"
+#include "undo/Edit.h"
 #include "platform/MessageBox.h"
 #include "library/NameOrder.h"
 #include "platform/QtText.h"
@@ -121,7 +121,7 @@ bool LibraryTree::commitLabel(QTreeWidgetItem* item, const QString& text) {
       const std::string oldName = document->name();
       // Through the library, which tells this tree, so the item moves to its place.
       storage_->rename(document->id(), *name);
-      noteRename(history_, *storage_, document->id(), oldName, document->name());
+      Edit::noteRename(history_, *storage_, document->id(), oldName, document->name());
     }
   return true;
 }

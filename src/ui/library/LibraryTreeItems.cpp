@@ -1,7 +1,6 @@
 // The library tree's items: kept in step with the storage, sorted by name and filtered.
 #include "library/LibraryTree.h"
 
-#include "undo/EditSteps.h"
 #include "platform/MessageBox.h"
 #include "library/NameOrder.h"
 #include "platform/QtText.h"

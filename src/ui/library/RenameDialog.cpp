@@ -1,7 +1,7 @@
 #include "library/RenameDialog.h"
 
 #include "platform/ButtonTexts.h"
-#include "undo/EditSteps.h"
+#include "undo/Edit.h"
 #include "platform/MessageBox.h"
 #include "platform/QtText.h"
 #include "Storage.h"
@@ -58,6 +58,6 @@ void RenameDialog::accept() {
     return;
   }
   if (document_)
-    renameDocument(history_, storage_, document_->id(), *name);
+    Edit::rename(history_, storage_, document_->id(), *name);
   QDialog::accept();
 }

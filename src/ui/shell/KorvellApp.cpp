@@ -5,7 +5,6 @@
 #include "documents/DocumentWindow.h"
 #include "shell/MainWindow.h"
 #include "batch/CompareDialog.h"
-#include "undo/EditSteps.h"
 #include "exchange/DocumentExchange.h"
 #include "exchange/StandardNormsActions.h"
 #include "library/FolderPanel.h"

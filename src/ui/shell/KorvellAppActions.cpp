@@ -7,7 +7,7 @@
 #include "documents/DocumentWindow.h"
 #include "shell/MainWindow.h"
 #include "batch/CompareDialog.h"
-#include "undo/EditSteps.h"
+#include "undo/Edit.h"
 #include "exchange/DocumentExchange.h"
 #include "exchange/StandardNormsActions.h"
 #include "library/FolderPanel.h"
@@ -130,7 +130,7 @@ void KorvellApp::deleteDocument() {
       QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
   if (answer != QMessageBox::Yes)
     return;
-  history_->push(new DeleteStep(*storage, document));
+  Edit::remove(history_, *storage, document);
 }
 
 void KorvellApp::showAbout() {

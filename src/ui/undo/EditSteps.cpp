@@ -5,7 +5,6 @@
 
 #include <QUndoStack>
 
-#include <memory>
 #include <utility>
 
 DocumentChange beginChange(Storage& storage, const Document& document) {
@@ -94,49 +93,6 @@ void ArrivalStep::redo() {
     restoreState(*document.get(), gone->state);
   }
   gone_.clear();
-}
-
-void recordStep(QUndoStack* history, QUndoCommand* step) {
-  if (history) {
-    history->push(step);
-    return;
-  }
-  std::unique_ptr<QUndoCommand> done(step);
-  done->redo();
-}
-
-void recordEdit(QUndoStack* history, const QString& what, Storage& storage, const DocRef& document,
-                const std::function<void()>& edit) {
-  std::vector<DocumentChange> changes{beginChange(storage, *document.get())};
-  const QString name = stepOf(what, document->name());
-  try {
-    edit();
-  } catch (...) {
-    recordChanges(history, name, std::move(changes));
-    throw;
-  }
-  recordChanges(history, name, std::move(changes));
-}
-
-void recordChanges(QUndoStack* history, const QString& name, std::vector<DocumentChange> changes) {
-  auto step = std::make_unique<ChangeStep>(name, std::move(changes));
-  if (!step->changesNothing())
-    recordStep(history, step.release());
-}
-
-void renameDocument(QUndoStack* history, Storage& storage, const std::string& id, const std::string& name) {
-  const DocRef document = storage.lookup(id);
-  if (!document) {
-    storage.rename(id, name);
-    return;
-  }
-  recordStep(history, new RenameStep(storage, id, document->name(), name, false));
-}
-
-void noteRename(QUndoStack* history, Storage& storage, const std::string& id, const std::string& oldName,
-                const std::string& newName) {
-  if (oldName != newName)
-    recordStep(history, new RenameStep(storage, id, oldName, newName, true));
 }
 
 QString stepName(const char* what, const std::string& documentName) {

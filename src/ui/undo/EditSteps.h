@@ -5,7 +5,6 @@
 
 #include <QUndoCommand>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,10 +12,11 @@ class QUndoStack;
 class Storage;
 
 // The steps of the program's one history behind Undo and Redo (KorvellApp::
-// history), kept in the order things were done, whichever window, panel or
-// dialog did them; each names the document it changed. A step undone or
-// redone never takes back what a later step did: a later step is undone
-// before it, and a change step moves only the fields its own command set.
+// history), made through the front door of Edit.h and kept in the order
+// things were done, whichever window, panel or dialog did them; each names
+// the document it changed. A step undone or redone never takes back what a
+// later step did: a later step is undone before it, and a change step moves
+// only the fields its own command set.
 
 // The open window of a document, told when a step has set the document back
 // or forth, so it rewrites what the document keeps without announcing it.
@@ -118,24 +118,6 @@ private:
   std::vector<Gone> gone_; // what the last undo took out, for the redo
   bool done_ = true;
 };
-
-// Adds step to history. Without a history (a window made on its own) the
-// step is done and dropped.
-void recordStep(QUndoStack* history, QUndoCommand* step);
-// Runs edit on document as one step, named "what — the document's name"; an
-// edit that leaves the document as it was adds none. A step is kept even when
-// edit throws.
-void recordEdit(QUndoStack* history, const QString& what, Storage& storage, const DocRef& document,
-                const std::function<void()>& edit);
-// The changes begun before a command and done by it as one step; none when
-// the command changed nothing.
-void recordChanges(QUndoStack* history, const QString& name, std::vector<DocumentChange> changes);
-
-// Renames the document of id as one step of the program's history (plainly
-// without a program); noteRename records a rename already made.
-void renameDocument(QUndoStack* history, Storage& storage, const std::string& id, const std::string& name);
-void noteRename(QUndoStack* history, Storage& storage, const std::string& id, const std::string& oldName,
-                const std::string& newName);
 
 // The name of a step about a document, in the words of the menu item:
 // stepName gives "добавление «Песок»" (the other document a step is about),
