@@ -174,13 +174,13 @@ void benchFilter(KorvellApp& application, int runs) {
       all.push_back(ms);
     }
   std::printf("Filter of %d names, %d runs of %zu keystrokes (ms per keystroke):\n",
-              tree->topLevelItemCount(), runs, sequence.size());
+              tree->shownCount(), runs, sequence.size());
   std::printf("  %8s %8s %8s  %s\n", "shown", "median", "worst", "field after the key");
   // The shown counts come from one more pass, untimed.
   for (std::size_t k = 0; k < sequence.size(); ++k) {
     sequence[k].press(field);
     QCoreApplication::processEvents();
-    std::printf("  %8d %8.2f %8.2f  %s\n", tree->topLevelItemCount(), median(times[k]),
+    std::printf("  %8d %8.2f %8.2f  %s\n", tree->shownCount(), median(times[k]),
                 *std::max_element(times[k].begin(), times[k].end()), sequence[k].label);
   }
   std::printf("  all keystrokes: median %.2f ms, worst %.2f ms (limit 30 ms)\n", median(all),
