@@ -128,6 +128,9 @@ LibraryModel::Entry LibraryModel::makeEntry(const Document* document) {
   const auto start = static_cast<std::uint32_t>(folded_.size());
   for (unsigned char c : name)
     folded_.push_back(static_cast<char>(f.byte[c]));
+  // A zero byte ends each name, so no match of a filter runs into the next.
+  folded_.push_back('\0');
+  foldedInOrder_ = false; // appended, while its entry may go anywhere
   return {document, start, static_cast<std::uint32_t>(name.size())};
 }
 
@@ -168,17 +171,43 @@ void LibraryModel::refilter(bool narrowing) {
     shown_.shrink_to_fit();
     return;
   }
-  std::vector<std::uint32_t> shown;
+  std::vector<std::uint32_t> shown = matches();
   if (narrowing) {
-    for (std::uint32_t entry : shown_)
-      if (passes(entries_[entry]))
-        shown.push_back(entry);
-  } else {
-    for (std::size_t entry = 0; entry < entries_.size(); ++entry)
-      if (passes(entries_[entry]))
-        shown.push_back(static_cast<std::uint32_t>(entry));
+    // Only those shown before can stay: a renamed one shown only because it
+    // was renamed goes once the filter narrows.
+    std::vector<std::uint32_t> kept;
+    std::set_intersection(shown.begin(), shown.end(), shown_.begin(), shown_.end(),
+                          std::back_inserter(kept));
+    shown = std::move(kept);
   }
   shown_ = std::move(shown);
+}
+
+std::vector<std::uint32_t> LibraryModel::matches() {
+  std::vector<std::uint32_t> found;
+  if (unmatchable_ || entries_.empty())
+    return found;
+  if (foldedFilter_.find('\0') != std::string::npos) {
+    for (std::size_t entry = 0; entry < entries_.size(); ++entry)
+      if (passes(entries_[entry]))
+        found.push_back(static_cast<std::uint32_t>(entry));
+    return found;
+  }
+  // One search through the whole buffer, laid out in the list's order with
+  // no gaps, runs at the speed of memchr; the entry of each match lies at or
+  // after the previous one's, so a walk forward names them all in O(N).
+  if (!foldedInOrder_ || foldedGarbage_ > 0)
+    rewriteFolded();
+  const std::string_view all(folded_);
+  std::size_t entry = 0;
+  for (std::size_t at; (at = all.find(foldedFilter_, entries_[entry].folded)) != std::string_view::npos;) {
+    while (entry + 1 < entries_.size() && entries_[entry + 1].folded <= at)
+      ++entry;
+    found.push_back(static_cast<std::uint32_t>(entry));
+    if (++entry == entries_.size())
+      break;
+  }
+  return found;
 }
 
 template <class Change>
@@ -211,6 +240,7 @@ void LibraryModel::fill(const Storage* storage) {
       entries_.push_back(makeEntry(ref.get()));
     sortEntries();
   }
+  rewriteFolded();
   refilter(false);
   endResetModel();
 }
@@ -271,7 +301,7 @@ void LibraryModel::removed(const DocRef& ref) {
   const int row = rowOf(ref.get());
   if (row >= 0)
     beginRemoveRows(QModelIndex(), row, row);
-  foldedGarbage_ += entries_[entry].length;
+  foldedGarbage_ += entries_[entry].length + 1;
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(entry));
   if (filtered_) {
     auto at = std::lower_bound(shown_.begin(), shown_.end(), entry);
@@ -295,7 +325,7 @@ void LibraryModel::nameChanged(const DocRef& ref) {
   // typed under a filter should not make the name vanish under the cursor.
   changeLayout([&] {
     const bool wasShown = rowOf(ref.get()) >= 0;
-    foldedGarbage_ += entries_[entry].length;
+    foldedGarbage_ += entries_[entry].length + 1;
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(entry));
     const std::size_t place = placeOf(ref.get());
     entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(place), makeEntry(ref.get()));
@@ -367,6 +397,7 @@ void LibraryModel::insertedAll(const std::vector<DocRef>& refs) {
     for (; next < added.size(); ++next)
       add(added[next].second, passes(added[next].second));
     entries_ = std::move(merged);
+    rewriteFolded();
     setShown(shown);
   });
 }
@@ -385,7 +416,7 @@ void LibraryModel::removedAll(const std::vector<DocRef>& refs) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
       if (gone.contains(entries_[i].document)) {
-        foldedGarbage_ += entries_[i].length;
+        foldedGarbage_ += entries_[i].length + 1;
         continue;
       }
       entries_[kept++] = entries_[i];
@@ -400,15 +431,20 @@ void LibraryModel::removedAll(const std::vector<DocRef>& refs) {
 void LibraryModel::compactFolded() {
   // Renames and removals leave their old folded names behind; once those are
   // half the buffer, it is rewritten from the names still listed.
-  if (foldedGarbage_ < 4096 || foldedGarbage_ * 2 < folded_.size())
-    return;
+  if (foldedGarbage_ >= 4096 && foldedGarbage_ * 2 >= folded_.size())
+    rewriteFolded();
+}
+
+void LibraryModel::rewriteFolded() {
   std::string compact;
   compact.reserve(folded_.size() - foldedGarbage_);
   for (Entry& e : entries_) {
     const std::string_view name = foldedName(e);
     e.folded = static_cast<std::uint32_t>(compact.size());
     compact.append(name);
+    compact.push_back('\0');
   }
   folded_ = std::move(compact);
   foldedGarbage_ = 0;
+  foldedInOrder_ = true;
 }

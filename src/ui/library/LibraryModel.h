@@ -75,7 +75,11 @@ private:
   // on their documents.
   template <class Change>
   void changeLayout(Change change);
+  // The entries whose folded names hold the filter, ascending.
+  std::vector<std::uint32_t> matches();
   void compactFolded();
+  // Lays the folded names out anew in the list's order, each ended by a zero byte.
+  void rewriteFolded();
   // Whether each entry is shown, and back: a batch keeps the shown ones shown.
   std::vector<char> shownFlags() const;
   void setShown(const std::vector<char>& flags);
@@ -89,4 +93,5 @@ private:
   std::vector<std::uint32_t> shown_; // the entries shown, ascending, while filtered_
   std::string folded_;               // every folded name, end to end
   std::size_t foldedGarbage_ = 0;    // bytes of names renamed or removed since
+  bool foldedInOrder_ = true;        // folded_ holds the names in entries_' order
 };
