@@ -11,7 +11,8 @@
 // 3. The library list model (LibraryModel) under a real list view, with
 //    20,000, 100,000 and 400,000 material names: the same keystrokes of the
 //    filter, then an import of 20,000 and 200,000 names and its undo (one
-//    batch each way), as the storage announces them.
+//    batch each way, and the 20,000 also one document at a time), as the
+//    storage announces them.
 //
 //   ui_bench --model [runs]   runs part 3 only
 #include "shell/KorvellApp.h"
@@ -336,6 +337,15 @@ void benchModel(int runs) {
     std::printf("Import of %d names into 100,000, as one batch: %.1f ms; its undo: %.1f ms "
                 "(%d rows after)\n",
                 imported, importMs, undoMs, model.rowCount());
+    if (imported == 20000) {
+      // The same undo as today's history does it: one document at a time.
+      const std::vector<std::string> again = storage.createAll(names);
+      start = std::chrono::steady_clock::now();
+      for (const std::string& id : again)
+        storage.remove(id);
+      QCoreApplication::processEvents();
+      std::printf("  its undo one document at a time: %.1f ms\n", elapsedMs(start));
+    }
     storage.setObserver(nullptr);
   }
 }
