@@ -91,7 +91,7 @@ int runChild(int argc, char** argv, const char* folder, int reportFd) {
   QObject::connect(&application, &KorvellApp::librariesLoaded, [&] {
     // The trees must really hold the documents, or the figure means nothing.
     const int items =
-        application.mainWindow()->folderPanel()->tree(KindMaterial)->topLevelItemCount();
+        application.mainWindow()->folderPanel()->tree(KindMaterial)->shownCount();
     char line[32];
     const int n = std::snprintf(line, sizeof line, "%d\n", items);
     [[maybe_unused]] const ssize_t written = ::write(reportFd, line, static_cast<size_t>(n));

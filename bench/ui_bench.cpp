@@ -8,6 +8,13 @@
 // 2. The optimisation of a receipt of 25 materials no other of the 20,000
 //    receipts uses, in its window: the write-back of its 25 shares against the
 //    undo of the step that the optimisation recorded.
+// 3. The library list model (LibraryModel) under a real list view, with
+//    20,000, 100,000 and 400,000 material names: the same keystrokes of the
+//    filter, then an import of 20,000 and 200,000 names and its undo (one
+//    batch each way, and the 20,000 also one document at a time), as the
+//    storage announces them.
+//
+//   ui_bench --model [runs]   runs part 3 only
 #include "shell/KorvellApp.h"
 #include "documents/DocumentWindow.h"
 #include "shell/MainWindow.h"
@@ -18,11 +25,13 @@
 #include "platform/ModalSeam.h"
 #include "OptimizeComposition.h"
 #include "Storages.h"
+#include "library/LibraryModel.h"
 #include "library/LibraryTree.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QTreeView>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -166,13 +175,13 @@ void benchFilter(KorvellApp& application, int runs) {
       all.push_back(ms);
     }
   std::printf("Filter of %d names, %d runs of %zu keystrokes (ms per keystroke):\n",
-              tree->topLevelItemCount(), runs, sequence.size());
+              tree->shownCount(), runs, sequence.size());
   std::printf("  %8s %8s %8s  %s\n", "shown", "median", "worst", "field after the key");
   // The shown counts come from one more pass, untimed.
   for (std::size_t k = 0; k < sequence.size(); ++k) {
     sequence[k].press(field);
     QCoreApplication::processEvents();
-    std::printf("  %8d %8.2f %8.2f  %s\n", tree->topLevelItemCount(), median(times[k]),
+    std::printf("  %8d %8.2f %8.2f  %s\n", tree->shownCount(), median(times[k]),
                 *std::max_element(times[k].begin(), times[k].end()), sequence[k].label);
   }
   std::printf("  all keystrokes: median %.2f ms, worst %.2f ms (limit 30 ms)\n", median(all),
@@ -247,13 +256,114 @@ void benchUndo(KorvellApp& application, const std::string& targetId, int runs) {
               commandUndo, worst(commandUndos), commandUndo / writeBack);
 }
 
+// Times each keystroke of typed on the model under view, drawn after each
+// key, and prints its median and worst over the runs.
+void benchModelFilter(LibraryModel& model, QTreeView& view, int runs) {
+  const QStringList typed = {"и", "из", "изв", "изве", "изв", "из", "и", "", "П", "ПЕ", "ПЕС",
+                             "ПЕСО", "", "5", "5-", "5-2", "", "q", ""};
+  std::vector<std::vector<double>> times(static_cast<std::size_t>(typed.size()));
+  std::vector<double> all;
+  for (int run = 0; run < runs; ++run)
+    for (qsizetype k = 0; k < typed.size(); ++k) {
+      const auto start = std::chrono::steady_clock::now();
+      model.setFilter(typed[k]);
+      view.viewport()->repaint();
+      QCoreApplication::processEvents();
+      const double ms = elapsedMs(start);
+      times[static_cast<std::size_t>(k)].push_back(ms);
+      all.push_back(ms);
+    }
+  std::printf("  %8s %8s %8s  %s\n", "shown", "median", "worst", "filter");
+  for (qsizetype k = 0; k < typed.size(); ++k) {
+    model.setFilter(typed[k]);
+    const auto& t = times[static_cast<std::size_t>(k)];
+    std::printf("  %8d %8.2f %8.2f  '%s'\n", model.rowCount(), median(t),
+                *std::max_element(t.begin(), t.end()), typed[k].toUtf8().constData());
+  }
+  std::printf("  all keystrokes: median %.2f ms, worst %.2f ms (goal: 10 ms median, 30 ms worst)\n",
+              median(all), *std::max_element(all.begin(), all.end()));
+}
+
+void benchModel(int runs) {
+  for (const int count : {20000, 100000, 400000}) {
+    MaterialStorage storage;
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+      names.push_back(materialName(i));
+    storage.createAll(names);
+    LibraryModel model(QIcon{});
+    QTreeView view;
+    view.setHeaderHidden(true);
+    view.setRootIsDecorated(false);
+    view.setUniformRowHeights(true);
+    view.setModel(&model);
+    view.resize(300, 900);
+    view.show();
+    const auto filled = std::chrono::steady_clock::now();
+    model.fill(&storage);
+    QCoreApplication::processEvents();
+    std::printf("Library model of %d names: filled and drawn in %.1f ms; filter, %d runs (ms per key):\n",
+                count, elapsedMs(filled), runs);
+    storage.setObserver(&model);
+    view.setCurrentIndex(model.index(count / 2, 0));
+    benchModelFilter(model, view, runs);
+    storage.setObserver(nullptr);
+  }
+  for (const int imported : {20000, 200000}) {
+    MaterialStorage storage;
+    std::vector<std::string> names;
+    for (int i = 0; i < 100000; ++i)
+      names.push_back(materialName(i));
+    storage.createAll(names);
+    LibraryModel model(QIcon{});
+    QTreeView view;
+    view.setModel(&model);
+    view.show();
+    model.fill(&storage);
+    storage.setObserver(&model);
+    view.setCurrentIndex(model.index(10, 0));
+    names.clear();
+    for (int i = 0; i < imported; ++i)
+      names.push_back(cp1251("Ввезённый материал ") + std::to_string(i));
+    auto start = std::chrono::steady_clock::now();
+    const std::vector<std::string> ids = storage.createAll(names);
+    QCoreApplication::processEvents();
+    const double importMs = elapsedMs(start);
+    start = std::chrono::steady_clock::now();
+    storage.removeAll(ids);
+    QCoreApplication::processEvents();
+    const double undoMs = elapsedMs(start);
+    std::printf("Import of %d names into 100,000, as one batch: %.1f ms; its undo: %.1f ms "
+                "(%d rows after)\n",
+                imported, importMs, undoMs, model.rowCount());
+    if (imported == 20000) {
+      // The same undo as today's history does it: one document at a time.
+      const std::vector<std::string> again = storage.createAll(names);
+      start = std::chrono::steady_clock::now();
+      for (const std::string& id : again)
+        storage.remove(id);
+      QCoreApplication::processEvents();
+      std::printf("  its undo one document at a time: %.1f ms\n", elapsedMs(start));
+    }
+    storage.setObserver(nullptr);
+  }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const bool modelOnly = argc > 1 && std::string(argv[1]) == "--model";
+  const int runArg = modelOnly ? 2 : 1;
+  const int runs = argc > runArg ? std::max(1, std::atoi(argv[runArg])) : 5;
   QApplication qtApplication(argc, argv);
+  if (modelOnly) {
+    benchModel(runs);
+    std::fflush(stdout);
+    std::_Exit(0);
+  }
   QTemporaryDir settings;
   QStandardPaths::setTestModeEnabled(true);
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
@@ -274,6 +384,7 @@ int main(int argc, char** argv) {
   benchFilter(application, runs);
   // A step takes a fraction of a millisecond: many of them make a steady median.
   benchUndo(application, targetId, 40 * runs);
+  benchModel(runs);
   std::fflush(stdout);
   // Only the figures matter: leave without the exit's save of 40,000 documents.
   std::_Exit(0);

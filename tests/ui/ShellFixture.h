@@ -101,8 +101,8 @@ inline void showNextBox(QMessageBox::StandardButton press, std::function<void(QM
 
 inline QStringList itemTexts(const LibraryTree* tree) {
   QStringList texts;
-  for (int i = 0; i < tree->topLevelItemCount(); ++i)
-    texts << tree->topLevelItem(i)->text(0);
+  for (int i = 0; i < tree->shownCount(); ++i)
+    texts << tree->model()->index(i, 0).data().toString();
   return texts;
 }
 

@@ -136,7 +136,7 @@ private slots:
     LibraryTree* tree = app->mainWindow()->folderPanel()->tree(KindReceipt);
     app->mainWindow()->folderPanel()->showTree(tree);
     tree->setFocus();
-    tree->setCurrentItem(tree->itemById(selected->id()));
+    tree->setCurrentIndex(tree->indexById(selected->id()));
     QVERIFY(waitFor([&] { return app->selectedId() == selected->id(); }));
     Modal::answerNext<ReceiptChooser>([&](ReceiptChooser& chooser) {
       QCOMPARE(chooser.chosen().size(), std::size_t{1});

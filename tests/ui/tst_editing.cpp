@@ -61,7 +61,7 @@ private:
     LibraryTree* tree = frame()->folderPanel()->tree(kind);
     frame()->folderPanel()->showTree(tree);
     tree->setFocus();
-    tree->setCurrentItem(tree->itemById(id));
+    tree->setCurrentIndex(tree->indexById(id));
   }
 
 private slots:
@@ -392,9 +392,8 @@ private slots:
     for (const QChar c : QStringLiteral("щеб"))
       QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
     QStringList shown;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-      if (!tree->topLevelItem(i)->isHidden())
-        shown << tree->topLevelItem(i)->text(0);
+    for (int i = 0; i < tree->shownCount(); ++i)
+      shown << tree->model()->index(i, 0).data().toString();
     QCOMPARE(shown, QStringList({"Щебень гранитный", "ЩЕБЕНЬ известняковый"}));
     QTest::keyClick(field, Qt::Key_Down);
     QCOMPARE(program.app->selectedKind(), KindMaterial);
@@ -406,8 +405,7 @@ private slots:
     QCOMPARE(frame()->activeDocumentWindow()->caption(), QStringLiteral("ЩЕБЕНЬ известняковый"));
     QTest::keyClick(field, Qt::Key_Escape);
     QCOMPARE(field->text(), QString());
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-      QVERIFY(!tree->topLevelItem(i)->isHidden());
+    QCOMPARE(tree->shownCount(), static_cast<int>(materials().count()));
   }
 
   // The first column is widened by dragging its right edge, as the others are.

@@ -34,17 +34,17 @@ private:
                             const QString& name) {
     LibraryTree* tree = panel->tree(kind);
     panel->showTree(tree);
-    QTreeWidgetItem* item = tree->itemById(id);
-    if (!item)
+    const QPersistentModelIndex item = tree->indexById(id);
+    if (!item.isValid())
       return false;
-    tree->editItem(item);
+    tree->edit(item);
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     if (!editor)
       return false;
     editor->selectAll();
     editor->insert(name);
     QTest::keyClick(editor, Qt::Key_Return);
-    return waitFor([&] { return item->text(0) == name; });
+    return waitFor([&] { return item.data().toString() == name; });
   }
 
   // Types one text into each of the cells, left to right along the row.

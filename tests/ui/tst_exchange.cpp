@@ -52,7 +52,7 @@ private:
     LibraryTree* tree = frame()->folderPanel()->tree(KindMaterial);
     frame()->folderPanel()->showTree(tree);
     tree->setFocus();
-    tree->setCurrentItem(tree->itemById(id));
+    tree->setCurrentIndex(tree->indexById(id));
     return waitFor([&] { return app->hasSelection() && app->selectedId() == id; });
   }
   const Material* materialNamed(const char* utf8) const {
@@ -146,7 +146,7 @@ private slots:
     frame()->runCommand(IdUndo);
     QCOMPARE(materials().count(), 1);
     QVERIFY(!materialNamed("Песок речной") && !materialNamed("=Щебень"));
-    QCOMPARE(frame()->folderPanel()->tree(KindMaterial)->topLevelItemCount(), 1);
+    QCOMPARE(frame()->folderPanel()->tree(KindMaterial)->shownCount(), 1);
     frame()->runCommand(IdRedo);
     QCOMPARE(materials().count(), 3);
     const Material* back = materialNamed("Песок речной");

@@ -35,8 +35,9 @@ private:
 
   MainWindow* frame() const { return app->mainWindow(); }
   LibraryTree* tree(DocumentKind kind) const { return frame()->folderPanel()->tree(kind); }
-  QTreeWidgetItem* item(DocumentKind kind, const std::string& id) const {
-    return tree(kind)->itemById(id);
+  // The row shown for a document, as a handle that follows it when it moves.
+  QPersistentModelIndex item(DocumentKind kind, const std::string& id) const {
+    return tree(kind)->indexById(id);
   }
   // A click on the item of a document, on its tab: the way a user selects it.
   void click(DocumentKind kind, const std::string& id) {
@@ -44,12 +45,12 @@ private:
     frame()->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(frame()));
     frame()->folderPanel()->showTree(tree(kind));
-    QTreeWidgetItem* it = item(kind, id);
-    QVERIFY(it);
+    QPersistentModelIndex it = item(kind, id);
+    QVERIFY(it.isValid());
     tree(kind)->clearSelection();
     QTest::mouseClick(tree(kind)->viewport(), Qt::LeftButton, {},
-                      tree(kind)->visualItemRect(it).center());
-    QVERIFY(it->isSelected());
+                      tree(kind)->visualRect(it).center());
+    QVERIFY(tree(kind)->selectionModel()->isSelected(it));
   }
   bool documentCommandsEnabled() const {
     return frame()->action(IdRenameDocument)->isEnabled() &&
@@ -112,19 +113,19 @@ private slots:
     QFETCH(int, command);
     QFETCH(int, kind);
     const auto k = static_cast<DocumentKind>(kind);
-    const int before = tree(k)->topLevelItemCount();
+    const int before = tree(k)->shownCount();
     frame()->action(static_cast<CommandId>(command))->trigger();
-    QCOMPARE(tree(k)->topLevelItemCount(), before + 1);
+    QCOMPARE(tree(k)->shownCount(), before + 1);
     DocumentWindow* child = frame()->activeDocumentWindow();
     QVERIFY(child);
     QCOMPARE(child->kind(), k);
     const DocRef document = child->shownDocument();
     QVERIFY(document);
     QCOMPARE(document->openFrame(), static_cast<OpenFrame*>(child));
-    QTreeWidgetItem* created = item(k, document->id());
-    QVERIFY(created);
-    QCOMPARE(created->text(0), QString::fromUtf8(utf8FromCp1251(document->name())));
-    QCOMPARE(child->windowTitle(), created->text(0));
+    QPersistentModelIndex created = item(k, document->id());
+    QVERIFY(created.isValid());
+    QCOMPARE(created.data().toString(), QString::fromUtf8(utf8FromCp1251(document->name())));
+    QCOMPARE(child->windowTitle(), created.data().toString());
     // Numbers in names sort by their value: ГОСТ 9128 before ГОСТ 31015.
     QCollator collator{QLocale(QLocale::Russian)};
     collator.setNumericMode(true);
@@ -160,7 +161,7 @@ private slots:
     QVERIFY(waitFor([this] { return frame()->documentWindows().isEmpty(); }));
 
     // Switching tabs selects the new tree's item at once.
-    tree(KindNorm)->setCurrentItem(item(KindNorm, otherNorm));
+    tree(KindNorm)->setCurrentIndex(item(KindNorm, otherNorm));
     QCOMPARE(app->selectedKind(), KindNone);
     frame()->folderPanel()->tabs()->setCurrentIndex(2);
     QVERIFY(tree(KindNorm)->hasFocus());
@@ -175,7 +176,7 @@ private slots:
 
   void aSecondOpenOnlyActivatesTheWindow() {
     frame()->folderPanel()->showTree(tree(KindMaterial));
-    const QRect at = tree(KindMaterial)->visualItemRect(item(KindMaterial, sand));
+    const QRect at = tree(KindMaterial)->visualRect(item(KindMaterial, sand));
     QTest::mouseClick(tree(KindMaterial)->viewport(), Qt::LeftButton, {}, at.center());
     QTest::mouseDClick(tree(KindMaterial)->viewport(), Qt::LeftButton, {}, at.center());
     QCOMPARE(frame()->documentWindows().size(), 1);
@@ -222,7 +223,7 @@ private slots:
     QFETCH(QString, gesture);
     QFETCH(bool, renames);
     LibraryTree* materials = tree(KindMaterial);
-    const QPoint at = materials->visualItemRect(item(KindMaterial, sand)).center();
+    const QPoint at = materials->visualRect(item(KindMaterial, sand)).center();
     click(KindMaterial, sand);
     if (gesture == "slow second click") {
       QTest::mouseClick(materials->viewport(), Qt::LeftButton, {}, at);
@@ -237,7 +238,7 @@ private slots:
       QCOMPARE(frame()->activeDocumentWindow()->shownDocument()->id(), sand);
     } else if (gesture == "focusing click") {
       app->openDocument(KindReceipt, receipt);
-      QVERIFY(!materials->hasFocus() && item(KindMaterial, sand)->isSelected());
+      QVERIFY(!materials->hasFocus() && tree(KindMaterial)->selectionModel()->isSelected(item(KindMaterial, sand)));
       QTest::mouseClick(materials->viewport(), Qt::LeftButton, {}, at);
     } else {
       QTest::mouseClick(materials->viewport(), Qt::RightButton, {}, at);
@@ -324,12 +325,12 @@ private slots:
       QToolTip::hideText();
       if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
         return QStringLiteral("(the last tooltip stays)");
-      const QPoint at = materials->visualItemRect(item(KindMaterial, of)).center();
+      const QPoint at = materials->visualRect(item(KindMaterial, of)).center();
       QHelpEvent help(QEvent::ToolTip, at, materials->viewport()->mapToGlobal(at));
       QCoreApplication::sendEvent(materials->viewport(), &help);
       return QToolTip::isVisible() ? QToolTip::text() : QString();
     };
-    QVERIFY(materials->visualItemRect(item(KindMaterial, id)).width() <
+    QVERIFY(materials->visualRect(item(KindMaterial, id)).width() <
             materials->fontMetrics().horizontalAdvance(QString::fromUtf8(longName)));
     QCOMPARE(tooltipOf(id), QString::fromUtf8(longName));
     QCOMPARE(tooltipOf(sand), QString());
@@ -346,9 +347,9 @@ private slots:
     DocumentWindow* child = frame()->activeDocumentWindow();
     LibraryTree* materials = tree(KindMaterial);
     frame()->folderPanel()->showTree(materials);
-    QTreeWidgetItem* it = item(KindMaterial, sand);
-    materials->setCurrentItem(it);
-    materials->editItem(it);
+    QPersistentModelIndex it = item(KindMaterial, sand);
+    materials->setCurrentIndex(it);
+    materials->edit(it);
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     QVERIFY(editor);
 
@@ -357,13 +358,13 @@ private slots:
     QTest::keyClick(editor, Qt::Key_Return);
 
     // The editor hands its text over on the next turn of the event loop.
-    QTRY_COMPARE(it->text(0), QStringLiteral("Ячейка"));
+    QTRY_COMPARE(it.data().toString(), QStringLiteral("Ячейка"));
     QCOMPARE(app->storage(KindMaterial)->lookup(sand)->name(), cp1251("Ячейка"));
     QCOMPARE(child->windowTitle(), QStringLiteral("Ячейка"));
     // It sorts last now and moves there once the edit is over, still the one selected.
-    QTRY_COMPARE(materials->indexOfTopLevelItem(it), materials->topLevelItemCount() - 1);
-    QCOMPARE(materials->currentItem(), it);
-    QVERIFY(it->isSelected());
+    QTRY_COMPARE(it.row(), materials->shownCount() - 1);
+    QCOMPARE(materials->currentIndex(), QModelIndex(it));
+    QVERIFY(tree(KindMaterial)->selectionModel()->isSelected(it));
     QCOMPARE(itemTexts(materials), QStringList({"Известняк", "Песок", "Щебень", "Ячейка"}));
     // The other document of the old name is untouched.
     QCOMPARE(itemTexts(materials).count(QStringLiteral("Песок")), 1);
@@ -379,11 +380,11 @@ private slots:
     QFETCH(QString, name);
     app->openDocument(KindMaterial, gravel);
     DocumentWindow* child = frame()->activeDocumentWindow();
-    QTreeWidgetItem* it = item(KindMaterial, gravel);
+    QPersistentModelIndex it = item(KindMaterial, gravel);
     QVERIFY(!tree(KindMaterial)->commitLabel(it, name));
     QCOMPARE(Modal::shown().size(), 1);
     QCOMPARE(Modal::shown().first().caption, QStringLiteral("Внимание!"));
-    QCOMPARE(it->text(0), QStringLiteral("Щебень"));
+    QCOMPARE(it.data().toString(), QStringLiteral("Щебень"));
     QCOMPARE(app->storage(KindMaterial)->lookup(gravel)->name(), cp1251("Щебень"));
     QCOMPARE(child->windowTitle(), QStringLiteral("Щебень"));
   }
@@ -398,7 +399,7 @@ private slots:
       dialog.okButton()->click();
     });
     frame()->action(IdRenameDocument)->trigger();
-    QCOMPARE(item(KindNorm, norm)->text(0), QStringLiteral("ГОСТ 9128-2013"));
+    QCOMPARE(item(KindNorm, norm).data().toString(), QStringLiteral("ГОСТ 9128-2013"));
     QCOMPARE(child->windowTitle(), QStringLiteral("ГОСТ 9128-2013"));
     QCOMPARE(app->storage(KindNorm)->lookup(norm)->name(), cp1251("ГОСТ 9128-2013"));
 
@@ -491,7 +492,7 @@ private slots:
       QCOMPARE(refused.icon, QMessageBox::Critical);
       QCOMPARE(refused.buttons, MessageBox::Buttons(QMessageBox::Ok));
       QVERIFY(app->storage(c.kind)->lookup(c.id));
-      QVERIFY(item(c.kind, c.id));
+      QVERIFY(item(c.kind, c.id).isValid());
 
       const ReceiptRef mix(app->storage(KindReceipt)->lookup(receipt));
       c.release(*mix);
@@ -504,19 +505,19 @@ private slots:
       frame()->action(IdDeleteDocument)->trigger();
       QCOMPARE(Modal::shown().last().text, c.question);
       QCOMPARE(Modal::shown().last().icon, QMessageBox::Warning);
-      QVERIFY(item(c.kind, c.id));
+      QVERIFY(item(c.kind, c.id).isValid());
       QVERIFY(frame()->documentWindows().contains(child));
 
       // "Yes": the window goes first, then the item, then the document.
       bool itemWhenWindowWent = false;
       connect(child, &QObject::destroyed, this,
-              [&, c] { itemWhenWindowWent = item(c.kind, c.id) != nullptr; });
+              [&, c] { itemWhenWindowWent = item(c.kind, c.id).isValid(); });
       click(c.kind, c.id);
       Modal::answerNextBox(QMessageBox::Yes);
       frame()->action(IdDeleteDocument)->trigger();
       QVERIFY(itemWhenWindowWent);
       QVERIFY(!frame()->documentWindows().contains(child));
-      QVERIFY(!item(c.kind, c.id));
+      QVERIFY(!item(c.kind, c.id).isValid());
       QVERIFY(!app->storage(c.kind)->lookup(c.id));
     }
   }
@@ -556,13 +557,13 @@ private slots:
   void aRenamedItemMovesToItsSortedPlace() {
     LibraryTree* materials = tree(KindMaterial);
     QCOMPARE(itemTexts(materials), QStringList({"Известняк", "Песок", "Песок", "Щебень"}));
-    materials->setCurrentItem(item(KindMaterial, sand));
+    materials->setCurrentIndex(item(KindMaterial, sand));
     QSignalSpy moved(materials, &LibraryTree::selectionMoved);
     app->storage(KindMaterial)->rename(sand, cp1251("Ячейка"));
-    QCOMPARE(item(KindMaterial, sand)->text(0), QStringLiteral("Ячейка"));
+    QCOMPARE(item(KindMaterial, sand).data().toString(), QStringLiteral("Ячейка"));
     QCOMPARE(itemTexts(materials), QStringList({"Известняк", "Песок", "Щебень", "Ячейка"}));
-    QCOMPARE(materials->currentItem(), item(KindMaterial, sand));
-    QVERIFY(item(KindMaterial, sand)->isSelected());
+    QCOMPARE(materials->currentIndex(), QModelIndex(item(KindMaterial, sand)));
+    QVERIFY(tree(KindMaterial)->selectionModel()->isSelected(item(KindMaterial, sand)));
     QCOMPARE(moved.count(), 0);
     app->storage(KindMaterial)->rename(sand, cp1251("Гравий"));
     for (const char* name : {"Яшма", "Базальт", "Мел"})
@@ -580,7 +581,7 @@ private slots:
     field->setText(QStringLiteral("песок"));
     QVERIFY(!materials->nothingFound()->isVisible());
     field->setText(QStringLiteral("песокх"));
-    QCOMPARE(materials->topLevelItemCount(), 0);
+    QCOMPARE(materials->shownCount(), 0);
     QVERIFY(materials->nothingFound()->isVisible());
     QCOMPARE(materials->nothingFound()->text(), QStringLiteral("Ничего не найдено"));
     QVERIFY(!materials->nothingFound()->isEnabled()); // grey
@@ -590,11 +591,11 @@ private slots:
     QVERIFY(materials->nothingFound()->isVisible());
     field->clear();
     QVERIFY(!materials->nothingFound()->isVisible());
-    QCOMPARE(materials->topLevelItemCount(), 4);
+    QCOMPARE(materials->shownCount(), 4);
   }
 
-  // Filtered out of the tree, items still follow their library: found by id,
-  // renamed, removed; a new name takes its sorted place among those shown; a
+  // Filtered out of the tree, names still follow their library: renamed,
+  // removed; a new name takes its sorted place among those shown; a
   // selection that stays shown stays selected; cleared, all come back in order.
   void filteredOutItemsFollowTheirLibrary() {
     LibraryTree* materials = tree(KindMaterial);
@@ -602,22 +603,22 @@ private slots:
     QLineEdit* field = frame()->folderPanel()->filter(KindMaterial);
     field->setText(QStringLiteral("ПЕС"));
     QCOMPARE(itemTexts(materials), QStringList({"Песок", "Песок"}));
-    QVERIFY(item(KindMaterial, gravel));
+    // Filtered out, a document has no row; the list after the filter is
+    // cleared shows that the rename and the removal reached it.
+    QVERIFY(!item(KindMaterial, gravel).isValid());
     library.rename(gravel, cp1251("Щебень мытый"));
-    QCOMPARE(item(KindMaterial, gravel)->text(0), QStringLiteral("Щебень мытый"));
     const std::string shownNever = make(library, "Известняк дроблёный");
-    QVERIFY(item(KindMaterial, shownNever));
+    QVERIFY(!item(KindMaterial, shownNever).isValid());
     library.remove(shownNever);
-    QVERIFY(!item(KindMaterial, shownNever));
     const std::string washed = make(library, "Песок мытый");
     make(library, "Гравий");
     QCOMPARE(itemTexts(materials), QStringList({"Песок", "Песок", "Песок мытый"}));
-    materials->setCurrentItem(item(KindMaterial, washed));
+    materials->setCurrentIndex(item(KindMaterial, washed));
     field->setText(QStringLiteral("песок м"));
     QCOMPARE(itemTexts(materials), QStringList({"Песок мытый"}));
-    QVERIFY(item(KindMaterial, washed)->isSelected());
+    QVERIFY(tree(KindMaterial)->selectionModel()->isSelected(item(KindMaterial, washed)));
     field->setText(QStringLiteral("щеб"));
-    QVERIFY(materials->selectedItems().isEmpty());
+    QVERIFY(!materials->selectionModel()->hasSelection());
     field->clear();
     QCOMPARE(itemTexts(materials),
              QStringList({"Гравий", "Известняк", "Песок", "Песок", "Песок мытый", "Щебень мытый"}));
@@ -631,17 +632,17 @@ private slots:
     for (int k = 1; k <= 100; ++k)
       make(*app->storage(KindMaterial), ("Гравий " + std::to_string(k)).c_str());
     const QStringList all = itemTexts(materials);
-    materials->setCurrentItem(item(KindMaterial, sand));
+    materials->setCurrentIndex(item(KindMaterial, sand));
     QSignalSpy moved(materials, &LibraryTree::selectionMoved);
     QLineEdit* field = frame()->folderPanel()->filter(KindMaterial);
     field->setText(QStringLiteral("песок"));
     QCOMPARE(itemTexts(materials), QStringList({"Песок", "Песок"}));
-    QCOMPARE(materials->currentItem(), item(KindMaterial, sand));
-    QVERIFY(item(KindMaterial, sand)->isSelected());
+    QCOMPARE(materials->currentIndex(), QModelIndex(item(KindMaterial, sand)));
+    QVERIFY(tree(KindMaterial)->selectionModel()->isSelected(item(KindMaterial, sand)));
     QCOMPARE(moved.count(), 0);
     field->setText(QStringLiteral("гравий"));
     QCOMPARE(itemTexts(materials).size(), 100);
-    QVERIFY(materials->selectedItems().isEmpty());
+    QVERIFY(!materials->selectionModel()->hasSelection());
     QCOMPARE(moved.count(), 1);
     field->clear();
     QCOMPARE(itemTexts(materials), all);

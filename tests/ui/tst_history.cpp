@@ -104,7 +104,7 @@ private:
     LibraryTree* tree = frame()->folderPanel()->tree(kind);
     frame()->folderPanel()->showTree(tree);
     tree->setFocus();
-    tree->setCurrentItem(tree->itemById(id));
+    tree->setCurrentIndex(tree->indexById(id));
   }
 
 private slots:

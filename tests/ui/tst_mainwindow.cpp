@@ -104,7 +104,7 @@ private slots:
     QCOMPARE(frame()->windowTitle(), QStringLiteral("Корвелл"));
     QVERIFY(!app->hasLibraries());
     QVERIFY(app->programFolder().isEmpty());
-    QCOMPARE(frame()->folderPanel()->tree(KindMaterial)->topLevelItemCount(), 0);
+    QCOMPARE(frame()->folderPanel()->tree(KindMaterial)->shownCount(), 0);
     QVERIFY(waitFor([this] { return app->hasLibraries(); }));
     QCOMPARE(app->programFolder(), folder->path() + "/");
     QVERIFY(Modal::shown().isEmpty());
@@ -117,12 +117,15 @@ private slots:
     app = std::make_unique<KorvellApp>(folder->path());
     app->start();
     int shapeWhileFilling = -1;
-    connect(frame()->folderPanel()->tree(KindMaterial)->model(), &QAbstractItemModel::rowsInserted,
+    // The tree is filled at once, as one reset of its model.
+    const QMetaObject::Connection watch = connect(frame()->folderPanel()->tree(KindMaterial)->model(), &QAbstractItemModel::modelReset,
             this, [&] {
               const QCursor* cursor = QApplication::overrideCursor();
-              shapeWhileFilling = cursor ? int(cursor->shape()) : int(Qt::ArrowCursor);
+              if (frame()->folderPanel()->tree(KindMaterial)->shownCount() > 0)
+                shapeWhileFilling = cursor ? int(cursor->shape()) : int(Qt::ArrowCursor);
             });
     QVERIFY(waitFor([this] { return app->hasLibraries(); }));
+    disconnect(watch);
     QCOMPARE(shapeWhileFilling, int(Qt::WaitCursor));
     QVERIFY(!QApplication::overrideCursor());
     exitProgram();
@@ -140,11 +143,11 @@ private slots:
     QCOMPARE(itemTexts(panel->tree(KindReceipt)), QStringList({"Смесь А"}));
     // Every item carries the id of its document.
     const LibraryTree* materials = panel->tree(KindMaterial);
-    for (int i = 0; i < materials->topLevelItemCount(); ++i) {
+    for (int i = 0; i < materials->shownCount(); ++i) {
       const DocRef document =
-          app->storage(KindMaterial)->lookup(LibraryTree::itemId(materials->topLevelItem(i)));
+          app->storage(KindMaterial)->lookup(LibraryTree::indexId(materials->model()->index(i, 0)));
       QVERIFY(document);
-      QCOMPARE(materials->topLevelItem(i)->text(0),
+      QCOMPARE(materials->model()->index(i, 0).data().toString(),
                QString::fromUtf8(utf8FromCp1251(document->name())));
     }
   }
@@ -315,7 +318,7 @@ private slots:
     LibraryTree* tree = frame()->folderPanel()->tree(KindMaterial);
     frame()->folderPanel()->showTree(tree);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                      tree->visualItemRect(tree->itemById(id)).center());
+                      tree->visualRect(tree->indexById(id)).center());
     Modal::answerNext<RenameDialog>([](RenameDialog& dialog) {
       dialog.newNameField()->setText(QStringLiteral("Доломит"));
       dialog.okButton()->click();
@@ -567,7 +570,7 @@ private slots:
     if (inTree) {
       LibraryTree* tree = frame()->folderPanel()->tree(KindMaterial);
       frame()->folderPanel()->showTree(tree);
-      tree->editItem(tree->itemById(id));
+      tree->edit(tree->indexById(id));
       auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
       QVERIFY(line);
       line->setText(QStringLiteral("Доломит"));
@@ -644,9 +647,9 @@ private slots:
     const int materials = app->storage(KindMaterial)->count();
     LibraryTree* tree = frame()->folderPanel()->tree(KindMaterial);
     frame()->folderPanel()->showTree(tree);
-    QTreeWidgetItem* first = tree->topLevelItem(0);
-    QVERIFY(first);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(first).center());
+    const QModelIndex first = tree->model()->index(0, 0);
+    QVERIFY(first.isValid());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(first).center());
     QVERIFY(frame()->action(IdDeleteDocument)->isEnabled());
     Modal::answerNextBox(QMessageBox::Yes);
     frame()->action(IdDeleteDocument)->trigger();
@@ -704,7 +707,7 @@ private slots:
       QVERIFY2(box.text.contains(path("materials.storage")), qPrintable(box.text));
       // One copy has all the libraries, the other none: the norms stay the other's too.
       for (DocumentKind kind : {KindMaterial, KindNorm, KindReceipt}) {
-        QCOMPARE(frame()->folderPanel()->tree(kind)->topLevelItemCount(), 0);
+        QCOMPARE(frame()->folderPanel()->tree(kind)->shownCount(), 0);
         QVERIFY(!app->storage(kind));
       }
       // Nothing can be made in a library that is not ours.
@@ -731,7 +734,7 @@ private slots:
     const QStringList copies = QDir(folder->path()).entryList({"materials.storage.bak-*"});
     QCOMPARE(copies.size(), 1);
     QVERIFY2(box.text.contains(copies.first()), qPrintable(box.text));
-    QCOMPARE(frame()->folderPanel()->tree(KindMaterial)->topLevelItemCount(), 3);
+    QCOMPARE(frame()->folderPanel()->tree(KindMaterial)->shownCount(), 3);
   }
 
   void terminationSignalsEndThroughTheNormalExit() {

@@ -1,5 +1,7 @@
 #include "library/LibraryTree.h"
 
+#include "library/LibraryModel.h"
+
 #include "undo/Edit.h"
 #include "platform/MessageBox.h"
 #include "library/NameOrder.h"
@@ -47,9 +49,8 @@ public:
     const auto* line = qobject_cast<QLineEdit*>(editor);
     if (!line)
       return;
-    QTreeWidgetItem* item = tree_->topLevelItem(index.row());
-    if (item && item->text(0) != line->text())
-      tree_->commitLabel(item, line->text());
+    if (index.data(Qt::EditRole).toString() != line->text())
+      tree_->commitLabel(index, line->text());
   }
 
 private:
@@ -58,44 +59,42 @@ private:
 
 LibraryTree::LibraryTree(DocumentKind kind, const QIcon& icon, QUndoStack* history,
                          QWidget* parent)
-    : QTreeWidget(parent), kind_(kind), icon_(icon),
+    : QTreeView(parent), kind_(kind), model_(new LibraryModel(icon, this)),
       nothingFound_(new QLabel(QStringLiteral("Ничего не найдено"), viewport())) {
   history_ = history;
   nothingFound_->setEnabled(false); // drawn grey, as a disabled text is
   nothingFound_->setMargin(4);
   nothingFound_->adjustSize();
   nothingFound_->hide();
-  setColumnCount(1);
+  setModel(model_);
   header()->hide();
   setRootIsDecorated(false);
   setItemsExpandable(false);
   setUniformRowHeights(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
   // Qt's own SelectedClicked also edits on the click that brings the focus
-  // back to a tree whose item is still selected; the slow click is ours.
+  // back to a tree whose row is still selected; the slow click is ours.
   setEditTriggers(QAbstractItemView::EditKeyPressed);
   slowClick_.setSingleShot(true);
   connect(&slowClick_, &QTimer::timeout, this, &LibraryTree::startSlowClickRename);
   setItemDelegate(new LabelDelegate(this));
   setFrameShape(QFrame::StyledPanel);
-  connect(this, &QTreeWidget::itemSelectionChanged, this, &LibraryTree::selectionMoved);
-  connect(this, &QTreeWidget::itemDoubleClicked, this, [this] { openSelected(); });
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &LibraryTree::selectionMoved);
+  connect(this, &QTreeView::doubleClicked, this, [this] { openSelected(); });
+  for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+    connect(model_, signal, this, &LibraryTree::updateNothingFound);
+  connect(model_, &QAbstractItemModel::layoutChanged, this, &LibraryTree::updateNothingFound);
+  connect(model_, &QAbstractItemModel::modelReset, this, &LibraryTree::updateNothingFound);
 }
 
-LibraryTree::~LibraryTree() {
-  bindStorage(nullptr);
-  qDeleteAll(pending_);
-  // The tree deletes the items it holds; the filtered-out ones are ours.
-  for (QTreeWidgetItem* item : items_)
-    if (!shown(item))
-      delete item;
-}
+LibraryTree::~LibraryTree() { bindStorage(nullptr); }
 
 bool LibraryTree::readSelection(DocumentKind& kind, std::string& id) const {
-  const QList<QTreeWidgetItem*> selected = selectedItems();
+  const QModelIndexList selected = selectionModel()->selectedRows();
   if (selected.isEmpty())
     return false;
-  id = itemId(selected.first());
+  id = indexId(selected.first());
   if (id.empty())
     return false;
   kind = kind_;
@@ -109,17 +108,16 @@ void LibraryTree::openSelected() {
     emit openRequested(kind, QString::fromStdString(id));
 }
 
-bool LibraryTree::commitLabel(QTreeWidgetItem* item, const QString& text) {
+bool LibraryTree::commitLabel(const QModelIndex& index, const QString& text) {
   const std::optional<std::string> name = documentNameFromQt(text);
   if (!name) {
     MessageBox::warning(window(), QStringLiteral("Внимание!"), nameRefusal(text));
     return false;
   }
-  item->setText(0, text);
   if (storage_)
-    if (const DocRef document = storage_->lookup(itemId(item))) {
+    if (const DocRef document = storage_->lookup(indexId(index))) {
       const std::string oldName = document->name();
-      // Through the library, which tells this tree, so the item moves to its place.
+      // Through the library, which tells this tree, so the row moves to its place.
       storage_->rename(document->id(), *name);
       Edit::noteRename(history_, *storage_, document->id(), oldName, document->name());
     }
@@ -134,12 +132,12 @@ void LibraryTree::endLabelEdit() {
 }
 
 void LibraryTree::focusInEvent(QFocusEvent* event) {
-  QTreeWidget::focusInEvent(event);
+  QTreeView::focusInEvent(event);
   emit focusGained();
 }
 
 void LibraryTree::focusOutEvent(QFocusEvent* event) {
-  QTreeWidget::focusOutEvent(event);
+  QTreeView::focusOutEvent(event);
   slowClick_.stop();
   clicked_ = QPersistentModelIndex();
   // An opening menu takes no focus of its own, and the menu bar takes it only
@@ -156,7 +154,7 @@ void LibraryTree::mousePressEvent(QMouseEvent* event) {
   const bool second =
       plain && index.isValid() && index == clicked_ && selectionModel()->isSelected(index) &&
       event->timestamp() - clickedAt_ >= quint64(QApplication::doubleClickInterval());
-  QTreeWidget::mousePressEvent(event);
+  QTreeView::mousePressEvent(event);
   clicked_ = plain ? QPersistentModelIndex(index) : QPersistentModelIndex();
   clickedAt_ = event->timestamp();
   if (second) {
@@ -169,7 +167,7 @@ void LibraryTree::mouseDoubleClickEvent(QMouseEvent* event) {
   // The press before it was the start of a double-click, not a slow click.
   slowClick_.stop();
   clicked_ = QPersistentModelIndex();
-  QTreeWidget::mouseDoubleClickEvent(event);
+  QTreeView::mouseDoubleClickEvent(event);
 }
 
 void LibraryTree::startSlowClickRename() {
@@ -182,9 +180,9 @@ void LibraryTree::keyPressEvent(QKeyEvent* event) {
   slowClick_.stop();
   // Enter opens the selected document, as a double-click does, for the keyboard's sake.
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-      state() != EditingState && !selectedItems().isEmpty()) {
+      state() != EditingState && selectionModel()->hasSelection()) {
     openSelected();
     return;
   }
-  QTreeWidget::keyPressEvent(event);
+  QTreeView::keyPressEvent(event);
 }

@@ -1,0 +1,148 @@
+#include "Storages.h"
+#include "library/LibraryModel.h"
+#include "library/NameOrder.h"
+#include "platform/QtText.h"
+
+#include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
+#include <QtTest>
+
+#include <algorithm>
+#include <random>
+#include <set>
+
+// The library list model against what it should show, worked out from the
+// storage's documents and Qt's own case folding, through random runs of
+// single and batch changes, renames and filters.
+class TestLibraryModel : public QObject {
+  Q_OBJECT
+
+  // What a view must show: the names of the documents that pass the filter
+  // (or were renamed since it was set), in name order.
+  static QStringList expected(const Storage& storage, const QString& filter,
+                              const std::set<const Document*>& renamed) {
+    struct Row {
+      std::string key;
+      QString name;
+    };
+    std::vector<Row> rows;
+    for (const DocRef& ref : storage.entries().refs()) {
+      const QString name = toQt(ref->name());
+      if (filter.isEmpty() || name.toCaseFolded().contains(filter.toCaseFolded()) ||
+          renamed.contains(ref.get()))
+        rows.push_back({nameSortKey(name), name});
+    }
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+      return compareNames(a.key, a.name, b.key, b.name) < 0;
+    });
+    QStringList names;
+    for (const Row& r : rows)
+      names << r.name;
+    return names;
+  }
+
+  static QStringList shown(const LibraryModel& model) {
+    QStringList names;
+    for (int row = 0; row < model.rowCount(); ++row)
+      names << model.index(row).data().toString();
+    return names;
+  }
+
+private slots:
+  void followsTheStorageThroughChangesAndFilters() {
+    // Cyrillic of both cases, ё and Ё, µ (folded to a character the code
+    // page lacks), numbers and Latin.
+    const QStringList parts = {"Щебень", "щебень", "ЁЖ", "еж", "µm", "Песок", "10", "9", "gravel",
+                               "Gravel", " ", "ГОСТ"};
+    const QStringList filters = {"",  "щ",  "ЩЕБ", "ё",   "е",  "µ", "Μ", "1", "gr",
+                                 "GRA", "ь ", "я",  "z",   "ос", "€"};
+    std::mt19937 random(7);
+    const auto pick = [&](const QStringList& list) {
+      return list[static_cast<qsizetype>(random() % static_cast<unsigned>(list.size()))];
+    };
+    const auto name = [&] {
+      return *fromQt(pick(parts) + pick(parts) + QString::number(random() % 30));
+    };
+    for (int run = 0; run < 20; ++run) {
+      MaterialStorage storage;
+      LibraryModel model(QIcon{});
+      QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+      storage.setObserver(&model);
+      for (int i = 0; i < 30; ++i)
+        storage.create(name());
+      model.fill(&storage);
+      QItemSelectionModel selection(&model);
+      QString filter;
+      std::set<const Document*> renamed;
+      for (int step = 0; step < 60; ++step) {
+        const std::vector<DocRef> refs(storage.entries().refs().begin(),
+                                       storage.entries().refs().end());
+        const auto any = [&] { return refs[random() % refs.size()]; };
+        // The selected document, which every change but its removal keeps selected.
+        const Document* selected = model.document(selection.currentIndex().row());
+        bool selectedGone = false;
+        switch (random() % 7) {
+        case 0:
+          storage.create(name());
+          break;
+        case 1: {
+          std::vector<std::string> names;
+          for (int i = 0, n = static_cast<int>(random() % 8); i < n; ++i)
+            names.push_back(name());
+          storage.createAll(names);
+          break;
+        }
+        case 2:
+          if (refs.size() > 5) {
+            const DocRef gone = any();
+            selectedGone = gone.get() == selected;
+            renamed.erase(gone.get());
+            storage.remove(gone->id());
+          }
+          break;
+        case 3:
+          if (refs.size() > 10) {
+            std::vector<std::string> ids;
+            for (int i = 0; i < 4; ++i) {
+              const DocRef gone = any();
+              selectedGone |= gone.get() == selected;
+              renamed.erase(gone.get());
+              ids.push_back(gone->id());
+            }
+            storage.removeAll(ids);
+          }
+          break;
+        case 4: {
+          const DocRef document = any();
+          const bool wasShown = model.rowOf(document.get()) >= 0;
+          storage.rename(document->id(), name());
+          if (wasShown && !filter.isEmpty())
+            renamed.insert(document.get());
+          break;
+        }
+        default:
+        {
+          const QString next = pick(filters);
+          if (next != filter) // the same text again changes nothing
+            renamed.clear();
+          filter = next;
+          model.setFilter(filter);
+          if (selected && model.rowOf(selected) < 0)
+            selectedGone = true;
+        }
+        }
+        QCOMPARE(shown(model), expected(storage, filter, renamed));
+        QCOMPARE(model.documentCount(), storage.entries().size());
+        if (selected && !selectedGone)
+          QCOMPARE(model.document(selection.currentIndex().row()), selected);
+        if (model.rowCount() > 0 && random() % 3 == 0)
+          selection.setCurrentIndex(model.index(static_cast<int>(random() % model.rowCount())),
+                                    QItemSelectionModel::ClearAndSelect);
+      }
+      storage.setObserver(nullptr);
+    }
+  }
+};
+
+QTEST_MAIN(TestLibraryModel)
+#include "tst_librarymodel.moc"
