@@ -65,6 +65,8 @@ if alive "$test_pid"; then
 fi
 wait "$test_pid"
 rc=$?
+# A test that died of a signal says so: its last lines of output may be lost with it.
+[ "$rc" -gt 128 ] && echo "$script_name: FAILED: $1 died of signal $((rc - 128)) ($(kill -l $((rc - 128)) 2>/dev/null))" >&2
 sweep
 [ -n "$xvfb_pid" ] && { end_process "$xvfb_pid" "Xvfb" || true; }
 remove_folder "$home"
