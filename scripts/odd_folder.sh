@@ -41,15 +41,8 @@ expected=$(sha256sum <"$folder/materials.storage")
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen
 "$folder/korvell" >"$work/log" 2>&1 &
 pid=$!
-# The program's own lock on the file of that name (two_copies.sh reads locks the same way).
-holds_materials() {
-  local fd
-  for fd in /proc/"$pid"/fd/*; do
-    [ "$(readlink "$fd" 2>/dev/null)" = "$folder/materials.storage" ] || continue
-    grep -q '^lock:' /proc/"$pid"/fdinfo/"${fd##*/}" 2>/dev/null && return 0
-  done
-  return 1
-}
+# The program's own lock on the file of that name.
+holds_materials() { holds_lock "$pid" "$folder/materials.storage"; }
 wait_for 30 "the program did not take the libraries in its folder" holds_materials
 # Its handler of SIGTERM is in place before it takes the libraries, so it saves them now.
 end_process "$pid" "the program" || exit 1

@@ -56,6 +56,17 @@ end_process() {
   fi
 }
 
+# Whether a process holds its lock on a file, read from /proc.
+#   holds_lock PID PATH
+holds_lock() {
+  local fd
+  for fd in /proc/"$1"/fd/*; do
+    [ "$(readlink "$fd" 2>/dev/null)" = "$2" ] || continue
+    grep -q '^lock:' /proc/"$1"/fdinfo/"${fd##*/}" 2>/dev/null && return 0
+  done
+  return 1
+}
+
 # Removes a work folder once nothing writes into it any more; a folder that
 # cannot be removed is reported and left, never a failure of the run by itself.
 remove_folder() {

@@ -120,17 +120,9 @@ echo "two copies: the second was refused$($windows && echo ' in one error box'),
 
 # Two copies started at the same moment: one takes all three libraries, the
 # other none, and says so in one box. Round after round, for the race to show.
-holds() { # pid library: whether the process holds its lock on the library
-  local fd
-  for fd in /proc/"$1"/fd/*; do
-    [ "$(readlink "$fd" 2>/dev/null)" = "$2" ] || continue
-    grep -q '^lock:' /proc/"$1"/fdinfo/"${fd##*/}" 2>/dev/null && return 0
-  done
-  return 1
-}
 held_by() { # pid: how many of the three libraries the process holds
   local count=0 library
-  for library in "${libraries[@]}"; do holds "$1" "$library" && count=$((count + 1)); done
+  for library in "${libraries[@]}"; do holds_lock "$1" "$library" && count=$((count + 1)); done
   echo "$count"
 }
 settled() { # a b: one copy holds all three, and the other has shown its box (or had time)

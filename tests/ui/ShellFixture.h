@@ -106,6 +106,15 @@ inline QStringList itemTexts(const LibraryTree* tree) {
   return texts;
 }
 
+// Shows the kind's tree with the keyboard in it and the document of id current,
+// as a user who clicks it there leaves it.
+inline void selectInTree(MainWindow* window, DocumentKind kind, const std::string& id) {
+  LibraryTree* tree = window->folderPanel()->tree(kind);
+  window->folderPanel()->showTree(tree);
+  tree->setFocus();
+  tree->setCurrentIndex(tree->indexById(id));
+}
+
 inline QByteArray fileBytes(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -58,10 +58,7 @@ private:
     return std::memcmp(a.data(), b.data(), sizeof(double) * a.size()) == 0;
   }
   void selectInTree(DocumentKind kind, const std::string& id) {
-    LibraryTree* tree = frame()->folderPanel()->tree(kind);
-    frame()->folderPanel()->showTree(tree);
-    tree->setFocus();
-    tree->setCurrentIndex(tree->indexById(id));
+    shell::selectInTree(frame(), kind, id);
   }
 
 private slots:

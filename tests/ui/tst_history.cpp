@@ -101,10 +101,7 @@ private:
     });
   }
   void selectInTree(DocumentKind kind, const std::string& id) {
-    LibraryTree* tree = frame()->folderPanel()->tree(kind);
-    frame()->folderPanel()->showTree(tree);
-    tree->setFocus();
-    tree->setCurrentIndex(tree->indexById(id));
+    shell::selectInTree(frame(), kind, id);
   }
 
 private slots:
