@@ -52,6 +52,10 @@ rtl::OUString programFolderUrl() {
 uno::Reference<uno::XComponentContext> localContext(const rtl::OUString& programUrl) {
   static auto* context = new uno::Reference<uno::XComponentContext>;
   if (!context->is()) {
+    // A write to the pipe of an office that has just gone would otherwise end
+    // this process by SIGPIPE, and the program with everything not yet saved;
+    // ignored, the write fails and the bridge reports the office as gone.
+    std::signal(SIGPIPE, SIG_IGN);
     rtl::Bootstrap::set("URE_BOOTSTRAP", rtl::Bootstrap::encode(programUrl + "fundamentalrc"));
     *context = cppu::defaultBootstrap_InitialComponentContext();
   }
