@@ -1,14 +1,21 @@
 #include "batch/TradeoffWindow.h"
 
-#include "documents/DocumentWindow.h"
-#include "undo/Edit.h"
+#include "batch/TargetField.h"
+#include "batch/WhatIfChange.h"
 #include "ChangeFlags.h"
+#include "documents/DocumentWindow.h"
 #include "grid/FormatValue.h"
+#include "grid/TypedNumber.h"
+#include "library/ChoiceDialog.h"
 #include "Norm.h"
+#include "OptimizeComposition.h"
+#include "platform/ModalSeam.h"
 #include "platform/QtText.h"
 #include "Receipt.h"
+#include "Storage.h"
 #include "TargetGrading.h"
-#include "grid/TypedNumber.h"
+#include "undo/Edit.h"
+#include "ValueLimits.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -30,11 +37,13 @@
 
 namespace {
 
-constexpr double Reach = 8;  // pixels from a point that still take it
-constexpr int Margin = 64;   // room for the axes' numbers
+constexpr double Reach = 8; // pixels from a point that still take it
+constexpr int Margin = 64;  // room for the axes' numbers
 constexpr int TopMargin = 24;
 
 const char* const Title = "Цена и близость";
+const char* const NoMixInCorridor =
+    "При формфакторе рецепта ни одна смесь не укладывается в коридор.";
 
 // A range of one value (a front of one point, met by the cheapest mix to the
 // last bits) is drawn about that value, its points in the middle.
@@ -60,29 +69,34 @@ TradeoffWindow* TradeoffWindow::showFor(DocumentWindow* frame) {
 
 TradeoffWindow::TradeoffWindow(DocumentWindow* frame, const DocRef& receipt)
     : QWidget(frame, Qt::Window), frame_(frame), receipt_(receipt),
-      targetField_(new QLineEdit(this)), refusal_(new QLabel(this)),
+      targetField_(new TargetField(this)),
+      takeFrom_(new QPushButton(QStringLiteral("Взять у &рецепта…"), this)),
+      costCap_(new QLineEdit(this)), refusal_(new QLabel(this)), note_(new QLabel(this)),
       deviation_(new QCheckBox(QStringLiteral("Цена и &отклонение"), this)),
       closest_(new QPushButton(QStringLiteral("&Ближе всего к цели"), this)) {
   setWindowTitle(QStringLiteral("%1 — %2").arg(QString::fromUtf8(Title), toQt(receipt_->name())));
   setMouseTracking(true);
   setMinimumSize(560, 360);
   resize(720, 480);
-  auto* label = new QLabel(QStringLiteral("&Цель, % проходов:"), this);
-  label->setBuddy(targetField_);
   targetField_->setToolTip(
       QStringLiteral("Одиннадцать значений от мелкого сита к крупному, через пробел или «;»"));
+  takeFrom_->setToolTip(QStringLiteral(
+      "Цель другого рецепта, а у рецепта без своей цели — середина коридора его ГОСТа"));
+  costCap_->setPlaceholderText(QStringLiteral("без предела"));
+  costCap_->setToolTip(
+      QStringLiteral("Для «Ближе всего к цели»: смесь не дороже этой стоимости на тонну смеси"));
   refusal_->setStyleSheet(QStringLiteral("color: #b00000"));
   refusal_->setWordWrap(true);
-  auto* row = new QHBoxLayout;
-  row->addWidget(label);
-  row->addWidget(targetField_, 1);
-  row->addWidget(closest_);
-  row->addWidget(deviation_);
-  auto* column = new QVBoxLayout(this);
-  column->addLayout(row);
-  column->addWidget(refusal_);
-  column->addStretch(1);
+  note_->setWordWrap(true);
+  layOut();
   connect(targetField_, &QLineEdit::editingFinished, this, [this] { takeTypedTarget(); });
+  connect(targetField_, &TargetField::valuesPasted, this, [this] { takeTypedTarget(); });
+  connect(takeFrom_, &QPushButton::clicked, this, [this] { chooseTargetSource(); });
+  connect(costCap_, &QLineEdit::editingFinished, this, [this] {
+    std::optional<double> cap;
+    if (readCostCap(cap))
+      refusal_->clear();
+  });
   connect(closest_, &QPushButton::clicked, this, [this] { adoptClosest(); });
   connect(deviation_, &QCheckBox::toggled, this, [this] { recompute(); });
   receipt_->addObserver(*this);
@@ -90,11 +104,40 @@ TradeoffWindow::TradeoffWindow(DocumentWindow* frame, const DocRef& receipt)
   showTarget();
 }
 
+// The target with where it comes from on one row, the closest mix with its
+// cap and the view's switch on the next, what was refused and the note below.
+void TradeoffWindow::layOut() {
+  auto* label = new QLabel(QStringLiteral("&Цель, % проходов:"), this);
+  label->setBuddy(targetField_);
+  auto* capLabel = new QLabel(QStringLiteral("&Предел стоимости, руб/т:"), this);
+  capLabel->setBuddy(costCap_);
+  costCap_->setMinimumWidth(
+      costCap_->fontMetrics().horizontalAdvance(QStringLiteral("10 000 000,00")) + 16);
+  auto* target = new QHBoxLayout;
+  target->addWidget(label);
+  target->addWidget(targetField_, 1);
+  target->addWidget(takeFrom_);
+  auto* closest = new QHBoxLayout;
+  closest->addWidget(capLabel);
+  closest->addWidget(costCap_);
+  closest->addWidget(closest_);
+  closest->addStretch(1);
+  closest->addWidget(deviation_);
+  auto* column = new QVBoxLayout(this);
+  column->addLayout(target);
+  column->addLayout(closest);
+  column->addWidget(refusal_);
+  column->addWidget(note_);
+  column->addStretch(1);
+}
+
 TradeoffWindow::~TradeoffWindow() {
   // The field loses the focus as the window goes: nothing is taken from it then.
   targetField_->disconnect(this);
   receipt_->removeObserver(*this);
 }
+
+QLineEdit* TradeoffWindow::targetField() const { return targetField_; }
 
 Receipt& TradeoffWindow::receipt() const { return static_cast<Receipt&>(*receipt_.get()); }
 
@@ -121,8 +164,10 @@ void TradeoffWindow::recompute() {
   pending_ = false;
   const AnalysisInput input = analysisInput(receipt());
   curve_ = formFactorCurve(input);
-  front_ = showsDeviation() ? deviationFront(input, target()) : DeviationFront{};
+  // Worked out in either view: it tells how near a mix comes to the target.
+  front_ = deviationFront(input, target());
   releaseAnalysisMemory();
+  showNote();
   const std::vector<CurvePoint> points = drawnPoints();
   if (!points.empty()) {
     lowX_ = highX_ = points.front().at;
@@ -137,6 +182,17 @@ void TradeoffWindow::recompute() {
     widenIfFlat(lowY_, highY_, 1);
   }
   update();
+}
+
+void TradeoffWindow::showNote() {
+  if (front_.status != DeviationFront::Status::Solved || front_.targetInCorridor ||
+      front_.points.empty()) {
+    note_->clear();
+    return;
+  }
+  note_->setText(
+      QStringLiteral("Цель выходит из коридора; ближе всего смесь подходит к ней на %1 п. п.")
+          .arg(formatValue(front_.points.front().at)));
 }
 
 bool TradeoffWindow::showsDeviation() const { return deviation_->isChecked(); }
@@ -156,8 +212,8 @@ void TradeoffWindow::showTarget() {
 }
 
 bool TradeoffWindow::takeTypedTarget() {
-  const QStringList words = targetField_->text().split(
-      QRegularExpression(QStringLiteral("[\\s;]+")), Qt::SkipEmptyParts);
+  const QStringList words =
+      targetField_->text().split(QRegularExpression(QStringLiteral("[\\s;]+")), Qt::SkipEmptyParts);
   std::vector<double> values;
   for (const QString& word : words)
     values.push_back(wholeNumber(word).value_or(std::numeric_limits<double>::quiet_NaN()));
@@ -179,16 +235,81 @@ bool TradeoffWindow::takeTypedTarget() {
   return true;
 }
 
-void TradeoffWindow::adoptClosest() {
-  if (!takeTypedTarget())
+void TradeoffWindow::finishEdit() {
+  if (targetField_->isModified())
+    takeTypedTarget();
+}
+
+void TradeoffWindow::chooseTargetSource() {
+  const Edit::Target edited = frame_->editTarget();
+  ChoiceDialog dialog(edited.storage, KindReceipt, receipt(), this);
+  if (Modal::run(dialog) != QDialog::Accepted || dialog.resultId().empty())
     return;
-  const auto closest = closestToTarget(analysisInput(receipt()), target());
-  releaseAnalysisMemory();
-  if (!closest) {
-    refusal_->setText(
-        QStringLiteral("При формфакторе рецепта ни одна смесь не укладывается в коридор."));
+  if (const DocRef source = edited.storage->lookup(dialog.resultId()))
+    takeTargetOf(static_cast<const Receipt&>(*source.get()));
+}
+
+void TradeoffWindow::takeTargetOf(const Receipt& source) {
+  if (!source.target() && !source.norm()) {
+    refusal_->setText(QStringLiteral("У рецепта «%1» нет ни своей цели, ни ГОСТа: цель не взять.")
+                          .arg(toQt(source.name())));
     return;
   }
+  const Grading taken = source.target()
+                            ? *source.target()
+                            : envelopeMiddle(source.envelopeLower(), source.envelopeUpper());
+  QStringList values;
+  for (const double x : taken)
+    values << formatValue(x);
+  targetField_->setText(values.join(QLatin1Char(' ')));
+  targetField_->setModified(true);
+  takeTypedTarget();
+}
+
+bool TradeoffWindow::readCostCap(std::optional<double>& cap) {
+  const QString text = costCap_->text().trimmed();
+  cap.reset();
+  if (text.isEmpty())
+    return true;
+  const std::optional<double> value = wholeNumber(text);
+  if (!value) {
+    refusal_->setText(QStringLiteral("Предел стоимости «%1» — не число.").arg(text));
+    return false;
+  }
+  if (*value < MinValue || *value > MaxPrice) {
+    refusal_->setText(QStringLiteral("Предел стоимости должен быть %1, а указано «%2».")
+                          .arg(priceRangeText(), text));
+    return false;
+  }
+  cap = *value;
+  return true;
+}
+
+void TradeoffWindow::adoptClosest() {
+  std::optional<double> cap;
+  if (!takeTypedTarget() || !readCostCap(cap))
+    return;
+  const AnalysisInput input = analysisInput(receipt());
+  const auto closest = closestToTarget(input, target(), cap);
+  const auto uncapped = cap && !closest ? closestToTarget(input, target()) : closest;
+  const CompositionOutcome cheapest = solveAtFormFactor(input.problem, input.problem.formFactor);
+  releaseAnalysisMemory();
+  if (!closest && uncapped) {
+    // A mix exists, only none as cheap: say how cheap one can be.
+    QString least;
+    if (cheapest.status == CompositionStatus::Solved)
+      least = QStringLiteral(": самая дешёвая стоит %1 руб/т")
+                  .arg(formatValue(mixCost(input, cheapest.shares)));
+    refusal_->setText(
+        QStringLiteral("Предел стоимости %1 руб/т ниже стоимости любой смеси в коридоре%2.")
+            .arg(formatValue(*cap), least));
+    return;
+  }
+  if (!closest) {
+    refusal_->setText(QString::fromUtf8(NoMixInCorridor));
+    return;
+  }
+  refusal_->clear();
   writeShares(QStringLiteral("ближе всего к цели"), closest->shares, std::nullopt);
 }
 
@@ -212,15 +333,15 @@ QString TradeoffWindow::message() const {
     if (front_.status == S::Solved)
       return {};
     if (front_.status == S::Impossible)
-      return QStringLiteral("При формфакторе рецепта ни одна смесь не укладывается в коридор.");
+      return QString::fromUtf8(NoMixInCorridor);
   }
   const char* said = curveMessage(curve_.status);
   return said ? QString::fromUtf8(said) : QString();
 }
 
 QRectF TradeoffWindow::plotArea() const {
-  // Below the target row and its refusal.
-  const int top = refusal_->geometry().bottom() + TopMargin;
+  // Below the target's rows, the refusal and the note.
+  const int top = note_->geometry().bottom() + TopMargin;
   return QRectF(Margin, top, std::max(10, width() - Margin - 24),
                 std::max(10, height() - top - Margin));
 }
@@ -246,10 +367,10 @@ std::optional<CurvePoint> TradeoffWindow::pointAt(const QPointF& pos) const {
 }
 
 QString TradeoffWindow::describe(const CurvePoint& point) const {
-  QString text =
-      QStringLiteral("%1 %2, стоимость %3")
-          .arg(showsDeviation() ? QStringLiteral("Отклонение, п. п.") : QStringLiteral("Формфактор"),
-               QString::number(point.at, 'f', 4), formatValue(point.cost));
+  QString text = QStringLiteral("%1 %2, стоимость %3")
+                     .arg(showsDeviation() ? QStringLiteral("Отклонение, п. п.")
+                                           : QStringLiteral("Формфактор"),
+                          QString::number(point.at, 'f', 4), formatValue(point.cost));
   const Receipt& r = receipt();
   for (std::size_t k = 0; k < point.shares.size() && static_cast<int>(k) < r.entryCount(); ++k)
     text += QStringLiteral("\n%1: %2 %")
@@ -321,11 +442,11 @@ void TradeoffWindow::paintEvent(QPaintEvent*) {
     if (x - area.left() > 60 && area.right() - x > 60)
       label(x, area.bottom() + metrics.height(), QStringLiteral("1.00"), Qt::AlignHCenter);
   }
-  painter.drawText(QRectF(area.left(), area.bottom() + 1.7 * metrics.height(), area.width(),
-                          metrics.height()),
-                   Qt::AlignHCenter | Qt::AlignVCenter,
-                   showsDeviation() ? QStringLiteral("Наибольшее отклонение от цели, п. п.")
-                                    : QStringLiteral("Формфактор"));
+  painter.drawText(
+      QRectF(area.left(), area.bottom() + 1.7 * metrics.height(), area.width(), metrics.height()),
+      Qt::AlignHCenter | Qt::AlignVCenter,
+      showsDeviation() ? QStringLiteral("Наибольшее отклонение от цели, п. п.")
+                       : QStringLiteral("Формфактор"));
   painter.drawText(QRectF(0, area.bottom() - metrics.height() / 2.0, Margin - 4, metrics.height()),
                    Qt::AlignRight | Qt::AlignVCenter, formatValue(lowY_));
   painter.drawText(QRectF(0, area.top() - metrics.height() / 2.0, Margin - 4, metrics.height()),

@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class Receipt;
+class TargetField;
 
 // "Цена и близость" of a receipt window: the optimum cost per tonne of mix
 // against the form factor, its corners joined from the least factor at which
@@ -23,13 +24,15 @@ class Receipt;
 // the knee and the receipt's own point marked. Hovering a point tells its
 // factor, cost and shares; a click adopts it into the receipt as one step of
 // the history, as the optimisation writes (a point past 1 leaves the factor).
-// Its target row takes a target grading typed or pasted (eleven values from
-// the finest sieve, a comma or a point as the decimal point), refusing one that
-// is no grading with the sieve named; "Ближе всего к цели" writes the closest
-// mix's shares, and "Цена и отклонение" draws the least cost against the
-// deviation from the target instead, from the least deviation to the cheapest
-// mix's. It follows every change of the receipt; a window of its own, one per
-// receipt window, closed with it.
+// Its target row takes a target grading typed, pasted (TargetField.h) or taken
+// from another receipt (eleven values from the finest sieve, a comma or a point
+// as the decimal point), refusing one that is no grading with the sieve named;
+// a target outside the corridor is taken, and the window says how near a mix
+// comes to it. "Ближе всего к цели" writes the closest mix's shares, under the
+// cost cap when one is typed, and "Цена и отклонение" draws the least cost
+// against the deviation from the target instead, from the least deviation to
+// the cheapest mix's. It follows every change of the receipt; a window of its
+// own, one per receipt window, closed with it.
 class TradeoffWindow : public QWidget, public DocumentObserver {
   Q_OBJECT
 
@@ -45,12 +48,25 @@ public:
   // Reads the target field: a refusal is shown beside it and nothing changes;
   // a grading becomes the receipt's target, one step. Says whether it took it.
   bool takeTypedTarget();
-  // Writes the closest mix's shares to the target into the receipt, one step.
+  // Takes a target still typed in the field, as the program's exit and its
+  // commands end an edit: what the user saw there is not lost.
+  void finishEdit();
+  // Asks for another receipt of the library and takes its target into the
+  // field and the receipt, one step: its own target, else the middle of its
+  // norm, as this window would show it there.
+  void chooseTargetSource();
+  // Writes the closest mix's shares to the target into the receipt, one step;
+  // under the cost cap typed, refused beside the field when it is no cap or no
+  // mix in the corridor is that cheap.
   void adoptClosest();
-  QLineEdit* targetField() const { return targetField_; }
+  QLineEdit* targetField() const;
+  QLineEdit* costCapField() const { return costCap_; }
   QLabel* refusalLabel() const { return refusal_; }
+  // How near a mix comes to a target outside the corridor; empty for one inside.
+  QLabel* noteLabel() const { return note_; }
   QCheckBox* deviationSwitch() const { return deviation_; }
   QPushButton* closestButton() const { return closest_; }
+  QPushButton* takeFromButton() const { return takeFrom_; }
   // What the window says instead of a curve; empty while it draws one.
   QString message() const;
   // Where a point is drawn, in the window's coordinates.
@@ -83,13 +99,22 @@ private:
   void writeShares(const QString& what, const std::vector<double>& shares,
                    std::optional<double> factor);
   void showTarget();
+  void layOut();
+  // The target in the field and the receipt from another receipt.
+  void takeTargetOf(const Receipt& source);
+  // The cap typed, none for an empty field; false, the refusal shown, for a text that is no cap.
+  bool readCostCap(std::optional<double>& cap);
+  void showNote();
 
   DocumentWindow* frame_;
   DocRef receipt_; // held, so the receipt outlives the window's last look at it
   FormFactorCurve curve_;
   DeviationFront front_;
-  QLineEdit* targetField_;
+  TargetField* targetField_;
+  QPushButton* takeFrom_;
+  QLineEdit* costCap_;
   QLabel* refusal_;
+  QLabel* note_;
   QCheckBox* deviation_;
   QPushButton* closest_;
   bool pending_ = false;

@@ -27,6 +27,12 @@ QString priceRange() {
       .arg(roubles(MinValue), roubles(MaxPrice));
 }
 
+} // namespace
+
+QString priceRangeText() { return priceRange(); }
+
+namespace {
+
 std::optional<TypedChange> readPrice(const QString& text, MaterialChange& change) {
   const std::optional<double> price = wholeNumber(text);
   if (!price)

@@ -20,3 +20,6 @@ struct TypedChange {
 // currentPrice is the material's price now, which a change in percent starts from.
 TypedChange readTypedChange(double currentPrice, const QString& price, const QString& percent,
                             const QString& grading);
+
+// "от 0 до 10 000 000 руб/т": the prices a field takes, as its refusals say them.
+QString priceRangeText();

@@ -70,6 +70,8 @@ void ChoiceDialog::fill(const Storage* storage, DocumentKind kind, const Receipt
   for (const auto& [id, document] : storage->entries()) {
     if (kind == KindMaterial && receipt.findMaterial(id))
       continue;
+    if (kind == KindReceipt && id == receipt.id())
+      continue;
     QString name = labelText(document->name());
     entries.push_back({nameSortKey(name), std::move(name), id});
   }

@@ -10,15 +10,16 @@ class QPushButton;
 class Receipt;
 class Storage;
 
-// Picks a material to add to a receipt, or its norm. The materials already
-// in the receipt are not offered; every norm is, the current one included.
+// Picks a material to add to a receipt, or its norm, or another receipt. The
+// materials already in the receipt are not offered, nor the receipt itself;
+// every norm is, the current one included.
 class ChoiceDialog : public ResizableDialog {
   Q_OBJECT
 
 public:
   static constexpr int DialogNumber = 138;
 
-  // kind is KindMaterial or KindNorm.
+  // kind is KindMaterial, KindNorm or KindReceipt.
   // Lists the documents of library, which is of kind; none without one.
   ChoiceDialog(const Storage* library, DocumentKind kind, const Receipt& receipt, QWidget* owner);
 

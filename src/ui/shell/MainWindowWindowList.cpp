@@ -2,6 +2,7 @@
 #include "shell/MainWindow.h"
 
 #include "batch/AnalysisPanel.h"
+#include "batch/TradeoffWindow.h"
 #include "shell/KorvellApp.h"
 #include "documents/DocumentWindow.h"
 #include "documents/DocumentGrid.h"
@@ -85,6 +86,10 @@ void MainWindow::finishEdits() {
   for (DocumentWindow* frame : documentWindows())
     if (DocumentGrid* view = frame->gridView())
       view->grid()->endEdit();
+  // A target typed into a receipt's price window, not yet entered.
+  for (DocumentWindow* frame : documentWindows())
+    if (auto* window = frame->findChild<TradeoffWindow*>(QString(), Qt::FindDirectChildrenOnly))
+      window->finishEdit();
 }
 
 void MainWindow::cascadeWindows() { mdi_->cascadeSubWindows(); }
