@@ -1,15 +1,20 @@
-#include "shell/MainWindow.h"
+#include "batch/TradeoffWindow.h"
 #include "documents/ReceiptWindow.h"
+#include "library/ChoiceDialog.h"
 #include "Material.h"
 #include "Norm.h"
+#include "OptimizeComposition.h"
 #include "Receipt.h"
+#include "shell/MainWindow.h"
 #include "ShellFixture.h"
 #include "Storages.h"
-#include "batch/TradeoffWindow.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 
 #include <QMouseEvent>
@@ -21,8 +26,15 @@ using namespace shell;
 
 namespace {
 
+// The target "Образец" holds, beside the middle of the norm.
+const Grading SampleTarget = {6, 8, 12, 18, 25, 33, 44, 80, 88, 95, 100};
+// The middle of the norm of "Под другой ГОСТ", which holds no target of its own.
+const Grading OtherMiddle = {5, 7, 11, 15, 22, 31, 43, 75, 85, 92.5, 100};
+
 // Gravel, screenings and a powder under a type A norm, at form factor 0.8: a
 // curve of a few corners from about 0.45 to 1 and the widening's points past 1.
+// Beside it, receipts to take a target from: one with a target of its own, one
+// under another norm without one, one with neither.
 std::string writeMix(const QString& folder) {
   std::string receiptId;
   writeLibraries(folder, [&](Storages& s) {
@@ -52,6 +64,17 @@ std::string writeMix(const QString& folder) {
     for (const std::string& id : {gravel, sand, powder})
       r->addMaterial(id);
     r->setFormFactor(0.8);
+
+    s.receipts.lookupTyped(make(s.receipts, "Образец"))->setTarget(SampleTarget);
+    const NormRef other = s.norms.lookupTyped(make(s.norms, "ГОСТ Б"));
+    const Grading otherLower = {2, 4, 8, 12, 18, 26, 38, 60, 70, 85, 100};
+    const Grading otherUpper = {8, 10, 14, 18, 26, 36, 48, 90, 100, 100, 100};
+    for (int k = 0; k < SieveCount; ++k) {
+      other->setUpper(k, otherUpper[k]);
+      other->setLower(k, otherLower[k]);
+    }
+    s.receipts.lookupTyped(make(s.receipts, "Под другой ГОСТ"))->setNorm(other->id());
+    make(s.receipts, "Пустой");
   });
   return receiptId;
 }
@@ -79,6 +102,22 @@ void open(const QString& folder, Opened& opened) {
   QVERIFY(opened.window);
   QVERIFY(QTest::qWaitForWindowExposed(opened.window));
   opened.receipt = static_cast<Receipt*>(opened.frame->shownDocument().get());
+}
+
+// Put into a field of the window over all it held, as typing does (the
+// kit's key clicks know no Cyrillic), and entered.
+void type(QLineEdit* field, const QString& text) {
+  field->setFocus();
+  field->selectAll();
+  field->insert(text);
+  QTest::keyClick(field, Qt::Key_Return);
+}
+
+// The least cost of a mix in the receipt's corridor, the optimisation's.
+double leastCost(const Receipt& receipt) {
+  const AnalysisInput input = analysisInput(receipt);
+  const CompositionOutcome cheapest = solveAtFormFactor(input.problem, input.problem.formFactor);
+  return mixCost(input, cheapest.shares);
 }
 
 } // namespace
@@ -127,8 +166,8 @@ private slots:
                      Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(window, &move);
     QVERIFY(waitFor([] { return QToolTip::isVisible(); }));
-    QVERIFY2(QToolTip::text().startsWith(QStringLiteral("Формфактор %1, стоимость ")
-                                             .arg(QString::number(knee.at, 'f', 4))),
+    QVERIFY2(QToolTip::text().startsWith(
+                 QStringLiteral("Формфактор %1, стоимость ").arg(QString::number(knee.at, 'f', 4))),
              qPrintable(QToolTip::text()));
     QVERIFY(QToolTip::text().contains(QStringLiteral("Щебень 5-20: ")));
     const double factorBefore = receipt->formFactor();
@@ -160,7 +199,8 @@ private slots:
     receipt->removeMaterial(2);
     receipt->removeMaterial(1);
     QVERIFY(waitFor([&] { return !window->message().isEmpty(); }));
-    QCOMPARE(window->message(), QStringLiteral("Рецепт не составить ни при каком формфакторе до 1.5."));
+    QCOMPARE(window->message(),
+             QStringLiteral("Рецепт не составить ни при каком формфакторе до 1.5."));
     delete receiptFrame;
   }
 
@@ -176,18 +216,15 @@ private slots:
     QUndoStack* history = application->history();
     const int steps = history->count();
 
-    const auto type = [&](const QString& text) {
-      window->targetField()->clear();
-      QTest::keyClicks(window->targetField(), text);
-      QTest::keyClick(window->targetField(), Qt::Key_Return);
-    };
+    const auto type = [&](const QString& text) { ::type(window->targetField(), text); };
     const struct {
       const char* typed;
       const char* said;
     } refused[] = {
         {"7 9 13 17 24 33 45", "Сито 10 мм: нет значения"},
         {"7 9 13 17 24 33 45 81 87,5 95 101", "Сито 40 мм: проход должен быть от 0 до 100 %."},
-        {"7 9 13 17 24 33 45 81 80 95 100", "Сито 15 мм: проход меньше, чем через более мелкое сито 10 мм."},
+        {"7 9 13 17 24 33 45 81 80 95 100",
+         "Сито 15 мм: проход меньше, чем через более мелкое сито 10 мм."},
         {"7 9 13 x 24 33 45 81 87 95 100", "Сито 0.63 мм"},
     };
     for (const auto& r : refused) {
@@ -228,6 +265,226 @@ private slots:
     QCOMPARE(window->target()[0], 7.0);
     QVERIFY(waitFor([&] { return window->targetField()->text().startsWith(QLatin1String("7")); }));
     delete receiptFrame;
+  }
+
+  // "Взять у рецепта…" offers the library's other receipts; the one chosen
+  // gives its own target, else the middle of its norm, as one step; one with
+  // neither gives nothing and says so, and a cancelled choice changes nothing.
+  void takesTheTargetOfAnotherReceipt() {
+    TradeoffWindow* window = opened_.window;
+    Receipt* receipt = opened_.receipt;
+    QUndoStack* history = opened_.application->history();
+    const int steps = history->count();
+    const auto take = [&](const QString& name) {
+      Modal::answerNext<ChoiceDialog>([name](ChoiceDialog& dialog) {
+        QStringList names;
+        for (int row = 0; row < dialog.list()->count(); ++row)
+          names << dialog.list()->item(row)->text();
+        QCOMPARE(names, (QStringList{"Образец", "Под другой ГОСТ", "Пустой"}));
+        if (name.isEmpty())
+          return dialog.reject();
+        dialog.list()->setCurrentRow(static_cast<int>(names.indexOf(name)));
+        dialog.okButton()->click();
+      });
+      QTest::mouseClick(window->takeFromButton(), Qt::LeftButton);
+      QCOMPARE(Modal::pendingAnswers(), 0);
+    };
+
+    take(QStringLiteral("Образец"));
+    QCOMPARE(receipt->target(), std::optional<Grading>(SampleTarget));
+    QVERIFY(window->targetField()->text().startsWith(QLatin1String("6.00 8.00 12.00 ")));
+    QCOMPARE(history->count(), steps + 1);
+    QCOMPARE(history->undoText(), QStringLiteral("цель — Смесь"));
+
+    take(QStringLiteral("Под другой ГОСТ"));
+    QCOMPARE(receipt->target(), std::optional<Grading>(OtherMiddle));
+    QCOMPARE(history->count(), steps + 2);
+
+    take(QStringLiteral("Пустой"));
+    QCOMPARE(window->refusalLabel()->text(),
+             QStringLiteral("У рецепта «Пустой» нет ни своей цели, ни ГОСТа: цель не взять."));
+    take(QString());
+    QCOMPARE(receipt->target(), std::optional<Grading>(OtherMiddle));
+    QCOMPARE(history->count(), steps + 2);
+  }
+
+  // A row or a column pasted from a spreadsheet fills the whole field and is
+  // taken at once: a grading as one step, coarse sieve first or fine, comma or
+  // point; one that is no grading refused with the sieve named. A target
+  // outside the corridor is taken, and the window says how near a mix comes.
+  void takesAPastedRowOrColumn() {
+    TradeoffWindow* window = opened_.window;
+    Receipt* receipt = opened_.receipt;
+    QUndoStack* history = opened_.application->history();
+    QLineEdit* field = window->targetField();
+    const auto paste = [&](const char* text) {
+      QGuiApplication::clipboard()->setText(QString::fromUtf8(text));
+      field->setFocus();
+      QTest::keySequence(field, QKeySequence::Paste);
+    };
+    const struct {
+      const char* pasted;
+      const char* shown;
+      std::optional<Grading> taken;
+      const char* refusal;
+    } cases[] = {
+        {"5\t8\t13\t17\t24\t33\t45\t81\t87,5\t95\t100\n",
+         "5.00 8.00 13.00 17.00 24.00 33.00 45.00 81.00 87.50 95.00 100.00",
+         Grading{5, 8, 13, 17, 24, 33, 45, 81, 87.5, 95, 100}, ""},
+        {"100\r\n95\r\n87.5\r\n81\r\n45\r\n33\r\n24\r\n17\r\n13\r\n8\r\n6\r\n",
+         "6.00 8.00 13.00 17.00 24.00 33.00 45.00 81.00 87.50 95.00 100.00",
+         Grading{6, 8, 13, 17, 24, 33, 45, 81, 87.5, 95, 100}, ""},
+        {"7\t9\t13\n", "7 9 13", std::nullopt, "Сито 0.63 мм: нет значения"},
+        {"7\t9\t13\t17\t24\t33\t45\t81\t87,5\t95\t101", "7 9 13 17 24 33 45 81 87,5 95 101",
+         std::nullopt, "Сито 40 мм: проход должен быть от 0 до 100 %."},
+        {"7;9;13;17;24;33;45;81;80;95;100", "7 9 13 17 24 33 45 81 80 95 100", std::nullopt,
+         "Сито 15 мм: проход меньше, чем через более мелкое сито 10 мм."},
+    };
+    std::optional<Grading> held = receipt->target();
+    for (const auto& c : cases) {
+      const int steps = history->count();
+      paste(c.pasted);
+      QCOMPARE(field->text(), QString::fromUtf8(c.shown));
+      const QString said = window->refusalLabel()->text();
+      QVERIFY2(*c.refusal ? said.startsWith(QString::fromUtf8(c.refusal)) : said.isEmpty(),
+               qPrintable(c.pasted + (": " + said)));
+      if (c.taken)
+        held = c.taken;
+      QCOMPARE(receipt->target(), held);
+      QCOMPARE(history->count(), steps + (c.taken ? 1 : 0));
+    }
+
+    // One value goes where the cursor is, as any paste, and nothing is taken yet.
+    field->setText(QStringLiteral("1 2 3"));
+    paste(" 4");
+    QCOMPARE(field->text(), QStringLiteral("1 2 3 4"));
+    QCOMPARE(receipt->target(), held);
+
+    // Far finer than the corridor lets a mix be: taken, and the note says how near one comes.
+    QVERIFY(window->noteLabel()->text().isEmpty());
+    paste("0 0 0 0 0 0 0 50 60 70 100");
+    const Grading outside = {0, 0, 0, 0, 0, 0, 0, 50, 60, 70, 100};
+    QCOMPARE(receipt->target(), std::optional<Grading>(outside));
+    const DeviationFront front = deviationFront(analysisInput(*receipt), outside);
+    QVERIFY(!front.targetInCorridor && !front.points.empty());
+    const QString note =
+        QStringLiteral("Цель выходит из коридора; ближе всего смесь подходит к ней на %1 п. п.")
+            .arg(QString::number(front.points.front().at, 'f', 2));
+    QVERIFY(waitFor([&] { return window->noteLabel()->text() == note; }));
+    QVERIFY2(window->noteLabel()->isVisible(), "the note is shown in the window");
+  }
+
+  // The cost cap of "Ближе всего к цели": a number within the prices a field
+  // takes and no lower than the cheapest mix; the closest mix under it is the
+  // core's, one step; anything else is refused with no step taken.
+  void capsTheCostOfTheClosestMix() {
+    TradeoffWindow* window = opened_.window;
+    Receipt* receipt = opened_.receipt;
+    QUndoStack* history = opened_.application->history();
+    // Wide enough a corridor, and a target finer than the cheapest mix, for
+    // the closest mix to cost more than the cheapest.
+    receipt->setFormFactor(1);
+    type(window->targetField(), QStringLiteral("9 11 15 19 26 35 46 74 88 98 100"));
+    const Grading target = {9, 11, 15, 19, 26, 35, 46, 74, 88, 98, 100};
+    QCOMPARE(receipt->target(), std::optional<Grading>(target));
+    const int steps = history->count();
+    const AnalysisInput input = analysisInput(*receipt);
+    const auto free = closestToTarget(input, target);
+    const double least = leastCost(*receipt);
+    // The closest mix costs more than the cheapest: a cap between them tells.
+    QVERIFY(free && free->cost > least + 10);
+
+    const QString limit = QString::fromUtf8("от 0 до 10\u00a0000\u00a0000 руб/т");
+    const QString under = QString::number(least - 1, 'f', 2);
+    const struct {
+      QString typed;
+      QString said;
+    } refused[] = {
+        {QStringLiteral("много"), QStringLiteral("Предел стоимости «много» — не число.")},
+        {QStringLiteral("-5"),
+         QStringLiteral("Предел стоимости должен быть %1, а указано «-5».").arg(limit)},
+        {QStringLiteral("20000000"),
+         QStringLiteral("Предел стоимости должен быть %1, а указано «20000000».").arg(limit)},
+        {under, QStringLiteral("Предел стоимости %1 руб/т ниже стоимости любой смеси в коридоре: "
+                               "самая дешёвая стоит %2 руб/т.")
+                    .arg(under, QString::number(least, 'f', 2))},
+    };
+    for (const auto& r : refused) {
+      type(window->costCapField(), r.typed);
+      QTest::mouseClick(window->closestButton(), Qt::LeftButton);
+      QCOMPARE(window->refusalLabel()->text(), r.said);
+      QCOMPARE(history->count(), steps);
+    }
+
+    // Halfway, with a comma: the core's closest mix under that cap.
+    const double cap = std::round((least + free->cost) / 2);
+    type(window->costCapField(), QString::number(cap, 'f', 0) + QStringLiteral(",5"));
+    QVERIFY(window->refusalLabel()->text().isEmpty());
+    const auto capped = closestToTarget(input, target, cap + 0.5);
+    QVERIFY(capped && capped->cost <= cap + 0.5 + 1e-6 && capped->at > free->at);
+    QTest::mouseClick(window->closestButton(), Qt::LeftButton);
+    QVERIFY(window->refusalLabel()->text().isEmpty());
+    for (int k = 0; k < receipt->entryCount(); ++k)
+      QCOMPARE(receipt->shareAt(k), capped->shares[static_cast<std::size_t>(k)]);
+    QCOMPARE(history->count(), steps + 1);
+    QCOMPARE(history->undoText(), QStringLiteral("ближе всего к цели — Смесь"));
+  }
+
+  // What the window wrote is in the library after an exit: an adopted point,
+  // and a target typed in the field and never entered, which the exit takes.
+  void whatItWroteIsSavedAtExit() {
+    TradeoffWindow* window = opened_.window;
+    const Receipt* receipt = opened_.receipt;
+    const CurvePoint knee = window->curve().points[*window->curve().knee];
+    QTest::mouseClick(window, Qt::LeftButton, {}, window->placeOf(knee).toPoint());
+    const std::vector<double> shares = {receipt->shareAt(0), receipt->shareAt(1),
+                                        receipt->shareAt(2)};
+    QCOMPARE(shares[1], knee.shares[1]);
+    window->targetField()->clear();
+    QTest::keyClicks(window->targetField(), QStringLiteral("5 8 13 17 24 33 45 81 87,5 95 100"));
+    const std::string id = receipt->id();
+    opened_.application->mainWindow()->close();
+    opened_ = {};
+
+    // Read back through the program's own load.
+    writeLibraries(folder_->path(), [&](Storages& s) {
+      const ReceiptRef saved = s.receipts.lookupTyped(id);
+      QVERIFY(saved);
+      // The file keeps four places.
+      QVERIFY(std::fabs(saved->formFactor() - knee.at) <= 0.5e-4);
+      for (int k = 0; k < saved->entryCount(); ++k)
+        QVERIFY(std::fabs(saved->shareAt(k) - shares[static_cast<std::size_t>(k)]) <= 0.5e-4);
+      QCOMPARE(saved->target(),
+               std::optional<Grading>(Grading{5, 8, 13, 17, 24, 33, 45, 81, 87.5, 95, 100}));
+    });
+  }
+
+  // At its least size every text shows whole, a refusal and the note among
+  // them, and the chart keeps room below them.
+  void showsItsTextsWholeAtItsLeastSize() {
+    TradeoffWindow* window = opened_.window;
+    window->resize(window->minimumSize());
+    QVERIFY(waitFor([&] { return window->size() == window->minimumSize(); }));
+    QGuiApplication::clipboard()->setText(QStringLiteral("0 0 0 0 0 0 0 50 60 70 100"));
+    window->targetField()->setFocus();
+    QTest::keySequence(window->targetField(), QKeySequence::Paste);
+    QVERIFY(waitFor([&] { return !window->noteLabel()->text().isEmpty(); }));
+    type(window->costCapField(), QStringLiteral("1"));
+    QTest::mouseClick(window->closestButton(), Qt::LeftButton);
+    QVERIFY(window->refusalLabel()->text().contains(QStringLiteral("самая дешёвая")));
+    window->layout()->activate();
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+      const QString what = label->text();
+      if (label->wordWrap())
+        QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(what));
+      else
+        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(what));
+    }
+    for (const QAbstractButton* button : window->findChildren<QAbstractButton*>())
+      QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+    QVERIFY(window->costCapField()->width() >= window->costCapField()->minimumWidth());
+    QVERIFY(window->targetField()->width() >= window->costCapField()->minimumWidth());
+    QVERIFY(window->noteLabel()->geometry().bottom() < window->height() / 2);
   }
 
 private:

@@ -109,7 +109,7 @@ TradeoffWindow::TradeoffWindow(DocumentWindow* frame, const DocRef& receipt)
 void TradeoffWindow::layOut() {
   auto* label = new QLabel(QStringLiteral("&Цель, % проходов:"), this);
   label->setBuddy(targetField_);
-  auto* capLabel = new QLabel(QStringLiteral("&Предел стоимости, руб/т:"), this);
+  auto* capLabel = new QLabel(QStringLiteral("&Не дороже, руб/т:"), this);
   capLabel->setBuddy(costCap_);
   costCap_->setMinimumWidth(
       costCap_->fontMetrics().horizontalAdvance(QStringLiteral("10 000 000,00")) + 16);
