@@ -27,7 +27,7 @@ using namespace shell;
 namespace {
 
 // The target "Образец" holds, beside the middle of the norm.
-const Grading SampleTarget = {6, 8, 12, 18, 25, 33, 44, 80, 88, 95, 100};
+const Grading SampleTarget = {6, 8, 12, 18, 25, 33, 44, 80, 87.125, 95, 100};
 // The middle of the norm of "Под другой ГОСТ", which holds no target of its own.
 const Grading OtherMiddle = {5, 7, 11, 15, 22, 31, 43, 75, 85, 92.5, 100};
 

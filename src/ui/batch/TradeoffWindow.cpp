@@ -55,6 +55,18 @@ void widenIfFlat(double& low, double& high, double pad) {
   high = middle + pad;
 }
 
+// A cap below every mix of the corridor, with the least cost a mix there has:
+// the optimisation's at the receipt's factor.
+QString cheaperThanAnyMix(const AnalysisInput& input, double cap) {
+  const CompositionOutcome cheapest = solveAtFormFactor(input.problem, input.problem.formFactor);
+  const QString least = cheapest.status == CompositionStatus::Solved
+                            ? QStringLiteral(": самая дешёвая стоит %1 руб/т")
+                                  .arg(formatValue(mixCost(input, cheapest.shares)))
+                            : QString();
+  return QStringLiteral("Предел стоимости %1 руб/т ниже стоимости любой смеси в коридоре%2.")
+      .arg(formatValue(cap), least);
+}
+
 } // namespace
 
 TradeoffWindow* TradeoffWindow::showFor(DocumentWindow* frame) {
@@ -95,7 +107,7 @@ TradeoffWindow::TradeoffWindow(DocumentWindow* frame, const DocRef& receipt)
   connect(costCap_, &QLineEdit::editingFinished, this, [this] {
     std::optional<double> cap;
     if (readCostCap(cap))
-      refusal_->clear();
+      clearRefusal(Refused::Closest);
   });
   connect(closest_, &QPushButton::clicked, this, [this] { adoptClosest(); });
   connect(deviation_, &QCheckBox::toggled, this, [this] { recompute(); });
@@ -218,10 +230,10 @@ bool TradeoffWindow::takeTypedTarget() {
   for (const QString& word : words)
     values.push_back(wholeNumber(word).value_or(std::numeric_limits<double>::quiet_NaN()));
   if (const auto refusal = gradingRefusal(values)) {
-    refusal_->setText(toQt(refusalText(*refusal)));
+    refuse(Refused::Target, toQt(refusalText(*refusal)));
     return false;
   }
-  refusal_->clear();
+  clearRefusal(Refused::Target);
   // Only what the user typed becomes the receipt's target: the middle shown
   // in the field of a receipt without one stays no target of its own.
   if (!targetField_->isModified())
@@ -229,10 +241,26 @@ bool TradeoffWindow::takeTypedTarget() {
   targetField_->setModified(false);
   Grading typed{};
   std::copy(values.begin(), values.end(), typed.begin());
-  if (receipt().target() != typed)
-    Edit::setField(frame_->editTarget(), QStringLiteral("цель"),
-                   [&] { receipt().setTarget(typed); });
+  storeTarget(typed);
   return true;
+}
+
+void TradeoffWindow::storeTarget(const Grading& target) {
+  if (receipt().target() != target)
+    Edit::setField(frame_->editTarget(), QStringLiteral("цель"),
+                   [&] { receipt().setTarget(target); });
+}
+
+void TradeoffWindow::refuse(Refused what, const QString& text) {
+  refused_ = what;
+  refusal_->setText(text);
+}
+
+void TradeoffWindow::clearRefusal(Refused what) {
+  if (refused_ != what)
+    return;
+  refused_ = Refused::None;
+  refusal_->clear();
 }
 
 void TradeoffWindow::finishEdit() {
@@ -250,20 +278,26 @@ void TradeoffWindow::chooseTargetSource() {
 }
 
 void TradeoffWindow::takeTargetOf(const Receipt& source) {
+  const QString name = toQt(source.name());
   if (!source.target() && !source.norm()) {
-    refusal_->setText(QStringLiteral("У рецепта «%1» нет ни своей цели, ни ГОСТа: цель не взять.")
-                          .arg(toQt(source.name())));
+    refuse(Refused::Target,
+           QStringLiteral("У рецепта «%1» нет ни своей цели, ни ГОСТа: цель не взять.").arg(name));
     return;
   }
   const Grading taken = source.target()
                             ? *source.target()
                             : envelopeMiddle(source.envelopeLower(), source.envelopeUpper());
-  QStringList values;
-  for (const double x : taken)
-    values << formatValue(x);
-  targetField_->setText(values.join(QLatin1Char(' ')));
-  targetField_->setModified(true);
-  takeTypedTarget();
+  // A norm's middle is no grading where its bounds fall from a finer sieve to a coarser one.
+  if (const auto refusal = gradingRefusal({taken.begin(), taken.end()})) {
+    refuse(Refused::Target,
+           QStringLiteral("Цель рецепта «%1» не взять. %2").arg(name, toQt(refusalText(*refusal))));
+    return;
+  }
+  clearRefusal(Refused::Target);
+  // Taken whole, not through the field's two places; the field then shows it.
+  targetField_->setModified(false);
+  storeTarget(taken);
+  showTarget();
 }
 
 bool TradeoffWindow::readCostCap(std::optional<double>& cap) {
@@ -273,12 +307,12 @@ bool TradeoffWindow::readCostCap(std::optional<double>& cap) {
     return true;
   const std::optional<double> value = wholeNumber(text);
   if (!value) {
-    refusal_->setText(QStringLiteral("Предел стоимости «%1» — не число.").arg(text));
+    refuse(Refused::Closest, QStringLiteral("Предел стоимости «%1» — не число.").arg(text));
     return false;
   }
   if (*value < MinValue || *value > MaxPrice) {
-    refusal_->setText(QStringLiteral("Предел стоимости должен быть %1, а указано «%2».")
-                          .arg(priceRangeText(), text));
+    refuse(Refused::Closest, QStringLiteral("Предел стоимости должен быть %1, а указано «%2».")
+                                 .arg(priceRangeText(), text));
     return false;
   }
   cap = *value;
@@ -291,25 +325,16 @@ void TradeoffWindow::adoptClosest() {
     return;
   const AnalysisInput input = analysisInput(receipt());
   const auto closest = closestToTarget(input, target(), cap);
-  const auto uncapped = cap && !closest ? closestToTarget(input, target()) : closest;
-  const CompositionOutcome cheapest = solveAtFormFactor(input.problem, input.problem.formFactor);
-  releaseAnalysisMemory();
-  if (!closest && uncapped) {
-    // A mix exists, only none as cheap: say how cheap one can be.
-    QString least;
-    if (cheapest.status == CompositionStatus::Solved)
-      least = QStringLiteral(": самая дешёвая стоит %1 руб/т")
-                  .arg(formatValue(mixCost(input, cheapest.shares)));
-    refusal_->setText(
-        QStringLiteral("Предел стоимости %1 руб/т ниже стоимости любой смеси в коридоре%2.")
-            .arg(formatValue(*cap), least));
-    return;
-  }
   if (!closest) {
-    refusal_->setText(QString::fromUtf8(NoMixInCorridor));
+    // Under a cap a mix may exist, only none as cheap: then say how cheap one can be.
+    const bool made = cap && closestToTarget(input, target());
+    refuse(Refused::Closest,
+           made ? cheaperThanAnyMix(input, *cap) : QString::fromUtf8(NoMixInCorridor));
+    releaseAnalysisMemory();
     return;
   }
-  refusal_->clear();
+  releaseAnalysisMemory();
+  clearRefusal(Refused::Closest);
   writeShares(QStringLiteral("ближе всего к цели"), closest->shares, std::nullopt);
 }
 

@@ -100,11 +100,17 @@ private:
                    std::optional<double> factor);
   void showTarget();
   void layOut();
-  // The target in the field and the receipt from another receipt.
+  // The target of another receipt made this one's and shown in the field.
   void takeTargetOf(const Receipt& source);
+  // The receipt's target, one step when it changes.
+  void storeTarget(const Grading& target);
   // The cap typed, none for an empty field; false, the refusal shown, for a text that is no cap.
   bool readCostCap(std::optional<double>& cap);
   void showNote();
+  // One line tells what was last refused; an entry taken clears its own refusal only.
+  enum class Refused { None, Target, Closest };
+  void refuse(Refused what, const QString& text);
+  void clearRefusal(Refused what);
 
   DocumentWindow* frame_;
   DocRef receipt_; // held, so the receipt outlives the window's last look at it
@@ -117,6 +123,7 @@ private:
   QLabel* note_;
   QCheckBox* deviation_;
   QPushButton* closest_;
+  Refused refused_ = Refused::None;
   bool pending_ = false;
   double lowX_ = 0, highX_ = 1, lowY_ = 0, highY_ = 1;
 };
