@@ -15,8 +15,10 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QTest>
 #include <QToolTip>
@@ -353,6 +355,25 @@ private slots:
       QCOMPARE(receipt->target(), held);
       QCOMPARE(history->count(), steps + (c.taken ? 1 : 0));
     }
+
+    // The field's own menu pastes the same way.
+    QGuiApplication::clipboard()->setText(
+        QStringLiteral("4\t8\t13\t17\t24\t33\t45\t81\t87,5\t95\t100"));
+    QContextMenuEvent menuAsked(QContextMenuEvent::Mouse, QPoint(4, 4),
+                                field->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(field, &menuAsked);
+    QMenu* menu = nullptr;
+    QVERIFY(
+        waitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+    QAction* pasteItem = nullptr;
+    for (QAction* action : menu->actions())
+      if (action->text().section(QLatin1Char('\t'), 0, 0) == QLineEdit::tr("&Paste"))
+        pasteItem = action;
+    QVERIFY(pasteItem);
+    pasteItem->trigger();
+    menu->close();
+    held = Grading{4, 8, 13, 17, 24, 33, 45, 81, 87.5, 95, 100};
+    QCOMPARE(receipt->target(), held);
 
     // One value goes where the cursor is, as any paste, and nothing is taken yet.
     field->setText(QStringLiteral("1 2 3"));

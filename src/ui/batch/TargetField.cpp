@@ -63,9 +63,11 @@ void TargetField::keyPressEvent(QKeyEvent* event) {
 
 void TargetField::contextMenuEvent(QContextMenuEvent* event) {
   QMenu* menu = createStandardContextMenu();
-  // The menu's own paste, sent through the same values as the keys'.
+  // The menu's own paste, sent through the same values as the keys'. It is
+  // known by its text, in the line edit's words (translated, when Qt's
+  // translations are there), the shortcut after a tab left aside.
   for (QAction* action : menu->actions())
-    if (action->objectName() == QLatin1String("edit-paste")) {
+    if (action->text().section(QLatin1Char('\t'), 0, 0) == QLineEdit::tr("&Paste")) {
       disconnect(action, &QAction::triggered, nullptr, nullptr);
       connect(action, &QAction::triggered, this, [this] {
         if (!pasteValues())
