@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -17,10 +19,21 @@ public:
     NotEmpty,            // db push into a database that holds documents, without --replace
     Conflict,            // another writer changed a document after it was read
     Statement,           // the server refused a statement; the text says why
+    InUse,               // a material or norm a receipt in the database still names
+    Lost,                // the connection broke (the server stopped, the network went)
+  };
+
+  // Who wrote the row a write met, for a Conflict: a window asks the user what
+  // to keep and names them. An empty changedBy with revision 0: the row is gone.
+  struct Conflicting {
+    std::string changedBy;
+    std::string changedAt; // DD.MM.YYYY HH:MM:SS, the server's time
+    std::int64_t revision = 0;
   };
 
   DatabaseError(Kind kind, const std::string& message, std::string sqlState = {});
 
   Kind kind;
   std::string sqlState; // the server's five-character code, for Statement
+  std::optional<Conflicting> conflicting; // for Conflict
 };

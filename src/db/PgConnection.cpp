@@ -60,6 +60,11 @@ PgResult PgConnection::exec(const char* statement, const std::vector<PgParam>& p
   const ExecStatusType status = PQresultStatus(result.raw());
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
     const char* state = PQresultErrorField(result.raw(), PG_DIAG_SQLSTATE);
+    // A window keeps its edits for a connection that broke and sends them
+    // once a new one is made; a refused statement is another matter.
+    if (PQstatus(conn_) == CONNECTION_BAD)
+      throw DatabaseError(DatabaseError::Kind::Lost,
+                          "Связь с базой " + shown_ + " потеряна: " + trimmed(PQerrorMessage(conn_)));
     throw DatabaseError(DatabaseError::Kind::Statement,
                         "База " + shown_ + " отказала: " + trimmed(PQerrorMessage(conn_)),
                         state ? state : "");
@@ -80,7 +85,7 @@ void PgConnection::listen(const std::string& channel) {
 
 std::vector<PgNotification> PgConnection::notifications() {
   if (!PQconsumeInput(conn_))
-    throw DatabaseError(DatabaseError::Kind::Refused,
+    throw DatabaseError(DatabaseError::Kind::Lost,
                         "Связь с базой " + shown_ + " потеряна: " + trimmed(PQerrorMessage(conn_)));
   std::vector<PgNotification> heard;
   while (PGnotify* notify = PQnotifies(conn_)) {
