@@ -26,6 +26,8 @@ public:
   // Who wrote the row a write met, for a Conflict: a window asks the user what
   // to keep and names them. An empty changedBy with revision 0: the row is gone.
   struct Conflicting {
+    int kind = 0;   // the LibraryKind of the document the write met
+    std::string id; // its id, model bytes
     std::string changedBy;
     std::string changedAt; // DD.MM.YYYY HH:MM:SS, the server's time
     std::int64_t revision = 0;

@@ -155,9 +155,12 @@ void LibraryDatabase::conflict(const Change& change) {
        tableOf(change.kind) + " WHERE id = $1")
           .c_str(),
       {PgParam::text(id)});
-  DatabaseError::Conflicting who;
-  if (now.rows() > 0)
-    who = {now.text(0, 0), now.text(0, 1), now.bigint(0, 2)};
+  DatabaseError::Conflicting who{static_cast<int>(change.kind), change.id, {}, {}, 0};
+  if (now.rows() > 0) {
+    who.changedBy = now.text(0, 0);
+    who.changedAt = now.text(0, 1);
+    who.revision = now.bigint(0, 2);
+  }
   const std::string what = "«" + utf8FromCp1251(change.name) + "» (" + id + ")";
   std::string text;
   if (change.revision == 0)
