@@ -12,6 +12,7 @@
 #include "PgConnection.h"
 #include "Schema.h"
 
+#include <QInputDialog>
 #include <QLabel>
 #include <QStatusBar>
 #include <QtTest>
@@ -67,7 +68,8 @@ class DatabaseWindowTest : public QObject {
 
   // A database of its own with two materials, one receipt naming the first,
   // pushed from files the program wrote, and the program started on it.
-  void startOnNewDatabase() {
+  void startOnNewDatabase(const std::string& user = {},
+                          const std::function<void()>& beforeStart = {}) {
     database_ = "korvell_window_" + std::to_string(::getpid()) + "_" + std::to_string(++made_);
     PgConnection(connectionTo("postgres")).exec(("CREATE DATABASE " + database_).c_str());
     QTemporaryDir files;
@@ -86,7 +88,9 @@ class DatabaseWindowTest : public QObject {
     createSchema(plain);
     LibraryDatabase(connectionTo(database_)).push(libraries, false);
     libraries.close();
-    start(QString::fromStdString(connectionTo(database_)));
+    if (beforeStart)
+      beforeStart();
+    start(QString::fromStdString(connectionTo(database_) + (user.empty() ? "" : " user=" + user)));
   }
 
   void start(const QString& connection) {
@@ -211,6 +215,119 @@ private slots:
                  .pricePerTonne,
              321.0);
     QVERIFY(!QFile::exists(DatabaseSync::journalPathFor(connectionTo(database_))));
+  }
+
+  // The edits of one moment, as a batch re-costing makes them, go in one
+  // transaction: every row they wrote carries the same transaction id.
+  void theEditsOfOneMomentAreOneTransaction() {
+    startOnNewDatabase();
+    static_cast<Material*>(materials().lookup(materialId_).get())->setPrice(111);
+    static_cast<Material*>(materials().lookup(spareId_).get())->setPrice(222);
+    QVERIFY(shell::waitFor([&] { return app_->databaseSync()->waiting() == 0; }));
+    PgConnection other(connectionTo(database_));
+    QCOMPARE(other.exec("SELECT count(DISTINCT xmin::text)::bigint FROM materials"
+                        " WHERE revision = 2")
+                 .bigint(0, 0),
+             1);
+    QCOMPARE(other.exec("SELECT count(*)::bigint FROM materials WHERE revision = 2").bigint(0, 0), 2);
+  }
+
+  // A material that a receipt on the server names is not deleted, though no
+  // receipt loaded here names it yet; a receipt is deleted there too.
+  void aDeleteIsCheckedAgainstTheServersReceipts() {
+    startOnNewDatabase();
+    const LibraryRow receipt = row(LibraryKind::Receipts, receiptId_);
+    std::string record = receipt.record;
+    record.replace(record.find(receiptId_), receiptId_.size(), "another-receipt");
+    record.replace(record.find(materialId_), materialId_.size(), spareId_);
+    LibraryDatabase(connectionTo(database_))
+        .update({{LibraryKind::Receipts, "another-receipt", cp1251("Другая"), record, 0}});
+    // At once, before this copy hears of that receipt.
+    shell::selectInTree(app_->mainWindow(), KindMaterial, spareId_);
+    Modal::answerNextBox(QMessageBox::Yes);
+    app_->deleteDocument();
+    QVERIFY(materials().lookup(spareId_));
+    QVERIFY2(Modal::shownBoxes().last().text.contains(QStringLiteral("рецепт")),
+             qPrintable(Modal::shownBoxes().last().text));
+    QVERIFY(LibraryDatabase(connectionTo(database_)).readRow(LibraryKind::Materials, spareId_));
+    shell::selectInTree(app_->mainWindow(), KindReceipt, receiptId_);
+    Modal::answerNextBox(QMessageBox::Yes);
+    app_->deleteDocument();
+    QVERIFY(!receipts().lookup(receiptId_));
+    QVERIFY(shell::waitFor([&] {
+      return !LibraryDatabase(connectionTo(database_)).readRow(LibraryKind::Receipts, receiptId_);
+    }));
+  }
+
+  // A role given SELECT alone reads everything; an edit goes back to what the
+  // database holds, and the window says why.
+  void aReadOnlyRoleChangesNothing() {
+    const std::string reader = "korvell_reader_" + std::to_string(::getpid()) + "_" +
+                               std::to_string(made_ + 1);
+    PgConnection(connectionTo("postgres")).exec(("CREATE ROLE " + reader + " LOGIN").c_str());
+    startOnNewDatabase(reader, [&] {
+      PgConnection(connectionTo(database_))
+          .exec(("GRANT SELECT ON materials, norms, receipts, schema_version TO " + reader).c_str());
+    });
+    QVERIFY(app_->databaseSync() && !app_->databaseSync()->writable());
+    QVERIFY2(line().contains(QStringLiteral("только для чтения")), qPrintable(line()));
+    QCOMPARE(receipts().count(), 1);
+    Material* material = static_cast<Material*>(materials().lookup(materialId_).get());
+    material->setPrice(999);
+    QVERIFY(shell::waitFor([&] { return material->pricePerTonne() == 100; }));
+    QVERIFY(!Modal::shownBoxes().isEmpty());
+    QVERIFY2(Modal::shownBoxes().last().text.contains(QStringLiteral("только для чтения")),
+             qPrintable(Modal::shownBoxes().last().text));
+    QCOMPARE(row(LibraryKind::Materials, materialId_).revision, 1);
+  }
+
+  // Edits a run could not send (it ended while the server was gone) are
+  // applied at the next start and sent.
+  void aJournalLeftByALastRunIsSentAtTheStart() {
+    startOnNewDatabase({}, [&] {
+      const LibraryRow read = row(LibraryKind::Materials, spareId_);
+      ChangeJournal(QFile::encodeName(DatabaseSync::journalPathFor(connectionTo(database_)))
+                        .toStdString())
+          .append({ChangeJournal::Entry::Op::Update,
+                   {LibraryKind::Materials, spareId_, cp1251("из журнала"),
+                    renamedRecord(read.record, cp1251("из журнала")), read.revision}});
+    });
+    QCOMPARE(materials().lookup(spareId_)->name(), cp1251("из журнала"));
+    QVERIFY(shell::waitFor([&] { return row(LibraryKind::Materials, spareId_).revision == 2; }));
+    QVERIFY(!QFile::exists(DatabaseSync::journalPathFor(connectionTo(database_))));
+  }
+
+  // The menu's command opens a server's libraries and back the files; the
+  // string is remembered for the next start, never with its password.
+  void theCommandChoosesTheServerAndRemembersNoPassword() {
+    startOnNewDatabase();
+    app_->mainWindow()->close();
+    app_.reset();
+    start(QString());
+    QVERIFY(!app_->databaseSync()); // the database of the last test was not remembered
+    const QString given =
+        QString::fromStdString(connectionTo(database_)) + QStringLiteral(" password=not-shown");
+    Modal::answerNext<QInputDialog>([&](QInputDialog& dialog) {
+      dialog.setTextValue(given);
+      dialog.accept();
+    });
+    app_->chooseDatabase();
+    QVERIFY(app_->databaseSync());
+    QCOMPARE(materials().count(), 2);
+    QVERIFY(Modal::shownBoxes().last().text.contains(QStringLiteral("пароль")));
+    const QString remembered = DatabaseSource::remembered();
+    QVERIFY2(!remembered.contains(QStringLiteral("not-shown")), qPrintable(remembered));
+    QVERIFY(remembered.contains(QString::fromStdString(database_)));
+    QVERIFY(!line().contains(QStringLiteral("not-shown")));
+    // Without a string: the program folder's files again.
+    Modal::answerNext<QInputDialog>([&](QInputDialog& dialog) {
+      dialog.setTextValue(QString());
+      dialog.accept();
+    });
+    app_->chooseDatabase();
+    QVERIFY(!app_->databaseSync());
+    QVERIFY(app_->hasLibraries());
+    QVERIFY(DatabaseSource::remembered().isEmpty());
   }
 
   // What cannot be opened is one message without the password, and the

@@ -88,7 +88,7 @@ Document* DatabaseSync::documentOf(const Key& key) const {
 QString DatabaseSync::sayWhere() const {
   const QString where = QStringLiteral("Библиотеки на сервере: %1").arg(fromUtf8(shownConnection(connection_)));
   if (!writable_)
-    return where + QStringLiteral(" — только для чтения: изменения не будут записаны.");
+    return where + QStringLiteral(" — только для чтения: изменять библиотеки роли не дано.");
   return where;
 }
 
@@ -165,8 +165,10 @@ bool DatabaseSync::sendNow() {
   sendTimer_.stop();
   if (order_.empty())
     return true;
-  if (!writable_)
-    return false;
+  if (!writable_) {
+    putBack();
+    return true; // nothing waits: what was read is shown again
+  }
   if (!writer_) {
     writeJournal();
     return false;
@@ -191,6 +193,27 @@ bool DatabaseSync::sendNow() {
     }
   }
   return order_.empty();
+}
+
+void DatabaseSync::putBack() {
+  // A role that may only read sees the database as it is: an edit goes back
+  // to what was read, a new document goes again.
+  const std::vector<Key> edited = std::exchange(order_, {});
+  base_.clear();
+  for (const Key& key : edited) {
+    const auto known = known_.find(key);
+    if (known == known_.end())
+      applyRemoval(key);
+    else if (documentOf(key))
+      applyRow(key.first, {key.second, known->second.record, known->second.revision});
+  }
+  if (!toldReadOnly_) {
+    toldReadOnly_ = true;
+    MessageBox::warning(parent_, QStringLiteral("Внимание!"),
+                        sayWhere() + QStringLiteral("\n\nИзменение возвращено: роли ") +
+                            fromUtf8(writer_ ? writer_->connection().user() : std::string()) +
+                            QStringLiteral(" не дано право изменять библиотеки."));
+  }
 }
 
 void DatabaseSync::settleConflict(const DatabaseError& error) {
@@ -269,6 +292,7 @@ void DatabaseSync::applyRow(LibraryKind kind, const LibraryRow& row) {
 
 void DatabaseSync::applyRemoval(const Key& key) {
   known_.erase(key);
+  base_.erase(key);
   Storage* storage = storageOf(key.first);
   const DocRef document = storage ? storage->lookup(key.second) : DocRef();
   // A document a receipt here names stays: it is sent again as new with the receipt.

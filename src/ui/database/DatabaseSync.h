@@ -48,8 +48,8 @@ public:
   // checked: false with the reason in why when it may not go (used, changed
   // by another, no connection for a material or norm).
   bool removeOnServer(LibraryKind kind, const std::string& id, QString& why);
-  // Sends what waits now; false while something is left unsent (no server,
-  // a role that may not write).
+  // Sends what waits now; false while something is left unsent (no server).
+  // For a role that may only read, every edit is put back as the database has it.
   bool sendNow();
 
   bool connected() const { return writer_ != nullptr; }
@@ -87,6 +87,7 @@ private:
   std::vector<LibraryDatabase::Change> changesToSend(std::vector<Key>& sent);
   bool sendOnce();
   void settleConflict(const DatabaseError& error);
+  void putBack();
   void applyRow(LibraryKind kind, const LibraryRow& row);
   void applyRemoval(const Key& key);
   void takeTheirs(const Key& key);
@@ -116,6 +117,7 @@ private:
   std::vector<std::unique_ptr<DatabaseWatch>> watches_;
   bool applying_ = false; // a change heard is being set: not an edit to send
   bool asking_ = false;   // a conflict's question is open
+  bool toldReadOnly_ = false;
   QTimer sendTimer_;
   QTimer reconnectTimer_;
   ChangeJournal journal_;

@@ -63,14 +63,11 @@ bool KorvellApp::sendToDatabase() {
   WaitCursor wait(interaction);
   if (sync_->sendNow())
     return true;
-  const QString why =
-      sync_->writable()
-          ? QStringLiteral("Нет связи с базой: изменения, не отправленные на сервер (%1), "
-                           "сохранены в журнале и будут отправлены при следующем запуске.")
-                .arg(sync_->waiting())
-          : QStringLiteral("База открыта только для чтения: изменения (%1) не записаны.")
-                .arg(sync_->waiting());
-  MessageBox::warning(mainWindow_.get(), Attention, why);
+  MessageBox::warning(mainWindow_.get(), Attention,
+                      QStringLiteral("Нет связи с базой: изменения, не отправленные на сервер "
+                                     "(документов: %1), сохранены в журнале и будут отправлены "
+                                     "при следующем запуске.")
+                          .arg(sync_->waiting()));
   return true;
 }
 
