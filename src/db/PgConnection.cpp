@@ -21,8 +21,13 @@ PgConnection::PgConnection(const std::string& connection)
     : conn_(nullptr), shown_(shownConnection(connection)) {
   checkConnectionString(connection);
   // The server's activity view names the program; a string's own name wins.
-  const char* keys[] = {"dbname", "fallback_application_name", "client_encoding", nullptr};
-  const char* values[] = {connection.c_str(), "korvell", "UTF8", nullptr};
+  // A server that does not answer is given up on in seconds, not at the
+  // system's TCP timeout (a window retries while it is gone); the string's
+  // own settings, after these, win.
+  const char* keys[] = {"connect_timeout", "keepalives_idle", "keepalives_interval",
+                        "keepalives_count", "dbname", "fallback_application_name",
+                        "client_encoding", nullptr};
+  const char* values[] = {"5", "15", "5", "3", connection.c_str(), "korvell", "UTF8", nullptr};
   conn_ = PQconnectdbParams(keys, values, 1);
   if (!conn_)
     throw DatabaseError(DatabaseError::Kind::Refused, "Нет памяти для подключения к базе.");

@@ -26,9 +26,8 @@ TEST(ShownConnection, LeavesOutThePasswordInEveryForm) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.given);
     EXPECT_EQ(shownConnection(c.given), c.shown);
-    // A string with a password shows differently; one without, as given
-    // (a key=value one in libpq's order).
-    EXPECT_EQ(holdsPassword(c.given), std::string(c.given).find("secret") != std::string::npos);
+    // Every password of the table ends in "cret".
+    EXPECT_EQ(holdsPassword(c.given), std::string(c.given).find("cret") != std::string::npos);
   }
 }
 

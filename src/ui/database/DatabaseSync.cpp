@@ -173,6 +173,19 @@ bool DatabaseSync::sendNow() {
     writeJournal();
     return false;
   }
+  // A conflict's question runs an event loop, where the timer may fire
+  // again: what is edited meanwhile goes once this send is done.
+  if (sending_) {
+    sendTimer_.start();
+    return false;
+  }
+  sending_ = true;
+  const bool sent = sendSettlingConflicts();
+  sending_ = false;
+  return sent;
+}
+
+bool DatabaseSync::sendSettlingConflicts() {
   // Each conflict settled takes one document out of the way; the rest are sent again.
   for (std::size_t tries = order_.size() + 1; tries > 0; --tries) {
     try {
@@ -180,8 +193,9 @@ bool DatabaseSync::sendNow() {
       journal_.clear();
       return true;
     } catch (const DatabaseError& error) {
-      if (error.kind == DatabaseError::Kind::Conflict && error.conflicting && !asking_) {
-        settleConflict(error);
+      if (error.kind == DatabaseError::Kind::Conflict && error.conflicting) {
+        if (!alreadyThere(*error.conflicting))
+          settleConflict(error);
         continue;
       }
       if (error.kind == DatabaseError::Kind::Lost || error.kind == DatabaseError::Kind::Refused) {
@@ -193,6 +207,23 @@ bool DatabaseSync::sendNow() {
     }
   }
   return order_.empty();
+}
+
+bool DatabaseSync::alreadyThere(const DatabaseError::Conflicting& who) {
+  // A commit whose answer the broken connection took with it: the row holds
+  // this copy's own record, and nobody else's change is in the way.
+  const Key key{static_cast<LibraryKind>(who.kind), who.id};
+  Document* document = documentOf(key);
+  const std::optional<LibraryRow> row = writer_->readRow(key.first, key.second);
+  if (!document || !row)
+    return false;
+  std::string record = recordOf(*storageOf(key.first), *document);
+  if (row->record != record)
+    return false;
+  known_[key] = {row->revision, std::move(record)};
+  order_.erase(std::remove(order_.begin(), order_.end(), key), order_.end());
+  base_.erase(key);
+  return true;
 }
 
 void DatabaseSync::putBack() {
@@ -238,9 +269,7 @@ void DatabaseSync::settleConflict(const DatabaseError& error) {
   box.button(QMessageBox::Save)->setText(QStringLiteral("Мою как копию"));
   // Nothing typed is lost by the default.
   box.setDefaultButton(QMessageBox::Save);
-  asking_ = true;
   const int answer = Modal::run(box);
-  asking_ = false;
   if (answer == QMessageBox::No) {
     base_[key] = who.revision; // written over theirs (0: put back as new)
     return;
@@ -320,7 +349,11 @@ bool DatabaseSync::removeOnServer(LibraryKind kind, const std::string& id, QStri
     return false;
   }
   try {
-    sendNow();
+    sendNow(); // a pending edit of it first, so its revision is the server's
+    if (!writer_) {
+      why = line_;
+      return false;
+    }
     writer_->remove(kind, id, known_.count(key) ? known_[key].revision : 0);
   } catch (const DatabaseError& error) {
     if (error.kind == DatabaseError::Kind::Lost)

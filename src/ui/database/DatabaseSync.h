@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChangeJournal.h"
+#include "DatabaseError.h"
 #include "database/DatabaseSource.h"
 #include "platform/DocumentKind.h"
 
@@ -19,7 +20,6 @@ class Document;
 class QSocketNotifier;
 class QWidget;
 class Storage;
-class DatabaseError;
 class DatabaseWatch;
 
 // Keeps a database's libraries and the window's documents the same while the
@@ -86,6 +86,8 @@ private:
   Document* documentOf(const Key& key) const;
   std::vector<LibraryDatabase::Change> changesToSend(std::vector<Key>& sent);
   bool sendOnce();
+  bool sendSettlingConflicts();
+  bool alreadyThere(const DatabaseError::Conflicting& who);
   void settleConflict(const DatabaseError& error);
   void putBack();
   void applyRow(LibraryKind kind, const LibraryRow& row);
@@ -116,7 +118,7 @@ private:
   std::map<Key, std::int64_t> base_;
   std::vector<std::unique_ptr<DatabaseWatch>> watches_;
   bool applying_ = false; // a change heard is being set: not an edit to send
-  bool asking_ = false;   // a conflict's question is open
+  bool sending_ = false;  // a send is under way (its conflict's question may be open)
   bool toldReadOnly_ = false;
   QTimer sendTimer_;
   QTimer reconnectTimer_;
