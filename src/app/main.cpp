@@ -15,11 +15,12 @@ const char* const Usage =
     "Без параметров открывает окно программы; библиотеки материалов, ГОСТов и рецептов\n"
     "(materials.storage, norms.storage, receipts.storage) читаются из папки программы\n"
     "при запуске и записываются при выходе.\n"
-    "  --database СТРОКА  библиотеки из базы PostgreSQL (строка подключения libpq:\n"
-    "             postgresql://сервер/база или host=… dbname=…; пароль — в ~/.pgpass);\n"
-    "             без неё — KORVELL_DATABASE или база, выбранная в прошлый раз\n"
-    "  --version  версия программы\n"
-    "  --help     эта справка\n"
+    "  --database СТРОКА  библиотеки из базы PostgreSQL: строка подключения libpq\n"
+    "                     (postgresql://сервер/база или host=… dbname=…), пароль — в\n"
+    "                     ~/.pgpass; без неё — KORVELL_DATABASE или база, выбранная\n"
+    "                     в прошлый раз\n"
+    "  --version          версия программы\n"
+    "  --help             эта справка\n"
     "Работа с библиотеками без окна: korvell-tool --help.\n";
 
 // Answered before Qt starts, so that neither needs a display.

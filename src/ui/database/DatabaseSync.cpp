@@ -92,11 +92,12 @@ QString DatabaseSync::sayWhere() const {
   return where;
 }
 
-void DatabaseSync::setLine(const QString& line) {
-  if (line == line_)
+void DatabaseSync::setLine(const QString& line, const QString& detail) {
+  if (line == line_ && detail == detail_)
     return;
   line_ = line;
-  emit lineChanged(line_);
+  detail_ = detail;
+  emit lineChanged(line_, detail_);
 }
 
 void DatabaseSync::edited(LibraryKind kind, const std::string& id) {
@@ -202,7 +203,8 @@ bool DatabaseSync::sendSettlingConflicts() {
         lost(error);
         return false;
       }
-      setLine(sayWhere() + QStringLiteral(" Не записано: ") + QString::fromUtf8(error.what()));
+      setLine(sayWhere() + QStringLiteral(" Изменения не записаны: сервер отказал."),
+              QString::fromUtf8(error.what()));
       return false;
     }
   }
@@ -417,9 +419,9 @@ void DatabaseSync::lost(const DatabaseError& error) {
   writer_.reset();
   notifier_.reset();
   listener_.reset();
-  setLine(QStringLiteral("Нет связи с базой %1: изменения сохраняются и будут отправлены, когда "
-                         "связь восстановится. (%2)")
-              .arg(fromUtf8(shownConnection(connection_)), QString::fromUtf8(error.what())));
+  setLine(QStringLiteral("Нет связи с базой: изменения сохраняются и будут отправлены, когда "
+                         "она вернётся."),
+          QString::fromUtf8(error.what()));
   writeJournal();
   reconnectTimer_.start();
 }
@@ -478,7 +480,7 @@ void DatabaseSync::writeJournal() {
       journal_.append(entry);
     }
   } catch (const std::exception& error) {
-    setLine(line_ + QStringLiteral(" Журнал изменений не записан: ") +
+    setLine(line_ + QStringLiteral(" Журнал изменений не записан!"),
             QString::fromUtf8(error.what()));
   }
 }

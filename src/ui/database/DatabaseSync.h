@@ -70,7 +70,8 @@ public:
   static constexpr int ReconnectMs = 1000;
 
 signals:
-  void lineChanged(const QString& line);
+  // detail: what the server or the system said, for the line's tooltip.
+  void lineChanged(const QString& line, const QString& detail);
 
 private:
   friend class DatabaseWatch;
@@ -102,7 +103,7 @@ private:
   void listen();
   void writeJournal();
   void replayJournal();
-  void setLine(const QString& line);
+  void setLine(const QString& line, const QString& detail = {});
   QString sayWhere() const;
 
   Libraries& libraries_;
@@ -125,4 +126,5 @@ private:
   ChangeJournal journal_;
   QWidget* parent_;
   QString line_;
+  QString detail_;
 };

@@ -51,7 +51,11 @@ bool KorvellApp::loadFromDatabase(const QString& connection) {
   auto* line = new QLabel(sync_->line(), mainWindow_.get());
   line->setObjectName(QStringLiteral("databaseLine"));
   mainWindow_->statusBar()->addPermanentWidget(line);
-  connect(sync_.get(), &DatabaseSync::lineChanged, line, &QLabel::setText);
+  connect(sync_.get(), &DatabaseSync::lineChanged, line,
+          [line](const QString& shown, const QString& detail) {
+            line->setText(shown);
+            line->setToolTip(detail);
+          });
   connect(sync_.get(), &QObject::destroyed, line, &QObject::deleteLater);
   mainWindow_->updateCommands();
   emit librariesLoaded();
