@@ -21,6 +21,7 @@ public:
     Statement,           // the server refused a statement; the text says why
     InUse,               // a material or norm a receipt in the database still names
     Lost,                // the connection broke (the server stopped, the network went)
+    NamedGone,           // a receipt written names a material or norm another has deleted
   };
 
   // Who wrote the row a write met, for a Conflict: a window asks the user what
@@ -38,4 +39,5 @@ public:
   Kind kind;
   std::string sqlState; // the server's five-character code, for Statement
   std::optional<Conflicting> conflicting; // for Conflict
+  std::string missing;                    // for NamedGone: the id no longer there (model bytes)
 };

@@ -216,8 +216,33 @@ std::vector<std::int64_t> LibraryDatabase::update(const std::vector<Change>& cha
   revisions.reserve(changes.size());
   for (const Change& change : changes)
     revisions.push_back(updateOne(change));
+  // After every change: a material added in the same transaction counts.
+  for (const Change& change : changes)
+    requireNamed(change);
   transaction.commit();
   return revisions;
+}
+
+void LibraryDatabase::requireNamed(const Change& change) {
+  for (const std::string& named : change.names) {
+    // A delete of it waits for this commit, or has committed and is seen here.
+    const std::string id = utf8FromCp1251(named);
+    const char* const find[] = {
+        "SELECT 1 FROM materials WHERE id = $1 FOR KEY SHARE",
+        "SELECT 1 FROM norms WHERE id = $1 FOR KEY SHARE",
+    };
+    bool found = false;
+    for (const char* statement : find)
+      found = found || connection_.exec(statement, {PgParam::text(id)}).rows() > 0;
+    if (found)
+      continue;
+    DatabaseError error(DatabaseError::Kind::NamedGone,
+                        "Рецепт «" + utf8FromCp1251(change.name) + "» не записан: документ " + id +
+                            ", который он использует, удалён из базы другим пользователем. "
+                            "Ничего не записано.");
+    error.missing = named;
+    throw error;
+  }
 }
 
 void LibraryDatabase::refuseUsed(LibraryKind kind, const std::string& id) {

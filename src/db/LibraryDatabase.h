@@ -35,11 +35,15 @@ public:
     std::string name; // model bytes
     std::string record;
     std::int64_t revision; // 0: a new document, added only while its id is free
+    // For a receipt: the ids of the materials and the norm it names. Each must
+    // be in the database at the commit, held there (FOR KEY SHARE) against a
+    // delete until then; one gone is NamedGone, nothing written.
+    std::vector<std::string> names = {};
   };
   // Writes every change in one transaction, each only while its row is still
   // at the revision given, and answers the revision each row has now, in the
   // order of changes. Throws Conflict (who changed it and when, also as
-  // DatabaseError::conflicting), nothing written; ReadOnly; Lost.
+  // DatabaseError::conflicting), nothing written; NamedGone; ReadOnly; Lost.
   std::vector<std::int64_t> update(const std::vector<Change>& changes);
 
   // Removes a document read at revision, in one transaction. A material or a
@@ -75,6 +79,7 @@ private:
   [[noreturn]] void conflict(const Change& change);
   void refuseUsed(LibraryKind kind, const std::string& id);
   std::int64_t updateOne(const Change& change);
+  void requireNamed(const Change& change);
 
   PgConnection connection_;
 };

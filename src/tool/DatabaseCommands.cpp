@@ -45,6 +45,7 @@ int fromError(const DatabaseError& error, std::string& err) {
   case DatabaseError::Kind::NewerSchema:
     return Unreadable;
   case DatabaseError::Kind::Conflict:
+  case DatabaseError::Kind::NamedGone:
     return Conflict;
   case DatabaseError::Kind::ReadOnly:
   case DatabaseError::Kind::NotEmpty:

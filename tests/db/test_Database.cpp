@@ -231,6 +231,34 @@ TEST_F(DatabaseTest, ADeleteChecksTheReceiptsInTheDatabase) {
   }
 }
 
+// A receipt is written only while what it names is there: a material another
+// writer deleted meanwhile refuses the whole write; one added in the same
+// write counts.
+TEST_F(DatabaseTest, AReceiptNamingADeletedMaterialIsNotWritten) {
+  TempFolder folder;
+  generate(folder, {20, 3, 10, 4});
+  initAndPush(folder);
+  LibraryDatabase db(url());
+  const DatabaseImage image = db.read();
+  const LibraryRow receipt = image.receipts.rows.at(0);
+  const LibraryRow material = image.materials.rows.at(0);
+  const LibraryRow norm = image.norms.rows.at(0);
+  PgConnection(url()).exec("DELETE FROM materials WHERE id = $1", {PgParam::text(material.id)});
+  try {
+    db.update({{LibraryKind::Receipts, receipt.id, "моё", receipt.record, receipt.revision,
+                {norm.id, material.id}}});
+    FAIL() << "a receipt naming a deleted material was written";
+  } catch (const DatabaseError& error) {
+    EXPECT_EQ(error.kind, DatabaseError::Kind::NamedGone) << error.what();
+    EXPECT_EQ(error.missing, material.id);
+  }
+  EXPECT_EQ(db.readRow(LibraryKind::Receipts, receipt.id)->revision, receipt.revision);
+  db.update({{LibraryKind::Receipts, receipt.id, "моё", receipt.record, receipt.revision,
+              {norm.id, material.id}},
+             {LibraryKind::Materials, material.id, "снова", material.record, 0}});
+  EXPECT_EQ(db.readRow(LibraryKind::Receipts, receipt.id)->revision, receipt.revision + 1);
+}
+
 // A record another copy wrote comes back as the state the setters set, equal
 // to the state of the document it was written from.
 TEST_F(DatabaseTest, ARecordReadsBackIntoTheStateItWasWrittenFrom) {

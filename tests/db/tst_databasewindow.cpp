@@ -259,6 +259,21 @@ private slots:
     }));
   }
 
+  // Another copy deletes a material just as a receipt here takes it (no
+  // receipt there names it yet): the material goes back with the receipt.
+  void aMaterialDeletedElsewhereWhileAReceiptHereTakesItGoesBack() {
+    startOnNewDatabase();
+    const LibraryRow spare = row(LibraryKind::Materials, spareId_);
+    static_cast<Receipt*>(receipts().lookup(receiptId_).get())->addMaterial(spareId_);
+    LibraryDatabase(connectionTo(database_)).remove(LibraryKind::Materials, spareId_, spare.revision);
+    QVERIFY(shell::waitFor([&] { return row(LibraryKind::Receipts, receiptId_).revision == 2; }));
+    QVERIFY(materials().lookup(spareId_));
+    const std::optional<LibraryRow> back =
+        LibraryDatabase(connectionTo(database_)).readRow(LibraryKind::Materials, spareId_);
+    QVERIFY(back);
+    QCOMPARE(back->record, spare.record);
+  }
+
   // A role given SELECT alone reads everything; an edit goes back to what the
   // database holds, and the window says why.
   void aReadOnlyRoleChangesNothing() {

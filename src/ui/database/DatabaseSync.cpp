@@ -133,9 +133,22 @@ std::vector<LibraryDatabase::Change> DatabaseSync::changesToSend(std::vector<Key
     if (known != known_.end() && known->second.record == record)
       continue;
     sent.push_back(key);
-    changes.push_back({key.first, key.second, document->name(), std::move(record), base_[key]});
+    changes.push_back({key.first, key.second, document->name(), std::move(record), base_[key],
+                       namedBy(*document)});
   }
   return changes;
+}
+
+std::vector<std::string> DatabaseSync::namedBy(const Document& document) {
+  std::vector<std::string> names;
+  const DocumentState state = captureState(document);
+  if (const auto* receipt = std::get_if<ReceiptState>(&state)) {
+    if (!receipt->normId.empty())
+      names.push_back(receipt->normId);
+    for (const EntryState& entry : receipt->entries)
+      names.push_back(entry.materialId);
+  }
+  return names;
 }
 
 bool DatabaseSync::sendOnce() {
@@ -203,12 +216,30 @@ bool DatabaseSync::sendSettlingConflicts() {
         lost(error);
         return false;
       }
+      if (error.kind == DatabaseError::Kind::NamedGone && sendAgain(error.missing))
+        continue;
       setLine(sayWhere() + QStringLiteral(" Изменения не записаны: сервер отказал."),
               QString::fromUtf8(error.what()));
       return false;
     }
   }
   return order_.empty();
+}
+
+bool DatabaseSync::sendAgain(const std::string& id) {
+  // Another copy deleted what a receipt here names, as no receipt there named
+  // it yet: it goes back as new, with the receipt.
+  for (const LibraryKind kind : {LibraryKind::Materials, LibraryKind::Norms}) {
+    const Key key{kind, id};
+    if (!documentOf(key))
+      continue;
+    known_.erase(key);
+    if (!base_.count(key))
+      order_.insert(order_.begin(), key);
+    base_[key] = 0;
+    return true;
+  }
+  return false;
 }
 
 bool DatabaseSync::alreadyThere(const DatabaseError::Conflicting& who) {
@@ -326,9 +357,15 @@ void DatabaseSync::applyRemoval(const Key& key) {
   base_.erase(key);
   Storage* storage = storageOf(key.first);
   const DocRef document = storage ? storage->lookup(key.second) : DocRef();
-  // A document a receipt here names stays: it is sent again as new with the receipt.
-  if (!document || document->useCount() > 0)
+  if (!document)
     return;
+  // A document a receipt here names stays, and goes back as new.
+  if (document->useCount() > 0) {
+    sendAgain(key.second);
+    if (!sendTimer_.isActive())
+      sendTimer_.start();
+    return;
+  }
   applying_ = true;
   storage->remove(key.second);
   applying_ = false;

@@ -89,6 +89,8 @@ private:
   bool sendOnce();
   bool sendSettlingConflicts();
   bool alreadyThere(const DatabaseError::Conflicting& who);
+  bool sendAgain(const std::string& id);
+  static std::vector<std::string> namedBy(const Document& document);
   void settleConflict(const DatabaseError& error);
   void putBack();
   void applyRow(LibraryKind kind, const LibraryRow& row);
