@@ -153,6 +153,28 @@ private slots:
     QCOMPARE(row(LibraryKind::Materials, materialId_).revision, now.revision + 1);
   }
 
+  // Another copy writes a receipt and the new material it names in one
+  // transaction, the receipt first: here the receipt ends with that material.
+  void aReceiptHeardBeforeItsNewMaterialTakesItOnceItCame() {
+    startOnNewDatabase();
+    const LibraryRow receipt = row(LibraryKind::Receipts, receiptId_);
+    const LibraryRow spare = row(LibraryKind::Materials, spareId_);
+    const std::string newId = "00000000-0000-4000-8000-000000000001";
+    std::string theirs = receipt.record;
+    theirs.replace(theirs.find(materialId_), materialId_.size(), newId);
+    std::string material = spare.record;
+    material.replace(material.find(spareId_), spareId_.size(), newId);
+    LibraryDatabase(connectionTo(database_))
+        .update({{LibraryKind::Receipts, receiptId_, cp1251("Смесь"), theirs, receipt.revision},
+                 {LibraryKind::Materials, newId, cp1251("Песок"), material, 0}});
+    auto* here = static_cast<Receipt*>(receipts().lookup(receiptId_).get());
+    QVERIFY(shell::waitFor([&] {
+      return here->entries().size() == 1 && here->entries()[0].material->id() == newId;
+    }));
+    QVERIFY(materials().lookup(newId));
+    QCOMPARE(row(LibraryKind::Receipts, receiptId_).revision, receipt.revision + 1);
+  }
+
   // Renamed here and there at once: the user is told who and when, and each
   // answer keeps what it says.
   void aConflictAsksWhatToKeep_data() {

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 
@@ -154,7 +155,9 @@ std::vector<std::string> DatabaseSync::namedBy(const Document& document) {
 bool DatabaseSync::sendOnce() {
   std::vector<Key> sent;
   std::vector<LibraryDatabase::Change> changes = changesToSend(sent);
-  const std::vector<std::int64_t> revisions = writer_->update(changes);
+  // An edit taken back before its send leaves nothing for the server.
+  const std::vector<std::int64_t> revisions =
+      changes.empty() ? std::vector<std::int64_t>() : writer_->update(changes);
   for (std::size_t i = 0; i < sent.size(); ++i)
     known_[sent[i]] = {revisions[i], std::move(changes[i].record)};
   // What is gone here goes there too; a receipt on the server that still
@@ -340,16 +343,22 @@ void DatabaseSync::applyRow(LibraryKind kind, const LibraryRow& row) {
   std::string name;
   const DocumentState state =
       stateOfRecord(kind, row.record, {libraries_.materials(), libraries_.norms()}, name);
-  applying_ = true;
-  DocRef document = storage->lookup(row.id);
-  if (!document)
-    document = storage->restore(row.id, name);
-  else if (document->name() != name)
-    storage->rename(row.id, name);
-  restoreState(*document.get(), state);
-  applying_ = false;
-  // What this copy would write for it now, so that nothing is sent back.
-  known_[{kind, row.id}] = {row.revision, recordOf(*storage, *document.get())};
+  DocRef document;
+  {
+    const QScopedValueRollback<bool> applying(applying_, true);
+    document = storage->lookup(row.id);
+    if (!document)
+      document = storage->restore(row.id, name);
+    else if (document->name() != name)
+      storage->rename(row.id, name);
+    restoreState(*document.get(), state);
+  }
+  // What this copy would write for it now, so that nothing is sent back; a
+  // record that names what is not here yet is read again once it may be.
+  std::string mine = recordOf(*storage, *document.get());
+  if (mine != row.record)
+    short_.insert({kind, row.id});
+  known_[{kind, row.id}] = {row.revision, std::move(mine)};
 }
 
 void DatabaseSync::applyRemoval(const Key& key) {
@@ -366,9 +375,8 @@ void DatabaseSync::applyRemoval(const Key& key) {
       sendTimer_.start();
     return;
   }
-  applying_ = true;
+  const QScopedValueRollback<bool> applying(applying_, true);
   storage->remove(key.second);
-  applying_ = false;
 }
 
 bool DatabaseSync::removeOnServer(LibraryKind kind, const std::string& id, QString& why) {
@@ -447,9 +455,20 @@ void DatabaseSync::heard() {
         applyRow(changed.kind, *row);
       }
     }
+    readAgainWhatWasShort();
   } catch (const DatabaseError& error) {
     lost(error);
   }
+}
+
+void DatabaseSync::readAgainWhatWasShort() {
+  // A receipt whose material was not here yet when it was set: the material
+  // has come since, in the order its copy wrote them.
+  const std::set<Key> again = std::exchange(short_, {});
+  for (const Key& key : again)
+    if (!base_.count(key))
+      if (const std::optional<LibraryRow> row = listener_->readRow(key.first, key.second))
+        applyRow(key.first, *row);
 }
 
 void DatabaseSync::lost(const DatabaseError& error) {

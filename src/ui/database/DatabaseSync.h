@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,6 +100,7 @@ private:
   void keepAsCopy(const Key& key);
   bool waitsToBeSent(const Key& key);
   void heard();
+  void readAgainWhatWasShort();
   void catchUp();
   void lost(const DatabaseError& error);
   void reconnect();
@@ -120,6 +122,9 @@ private:
   std::vector<Key> order_;
   std::map<Key, std::int64_t> base_;
   std::vector<std::unique_ptr<DatabaseWatch>> watches_;
+  // Set from a record this copy could not take whole (it names a document
+  // not heard of yet): read again after the next changes heard.
+  std::set<Key> short_;
   bool applying_ = false; // a change heard is being set: not an edit to send
   bool sending_ = false;  // a send is under way (its conflict's question may be open)
   bool toldReadOnly_ = false;
