@@ -86,3 +86,14 @@ std::string shownConnection(const std::string& text) {
   }
   return shown;
 }
+
+bool holdsPassword(const std::string& text) {
+  std::string why;
+  const Options options = parsed(text, why);
+  if (!options)
+    return false;
+  for (const PQconninfoOption* option = options.get(); option->keyword; ++option)
+    if (option->val && *option->val && std::string(option->keyword) == "password")
+      return true;
+  return false;
+}

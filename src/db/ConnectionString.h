@@ -12,6 +12,10 @@ bool isConnectionString(const std::string& text);
 // ends cannot be told.
 std::string shownConnection(const std::string& text);
 
+// Whether the string gives a password (in a URL's user part, as password= or
+// ?password=): such a string is never remembered as it is.
+bool holdsPassword(const std::string& text);
+
 // Throws DatabaseError::BadConnectionString with libpq's reason when the
 // string does not parse.
 void checkConnectionString(const std::string& text);

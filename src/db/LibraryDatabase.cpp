@@ -155,21 +155,27 @@ void LibraryDatabase::conflict(const Change& change) {
        tableOf(change.kind) + " WHERE id = $1")
           .c_str(),
       {PgParam::text(id)});
+  DatabaseError::Conflicting who{static_cast<int>(change.kind), change.id, {}, {}, 0};
+  if (now.rows() > 0) {
+    who.changedBy = now.text(0, 0);
+    who.changedAt = now.text(0, 1);
+    who.revision = now.bigint(0, 2);
+  }
   const std::string what = "«" + utf8FromCp1251(change.name) + "» (" + id + ")";
+  std::string text;
   if (change.revision == 0)
-    throw DatabaseError(DatabaseError::Kind::Conflict,
-                        "Документ " + what + " добавлен в базу другим пользователем (" +
-                            now.text(0, 0) + ", " + now.text(0, 1) + "). Ничего не записано.");
-  if (now.rows() == 0)
-    throw DatabaseError(
-        DatabaseError::Kind::Conflict,
-        "Документ " + what +
-            " удалён из базы другим пользователем после чтения. Ничего не записано.");
-  throw DatabaseError(DatabaseError::Kind::Conflict,
-                      "Документ " + what + " изменён в базе после чтения: " + now.text(0, 0) +
-                          ", " + now.text(0, 1) + " (версия " + std::to_string(now.bigint(0, 2)) +
-                          ", прочитана " + std::to_string(change.revision) +
-                          "). Ничего не записано.");
+    text = "Документ " + what + " добавлен в базу другим пользователем (" + who.changedBy + ", " +
+           who.changedAt + "). Ничего не записано.";
+  else if (now.rows() == 0)
+    text = "Документ " + what +
+           " удалён из базы другим пользователем после чтения. Ничего не записано.";
+  else
+    text = "Документ " + what + " изменён в базе после чтения: " + who.changedBy + ", " +
+           who.changedAt + " (версия " + std::to_string(who.revision) + ", прочитана " +
+           std::to_string(change.revision) + "). Ничего не записано.";
+  DatabaseError error(DatabaseError::Kind::Conflict, text);
+  error.conflicting = who;
+  throw error;
 }
 
 void LibraryDatabase::insertNew(const Change& change, const std::string& id,
@@ -183,27 +189,91 @@ void LibraryDatabase::insertNew(const Change& change, const std::string& id,
     conflict(change);
 }
 
-void LibraryDatabase::update(const std::vector<Change>& changes) {
+std::int64_t LibraryDatabase::updateOne(const Change& change) {
+  const std::string id = utf8FromCp1251(change.id);
+  const std::string name = utf8FromCp1251(change.name);
+  if (change.revision == 0) {
+    insertNew(change, id, name);
+    return 1;
+  }
+  const std::string revision = std::to_string(change.revision);
+  const PgResult result = connection_.exec(
+      (std::string("UPDATE ") + tableOf(change.kind) +
+       " SET name = $2, record = $3, revision = revision + 1, changed_by = current_user,"
+       " changed_at = now() WHERE id = $1 AND revision = $4::bigint RETURNING revision")
+          .c_str(),
+      {PgParam::text(id), PgParam::text(name), PgParam::bytes(change.record),
+       PgParam::text(revision)});
+  if (result.rows() != 1)
+    conflict(change);
+  return result.bigint(0, 0);
+}
+
+std::vector<std::int64_t> LibraryDatabase::update(const std::vector<Change>& changes) {
   refuseReadOnly();
   PgTransaction transaction(connection_);
-  for (const Change& change : changes) {
-    const std::string id = utf8FromCp1251(change.id);
-    const std::string name = utf8FromCp1251(change.name);
-    const std::string revision = std::to_string(change.revision);
-    if (change.revision == 0) {
-      insertNew(change, id, name);
+  std::vector<std::int64_t> revisions;
+  revisions.reserve(changes.size());
+  for (const Change& change : changes)
+    revisions.push_back(updateOne(change));
+  // After every change: a material added in the same transaction counts.
+  for (const Change& change : changes)
+    requireNamed(change);
+  transaction.commit();
+  return revisions;
+}
+
+void LibraryDatabase::requireNamed(const Change& change) {
+  for (const std::string& named : change.names) {
+    // A delete of it waits for this commit, or has committed and is seen here.
+    const std::string id = utf8FromCp1251(named);
+    const char* const find[] = {
+        "SELECT 1 FROM materials WHERE id = $1 FOR KEY SHARE",
+        "SELECT 1 FROM norms WHERE id = $1 FOR KEY SHARE",
+    };
+    bool found = false;
+    for (const char* statement : find)
+      found = found || connection_.exec(statement, {PgParam::text(id)}).rows() > 0;
+    if (found)
       continue;
-    }
-    const PgResult result = connection_.exec(
-        (std::string("UPDATE ") + tableOf(change.kind) +
-         " SET name = $2, record = $3, revision = revision + 1, changed_by = current_user,"
-         " changed_at = now() WHERE id = $1 AND revision = $4::bigint")
-            .c_str(),
-        {PgParam::text(id), PgParam::text(name), PgParam::bytes(change.record),
-         PgParam::text(revision)});
-    if (result.affected() != 1)
-      conflict(change);
+    DatabaseError error(DatabaseError::Kind::NamedGone,
+                        "Рецепт «" + utf8FromCp1251(change.name) + "» не записан: документ " + id +
+                            ", который он использует, удалён из базы другим пользователем. "
+                            "Ничего не записано.");
+    error.missing = named;
+    throw error;
   }
+}
+
+void LibraryDatabase::refuseUsed(LibraryKind kind, const std::string& id) {
+  if (kind == LibraryKind::Receipts)
+    return;
+  // Held to the commit: no receipt naming the document can be written until
+  // it is gone, and the search sees every receipt committed before.
+  connection_.exec("LOCK TABLE receipts IN SHARE MODE");
+  // A receipt's record names each of its materials and its norm by id on a
+  // line of its own.
+  const std::string line = "\n" + id + "\n";
+  const PgResult user = connection_.exec(
+      "SELECT name FROM receipts WHERE position($1::bytea IN record) > 0 ORDER BY id LIMIT 1",
+      {PgParam::bytes(line)});
+  if (user.rows() > 0)
+    throw DatabaseError(DatabaseError::Kind::InUse,
+                        "Документ " + utf8FromCp1251(id) + " не удалён: его использует рецепт «" +
+                            user.text(0, 0) + "» в базе " + shown() + ".");
+}
+
+void LibraryDatabase::remove(LibraryKind kind, const std::string& id, std::int64_t revision) {
+  refuseReadOnly();
+  PgTransaction transaction(connection_);
+  refuseUsed(kind, id);
+  const std::string revisionText = std::to_string(revision);
+  const PgResult result = connection_.exec(
+      (std::string("DELETE FROM ") + tableOf(kind) + " WHERE id = $1 AND revision = $2::bigint")
+          .c_str(),
+      {PgParam::text(utf8FromCp1251(id)), PgParam::text(revisionText)});
+  if (result.affected() != 1)
+    conflict({kind, id, id, {}, revision});
   transaction.commit();
 }
 

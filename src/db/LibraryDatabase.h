@@ -35,11 +35,23 @@ public:
     std::string name; // model bytes
     std::string record;
     std::int64_t revision; // 0: a new document, added only while its id is free
+    // For a receipt: the ids of the materials and the norm it names. Each must
+    // be in the database at the commit, held there (FOR KEY SHARE) against a
+    // delete until then; one gone is NamedGone, nothing written.
+    std::vector<std::string> names = {};
   };
   // Writes every change in one transaction, each only while its row is still
-  // at the revision given. Throws Conflict (who changed it and when), nothing
-  // written; ReadOnly.
-  void update(const std::vector<Change>& changes);
+  // at the revision given, and answers the revision each row has now, in the
+  // order of changes. Throws Conflict (who changed it and when, also as
+  // DatabaseError::conflicting), nothing written; NamedGone; ReadOnly; Lost.
+  std::vector<std::int64_t> update(const std::vector<Change>& changes);
+
+  // Removes a document read at revision, in one transaction. A material or a
+  // norm goes only while no receipt row names it: receipts are locked against
+  // writers (SHARE) while they are searched, so a receipt naming it cannot go
+  // in between the search and the delete. Throws InUse (naming the receipt),
+  // Conflict (changed or removed by another since), ReadOnly, Lost.
+  void remove(LibraryKind kind, const std::string& id, std::int64_t revision);
 
   // The row of one document as it is now, or none when it is not there: what a
   // running copy reads on hearing that another changed it.
@@ -65,6 +77,9 @@ private:
   void insertRows(LibraryKind kind, const Storage& storage);
   void insertNew(const Change& change, const std::string& id, const std::string& name);
   [[noreturn]] void conflict(const Change& change);
+  void refuseUsed(LibraryKind kind, const std::string& id);
+  std::int64_t updateOne(const Change& change);
+  void requireNamed(const Change& change);
 
   PgConnection connection_;
 };

@@ -21,8 +21,13 @@ PgConnection::PgConnection(const std::string& connection)
     : conn_(nullptr), shown_(shownConnection(connection)) {
   checkConnectionString(connection);
   // The server's activity view names the program; a string's own name wins.
-  const char* keys[] = {"dbname", "fallback_application_name", "client_encoding", nullptr};
-  const char* values[] = {connection.c_str(), "korvell", "UTF8", nullptr};
+  // A server that does not answer is given up on in seconds, not at the
+  // system's TCP timeout (a window retries while it is gone); the string's
+  // own settings, after these, win.
+  const char* keys[] = {"connect_timeout", "keepalives_idle", "keepalives_interval",
+                        "keepalives_count", "dbname", "fallback_application_name",
+                        "client_encoding", nullptr};
+  const char* values[] = {"5", "15", "5", "3", connection.c_str(), "korvell", "UTF8", nullptr};
   conn_ = PQconnectdbParams(keys, values, 1);
   if (!conn_)
     throw DatabaseError(DatabaseError::Kind::Refused, "Нет памяти для подключения к базе.");
@@ -60,6 +65,11 @@ PgResult PgConnection::exec(const char* statement, const std::vector<PgParam>& p
   const ExecStatusType status = PQresultStatus(result.raw());
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
     const char* state = PQresultErrorField(result.raw(), PG_DIAG_SQLSTATE);
+    // A window keeps its edits for a connection that broke and sends them
+    // once a new one is made; a refused statement is another matter.
+    if (PQstatus(conn_) == CONNECTION_BAD)
+      throw DatabaseError(DatabaseError::Kind::Lost,
+                          "Связь с базой " + shown_ + " потеряна: " + trimmed(PQerrorMessage(conn_)));
     throw DatabaseError(DatabaseError::Kind::Statement,
                         "База " + shown_ + " отказала: " + trimmed(PQerrorMessage(conn_)),
                         state ? state : "");
@@ -80,7 +90,7 @@ void PgConnection::listen(const std::string& channel) {
 
 std::vector<PgNotification> PgConnection::notifications() {
   if (!PQconsumeInput(conn_))
-    throw DatabaseError(DatabaseError::Kind::Refused,
+    throw DatabaseError(DatabaseError::Kind::Lost,
                         "Связь с базой " + shown_ + " потеряна: " + trimmed(PQerrorMessage(conn_)));
   std::vector<PgNotification> heard;
   while (PGnotify* notify = PQnotifies(conn_)) {

@@ -39,12 +39,12 @@ public:
   ~PgConnection();
 
   // Runs one parameterised statement; results in binary form. Throws
-  // DatabaseError::Statement with the server's words.
+  // DatabaseError::Statement with the server's words, Lost when the connection broke.
   PgResult exec(const char* statement, const std::vector<PgParam>& params = {});
   // LISTEN on a channel (quoted as an identifier; no parameter can name one).
   void listen(const std::string& channel);
   // Reads what the server has sent without waiting and answers the
-  // notifications it held. Throws DatabaseError::Refused when the connection
+  // notifications it held. Throws DatabaseError::Lost when the connection
   // has gone.
   std::vector<PgNotification> notifications();
   // The connection's socket, for a caller that waits for it to become readable

@@ -3,6 +3,7 @@
 #include "ConnectionString.h"
 #include "DatabaseError.h"
 #include "DatabaseLoad.h"
+#include "ImageLoad.h"
 #include "ExitCode.h"
 #include "File.h"
 #include "FolderLoad.h"
@@ -44,10 +45,13 @@ int fromError(const DatabaseError& error, std::string& err) {
   case DatabaseError::Kind::NewerSchema:
     return Unreadable;
   case DatabaseError::Kind::Conflict:
+  case DatabaseError::Kind::NamedGone:
     return Conflict;
   case DatabaseError::Kind::ReadOnly:
   case DatabaseError::Kind::NotEmpty:
   case DatabaseError::Kind::Statement:
+  case DatabaseError::Kind::InUse:
+  case DatabaseError::Kind::Lost:
     break;
   }
   return NotSaved;

@@ -4,11 +4,11 @@
 #include "DatabaseError.h"
 #include "ExitCode.h"
 #include "FolderLoad.h"
+#include "ImageLoad.h"
 #include "Libraries.h"
 #include "Storages.h"
 #include "Utf8Text.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,24 +24,10 @@ std::unique_ptr<DatabaseSession>& current() {
 
 } // namespace
 
-std::string privateFolder() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/korvell-db-XXXXXX";
-  if (!::mkdtemp(pattern.data()))
-    throw DatabaseError(DatabaseError::Kind::Statement,
-                        "Не удалось создать временную папку для чтения базы.");
-  return pattern + "/";
-}
-
 namespace {
 
 const char* const FileNames[] = {MaterialStorage::FileName, NormStorage::FileName,
                                  ReceiptStorage::FileName};
-
-void removeFolder(const std::string& folder) {
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
-}
 
 // Each library the load read, with its rows as they were read.
 struct KindPair {
@@ -68,7 +54,6 @@ int loadDatabase(Libraries& libraries, const std::string& connection, std::strin
     session->database = std::make_unique<LibraryDatabase>(connection);
     session->writable = session->database->canWrite();
     session->image = session->database->read();
-    session->folder = privateFolder();
   } catch (const DatabaseError& error) {
     err += std::string(error.what()) + "\n";
     return Unreadable;
@@ -78,17 +63,15 @@ int loadDatabase(Libraries& libraries, const std::string& connection, std::strin
            " открыта только для чтения: роли не дано право изменять библиотеки.\n";
   current() = std::move(session);
   DatabaseSession& opened = *current();
-  // The rows become the files a save of theirs would write, and the program's
-  // readers read them as a check reads a folder: the same losses, no copy.
   int loaded = Unreadable;
   try {
-    writeImageFolder(opened.image, opened.folder);
-    loaded = loadFolder(libraries, opened.folder, LoadMode::Check, err);
+    loadThroughFolder(opened.image, [&](const std::string& folder) {
+      opened.folder = folder; // the messages name the files of this folder by the database
+      loaded = loadFolder(libraries, folder, LoadMode::Check, err);
+    });
   } catch (const std::exception& error) {
     err += "База " + opened.database->shown() + " не прочитана: " + error.what() + "\n";
   }
-  // The libraries keep their files open; their names are no longer needed.
-  removeFolder(opened.folder);
   return loaded;
 }
 

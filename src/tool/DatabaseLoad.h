@@ -19,10 +19,6 @@ struct DatabaseSession {
   bool writable = false;
 };
 
-// A new folder of this process's own (mode 0700) under TMPDIR, ending in a
-// separator, for the files that rows make. Throws DatabaseError.
-std::string privateFolder();
-
 // The session of the last loadDatabase in this process, or null.
 DatabaseSession* databaseSession();
 

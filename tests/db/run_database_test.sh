@@ -64,11 +64,22 @@ local all korvell_locked scram-sha-256
 local all all trust
 HBA
 "${as_server[@]}" cp "$work/hba" "$data/pg_hba.conf"
-"${as_server[@]}" "$bin/pg_ctl" -D "$data" -w -t 60 -l "$logs/server.log" \
-  -o "-c listen_addresses='' -k $socket -c fsync=off -c max_connections=60" start >/dev/null ||
+# The same start serves a test that stops the server while a client works
+# and starts it again: KORVELL_TEST_PGSERVER stop|start.
+cat >"$work/server" <<SERVER
+#!/usr/bin/env bash
+case "\$1" in
+  start) exec ${as_server[*]} "$bin/pg_ctl" -D "$data" -w -t 60 -l "$logs/server.log" \\
+           -o "-c listen_addresses='' -k $socket -c fsync=off -c max_connections=60" start ;;
+  stop) exec ${as_server[*]} "$bin/pg_ctl" -D "$data" -m fast -w -t 30 stop ;;
+esac
+SERVER
+chmod 755 "$work/server"
+"$work/server" start >/dev/null ||
   { cat "$logs/server.log" >&2; fail "the server did not start"; }
 
-KORVELL_TEST_PGHOST=$socket KORVELL_TEST_PGUSER=$superuser timeout 500 "$@" &
+KORVELL_TEST_PGHOST=$socket KORVELL_TEST_PGUSER=$superuser KORVELL_TEST_PGSERVER=$work/server \
+  timeout 500 "$@" &
 program_pid=$!
 wait "$program_pid"
 rc=$?

@@ -26,6 +26,8 @@ TEST(ShownConnection, LeavesOutThePasswordInEveryForm) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.given);
     EXPECT_EQ(shownConnection(c.given), c.shown);
+    // Every password of the table ends in "cret".
+    EXPECT_EQ(holdsPassword(c.given), std::string(c.given).find("cret") != std::string::npos);
   }
 }
 

@@ -4,6 +4,7 @@
 #include "DatabaseError.h"
 #include "DatabaseLoad.h"
 #include "ExitCode.h"
+#include "ImageLoad.h"
 #include "Libraries.h"
 #include "LibraryDatabase.h"
 #include "ModelTestSupport.h"
@@ -156,6 +157,129 @@ TEST_F(DatabaseTest, TwoWritersOfOneDocumentMeetTheRevisionRule) {
   EXPECT_EQ(after.receipts.find(row.id)->revision, row.revision + 1);
   // Read again, the first writer's change goes in.
   first.update({{LibraryKind::Receipts, row.id, "моё", row.record, row.revision + 1}});
+}
+
+// What a window needs of a write: the revision each row now has, and for a
+// conflict who wrote first and when, as data for its question.
+TEST_F(DatabaseTest, AWriteAnswersTheNewRevisionsAndAConflictSaysWhoAndWhen) {
+  TempFolder folder;
+  generate(folder, {20, 3, 10, 4});
+  initAndPush(folder);
+  LibraryDatabase first(url()), second(url());
+  const LibraryRow row = first.read().materials.rows.at(2);
+  const std::vector<std::int64_t> revisions =
+      first.update({{LibraryKind::Materials, row.id, "первый", row.record, row.revision},
+                    {LibraryKind::Materials, "новый", "новый", row.record, 0}});
+  EXPECT_EQ(revisions, (std::vector<std::int64_t>{row.revision + 1, 1}));
+  try {
+    second.update({{LibraryKind::Materials, row.id, "второй", row.record, row.revision}});
+    FAIL() << "a stale revision was written";
+  } catch (const DatabaseError& error) {
+    ASSERT_EQ(error.kind, DatabaseError::Kind::Conflict);
+    ASSERT_TRUE(error.conflicting);
+    EXPECT_EQ(error.conflicting->changedBy, env("KORVELL_TEST_PGUSER"));
+    EXPECT_EQ(error.conflicting->revision, row.revision + 1);
+    EXPECT_EQ(error.conflicting->changedAt.size(), 19u) << error.conflicting->changedAt;
+  }
+}
+
+// A material or norm goes only while no receipt row names it, whatever the
+// deleting copy has loaded; a stale revision is a conflict; nothing of a
+// refused delete is done.
+TEST_F(DatabaseTest, ADeleteChecksTheReceiptsInTheDatabase) {
+  TempFolder folder;
+  generate(folder, {20, 3, 10, 4});
+  initAndPush(folder);
+  LibraryDatabase db(url());
+  DatabaseImage image = db.read();
+  const LibraryRow receipt = image.receipts.rows.at(0);
+  const auto named = [&](const LibraryRow& row) {
+    for (const LibraryRow& r : image.receipts.rows)
+      if (r.record.find("\n" + row.id + "\n") != std::string::npos)
+        return true;
+    return false;
+  };
+  const LibraryRow* used = nullptr;
+  const LibraryRow* unused = nullptr;
+  for (const LibraryRow& m : image.materials.rows)
+    (named(m) ? used : unused) = &m;
+  ASSERT_TRUE(used && unused) << "the fixture needs a used and an unused material";
+  try {
+    db.remove(LibraryKind::Materials, used->id, used->revision);
+    FAIL() << "a used material was deleted";
+  } catch (const DatabaseError& error) {
+    EXPECT_EQ(error.kind, DatabaseError::Kind::InUse) << error.what();
+    EXPECT_NE(std::string(error.what()).find("рецепт"), std::string::npos) << error.what();
+  }
+  EXPECT_TRUE(db.readRow(LibraryKind::Materials, used->id));
+  for (const LibraryRow& n : image.norms.rows)
+    if (named(n)) {
+      EXPECT_THROW(db.remove(LibraryKind::Norms, n.id, n.revision), DatabaseError);
+      break;
+    }
+  EXPECT_THROW(db.remove(LibraryKind::Materials, unused->id, unused->revision + 1), DatabaseError);
+  db.remove(LibraryKind::Materials, unused->id, unused->revision);
+  EXPECT_FALSE(db.readRow(LibraryKind::Materials, unused->id));
+  db.remove(LibraryKind::Receipts, receipt.id, receipt.revision);
+  EXPECT_FALSE(db.readRow(LibraryKind::Receipts, receipt.id));
+  try {
+    db.remove(LibraryKind::Receipts, receipt.id, receipt.revision);
+    FAIL() << "a removed receipt was removed again";
+  } catch (const DatabaseError& error) {
+    EXPECT_EQ(error.kind, DatabaseError::Kind::Conflict);
+    EXPECT_NE(std::string(error.what()).find("удалён"), std::string::npos) << error.what();
+  }
+}
+
+// A receipt is written only while what it names is there: a material another
+// writer deleted meanwhile refuses the whole write; one added in the same
+// write counts.
+TEST_F(DatabaseTest, AReceiptNamingADeletedMaterialIsNotWritten) {
+  TempFolder folder;
+  generate(folder, {20, 3, 10, 4});
+  initAndPush(folder);
+  LibraryDatabase db(url());
+  const DatabaseImage image = db.read();
+  const LibraryRow receipt = image.receipts.rows.at(0);
+  const LibraryRow material = image.materials.rows.at(0);
+  const LibraryRow norm = image.norms.rows.at(0);
+  PgConnection(url()).exec("DELETE FROM materials WHERE id = $1", {PgParam::text(material.id)});
+  try {
+    db.update({{LibraryKind::Receipts, receipt.id, "моё", receipt.record, receipt.revision,
+                {norm.id, material.id}}});
+    FAIL() << "a receipt naming a deleted material was written";
+  } catch (const DatabaseError& error) {
+    EXPECT_EQ(error.kind, DatabaseError::Kind::NamedGone) << error.what();
+    EXPECT_EQ(error.missing, material.id);
+  }
+  EXPECT_EQ(db.readRow(LibraryKind::Receipts, receipt.id)->revision, receipt.revision);
+  db.update({{LibraryKind::Receipts, receipt.id, "моё", receipt.record, receipt.revision,
+              {norm.id, material.id}},
+             {LibraryKind::Materials, material.id, "снова", material.record, 0}});
+  EXPECT_EQ(db.readRow(LibraryKind::Receipts, receipt.id)->revision, receipt.revision + 1);
+}
+
+// A record another copy wrote comes back as the state the setters set, equal
+// to the state of the document it was written from.
+TEST_F(DatabaseTest, ARecordReadsBackIntoTheStateItWasWrittenFrom) {
+  TempFolder folder;
+  generate(folder, {40, 4, 20, 5});
+  initAndPush(folder);
+  Libraries libraries;
+  std::string err;
+  ASSERT_EQ(loadDatabase(libraries, url(), err), Success) << err;
+  const ReceiptSources sources{libraries.materials(), libraries.norms()};
+  const std::pair<LibraryKind, Storage*> kinds[] = {{LibraryKind::Materials, libraries.materials()},
+                                                    {LibraryKind::Norms, libraries.norms()},
+                                                    {LibraryKind::Receipts, libraries.receipts()}};
+  for (const auto& [kind, storage] : kinds) {
+    const Document& document = *storage->entries().refs().back().get();
+    std::string name;
+    EXPECT_EQ(stateOfRecord(kind, recordOf(*storage, document), sources, name),
+              captureState(document))
+        << tableOf(kind);
+    EXPECT_EQ(name, document.name());
+  }
 }
 
 // A copy listening hears another's change of a document, with its id, and

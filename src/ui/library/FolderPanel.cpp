@@ -158,11 +158,11 @@ void FolderPanel::watch(LibraryTree* t) {
 }
 
 std::vector<LibraryProblem> FolderPanel::loadLibraries(const std::string& folder,
-                                                       Libraries& libraries) {
+                                                       Libraries& libraries, LoadMode mode) {
   for (LibraryTree* t : {receipts_, materials_, norms_})
     t->beginBulkInsert();
   // Each tree binds itself through the observer the load hands the storage.
-  std::vector<LibraryProblem> problems = libraries.load(folder, {materials_, norms_, receipts_});
+  std::vector<LibraryProblem> problems = libraries.load(folder, {materials_, norms_, receipts_}, mode);
   for (LibraryTree* t : {receipts_, materials_, norms_}) {
     t->endBulkInsert();
     // A storage that could not be read is not the tree's to show or edit.

@@ -27,8 +27,10 @@ public:
   ~FolderPanel() override;
 
   // Creates and loads the libraries into `libraries`, each bound to its tree
-  // before it reads; answers the error texts of the loads.
-  std::vector<LibraryProblem> loadLibraries(const std::string& folder, Libraries& libraries);
+  // before it reads; answers the error texts of the loads. A database's rows
+  // are loaded from the files they make, as a check (nothing written there).
+  std::vector<LibraryProblem> loadLibraries(const std::string& folder, Libraries& libraries,
+                                            LoadMode mode = LoadMode::Edit);
   // Every tree stops observing its storage; done before the storages go.
   void unbindTrees();
 

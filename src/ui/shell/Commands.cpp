@@ -292,6 +292,14 @@ const CommandInfo Table[] = {
      .handler = handledBy<&KorvellApp::addStandardNorms, &KorvellApp::canAddStandardNorms>(),
      .menu = CommandMenu::File,
      .menuGroupStart = true},
+    // Where the libraries live: a PostgreSQL server, or the program folder's files.
+    {.id = IdDatabase,
+     .menuText = "Библиотеки на с&ервере...",
+     .prompt = "Открыть библиотеки из базы PostgreSQL или вернуться к файлам программы",
+     .tooltip = "Библиотеки на сервере",
+     .icon = NoIcon,
+     .handler = handledBy<&KorvellApp::chooseDatabase>(),
+     .menu = CommandMenu::File},
     // Last but one in the table, so its button comes after every other but the
     // price window's on the toolbar.
     {.id = IdAnalysisPanel,

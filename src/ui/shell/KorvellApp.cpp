@@ -16,6 +16,8 @@
 #include "library/RenameDialog.h"
 #include "Storages.h"
 #include "library/LibraryTree.h"
+#include "database/DatabaseSource.h"
+#include "database/DatabaseSync.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -106,6 +108,10 @@ void KorvellApp::loadLibraries() {
     folder += '/';
   programFolder_ = QFile::decodeName(folder.c_str());
   services_.programFolder = programFolder_;
+  if (const QString database =
+          databaseChosen_ ? databaseGiven_ : DatabaseSource::chosen(databaseGiven_);
+      !database.isEmpty() && loadFromDatabase(database))
+    return;
   // Asked before the load, which makes the missing files.
   const bool firstStart = StandardNormsActions::holdsNoLibrary(folder);
   QStringList errors;
@@ -128,6 +134,8 @@ void KorvellApp::loadLibraries() {
 bool KorvellApp::saveLibraries() {
   if (!libraries_.exists())
     return true;
+  if (sync_)
+    return sendToDatabase();
   for (;;) {
     QStringList errors;
     {
@@ -171,9 +179,12 @@ void KorvellApp::closeLibraries() {
   setSelection(KindNone, std::string());
   // The steps name the storages that go now.
   history_->clear();
+  if (sync_)
+    sync_->detach();
   if (mainWindow_)
     mainWindow_->folderPanel()->unbindTrees();
   libraries_.close();
+  sync_.reset();
   emit librariesClosed();
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+class DatabaseSync;
 class MainWindow;
 class QCoreApplication;
 class QUndoStack;
@@ -47,6 +48,16 @@ public:
   // The folder of the running executable, as bytes ending in a separator;
   // empty when the system cannot tell.
   static std::string executableFolder();
+
+  // The libraries on a server in place of the program folder's files (a libpq
+  // connection string, as --database gives it); empty: KORVELL_DATABASE, the
+  // one remembered, else the files. Set before start().
+  void setDatabase(const QString& connection) { databaseGiven_ = connection; }
+  // "Библиотеки на сервере...": asks for a connection string (empty for the
+  // files), remembers it and reopens the libraries from there.
+  void chooseDatabase();
+  // What keeps the server and the window the same; none on the files.
+  DatabaseSync* databaseSync() const { return sync_.get(); }
 
   MainWindow* mainWindow() const { return mainWindow_.get(); }
   // With a trailing separator; empty until the libraries are loaded.
@@ -115,11 +126,19 @@ signals:
 
 private:
   void loadLibraries();
+  // The branch of the load for a database (KorvellAppDatabase.cpp): false,
+  // said in a box, when it cannot be used; the program then reads its files.
+  bool loadFromDatabase(const QString& connection);
+  // The exit's save on a server: what waits is sent, or kept in the journal.
+  bool sendToDatabase();
   void closeLibraries();
   void setSelection(DocumentKind kind, const std::string& id);
 
   QUndoStack* history_;
   QString folderGiven_;
+  QString databaseGiven_;
+  bool databaseChosen_ = false; // by the command, over the environment
+  std::unique_ptr<DatabaseSync> sync_;
   QString programFolder_;
   Libraries libraries_;
   WindowServices services_;

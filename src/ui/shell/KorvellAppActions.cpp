@@ -2,6 +2,8 @@
 // import and export, the what-if, re-optimisation and comparison of receipts.
 #include "shell/KorvellApp.h"
 
+#include "database/DatabaseSync.h"
+
 #include "shell/AboutDialog.h"
 #include "batch/BatchDialog.h"
 #include "documents/DocumentWindow.h"
@@ -130,6 +132,12 @@ void KorvellApp::deleteDocument() {
       QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
   if (answer != QMessageBox::Yes)
     return;
+  // On a server the receipts there decide, not only those loaded here.
+  if (QString why; sync_ && !sync_->removeOnServer(DatabaseSync::libraryOf(kind), target.id, why)) {
+    MessageBox::error(mainWindow_.get(), Attention,
+                      QStringLiteral("Нельзя удалить %1 <%2>: %3").arg(word, name, why));
+    return;
+  }
   Edit::remove(history_, *storage, document);
 }
 

@@ -1,0 +1,101 @@
+// The libraries on a PostgreSQL server: the start-up's branch for a database,
+// the exit's send, and the command that chooses the server.
+#include "shell/KorvellApp.h"
+
+#include "database/DatabaseSource.h"
+#include "database/DatabaseSync.h"
+#include "DatabaseError.h"
+#include "library/FolderPanel.h"
+#include "library/LibraryMessages.h"
+#include "platform/MessageBox.h"
+#include "platform/ModalSeam.h"
+#include "platform/QtInteraction.h"
+#include "shell/MainWindow.h"
+
+#include <QFile>
+#include <QInputDialog>
+#include <QLabel>
+#include <QStatusBar>
+
+namespace {
+
+const QString Attention = QStringLiteral("Внимание!");
+const QString Failure = QStringLiteral("Ошибка!");
+
+} // namespace
+
+bool KorvellApp::loadFromDatabase(const QString& connection) {
+  DatabaseSource::Opened opened;
+  try {
+    WaitCursor wait(mainWindow_->interaction());
+    opened = DatabaseSource::open(connection.toStdString(), [this](const std::string& folder) {
+      return mainWindow_->folderPanel()->loadLibraries(folder, libraries_, LoadMode::Check);
+    });
+  } catch (const std::exception& error) {
+    // A load begun is undone: the program goes on with its files.
+    closeLibraries();
+    MessageBox::error(mainWindow_.get(), Failure,
+                      QString::fromUtf8(error.what()) +
+                          QStringLiteral("\n\nБиблиотеки прочитаны из папки программы."));
+    return false;
+  }
+  const QStringList errors = problemTexts(opened.problems);
+  if (!errors.isEmpty())
+    MessageBox::error(mainWindow_.get(), Failure, errors.join(QStringLiteral("\n\n")));
+  const QStringList losses = lossTexts(libraries_.dataLosses());
+  if (!losses.isEmpty())
+    MessageBox::warning(mainWindow_.get(), Attention, losses.join(QStringLiteral("\n\n")));
+  const std::string text = connection.toStdString();
+  sync_ = std::make_unique<DatabaseSync>(libraries_, std::move(opened),
+                                         DatabaseSync::journalPathFor(text), mainWindow_.get());
+  auto* line = new QLabel(sync_->line(), mainWindow_.get());
+  line->setObjectName(QStringLiteral("databaseLine"));
+  mainWindow_->statusBar()->addPermanentWidget(line);
+  connect(sync_.get(), &DatabaseSync::lineChanged, line,
+          [line](const QString& shown, const QString& detail) {
+            line->setText(shown);
+            line->setToolTip(detail);
+          });
+  connect(sync_.get(), &QObject::destroyed, line, &QObject::deleteLater);
+  mainWindow_->updateCommands();
+  emit librariesLoaded();
+  return true;
+}
+
+bool KorvellApp::sendToDatabase() {
+  QtInteraction interaction(mainWindow_.get());
+  WaitCursor wait(interaction);
+  if (sync_->sendNow())
+    return true;
+  MessageBox::warning(mainWindow_.get(), Attention,
+                      QStringLiteral("Нет связи с базой: изменения, не отправленные на сервер "
+                                     "(документов: %1), сохранены в журнале и будут отправлены "
+                                     "при следующем запуске.")
+                          .arg(sync_->waiting()));
+  return true;
+}
+
+void KorvellApp::chooseDatabase() {
+  QInputDialog dialog(mainWindow_.get());
+  dialog.setWindowTitle(QStringLiteral("Библиотеки на сервере"));
+  dialog.setLabelText(QStringLiteral(
+      "Строка подключения к базе PostgreSQL (postgresql://сервер/база или host=… dbname=…).\n"
+      "Пароль не вводите: его берут из ~/.pgpass. Пустая строка — библиотеки из папки программы."));
+  dialog.setTextValue(sync_ ? DatabaseSource::remembered() : QString());
+  if (Modal::run(dialog) != QDialog::Accepted)
+    return;
+  const QString connection = dialog.textValue().trimmed();
+  if (!DatabaseSource::remember(connection))
+    MessageBox::warning(mainWindow_.get(), Attention,
+                        QStringLiteral("Строка подключения содержит пароль: он не запоминается. "
+                                       "Для следующих запусков задайте его в ~/.pgpass."));
+  // The libraries open now go as at the exit: saved to their files, or sent.
+  if (!saveLibraries())
+    return;
+  mainWindow_->destroyDocumentWindows();
+  closeLibraries();
+  // Chosen here, it wins over KORVELL_DATABASE, an empty one too.
+  databaseGiven_ = connection;
+  databaseChosen_ = true;
+  loadLibraries();
+}

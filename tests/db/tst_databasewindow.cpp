@@ -1,0 +1,386 @@
+// The window on libraries kept on a real PostgreSQL server, which
+// run_database_test.sh starts for the run: the load, an edit sent within a
+// second, another copy's change reaching an open receipt, the three answers
+// to a conflict, and the server stopped and started while the user edits.
+#include "ShellFixture.h"
+
+#include "database/DatabaseSync.h"
+#include "DatabaseError.h"
+#include "Libraries.h"
+#include "LibraryDatabase.h"
+#include "ImageLoad.h"
+#include "PgConnection.h"
+#include "Schema.h"
+
+#include <QInputDialog>
+#include <QLabel>
+#include <QStatusBar>
+#include <QtTest>
+
+#include <cstdlib>
+
+namespace {
+
+std::string env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::string connectionTo(const std::string& database) {
+  return "host=" + env("KORVELL_TEST_PGHOST") + " user=" + env("KORVELL_TEST_PGUSER") +
+         " dbname=" + database;
+}
+
+bool server(const char* what) {
+  return std::system((env("KORVELL_TEST_PGSERVER") + " " + what + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The record another copy would write for the same document under a new name.
+std::string renamedRecord(const std::string& record, const std::string& name) {
+  const std::size_t id = record.find('\n');
+  const std::size_t oldName = record.find('\n', id + 1);
+  const std::size_t body = record.find('\n', oldName + 1);
+  return record.substr(0, oldName + 1) + name + record.substr(body);
+}
+
+} // namespace
+
+class DatabaseWindowTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir settings_;
+  QTemporaryDir folder_;
+  std::string database_;
+  std::unique_ptr<KorvellApp> app_;
+  int made_ = 0;
+  std::string materialId_, receiptId_, spareId_;
+
+  MaterialStorage& materials() { return *MaterialStorage::instance(); }
+  ReceiptStorage& receipts() { return *ReceiptStorage::instance(); }
+  QString line() const {
+    auto* label = app_->mainWindow()->statusBar()->findChild<QLabel*>(QStringLiteral("databaseLine"));
+    return label ? label->text() : QString();
+  }
+  LibraryRow row(LibraryKind kind, const std::string& id) {
+    LibraryDatabase other(connectionTo(database_));
+    return *other.readRow(kind, id);
+  }
+
+  // A database of its own with two materials, one receipt naming the first,
+  // pushed from files the program wrote, and the program started on it.
+  void startOnNewDatabase(const std::string& user = {},
+                          const std::function<void()>& beforeStart = {}) {
+    database_ = "korvell_window_" + std::to_string(::getpid()) + "_" + std::to_string(++made_);
+    PgConnection(connectionTo("postgres")).exec(("CREATE DATABASE " + database_).c_str());
+    QTemporaryDir files;
+    shell::writeLibraries(files.path(), [&](shell::Storages& s) {
+      materialId_ = shell::make(s.materials, "Щебень");
+      spareId_ = shell::make(s.materials, "Песок");
+      static_cast<Material*>(s.materials.lookup(materialId_).get())->setPrice(100);
+      receiptId_ = shell::make(s.receipts, "Смесь");
+      auto* receipt = static_cast<Receipt*>(s.receipts.lookup(receiptId_).get());
+      receipt->addMaterial(materialId_);
+      receipt->setShares({100});
+    });
+    ::Libraries libraries;
+    libraries.load(QFile::encodeName(files.path() + "/").toStdString(), {}, LoadMode::Check);
+    PgConnection plain(connectionTo(database_));
+    createSchema(plain);
+    LibraryDatabase(connectionTo(database_)).push(libraries, false);
+    libraries.close();
+    if (beforeStart)
+      beforeStart();
+    start(QString::fromStdString(connectionTo(database_) + (user.empty() ? "" : " user=" + user)));
+  }
+
+  void start(const QString& connection) {
+    Modal::setScripted(true);
+    app_ = std::make_unique<KorvellApp>(folder_.path());
+    app_->setDatabase(connection);
+    app_->start();
+    QVERIFY(shell::waitFor([&] { return app_->hasLibraries(); }));
+  }
+
+private slots:
+  void initTestCase() {
+    QVERIFY(!env("KORVELL_TEST_PGHOST").empty());
+    shell::isolateSettings(settings_.path());
+  }
+
+  void cleanup() {
+    if (app_)
+      app_->mainWindow()->close();
+    app_.reset();
+    Modal::clearAnswers();
+    Modal::clearShown();
+  }
+
+  // Loaded from the server, an edit is there within a second, as its own
+  // revision; a rename too; nothing is written into the program's folder.
+  void anEditReachesTheServerWithinASecond() {
+    startOnNewDatabase();
+    QVERIFY(app_->databaseSync());
+    QVERIFY2(line().contains(QStringLiteral("Библиотеки на сервере")), qPrintable(line()));
+    QCOMPARE(materials().count(), 2);
+    static_cast<Material*>(materials().lookup(materialId_).get())->setPrice(250);
+    QElapsedTimer sent;
+    sent.start();
+    QVERIFY(shell::waitFor([&] { return row(LibraryKind::Materials, materialId_).revision == 2; }));
+    QVERIFY(sent.elapsed() < 1000);
+    materials().rename(spareId_, cp1251("Песок мытый"));
+    QVERIFY(shell::waitFor([&] { return row(LibraryKind::Materials, spareId_).revision == 2; }));
+    QVERIFY(QDir(folder_.path()).entryList(QDir::Files).isEmpty());
+  }
+
+  // Another copy's new price reaches this one's open receipt through the
+  // setters: the receipt's price follows.
+  void anotherCopysChangeReachesTheOpenReceipt() {
+    startOnNewDatabase();
+    app_->openDocument(KindReceipt, receiptId_);
+    Receipt* receipt = static_cast<Receipt*>(receipts().lookup(receiptId_).get());
+    const double before = receipt->mixPrice();
+    // The other copy's record: this copy's with another price, made and
+    // undone at once, so this copy has nothing to send for it.
+    Material* material = static_cast<Material*>(materials().lookup(materialId_).get());
+    material->setPrice(400);
+    const std::string theirs = recordOf(materials(), *material);
+    material->setPrice(100);
+    const LibraryRow now = row(LibraryKind::Materials, materialId_);
+    LibraryDatabase(connectionTo(database_))
+        .update({{LibraryKind::Materials, materialId_, material->name(), theirs, now.revision}});
+    QVERIFY(shell::waitFor([&] { return material->pricePerTonne() == 400; }, 1000));
+    QVERIFY(receipt->mixPrice() != before);
+    QCOMPARE(row(LibraryKind::Materials, materialId_).revision, now.revision + 1);
+  }
+
+  // Another copy writes a receipt and the new material it names in one
+  // transaction, the receipt first: here the receipt ends with that material.
+  void aReceiptHeardBeforeItsNewMaterialTakesItOnceItCame() {
+    startOnNewDatabase();
+    const LibraryRow receipt = row(LibraryKind::Receipts, receiptId_);
+    const LibraryRow spare = row(LibraryKind::Materials, spareId_);
+    const std::string newId = "00000000-0000-4000-8000-000000000001";
+    std::string theirs = receipt.record;
+    theirs.replace(theirs.find(materialId_), materialId_.size(), newId);
+    std::string material = spare.record;
+    material.replace(material.find(spareId_), spareId_.size(), newId);
+    LibraryDatabase(connectionTo(database_))
+        .update({{LibraryKind::Receipts, receiptId_, cp1251("Смесь"), theirs, receipt.revision},
+                 {LibraryKind::Materials, newId, cp1251("Песок"), material, 0}});
+    auto* here = static_cast<Receipt*>(receipts().lookup(receiptId_).get());
+    QVERIFY(shell::waitFor([&] {
+      return here->entries().size() == 1 && here->entries()[0].material->id() == newId;
+    }));
+    QVERIFY(materials().lookup(newId));
+    QCOMPARE(row(LibraryKind::Receipts, receiptId_).revision, receipt.revision + 1);
+  }
+
+  // Renamed here and there at once: the user is told who and when, and each
+  // answer keeps what it says.
+  void aConflictAsksWhatToKeep_data() {
+    QTest::addColumn<int>("answer");
+    QTest::newRow("theirs") << int(QMessageBox::Yes);
+    QTest::newRow("mine") << int(QMessageBox::No);
+    QTest::newRow("copy") << int(QMessageBox::Save);
+  }
+  void aConflictAsksWhatToKeep() {
+    QFETCH(int, answer);
+    startOnNewDatabase();
+    const LibraryRow read = row(LibraryKind::Materials, spareId_);
+    materials().rename(spareId_, cp1251("моё"));
+    LibraryDatabase(connectionTo(database_))
+        .update({{LibraryKind::Materials, spareId_, cp1251("их"),
+                  renamedRecord(read.record, cp1251("их")), read.revision}});
+    Modal::answerNextBox(QMessageBox::StandardButton(answer));
+    QVERIFY(shell::waitFor([&] { return Modal::pendingAnswers() == 0 && app_->databaseSync()->waiting() == 0; }));
+    const QList<Modal::Shown> boxes = Modal::shownBoxes();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes[0].text.contains(QString::fromStdString(env("KORVELL_TEST_PGUSER"))),
+             qPrintable(boxes[0].text));
+    const std::string local = materials().lookup(spareId_)->name();
+    QVERIFY(shell::waitFor([&] {
+      const LibraryRow there = row(LibraryKind::Materials, spareId_);
+      return there.revision == (answer == QMessageBox::No ? 3 : 2);
+    }));
+    QCOMPARE(local, cp1251(answer == QMessageBox::No ? "моё" : "их"));
+    if (answer == QMessageBox::Save) {
+      QCOMPARE(materials().count(), 3);
+      QVERIFY(shell::waitFor([&] {
+        return LibraryDatabase(connectionTo(database_)).read().materials.rows.size() == 3;
+      }));
+    }
+  }
+
+  // The server stopped while the user edits: the line says so, the edits
+  // wait in the journal, and once the server is back they are sent in order.
+  void editsMadeWhileTheServerIsGoneAreSentWhenItIsBack() {
+    startOnNewDatabase();
+    QVERIFY(server("stop"));
+    materials().rename(spareId_, cp1251("первое"));
+    static_cast<Material*>(materials().lookup(materialId_).get())->setPrice(321);
+    QVERIFY(shell::waitFor([&] { return line().contains(QStringLiteral("Нет связи")); }));
+    QVERIFY(QFile::exists(DatabaseSync::journalPathFor(connectionTo(database_))));
+    materials().rename(spareId_, cp1251("второе"));
+    QVERIFY(server("start"));
+    QVERIFY(shell::waitFor([&] { return app_->databaseSync()->waiting() == 0; }, 10000));
+    QVERIFY2(line().contains(QStringLiteral("Библиотеки на сервере")), qPrintable(line()));
+    LibraryDatabase other(connectionTo(database_));
+    QCOMPARE(other.readRow(LibraryKind::Materials, spareId_)->revision, 2);
+    const ReceiptSources none;
+    std::string name;
+    stateOfRecord(LibraryKind::Materials, other.readRow(LibraryKind::Materials, spareId_)->record,
+                  none, name);
+    QCOMPARE(name, cp1251("второе"));
+    QCOMPARE(std::get<MaterialState>(stateOfRecord(
+                 LibraryKind::Materials,
+                 other.readRow(LibraryKind::Materials, materialId_)->record, none, name))
+                 .pricePerTonne,
+             321.0);
+    QVERIFY(!QFile::exists(DatabaseSync::journalPathFor(connectionTo(database_))));
+  }
+
+  // The edits of one moment, as a batch re-costing makes them, go in one
+  // transaction: every row they wrote carries the same transaction id.
+  void theEditsOfOneMomentAreOneTransaction() {
+    startOnNewDatabase();
+    static_cast<Material*>(materials().lookup(materialId_).get())->setPrice(111);
+    static_cast<Material*>(materials().lookup(spareId_).get())->setPrice(222);
+    QVERIFY(shell::waitFor([&] { return app_->databaseSync()->waiting() == 0; }));
+    PgConnection other(connectionTo(database_));
+    QCOMPARE(other.exec("SELECT count(DISTINCT xmin::text)::bigint FROM materials"
+                        " WHERE revision = 2")
+                 .bigint(0, 0),
+             1);
+    QCOMPARE(other.exec("SELECT count(*)::bigint FROM materials WHERE revision = 2").bigint(0, 0), 2);
+  }
+
+  // A material that a receipt on the server names is not deleted, though no
+  // receipt loaded here names it yet; a receipt is deleted there too.
+  void aDeleteIsCheckedAgainstTheServersReceipts() {
+    startOnNewDatabase();
+    const LibraryRow receipt = row(LibraryKind::Receipts, receiptId_);
+    std::string record = receipt.record;
+    record.replace(record.find(receiptId_), receiptId_.size(), "another-receipt");
+    record.replace(record.find(materialId_), materialId_.size(), spareId_);
+    LibraryDatabase(connectionTo(database_))
+        .update({{LibraryKind::Receipts, "another-receipt", cp1251("Другая"), record, 0}});
+    // At once, before this copy hears of that receipt.
+    shell::selectInTree(app_->mainWindow(), KindMaterial, spareId_);
+    Modal::answerNextBox(QMessageBox::Yes);
+    app_->deleteDocument();
+    QVERIFY(materials().lookup(spareId_));
+    QVERIFY2(Modal::shownBoxes().last().text.contains(QStringLiteral("рецепт")),
+             qPrintable(Modal::shownBoxes().last().text));
+    QVERIFY(LibraryDatabase(connectionTo(database_)).readRow(LibraryKind::Materials, spareId_));
+    shell::selectInTree(app_->mainWindow(), KindReceipt, receiptId_);
+    Modal::answerNextBox(QMessageBox::Yes);
+    app_->deleteDocument();
+    QVERIFY(!receipts().lookup(receiptId_));
+    QVERIFY(shell::waitFor([&] {
+      return !LibraryDatabase(connectionTo(database_)).readRow(LibraryKind::Receipts, receiptId_);
+    }));
+  }
+
+  // Another copy deletes a material just as a receipt here takes it (no
+  // receipt there names it yet): the material goes back with the receipt.
+  void aMaterialDeletedElsewhereWhileAReceiptHereTakesItGoesBack() {
+    startOnNewDatabase();
+    const LibraryRow spare = row(LibraryKind::Materials, spareId_);
+    static_cast<Receipt*>(receipts().lookup(receiptId_).get())->addMaterial(spareId_);
+    LibraryDatabase(connectionTo(database_)).remove(LibraryKind::Materials, spareId_, spare.revision);
+    QVERIFY(shell::waitFor([&] { return row(LibraryKind::Receipts, receiptId_).revision == 2; }));
+    QVERIFY(materials().lookup(spareId_));
+    const std::optional<LibraryRow> back =
+        LibraryDatabase(connectionTo(database_)).readRow(LibraryKind::Materials, spareId_);
+    QVERIFY(back);
+    QCOMPARE(back->record, spare.record);
+  }
+
+  // A role given SELECT alone reads everything; an edit goes back to what the
+  // database holds, and the window says why.
+  void aReadOnlyRoleChangesNothing() {
+    const std::string reader = "korvell_reader_" + std::to_string(::getpid()) + "_" +
+                               std::to_string(made_ + 1);
+    PgConnection(connectionTo("postgres")).exec(("CREATE ROLE " + reader + " LOGIN").c_str());
+    startOnNewDatabase(reader, [&] {
+      PgConnection(connectionTo(database_))
+          .exec(("GRANT SELECT ON materials, norms, receipts, schema_version TO " + reader).c_str());
+    });
+    QVERIFY(app_->databaseSync() && !app_->databaseSync()->writable());
+    QVERIFY2(line().contains(QStringLiteral("только для чтения")), qPrintable(line()));
+    QCOMPARE(receipts().count(), 1);
+    Material* material = static_cast<Material*>(materials().lookup(materialId_).get());
+    material->setPrice(999);
+    QVERIFY(shell::waitFor([&] { return material->pricePerTonne() == 100; }));
+    QVERIFY(!Modal::shownBoxes().isEmpty());
+    QVERIFY2(Modal::shownBoxes().last().text.contains(QStringLiteral("только для чтения")),
+             qPrintable(Modal::shownBoxes().last().text));
+    QCOMPARE(row(LibraryKind::Materials, materialId_).revision, 1);
+  }
+
+  // Edits a run could not send (it ended while the server was gone) are
+  // applied at the next start and sent.
+  void aJournalLeftByALastRunIsSentAtTheStart() {
+    startOnNewDatabase({}, [&] {
+      const LibraryRow read = row(LibraryKind::Materials, spareId_);
+      ChangeJournal(QFile::encodeName(DatabaseSync::journalPathFor(connectionTo(database_)))
+                        .toStdString())
+          .append({ChangeJournal::Entry::Op::Update,
+                   {LibraryKind::Materials, spareId_, cp1251("из журнала"),
+                    renamedRecord(read.record, cp1251("из журнала")), read.revision}});
+    });
+    QCOMPARE(materials().lookup(spareId_)->name(), cp1251("из журнала"));
+    QVERIFY(shell::waitFor([&] { return row(LibraryKind::Materials, spareId_).revision == 2; }));
+    QVERIFY(!QFile::exists(DatabaseSync::journalPathFor(connectionTo(database_))));
+  }
+
+  // The menu's command opens a server's libraries and back the files; the
+  // string is remembered for the next start, never with its password.
+  void theCommandChoosesTheServerAndRemembersNoPassword() {
+    startOnNewDatabase();
+    app_->mainWindow()->close();
+    app_.reset();
+    start(QString());
+    QVERIFY(!app_->databaseSync()); // the database of the last test was not remembered
+    const QString given =
+        QString::fromStdString(connectionTo(database_)) + QStringLiteral(" password=not-shown");
+    Modal::answerNext<QInputDialog>([&](QInputDialog& dialog) {
+      dialog.setTextValue(given);
+      dialog.accept();
+    });
+    app_->chooseDatabase();
+    QVERIFY(app_->databaseSync());
+    QCOMPARE(materials().count(), 2);
+    QVERIFY(Modal::shownBoxes().last().text.contains(QStringLiteral("пароль")));
+    const QString remembered = DatabaseSource::remembered();
+    QVERIFY2(!remembered.contains(QStringLiteral("not-shown")), qPrintable(remembered));
+    QVERIFY(remembered.contains(QString::fromStdString(database_)));
+    QVERIFY(!line().contains(QStringLiteral("not-shown")));
+    // Without a string: the program folder's files again.
+    Modal::answerNext<QInputDialog>([&](QInputDialog& dialog) {
+      dialog.setTextValue(QString());
+      dialog.accept();
+    });
+    app_->chooseDatabase();
+    QVERIFY(!app_->databaseSync());
+    QVERIFY(app_->hasLibraries());
+    QVERIFY(DatabaseSource::remembered().isEmpty());
+  }
+
+  // What cannot be opened is one message without the password, and the
+  // program goes on with its files.
+  void aDatabaseThatCannotBeOpenedLeavesTheFiles() {
+    start(QString::fromStdString("host=" + env("KORVELL_TEST_PGHOST") +
+                                 " dbname=no_such_database password=not-shown"));
+    QVERIFY(!app_->databaseSync());
+    const QList<Modal::Shown> boxes = Modal::shownBoxes();
+    QVERIFY(!boxes.isEmpty());
+    QVERIFY2(boxes[0].text.contains(QStringLiteral("Библиотеки прочитаны из папки программы")),
+             qPrintable(boxes[0].text));
+    QVERIFY(!boxes[0].text.contains(QStringLiteral("not-shown")));
+    QVERIFY(app_->hasLibraries());
+  }
+};
+
+QTEST_MAIN(DatabaseWindowTest)
+#include "tst_databasewindow.moc"
