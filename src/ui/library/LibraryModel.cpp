@@ -1,6 +1,7 @@
 #include "library/LibraryModel.h"
 
 #include "library/NameOrder.h"
+#include "library/NameSort.h"
 #include "platform/QtText.h"
 
 #include <QHash>
@@ -122,16 +123,20 @@ Qt::ItemFlags LibraryModel::flags(const QModelIndex& index) const {
   return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemNeverHasChildren;
 }
 
-LibraryModel::Entry LibraryModel::makeEntry(const Document* document) {
+LibraryModel::Entry LibraryModel::foldInto(std::string& folded, const Document* document) {
   const Folding& f = folding();
   const std::string& name = document->name();
-  const auto start = static_cast<std::uint32_t>(folded_.size());
+  const auto start = static_cast<std::uint32_t>(folded.size());
   for (unsigned char c : name)
-    folded_.push_back(static_cast<char>(f.byte[c]));
+    folded.push_back(static_cast<char>(f.byte[c]));
   // A zero byte ends each name, so no match of a filter runs into the next.
-  folded_.push_back('\0');
-  foldedInOrder_ = false; // appended, while its entry may go anywhere
+  folded.push_back('\0');
   return {document, start, static_cast<std::uint32_t>(name.size())};
+}
+
+LibraryModel::Entry LibraryModel::makeEntry(const Document* document) {
+  foldedInOrder_ = false; // appended, while its entry may go anywhere
+  return foldInto(folded_, document);
 }
 
 std::string_view LibraryModel::foldedName(const Entry& entry) const {
@@ -151,18 +156,6 @@ std::size_t LibraryModel::placeOf(const Document* document) const {
                                      return before(k, keyed(e.document));
                                    });
   return static_cast<std::size_t>(it - entries_.begin());
-}
-
-void LibraryModel::sortEntries() {
-  // Each key made once: a comparison that made its own would make 2 log N a name.
-  std::vector<std::pair<Keyed, Entry>> keys;
-  keys.reserve(entries_.size());
-  for (const Entry& e : entries_)
-    keys.emplace_back(keyed(e.document), e);
-  std::sort(keys.begin(), keys.end(),
-            [](const auto& a, const auto& b) { return before(a.first, b.first); });
-  for (std::size_t i = 0; i < keys.size(); ++i)
-    entries_[i] = keys[i].second;
 }
 
 void LibraryModel::refilter(bool narrowing) {
@@ -229,18 +222,31 @@ void LibraryModel::changeLayout(Change change) {
   emit layoutChanged();
 }
 
-void LibraryModel::fill(const Storage* storage) {
+LibraryModel::Rows LibraryModel::prepare(const Storage* storage) {
+  Rows rows;
+  rows.storage_ = storage;
+  if (!storage)
+    return rows;
+  std::vector<const Document*> documents;
+  documents.reserve(storage->entries().size());
+  for (const DocRef& ref : storage->entries().refs())
+    documents.push_back(ref.get());
+  sortByName(documents);
+  // Folded in the list's order, so the first filter needs no rewrite.
+  rows.entries_.reserve(documents.size());
+  for (const Document* d : documents)
+    rows.entries_.push_back(foldInto(rows.folded_, d));
+  return rows;
+}
+
+void LibraryModel::fill(const Storage* storage) { fill(prepare(storage)); }
+
+void LibraryModel::fill(Rows rows) {
   beginResetModel();
-  entries_.clear();
-  folded_.clear();
+  entries_ = std::move(rows.entries_);
+  folded_ = std::move(rows.folded_);
   foldedGarbage_ = 0;
-  if (storage) {
-    entries_.reserve(storage->entries().size());
-    for (const DocRef& ref : storage->entries().refs())
-      entries_.push_back(makeEntry(ref.get()));
-    sortEntries();
-  }
-  rewriteFolded();
+  foldedInOrder_ = true;
   refilter(false);
   endResetModel();
 }

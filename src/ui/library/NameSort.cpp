@@ -1,0 +1,138 @@
+#include "library/NameSort.h"
+
+#include "library/NameOrder.h"
+#include "platform/QtText.h"
+#include "Document.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// What nameSortKey makes of each byte of a code page 1251 name, read from Qt
+// once: the byte's character lowered (ё as е), and the character itself for
+// the tie-break. Valid only when every byte lowers to one character and only
+// ASCII digits are digits, which holds for the code page; should a Qt ever
+// differ, the order falls back to nameSortKey itself.
+struct ByteUnits {
+  std::array<char16_t, 256> lowered{};
+  std::array<char16_t, 256> decoded{};
+  bool exact = true;
+};
+
+const ByteUnits& byteUnits() {
+  static const ByteUnits table = [] {
+    ByteUnits t;
+    for (int b = 0; b < 256; ++b) {
+      const QString one = toQt(std::string(1, static_cast<char>(b)));
+      const QString lower = one.toLower();
+      const auto i = static_cast<std::size_t>(b);
+      t.decoded[i] = one.size() == 1 ? one[0].unicode() : char16_t(0);
+      if (one.size() != 1 || lower.size() != 1) {
+        t.exact = false;
+        continue;
+      }
+      const char16_t c = lower[0].unicode();
+      t.lowered[i] = c == u'ё' ? u'е' : c;
+      // A digit run starts at a byte that is an ASCII digit, lowered or not.
+      const bool ascii = c >= u'0' && c <= u'9';
+      if (lower[0].isDigit() != ascii || ascii != (b >= '0' && b <= '9'))
+        t.exact = false;
+    }
+    return t;
+  }();
+  return table;
+}
+
+bool isDigit(unsigned char b) { return b >= '0' && b <= '9'; }
+
+// nameSortKey's units for a name, appended to keys: runs of digits as '0',
+// their length, then the digits without leading zeros.
+void appendKey(std::u16string& keys, std::string_view name, const ByteUnits& units) {
+  const std::size_t n = name.size();
+  for (std::size_t i = 0; i < n;) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (!isDigit(c)) {
+      keys.push_back(units.lowered[c]);
+      ++i;
+      continue;
+    }
+    while (i < n - 1 && name[i] == '0' && isDigit(static_cast<unsigned char>(name[i + 1])))
+      ++i;
+    std::size_t end = i;
+    while (end < n && isDigit(static_cast<unsigned char>(name[end])))
+      ++end;
+    keys.push_back(u'0');
+    keys.push_back(static_cast<char16_t>(end - i));
+    for (; i < end; ++i)
+      keys.push_back(static_cast<char16_t>(name[i]));
+  }
+}
+
+// QString::compare of the two names as Qt decodes them: code unit by code unit.
+int compareDecoded(std::string_view a, std::string_view b, const ByteUnits& units) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const char16_t x = units.decoded[static_cast<unsigned char>(a[i])];
+    const char16_t y = units.decoded[static_cast<unsigned char>(b[i])];
+    if (x != y)
+      return x < y ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+void sortThroughQt(std::vector<const Document*>& documents) {
+  struct Keyed {
+    std::string key;
+    QString name;
+    const Document* document;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(documents.size());
+  for (const Document* d : documents) {
+    QString name = toQt(d->name());
+    keyed.push_back({nameSortKey(name), std::move(name), d});
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    return compareNames(a.key, a.name, b.key, b.name) < 0;
+  });
+  for (std::size_t i = 0; i < keyed.size(); ++i)
+    documents[i] = keyed[i].document;
+}
+
+} // namespace
+
+void sortByName(std::vector<const Document*>& documents) {
+  const ByteUnits& units = byteUnits();
+  if (!units.exact) {
+    sortThroughQt(documents);
+    return;
+  }
+  struct Key {
+    std::uint32_t at;
+    std::uint32_t length;
+    const Document* document;
+  };
+  std::u16string keys;
+  std::vector<Key> order;
+  order.reserve(documents.size());
+  for (const Document* d : documents) {
+    const auto at = static_cast<std::uint32_t>(keys.size());
+    appendKey(keys, d->name(), units);
+    order.push_back({at, static_cast<std::uint32_t>(keys.size() - at), d});
+  }
+  const std::u16string_view all(keys);
+  std::sort(order.begin(), order.end(), [&](const Key& a, const Key& b) {
+    const int byKey = all.substr(a.at, a.length).compare(all.substr(b.at, b.length));
+    if (byKey != 0)
+      return byKey < 0;
+    return compareDecoded(a.document->name(), b.document->name(), units) < 0;
+  });
+  for (std::size_t i = 0; i < order.size(); ++i)
+    documents[i] = order[i].document;
+}
