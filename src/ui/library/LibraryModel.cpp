@@ -126,12 +126,13 @@ Qt::ItemFlags LibraryModel::flags(const QModelIndex& index) const {
 LibraryModel::Entry LibraryModel::foldInto(std::string& folded, const Document* document) {
   const Folding& f = folding();
   const std::string& name = document->name();
-  const auto start = static_cast<std::uint32_t>(folded.size());
-  for (unsigned char c : name)
-    folded.push_back(static_cast<char>(f.byte[c]));
+  const std::size_t start = folded.size();
   // A zero byte ends each name, so no match of a filter runs into the next.
-  folded.push_back('\0');
-  return {document, start, static_cast<std::uint32_t>(name.size())};
+  folded.resize(start + name.size() + 1, '\0');
+  char* out = folded.data() + start;
+  for (unsigned char c : name)
+    *out++ = static_cast<char>(f.byte[c]);
+  return {document, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(name.size())};
 }
 
 LibraryModel::Entry LibraryModel::makeEntry(const Document* document) {
@@ -233,6 +234,10 @@ LibraryModel::Rows LibraryModel::prepare(const Storage* storage) {
     documents.push_back(ref.get());
   sortByName(documents);
   // Folded in the list's order, so the first filter needs no rewrite.
+  std::size_t bytes = 0;
+  for (const Document* d : documents)
+    bytes += d->name().size() + 1;
+  rows.folded_.reserve(bytes);
   rows.entries_.reserve(documents.size());
   for (const Document* d : documents)
     rows.entries_.push_back(foldInto(rows.folded_, d));

@@ -51,14 +51,19 @@ const ByteUnits& byteUnits() {
 
 bool isDigit(unsigned char b) { return b >= '0' && b <= '9'; }
 
-// nameSortKey's units for a name, appended to keys: runs of digits as '0',
-// their length, then the digits without leading zeros.
-void appendKey(std::u16string& keys, std::string_view name, const ByteUnits& units) {
+// nameSortKey's key for a name, appended to keys: each unit big-endian, runs
+// of digits as '0', their length, then the digits without leading zeros. The
+// keys compare as nameSortKey's do, byte by byte at the speed of memcmp.
+void appendKey(std::string& keys, std::string_view name, const ByteUnits& units) {
+  const auto push = [&keys](char16_t c) {
+    keys.push_back(static_cast<char>(c >> 8));
+    keys.push_back(static_cast<char>(c & 0xFF));
+  };
   const std::size_t n = name.size();
   for (std::size_t i = 0; i < n;) {
     const auto c = static_cast<unsigned char>(name[i]);
     if (!isDigit(c)) {
-      keys.push_back(units.lowered[c]);
+      push(units.lowered[c]);
       ++i;
       continue;
     }
@@ -67,10 +72,10 @@ void appendKey(std::u16string& keys, std::string_view name, const ByteUnits& uni
     std::size_t end = i;
     while (end < n && isDigit(static_cast<unsigned char>(name[end])))
       ++end;
-    keys.push_back(u'0');
-    keys.push_back(static_cast<char16_t>(end - i));
+    push(u'0');
+    push(static_cast<char16_t>(end - i));
     for (; i < end; ++i)
-      keys.push_back(static_cast<char16_t>(name[i]));
+      push(static_cast<char16_t>(name[i]));
   }
 }
 
@@ -118,7 +123,12 @@ void sortByName(std::vector<const Document*>& documents) {
     std::uint32_t length;
     const Document* document;
   };
-  std::u16string keys;
+  std::string keys;
+  std::size_t bytes = 0;
+  for (const Document* d : documents)
+    bytes += d->name().size();
+  // A name's key takes two bytes a character and four more for a number in it.
+  keys.reserve(2 * bytes + 4 * documents.size());
   std::vector<Key> order;
   order.reserve(documents.size());
   for (const Document* d : documents) {
@@ -126,7 +136,7 @@ void sortByName(std::vector<const Document*>& documents) {
     appendKey(keys, d->name(), units);
     order.push_back({at, static_cast<std::uint32_t>(keys.size() - at), d});
   }
-  const std::u16string_view all(keys);
+  const std::string_view all(keys);
   std::sort(order.begin(), order.end(), [&](const Key& a, const Key& b) {
     const int byKey = all.substr(a.at, a.length).compare(all.substr(b.at, b.length));
     if (byKey != 0)
