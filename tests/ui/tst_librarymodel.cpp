@@ -1,6 +1,8 @@
 #include "Storages.h"
 #include "library/LibraryModel.h"
 #include "library/NameOrder.h"
+#include "library/NameSort.h"
+#include "Cp1251.h"
 #include "platform/QtText.h"
 
 #include <QAbstractItemModelTester>
@@ -49,6 +51,37 @@ class TestLibraryModel : public QObject {
   }
 
 private slots:
+  // The fill's sort, made from the code page bytes, against the name order
+  // itself on the names as Qt holds them: every byte a name can hold, runs of
+  // digits with and without leading zeros, names equal but for case.
+  void sortsNamesAsTheNameOrderDoes() {
+    std::string pool;
+    for (int b = 1; b < 256; ++b)
+      if (b != '\n' && b != '\r')
+        pool.push_back(static_cast<char>(b));
+    const std::vector<std::string> pieces = {cp1251("Щебень"), cp1251("щебень"), cp1251("Ёж"),
+                                             cp1251("еж"), "007", "7", "10", "0", "00",
+                                             "12345678901234567890", " ", "a", "A"};
+    std::mt19937 random(11);
+    MaterialStorage materials;
+    for (int i = 0; i < 3000; ++i) {
+      std::string name;
+      const int parts = 1 + static_cast<int>(random() % 4);
+      for (int p = 0; p < parts; ++p)
+        name += random() % 2 ? pieces[random() % pieces.size()]
+                             : std::string(1, pool[random() % pool.size()]);
+      materials.create(name);
+    }
+    std::vector<const Document*> sorted;
+    for (const DocRef& ref : materials.entries().refs())
+      sorted.push_back(ref.get());
+    sortByName(sorted);
+    QStringList got;
+    for (const Document* d : sorted)
+      got << toQt(d->name());
+    QCOMPARE(got, expected(materials, QString(), {}));
+  }
+
   void followsTheStorageThroughChangesAndFilters() {
     // Cyrillic of both cases, ё and Ё, µ (folded to a character the code
     // page lacks), numbers and Latin.

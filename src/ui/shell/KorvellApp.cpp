@@ -89,7 +89,13 @@ void KorvellApp::start() {
           [this](DocumentKind kind, const QString& id) { setSelection(kind, id.toStdString()); });
   connect(panel, &FolderPanel::openRequested, this,
           [this](DocumentKind kind, const QString& id) { openDocument(kind, id.toStdString()); });
-  connect(mainWindow_.get(), &MainWindow::closing, this, &KorvellApp::closeLibraries);
+  connect(mainWindow_.get(), &MainWindow::closing, this, [this] {
+    // Everything is saved: the window leaves the screen before the documents
+    // are released, which takes a large library a few tenths of a second.
+    mainWindow_->hide();
+    QGuiApplication::sync();
+    closeLibraries();
+  });
   mainWindow_->show();
   QMetaObject::invokeMethod(this, &KorvellApp::loadLibraries, Qt::QueuedConnection);
 }

@@ -59,8 +59,10 @@ void LibraryLoader::work() {
     if (beforeRead())
       beforeRead()([this] { return abandoned_.load(); });
     ReadCounter counter(read_, abandoned_);
-    std::vector<LibraryProblem> more = source_->read(libraries_, {&counter, &counter, &counter});
-    problems_.insert(problems_.end(), more.begin(), more.end());
+    if (!abandoned_) {
+      std::vector<LibraryProblem> more = source_->read(libraries_, {&counter, &counter, &counter});
+      problems_.insert(problems_.end(), more.begin(), more.end());
+    }
     // The counter goes with this function; the trees observe from the hand-over on.
     Storage* loaded[] = {libraries_.materials(), libraries_.norms(), libraries_.receipts()};
     for (Storage* storage : loaded)
