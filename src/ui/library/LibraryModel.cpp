@@ -239,8 +239,17 @@ LibraryModel::Rows LibraryModel::prepare(const Storage* storage) {
     bytes += d->name().size() + 1;
   rows.folded_.reserve(bytes);
   rows.entries_.reserve(documents.size());
-  for (const Document* d : documents)
-    rows.entries_.push_back(foldInto(rows.folded_, d));
+  // The documents come in name order, scattered in memory: each and then its
+  // name are fetched ahead, or a million names cost two cache misses each.
+  constexpr std::size_t Ahead = 8;
+  const std::size_t n = documents.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + 2 * Ahead < n)
+      __builtin_prefetch(documents[i + 2 * Ahead]);
+    if (i + Ahead < n)
+      __builtin_prefetch(documents[i + Ahead]->name().data());
+    rows.entries_.push_back(foldInto(rows.folded_, documents[i]));
+  }
   return rows;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace {
 
@@ -53,13 +54,18 @@ bool isDigit(unsigned char b) { return b >= '0' && b <= '9'; }
 
 // nameSortKey's key for a name, appended to keys: each unit big-endian, runs
 // of digits as '0', their length, then the digits without leading zeros. The
-// keys compare as nameSortKey's do, byte by byte at the speed of memcmp.
-void appendKey(std::string& keys, std::string_view name, const ByteUnits& units) {
-  const auto push = [&keys](char16_t c) {
-    keys.push_back(static_cast<char>(c >> 8));
-    keys.push_back(static_cast<char>(c & 0xFF));
-  };
+// keys compare as nameSortKey's do, byte by byte at the speed of memcmp. A
+// byte of the name makes at most six of the key (a lone digit).
+void appendKey(std::string& keys, std::string& scratch, std::string_view name,
+               const ByteUnits& units) {
   const std::size_t n = name.size();
+  if (scratch.size() < 6 * n)
+    scratch.resize(6 * n);
+  char* out = scratch.data();
+  const auto push = [&out](char16_t c) {
+    *out++ = static_cast<char>(c >> 8);
+    *out++ = static_cast<char>(c & 0xFF);
+  };
   for (std::size_t i = 0; i < n;) {
     const auto c = static_cast<unsigned char>(name[i]);
     if (!isDigit(c)) {
@@ -77,6 +83,7 @@ void appendKey(std::string& keys, std::string_view name, const ByteUnits& units)
     for (; i < end; ++i)
       push(static_cast<char16_t>(name[i]));
   }
+  keys.append(scratch.data(), static_cast<std::size_t>(out - scratch.data()));
 }
 
 // QString::compare of the two names as Qt decodes them: code unit by code unit.
@@ -110,6 +117,32 @@ void sortThroughQt(std::vector<const Document*>& documents) {
     documents[i] = keyed[i].document;
 }
 
+// std::sort on up to four threads for a large list: each sorts a part, then
+// the parts are merged. The order is total (names equal in every unit are
+// the same name), so the result is the one a single sort gives.
+template <class T, class Less>
+void sortInParts(std::vector<T>& items, Less less) {
+  constexpr std::size_t PartAtLeast = 100000;
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t parts = std::min<std::size_t>({4, cores, items.size() / PartAtLeast});
+  if (parts < 2) {
+    std::sort(items.begin(), items.end(), less);
+    return;
+  }
+  std::vector<std::size_t> bounds;
+  for (std::size_t p = 0; p <= parts; ++p)
+    bounds.push_back(items.size() * p / parts);
+  const auto at = [&items](std::size_t i) { return items.begin() + static_cast<std::ptrdiff_t>(i); };
+  {
+    std::vector<std::jthread> sorters;
+    for (std::size_t p = 1; p < parts; ++p)
+      sorters.emplace_back([&, p] { std::sort(at(bounds[p]), at(bounds[p + 1]), less); });
+    std::sort(at(bounds[0]), at(bounds[1]), less);
+  }
+  for (std::size_t p = 1; p < parts; ++p)
+    std::inplace_merge(items.begin(), at(bounds[p]), at(bounds[p + 1]), less);
+}
+
 } // namespace
 
 void sortByName(std::vector<const Document*>& documents) {
@@ -131,13 +164,14 @@ void sortByName(std::vector<const Document*>& documents) {
   keys.reserve(2 * bytes + 4 * documents.size());
   std::vector<Key> order;
   order.reserve(documents.size());
+  std::string scratch;
   for (const Document* d : documents) {
     const auto at = static_cast<std::uint32_t>(keys.size());
-    appendKey(keys, d->name(), units);
+    appendKey(keys, scratch, d->name(), units);
     order.push_back({at, static_cast<std::uint32_t>(keys.size() - at), d});
   }
   const std::string_view all(keys);
-  std::sort(order.begin(), order.end(), [&](const Key& a, const Key& b) {
+  sortInParts(order, [&](const Key& a, const Key& b) {
     const int byKey = all.substr(a.at, a.length).compare(all.substr(b.at, b.length));
     if (byKey != 0)
       return byKey < 0;
