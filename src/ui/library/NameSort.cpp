@@ -52,24 +52,15 @@ const ByteUnits& byteUnits() {
 
 bool isDigit(unsigned char b) { return b >= '0' && b <= '9'; }
 
-// nameSortKey's key for a name, appended to keys: each unit big-endian, runs
-// of digits as '0', their length, then the digits without leading zeros. The
-// keys compare as nameSortKey's do, byte by byte at the speed of memcmp. A
-// byte of the name makes at most six of the key (a lone digit).
-void appendKey(std::string& keys, std::string& scratch, std::string_view name,
-               const ByteUnits& units) {
+// nameSortKey's units for a name, each handed to unit: runs of digits as
+// '0', their length, then the digits without leading zeros.
+template <class Unit>
+void forEachKeyUnit(std::string_view name, const ByteUnits& units, Unit unit) {
   const std::size_t n = name.size();
-  if (scratch.size() < 6 * n)
-    scratch.resize(6 * n);
-  char* out = scratch.data();
-  const auto push = [&out](char16_t c) {
-    *out++ = static_cast<char>(c >> 8);
-    *out++ = static_cast<char>(c & 0xFF);
-  };
   for (std::size_t i = 0; i < n;) {
     const auto c = static_cast<unsigned char>(name[i]);
     if (!isDigit(c)) {
-      push(units.lowered[c]);
+      unit(units.lowered[c]);
       ++i;
       continue;
     }
@@ -78,12 +69,27 @@ void appendKey(std::string& keys, std::string& scratch, std::string_view name,
     std::size_t end = i;
     while (end < n && isDigit(static_cast<unsigned char>(name[end])))
       ++end;
-    push(u'0');
-    push(static_cast<char16_t>(end - i));
+    unit(u'0');
+    unit(static_cast<char16_t>(end - i));
     for (; i < end; ++i)
-      push(static_cast<char16_t>(name[i]));
+      unit(static_cast<char16_t>(name[i]));
   }
-  keys.append(scratch.data(), static_cast<std::size_t>(out - scratch.data()));
+}
+
+std::size_t keyBytes(std::string_view name, const ByteUnits& units) {
+  std::size_t count = 0;
+  forEachKeyUnit(name, units, [&count](char16_t) { ++count; });
+  return 2 * count;
+}
+
+// The key written at out, each unit big-endian, so keys compare as
+// nameSortKey's do, byte by byte at the speed of memcmp; answers its end.
+char* writeKey(char* out, std::string_view name, const ByteUnits& units) {
+  forEachKeyUnit(name, units, [&out](char16_t c) {
+    *out++ = static_cast<char>(c >> 8);
+    *out++ = static_cast<char>(c & 0xFF);
+  });
+  return out;
 }
 
 // QString::compare of the two names as Qt decodes them: code unit by code unit.
@@ -156,19 +162,20 @@ void sortByName(std::vector<const Document*>& documents) {
     std::uint32_t length;
     const Document* document;
   };
-  std::string keys;
+  // Measured first, so the one buffer is taken once at its size: grown as it
+  // fills, a million keys would briefly hold twice their room and more.
   std::size_t bytes = 0;
   for (const Document* d : documents)
-    bytes += d->name().size();
-  // A name's key takes two bytes a character and four more for a number in it.
-  keys.reserve(2 * bytes + 4 * documents.size());
+    bytes += keyBytes(d->name(), units);
+  std::string keys(bytes, '\0');
   std::vector<Key> order;
   order.reserve(documents.size());
-  std::string scratch;
+  char* out = keys.data();
   for (const Document* d : documents) {
-    const auto at = static_cast<std::uint32_t>(keys.size());
-    appendKey(keys, scratch, d->name(), units);
-    order.push_back({at, static_cast<std::uint32_t>(keys.size() - at), d});
+    char* end = writeKey(out, d->name(), units);
+    order.push_back({static_cast<std::uint32_t>(out - keys.data()),
+                     static_cast<std::uint32_t>(end - out), d});
+    out = end;
   }
   const std::string_view all(keys);
   sortInParts(order, [&](const Key& a, const Key& b) {
