@@ -53,8 +53,17 @@ class TestLibraryModel : public QObject {
 private slots:
   // The fill's sort, made from the code page bytes, against the name order
   // itself on the names as Qt holds them: every byte a name can hold, runs of
-  // digits with and without leading zeros, names equal but for case.
+  // digits with and without leading zeros, names equal but for case; and
+  // once more with runs of every length up to 300 digits, too many lengths
+  // for the keys of one byte a unit.
+  void sortsNamesAsTheNameOrderDoes_data() {
+    QTest::addColumn<int>("longestRun");
+    QTest::newRow("usual names") << 0;
+    QTest::newRow("runs of every length") << 300;
+  }
+
   void sortsNamesAsTheNameOrderDoes() {
+    QFETCH(int, longestRun);
     std::string pool;
     for (int b = 1; b < 256; ++b)
       if (b != '\n' && b != '\r')
@@ -64,6 +73,8 @@ private slots:
                                              "12345678901234567890", " ", "a", "A"};
     std::mt19937 random(11);
     MaterialStorage materials;
+    for (int length = 1; length <= longestRun; ++length)
+      materials.create(cp1251("Щебень ") + std::string(static_cast<std::size_t>(length), '7'));
     for (int i = 0; i < 3000; ++i) {
       std::string name;
       const int parts = 1 + static_cast<int>(random() % 4);

@@ -52,10 +52,11 @@ const ByteUnits& byteUnits() {
 
 bool isDigit(unsigned char b) { return b >= '0' && b <= '9'; }
 
-// nameSortKey's units for a name, each handed to unit: runs of digits as
-// '0', their length, then the digits without leading zeros.
-template <class Unit>
-void forEachKeyUnit(std::string_view name, const ByteUnits& units, Unit unit) {
+// nameSortKey's units for a name, each handed to unit, a run of digits as
+// '0', its length (handed to length as well), then the digits without
+// leading zeros.
+template <class Unit, class Length>
+void forEachKeyUnit(std::string_view name, const ByteUnits& units, Unit unit, Length length) {
   const std::size_t n = name.size();
   for (std::size_t i = 0; i < n;) {
     const auto c = static_cast<unsigned char>(name[i]);
@@ -70,27 +71,47 @@ void forEachKeyUnit(std::string_view name, const ByteUnits& units, Unit unit) {
     while (end < n && isDigit(static_cast<unsigned char>(name[end])))
       ++end;
     unit(u'0');
+    length(static_cast<char16_t>(end - i));
     unit(static_cast<char16_t>(end - i));
     for (; i < end; ++i)
       unit(static_cast<char16_t>(name[i]));
   }
 }
 
-std::size_t keyBytes(std::string_view name, const ByteUnits& units) {
-  std::size_t count = 0;
-  forEachKeyUnit(name, units, [&count](char16_t) { ++count; });
-  return 2 * count;
-}
+// How a key's units are written. Keys compare unit by unit, so any map of
+// the units that keeps their order keeps the order of the keys: when the
+// units that can occur (every byte's lowered character and the lengths of
+// the runs met) are 256 or fewer, as they are but for runs of a hundred
+// digits and more, each is written as its rank in one byte, else as itself
+// in two, big-endian. Either way keys compare byte by byte at memcmp's speed.
+struct KeyCode {
+  bool narrow = false;
+  std::vector<unsigned char> rank; // by unit, when narrow
 
-// The key written at out, each unit big-endian, so keys compare as
-// nameSortKey's do, byte by byte at the speed of memcmp; answers its end.
-char* writeKey(char* out, std::string_view name, const ByteUnits& units) {
-  forEachKeyUnit(name, units, [&out](char16_t c) {
-    *out++ = static_cast<char>(c >> 8);
-    *out++ = static_cast<char>(c & 0xFF);
-  });
-  return out;
-}
+  KeyCode(const std::vector<char>& lengthsMet, const ByteUnits& units) {
+    std::vector<char> present = lengthsMet;
+    for (char16_t u : units.lowered)
+      present[u] = 1;
+    rank.assign(present.size(), 0);
+    std::size_t next = 0;
+    for (std::size_t u = 0; u < present.size() && next <= 256; ++u)
+      if (present[u])
+        rank[u] = static_cast<unsigned char>(next++);
+    narrow = next <= 256;
+    if (!narrow)
+      rank.clear();
+  }
+  std::size_t bytesPerUnit() const { return narrow ? 1 : 2; }
+  char* write(char* out, char16_t u) const {
+    if (narrow) {
+      *out++ = static_cast<char>(rank[u]);
+    } else {
+      *out++ = static_cast<char>(u >> 8);
+      *out++ = static_cast<char>(u & 0xFF);
+    }
+    return out;
+  }
+};
 
 // QString::compare of the two names as Qt decodes them: code unit by code unit.
 int compareDecoded(std::string_view a, std::string_view b, const ByteUnits& units) {
@@ -164,18 +185,22 @@ void sortByName(std::vector<const Document*>& documents) {
   };
   // Measured first, so the one buffer is taken once at its size: grown as it
   // fills, a million keys would briefly hold twice their room and more.
-  std::size_t bytes = 0;
+  std::size_t unitCount = 0;
+  std::vector<char> lengthsMet(65536, 0);
   for (const Document* d : documents)
-    bytes += keyBytes(d->name(), units);
-  std::string keys(bytes, '\0');
+    forEachKeyUnit(d->name(), units, [&unitCount](char16_t) { ++unitCount; },
+                   [&lengthsMet](char16_t length) { lengthsMet[length] = 1; });
+  const KeyCode code(lengthsMet, units);
+  std::string keys(unitCount * code.bytesPerUnit(), '\0');
   std::vector<Key> order;
   order.reserve(documents.size());
   char* out = keys.data();
   for (const Document* d : documents) {
-    char* end = writeKey(out, d->name(), units);
-    order.push_back({static_cast<std::uint32_t>(out - keys.data()),
-                     static_cast<std::uint32_t>(end - out), d});
-    out = end;
+    char* const start = out;
+    forEachKeyUnit(d->name(), units, [&out, &code](char16_t u) { out = code.write(out, u); },
+                   [](char16_t) {});
+    order.push_back({static_cast<std::uint32_t>(start - keys.data()),
+                     static_cast<std::uint32_t>(out - start), d});
   }
   const std::string_view all(keys);
   sortInParts(order, [&](const Key& a, const Key& b) {
