@@ -151,16 +151,20 @@ int runSizedChild(int argc, char** argv, const char* folder, int reportFd) {
   QTimer turns;
   turns.setInterval(5);
   Clock::time_point lastTurn;
+  bool turned = false;
   double longestStall = 0;
   QObject::connect(&turns, &QTimer::timeout, [&] {
     const Clock::time_point now = Clock::now();
-    if (lastTurn == Clock::time_point())
+    if (!turned)
       say("shown\n");
-    else
-      longestStall = std::max(longestStall, std::chrono::duration<double>(now - lastTurn).count());
+    turned = true;
+    longestStall = std::max(longestStall, std::chrono::duration<double>(now - lastTurn).count());
     lastTurn = now;
   });
   QObject::connect(&application, &KorvellApp::librariesLoaded, [&] {
+    // A load that holds the loop from the start shows the window only after it.
+    if (!turned)
+      say("shown\n");
     const double stall =
         std::max(longestStall, std::chrono::duration<double>(Clock::now() - lastTurn).count());
     turns.stop();
@@ -193,6 +197,7 @@ int runSizedChild(int argc, char** argv, const char* folder, int reportFd) {
   });
   application.start();
   turns.start();
+  lastTurn = Clock::now();
   return qtApplication.exec();
 }
 
