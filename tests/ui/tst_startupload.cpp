@@ -11,6 +11,7 @@
 #include <QStatusBar>
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 
 using namespace shell;
@@ -171,6 +172,29 @@ private slots:
     QCOMPARE(Modal::shown().size(), 1);
     QCOMPARE(Modal::shown().first().caption, QStringLiteral("Внимание!"));
     QCOMPARE(QDir(folder->path()).entryList({"materials.storage.bak-*"}).size(), 1);
+  }
+
+  // A load that fails on its worker as a whole keeps nothing it read and
+  // says so in one box; the files stay as they were, and the exit writes none.
+  void aLoadThatFailsOnItsWorkerKeepsNothing() {
+    fillSample();
+    const QByteArray materials = fileBytes(path("materials.storage"));
+    LibraryLoader::setBeforeRead([](const std::function<bool()>&) {
+      throw std::runtime_error("no memory");
+    });
+    Modal::setScripted(true);
+    app = std::make_unique<KorvellApp>(folder->path());
+    app->start();
+    QVERIFY(waitFor([this] { return !Modal::shown().isEmpty(); }));
+    QVERIFY(!app->isLoading());
+    QVERIFY(!app->hasLibraries());
+    QCOMPARE(Modal::shown().size(), 1);
+    QCOMPARE(Modal::shown().first().caption, QStringLiteral("Ошибка!"));
+    QVERIFY2(Modal::shown().first().text.startsWith("Неизвестная ошибка при чтении библиотек:"),
+             qPrintable(Modal::shown().first().text));
+    frame()->close();
+    app.reset();
+    QCOMPARE(fileBytes(path("materials.storage")), materials);
   }
 
   // A load abandoned while it reads ends at its next document: the worker is

@@ -68,6 +68,13 @@ void LibraryLoader::work() {
     for (Storage* storage : loaded)
       if (storage)
         storage->setObserver(nullptr);
+  } catch (...) {
+    // Nothing may leave a thread. A read that failed as a whole is half done
+    // at best: nothing of it is kept, and nothing was written.
+    libraries_.close();
+    problems_.push_back({LibraryProblem::Kind::Unknown, LibraryKind::Materials, {}, {}});
+  }
+  try {
     if (!abandoned_)
       rows_.materials = LibraryModel::prepare(libraries_.materials());
     if (!abandoned_)
@@ -75,8 +82,8 @@ void LibraryLoader::work() {
     if (!abandoned_)
       rows_.receipts = LibraryModel::prepare(libraries_.receipts());
   } catch (...) {
-    // Nothing may leave a thread; an unexpected failure is told as any read's.
-    problems_.push_back({LibraryProblem::Kind::Unknown, LibraryKind::Materials, {}, {}});
+    // Without memory for the rows here the trees make their own at the hand-over.
+    rows_ = {};
   }
   QMetaObject::invokeMethod(this, [this] {
     join();
