@@ -6,6 +6,7 @@
 //
 //   library_bench [runs]                  everything, median of runs (3 when not given)
 //   library_bench --write <folder> <MB>   only writes a library trio of about that size
+//   library_bench --write-million <folder>  only writes the trio of a million documents
 //   library_bench --batch                 only the import, undo and redo of many materials
 //
 // The trios are the benchmark generator's documents (BenchLibraries), its
@@ -47,6 +48,9 @@ BenchLibrarySize sizeOf(double megabytes) {
           static_cast<int>(BenchLibrarySize::Full.receipts * scale),
           BenchLibrarySize::Full.entriesPerReceipt};
 }
+
+// A million documents, nearly all of them materials.
+constexpr BenchLibrarySize Million{1000000, 2000, 20000, 10};
 
 struct Trio {
   std::string label;
@@ -226,6 +230,12 @@ int main(int argc, char** argv) {
     std::printf("%.1f MB, %d documents\n", trio.bytes / 1e6, trio.documents());
     return 0;
   }
+  if (argc == 3 && std::string(argv[1]) == "--write-million") {
+    Trio trio{"", Million, std::string(argv[2]) + "/"};
+    write(trio);
+    std::printf("%.1f MB, %d documents\n", trio.bytes / 1e6, trio.documents());
+    return 0;
+  }
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   std::string pattern = (fs::temp_directory_path() / "korvell-library-bench-XXXXXX").string();
   if (!mkdtemp(pattern.data()))
@@ -233,7 +243,7 @@ int main(int argc, char** argv) {
   std::vector<Trio> trios = {
       {"100 MB", sizeOf(100), pattern + "/100/"},
       {"200 MB", sizeOf(200), pattern + "/200/"},
-      {"1 M documents", {1000000, 2000, 20000, 10}, pattern + "/million/"},
+      {"1 M documents", Million, pattern + "/million/"},
   };
   int failures = 0;
   try {

@@ -5,6 +5,7 @@
 #include "win32_error.h"
 
 #include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -35,26 +36,51 @@ std::vector<Storage*> Libraries::all() const {
   return {materials_.get(), norms_.get(), receipts_.get()};
 }
 
+Libraries& Libraries::operator=(Libraries&& other) noexcept {
+  if (this == &other)
+    return *this;
+  close();
+  // The receipts keep pointing at the materials and norms they were made
+  // with: those move along as the same objects.
+  materials_ = std::move(other.materials_);
+  norms_ = std::move(other.norms_);
+  receipts_ = std::move(other.receipts_);
+  receiptsPath_ = std::move(other.receiptsPath_);
+  unread_ = std::exchange(other.unread_, false);
+  return *this;
+}
+
 std::vector<LibraryProblem> Libraries::load(const std::string& folder, const Observers& observers,
                                             LoadMode mode) {
+  std::vector<LibraryProblem> problems = open(folder, mode);
+  std::vector<LibraryProblem> more = read(observers);
+  problems.insert(problems.end(), more.begin(), more.end());
+  return problems;
+}
+
+namespace {
+
+struct LibraryFile {
+  Storage* storage;
+  LibraryKind kind;
+  const char* fileName;
+};
+
+} // namespace
+
+std::vector<LibraryProblem> Libraries::open(const std::string& folder, LoadMode mode) {
   const auto makeEmpty = [this] {
+    close();
     materials_ = std::make_unique<MaterialStorage>();
     norms_ = std::make_unique<NormStorage>();
     receipts_ = std::make_unique<ReceiptStorage>(ReceiptSources{materials_.get(), norms_.get()});
   };
   makeEmpty();
-  const struct {
-    Storage* storage;
-    StorageObserver* observer;
-    LibraryKind kind;
-    const char* fileName;
-  } libraries[] = {
-      {materials_.get(), observers.materials, LibraryKind::Materials, MaterialStorage::FileName},
-      {norms_.get(), observers.norms, LibraryKind::Norms, NormStorage::FileName},
-      {receipts_.get(), observers.receipts, LibraryKind::Receipts, ReceiptStorage::FileName}};
-  const std::string receiptsPath = folder + ReceiptStorage::FileName;
-  const LibraryProblem receiptsLeft{
-      LibraryProblem::Kind::ReceiptsLeft, LibraryKind::Receipts, receiptsPath, {}};
+  receiptsPath_ = folder + ReceiptStorage::FileName;
+  const LibraryFile libraries[] = {
+      {materials_.get(), LibraryKind::Materials, MaterialStorage::FileName},
+      {norms_.get(), LibraryKind::Norms, NormStorage::FileName},
+      {receipts_.get(), LibraryKind::Receipts, ReceiptStorage::FileName}};
   std::vector<LibraryProblem> problems;
   // Every lock is taken before anything is read, always in this order: of two
   // copies started together one gets all three libraries and the other none.
@@ -69,14 +95,31 @@ std::vector<LibraryProblem> Libraries::load(const std::string& folder, const Obs
       // The files taken so far were only opened, never read or written.
       makeEmpty();
       problems.push_back({LibraryProblem::Kind::OthersLeft, library.kind, folder, {}});
-      problems.push_back(receiptsLeft);
+      problems.push_back({LibraryProblem::Kind::ReceiptsLeft, LibraryKind::Receipts,
+                          receiptsPath_, {}});
       return problems;
     }
   }
+  unread_ = true;
+  return problems;
+}
+
+std::vector<LibraryProblem> Libraries::read(const Observers& observers) {
+  if (!std::exchange(unread_, false))
+    return {};
+  const struct {
+    Storage* storage;
+    StorageObserver* observer;
+    LibraryKind kind;
+  } libraries[] = {{materials_.get(), observers.materials, LibraryKind::Materials},
+                   {norms_.get(), observers.norms, LibraryKind::Norms},
+                   {receipts_.get(), observers.receipts, LibraryKind::Receipts}};
+  std::vector<LibraryProblem> problems;
   for (const auto& library : libraries) {
     Storage& storage = *library.storage;
     if (&storage == receipts_.get() && !(materials_->isLoaded() && norms_->isLoaded())) {
-      problems.push_back(receiptsLeft);
+      problems.push_back(
+          {LibraryProblem::Kind::ReceiptsLeft, LibraryKind::Receipts, receiptsPath_, {}});
       return problems;
     }
     if (!storage.isOpen())
@@ -132,6 +175,7 @@ std::vector<LibraryProblem> Libraries::save(SaveScope scope) {
 }
 
 void Libraries::close() {
+  unread_ = false;
   // Released in the exit order: receipts first, as they hold materials and norms.
   receipts_.reset();
   materials_.reset();

@@ -47,6 +47,9 @@ public:
   ~Libraries();
   Libraries(const Libraries&) = delete;
   Libraries& operator=(const Libraries&) = delete;
+  // Takes the libraries another one loaded (on a worker, say), closing its
+  // own first; the other is left with none.
+  Libraries& operator=(Libraries&& other) noexcept;
 
   struct Observers {
     StorageObserver* materials;
@@ -63,6 +66,12 @@ public:
   // nothing; its libraries are never saved.
   std::vector<LibraryProblem> load(const std::string& folder, const Observers& observers = {},
                                    LoadMode mode = LoadMode::Edit);
+  // The two halves of load: open creates the three libraries and takes every
+  // lock, reading nothing; read reads those opened, each bound to its observer
+  // first. Whatever open found (a copy holding the folder) read still honours:
+  // when open answered InUse there is nothing to read.
+  std::vector<LibraryProblem> open(const std::string& folder, LoadMode mode = LoadMode::Edit);
+  std::vector<LibraryProblem> read(const Observers& observers = {});
   // What the loads had to drop, one per library that dropped something.
   std::vector<DataLoss> dataLosses() const;
   // Writes every loaded library in scope beside its file, then puts them in
@@ -92,4 +101,6 @@ private:
   std::unique_ptr<MaterialStorage> materials_;
   std::unique_ptr<NormStorage> norms_;
   std::unique_ptr<ReceiptStorage> receipts_;
+  std::string receiptsPath_; // for the problem of receipts left unread
+  bool unread_ = false;      // open took every lock, and read has not run since
 };

@@ -73,6 +73,38 @@ TEST_F(LibrariesTest, ALibraryHeldElsewhereLeavesAllThreeUnloaded) {
   EXPECT_FALSE(libraries.materials() || libraries.norms() || libraries.receipts());
 }
 
+// The load in its two halves, as a window loading on a worker makes it: open
+// takes all three locks and reads nothing, read reads them, and the loaded
+// libraries move whole into the run's, receipts still using their materials;
+// an open refused by a copy elsewhere leaves read nothing to do.
+TEST_F(LibrariesTest, OpenLocksReadReadsAndTheLibrariesMoveWhole) {
+  {
+    Libraries writer;
+    writer.load(folderPath());
+    const std::string sand = writer.materials()->create("sand");
+    const std::string mix = writer.receipts()->create("mix");
+    writer.receipts()->lookupTyped(mix)->addMaterial(sand);
+    writer.saveAndClose();
+  }
+  Libraries loading;
+  EXPECT_TRUE(loading.open(folderPath()).empty());
+  EXPECT_FALSE(loading.materials());
+  Libraries second;
+  EXPECT_EQ(second.load(folderPath()).front().kind, Kind::InUse);
+  EXPECT_TRUE(second.read().empty());
+  EXPECT_TRUE(loading.read().empty());
+  ASSERT_TRUE(loading.receipts());
+
+  Libraries run;
+  run = std::move(loading);
+  EXPECT_FALSE(loading.exists());
+  ASSERT_TRUE(run.receipts());
+  const ReceiptRef mix = run.receipts()->lookupTyped(run.receipts()->entries().begin()->first);
+  ASSERT_EQ(mix->entryCount(), 1);
+  EXPECT_EQ(mix->materialAt(0).get(),
+            run.materials()->lookupTyped(run.materials()->entries().begin()->first).get());
+}
+
 // A folder by a library's name is no library, whether loaded or checked.
 TEST_F(LibrariesTest, AFolderByALibrarysNameIsNoFile) {
   ASSERT_EQ(::mkdir(path(MaterialStorage::FileName).c_str(), 0700), 0);

@@ -1,6 +1,8 @@
 #include "Storages.h"
 #include "library/LibraryModel.h"
 #include "library/NameOrder.h"
+#include "library/NameSort.h"
+#include "Cp1251.h"
 #include "platform/QtText.h"
 
 #include <QAbstractItemModelTester>
@@ -49,6 +51,48 @@ class TestLibraryModel : public QObject {
   }
 
 private slots:
+  // The fill's sort, made from the code page bytes, against the name order
+  // itself on the names as Qt holds them: every byte a name can hold, runs of
+  // digits with and without leading zeros, names equal but for case; and
+  // once more with runs of every length up to 300 digits, too many lengths
+  // for the keys of one byte a unit.
+  void sortsNamesAsTheNameOrderDoes_data() {
+    QTest::addColumn<int>("longestRun");
+    QTest::newRow("usual names") << 0;
+    QTest::newRow("runs of every length") << 300;
+  }
+
+  void sortsNamesAsTheNameOrderDoes() {
+    QFETCH(int, longestRun);
+    std::string pool;
+    for (int b = 1; b < 256; ++b)
+      if (b != '\n' && b != '\r')
+        pool.push_back(static_cast<char>(b));
+    const std::vector<std::string> pieces = {cp1251("Щебень"), cp1251("щебень"), cp1251("Ёж"),
+                                             cp1251("еж"), "007", "7", "10", "0", "00",
+                                             "12345678901234567890", " ", "a", "A"};
+    std::mt19937 random(11);
+    MaterialStorage materials;
+    for (int length = 1; length <= longestRun; ++length)
+      materials.create(cp1251("Щебень ") + std::string(static_cast<std::size_t>(length), '7'));
+    for (int i = 0; i < 3000; ++i) {
+      std::string name;
+      const int parts = 1 + static_cast<int>(random() % 4);
+      for (int p = 0; p < parts; ++p)
+        name += random() % 2 ? pieces[random() % pieces.size()]
+                             : std::string(1, pool[random() % pool.size()]);
+      materials.create(name);
+    }
+    std::vector<const Document*> sorted;
+    for (const DocRef& ref : materials.entries().refs())
+      sorted.push_back(ref.get());
+    sortByName(sorted);
+    QStringList got;
+    for (const Document* d : sorted)
+      got << toQt(d->name());
+    QCOMPARE(got, expected(materials, QString(), {}));
+  }
+
   void followsTheStorageThroughChangesAndFilters() {
     // Cyrillic of both cases, ё and Ё, µ (folded to a character the code
     // page lacks), numbers and Latin.

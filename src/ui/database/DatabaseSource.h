@@ -28,8 +28,8 @@ public:
   };
 
   // Connects, reads the three tables in one snapshot and loads them through
-  // load (the folder panel's load of a folder, given the folder the rows
-  // were written into, in LoadMode::Check). Throws DatabaseError: its text is
+  // load (a load of the folder the rows were written into, given that folder,
+  // in LoadMode::Check). Throws DatabaseError: its text is
   // one clear Russian sentence without the password.
   using FolderLoad = std::function<std::vector<LibraryProblem>(const std::string& folder)>;
   static Opened open(const std::string& connection, const FolderLoad& load);

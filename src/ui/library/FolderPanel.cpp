@@ -157,24 +157,11 @@ void FolderPanel::watch(LibraryTree* t) {
   });
 }
 
-std::vector<LibraryProblem> FolderPanel::loadLibraries(const std::string& folder,
-                                                       Libraries& libraries, LoadMode mode) {
-  for (LibraryTree* t : {receipts_, materials_, norms_})
-    t->beginBulkInsert();
-  // Each tree binds itself through the observer the load hands the storage.
-  std::vector<LibraryProblem> problems = libraries.load(folder, {materials_, norms_, receipts_}, mode);
-  for (LibraryTree* t : {receipts_, materials_, norms_}) {
-    t->endBulkInsert();
-    // A storage that could not be read is not the tree's to show or edit.
-    Storage* const storage = t->kind() == KindMaterial
-                                 ? static_cast<Storage*>(libraries.materials())
-                             : t->kind() == KindNorm ? static_cast<Storage*>(libraries.norms())
-                                                     : libraries.receipts();
-    if (!storage)
-      t->clear();
-    t->bindStorage(storage);
-  }
-  return problems;
+void FolderPanel::bindLibraries(const Libraries& libraries, PreparedRows rows) {
+  // A storage that could not be read is not the tree's to show or edit.
+  materials_->bindStorage(libraries.materials(), std::move(rows.materials));
+  norms_->bindStorage(libraries.norms(), std::move(rows.norms));
+  receipts_->bindStorage(libraries.receipts(), std::move(rows.receipts));
 }
 
 void FolderPanel::unbindTrees() {

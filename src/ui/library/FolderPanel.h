@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/LibraryModel.h"
 #include "platform/DocumentKind.h"
 #include "Libraries.h"
 
@@ -26,11 +27,14 @@ public:
   explicit FolderPanel(QUndoStack* history, QWidget* parent = nullptr);
   ~FolderPanel() override;
 
-  // Creates and loads the libraries into `libraries`, each bound to its tree
-  // before it reads; answers the error texts of the loads. A database's rows
-  // are loaded from the files they make, as a check (nothing written there).
-  std::vector<LibraryProblem> loadLibraries(const std::string& folder, Libraries& libraries,
-                                            LoadMode mode = LoadMode::Edit);
+  // The rows of each library's tree, sorted where the library was loaded.
+  struct PreparedRows {
+    LibraryModel::Rows materials, norms, receipts;
+  };
+  // Lists every library loaded in its tree and makes the tree its observer;
+  // a library that could not be read lists nothing. Rows prepared for a
+  // library are taken as they are.
+  void bindLibraries(const Libraries& libraries, PreparedRows rows = {});
   // Every tree stops observing its storage; done before the storages go.
   void unbindTrees();
 

@@ -42,6 +42,10 @@ QString problemText(const LibraryProblem& problem) {
     return QStringLiteral("Библиотека %1 не прочитана.\n%2")
         .arg(path, systemText(problem.systemText));
   case LibraryProblem::Kind::Unknown:
+    // No path: the load as a whole failed, none of its libraries was taken.
+    if (problem.path.empty())
+      return QStringLiteral("Неизвестная ошибка при чтении библиотек: они не загружены, "
+                            "их файлы не изменены.");
     return QStringLiteral("Неизвестная ошибка при чтении библиотеки %1.").arg(path);
   case LibraryProblem::Kind::OthersLeft:
     return QStringLiteral("Остальные библиотеки этой папки тоже не загружены: "

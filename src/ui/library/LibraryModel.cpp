@@ -1,6 +1,7 @@
 #include "library/LibraryModel.h"
 
 #include "library/NameOrder.h"
+#include "library/NameSort.h"
 #include "platform/QtText.h"
 
 #include <QHash>
@@ -122,16 +123,21 @@ Qt::ItemFlags LibraryModel::flags(const QModelIndex& index) const {
   return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemNeverHasChildren;
 }
 
-LibraryModel::Entry LibraryModel::makeEntry(const Document* document) {
+LibraryModel::Entry LibraryModel::foldInto(std::string& folded, const Document* document) {
   const Folding& f = folding();
   const std::string& name = document->name();
-  const auto start = static_cast<std::uint32_t>(folded_.size());
-  for (unsigned char c : name)
-    folded_.push_back(static_cast<char>(f.byte[c]));
+  const std::size_t start = folded.size();
   // A zero byte ends each name, so no match of a filter runs into the next.
-  folded_.push_back('\0');
+  folded.resize(start + name.size() + 1, '\0');
+  char* out = folded.data() + start;
+  for (unsigned char c : name)
+    *out++ = static_cast<char>(f.byte[c]);
+  return {document, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(name.size())};
+}
+
+LibraryModel::Entry LibraryModel::makeEntry(const Document* document) {
   foldedInOrder_ = false; // appended, while its entry may go anywhere
-  return {document, start, static_cast<std::uint32_t>(name.size())};
+  return foldInto(folded_, document);
 }
 
 std::string_view LibraryModel::foldedName(const Entry& entry) const {
@@ -151,18 +157,6 @@ std::size_t LibraryModel::placeOf(const Document* document) const {
                                      return before(k, keyed(e.document));
                                    });
   return static_cast<std::size_t>(it - entries_.begin());
-}
-
-void LibraryModel::sortEntries() {
-  // Each key made once: a comparison that made its own would make 2 log N a name.
-  std::vector<std::pair<Keyed, Entry>> keys;
-  keys.reserve(entries_.size());
-  for (const Entry& e : entries_)
-    keys.emplace_back(keyed(e.document), e);
-  std::sort(keys.begin(), keys.end(),
-            [](const auto& a, const auto& b) { return before(a.first, b.first); });
-  for (std::size_t i = 0; i < keys.size(); ++i)
-    entries_[i] = keys[i].second;
 }
 
 void LibraryModel::refilter(bool narrowing) {
@@ -229,18 +223,44 @@ void LibraryModel::changeLayout(Change change) {
   emit layoutChanged();
 }
 
-void LibraryModel::fill(const Storage* storage) {
-  beginResetModel();
-  entries_.clear();
-  folded_.clear();
-  foldedGarbage_ = 0;
-  if (storage) {
-    entries_.reserve(storage->entries().size());
-    for (const DocRef& ref : storage->entries().refs())
-      entries_.push_back(makeEntry(ref.get()));
-    sortEntries();
+LibraryModel::Rows LibraryModel::prepare(const Storage* storage) {
+  Rows rows;
+  rows.storage_ = storage;
+  if (!storage)
+    return rows;
+  std::vector<const Document*> documents;
+  documents.reserve(storage->entries().size());
+  for (const DocRef& ref : storage->entries().refs())
+    documents.push_back(ref.get());
+  sortByName(documents);
+  // Folded in the list's order, so the first filter needs no rewrite.
+  std::size_t bytes = 0;
+  for (const Document* d : documents)
+    bytes += d->name().size() + 1;
+  rows.folded_.reserve(bytes);
+  rows.entries_.reserve(documents.size());
+  // The documents come in name order, scattered in memory: each and then its
+  // name are fetched ahead, or a million names cost two cache misses each.
+  constexpr std::size_t Ahead = 8;
+  const std::size_t n = documents.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + 2 * Ahead < n)
+      __builtin_prefetch(documents[i + 2 * Ahead]);
+    if (i + Ahead < n)
+      __builtin_prefetch(documents[i + Ahead]->name().data());
+    rows.entries_.push_back(foldInto(rows.folded_, documents[i]));
   }
-  rewriteFolded();
+  return rows;
+}
+
+void LibraryModel::fill(const Storage* storage) { fill(prepare(storage)); }
+
+void LibraryModel::fill(Rows rows) {
+  beginResetModel();
+  entries_ = std::move(rows.entries_);
+  folded_ = std::move(rows.folded_);
+  foldedGarbage_ = 0;
+  foldedInOrder_ = true;
   refilter(false);
   endResetModel();
 }

@@ -21,14 +21,39 @@
 // load) and a filter change the layout once, so views keep their current and
 // selected rows when those stay.
 class LibraryModel : public QAbstractListModel, public StorageObserver {
+  struct Entry {
+    const Document* document;
+    std::uint32_t folded; // where its folded name starts in folded_
+    std::uint32_t length;
+  };
+
 public:
   static constexpr int IdRole = Qt::UserRole;
 
   explicit LibraryModel(const QIcon& icon, QObject* parent = nullptr);
 
+  // The rows of a library in name order with their folded names, worked out
+  // apart from any model: a worker that loaded the library makes them while
+  // the documents are still its own, and the window's thread only takes them.
+  class Rows {
+  public:
+    Rows() = default;
+
+  private:
+    friend class LibraryModel;
+    const Storage* storage_ = nullptr;
+    std::vector<Entry> entries_;
+    std::string folded_;
+  };
+  static Rows prepare(const Storage* storage);
+
   // Lists every document of storage (none lists nothing); it does not observe
   // the storage, whose observer should pass its calls on here.
   void fill(const Storage* storage);
+  // The same from rows prepared for it.
+  void fill(Rows rows);
+  // The storage the rows were prepared from.
+  static const Storage* storageOf(const Rows& rows) { return rows.storage_; }
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -54,20 +79,14 @@ public:
   void removedAll(const std::vector<DocRef>& refs) override;
 
 private:
-  struct Entry {
-    const Document* document;
-    std::uint32_t folded; // where its folded name starts in folded_
-    std::uint32_t length;
-  };
-
   std::size_t entryAt(int row) const;
   std::size_t entryOf(const Document* document) const;
   Entry makeEntry(const Document* document);
+  static Entry foldInto(std::string& folded, const Document* document);
   std::string_view foldedName(const Entry& entry) const;
   bool passes(const Entry& entry) const;
   // The entry index before which a document goes by the name order.
   std::size_t placeOf(const Document* document) const;
-  void sortEntries();
   // Recomputes the rows shown from the whole list, or from those shown when
   // the filter can only hide more.
   void refilter(bool narrowing);

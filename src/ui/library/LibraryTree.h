@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/LibraryModel.h"
 #include "platform/DocumentKind.h"
 #include "Storage.h"
 
@@ -24,7 +25,6 @@
 //
 // Its widget events are in LibraryTree.cpp; its binding to the storage and
 // the filter, in LibraryTreeItems.cpp.
-class LibraryModel;
 class QUndoStack;
 
 class LibraryTree : public QTreeView, public StorageObserver {
@@ -40,11 +40,9 @@ public:
   // Becomes the storage's observer and lists its documents; none unbinds and
   // lists nothing.
   void bindStorage(Storage* storage);
-
-  // While a library loads, its announcements are let pass: the storage it
-  // is bound to afterwards is listed once, sorted once.
-  void beginBulkInsert();
-  void endBulkInsert();
+  // The same, listing the rows prepared for the storage (LibraryModel::prepare),
+  // so a large library is sorted before it reaches the window's thread.
+  void bindStorage(Storage* storage, LibraryModel::Rows rows);
 
   void inserted(const DocRef& ref) override;
   void removed(const DocRef& ref) override;
@@ -107,7 +105,6 @@ private:
   QLabel* nothingFound_;
   Storage* storage_ = nullptr;
   QUndoStack* history_ = nullptr;
-  bool bulk_ = false;
   QPointer<QWidget> labelEditor_;
   // The row of the last plain click while the tree kept the focus, and when.
   QPersistentModelIndex clicked_;

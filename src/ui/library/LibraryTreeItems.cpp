@@ -5,6 +5,10 @@
 #include "library/LibraryModel.h"
 
 void LibraryTree::bindStorage(Storage* storage) {
+  bindStorage(storage, LibraryModel::prepare(storage));
+}
+
+void LibraryTree::bindStorage(Storage* storage, LibraryModel::Rows rows) {
   if (storage_) {
     // Leave a storage alone that has been given another observer meanwhile.
     StorageObserver* previous = storage_->setObserver(nullptr);
@@ -13,26 +17,17 @@ void LibraryTree::bindStorage(Storage* storage) {
   }
   storage_ = storage;
   // The model holds no handles: it must list nothing of a storage it no longer hears.
-  model_->fill(storage_);
+  model_->fill(LibraryModel::storageOf(rows) == storage_ ? std::move(rows)
+                                                          : LibraryModel::prepare(storage_));
   if (storage_)
     storage_->setObserver(this);
 }
 
 void LibraryTree::clear() { model_->fill(nullptr); }
 
-void LibraryTree::beginBulkInsert() { bulk_ = true; }
+void LibraryTree::inserted(const DocRef& ref) { model_->inserted(ref); }
 
-void LibraryTree::endBulkInsert() { bulk_ = false; }
-
-void LibraryTree::inserted(const DocRef& ref) {
-  if (!bulk_)
-    model_->inserted(ref);
-}
-
-void LibraryTree::insertedAll(const std::vector<DocRef>& refs) {
-  if (!bulk_)
-    model_->insertedAll(refs);
-}
+void LibraryTree::insertedAll(const std::vector<DocRef>& refs) { model_->insertedAll(refs); }
 
 void LibraryTree::removed(const DocRef& ref) { model_->removed(ref); }
 

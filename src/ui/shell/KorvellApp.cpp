@@ -3,6 +3,7 @@
 #include "shell/AboutDialog.h"
 #include "batch/BatchDialog.h"
 #include "documents/DocumentWindow.h"
+#include "shell/LibraryLoader.h"
 #include "shell/MainWindow.h"
 #include "batch/CompareDialog.h"
 #include "exchange/DocumentExchange.h"
@@ -14,6 +15,7 @@
 #include "platform/QtInteraction.h"
 #include "platform/QtText.h"
 #include "library/RenameDialog.h"
+#include "FolderSource.h"
 #include "Storages.h"
 #include "library/LibraryTree.h"
 #include "database/DatabaseSource.h"
@@ -37,7 +39,9 @@ const QString Failure = QStringLiteral("Ошибка!");
 } // namespace
 
 KorvellApp::KorvellApp(const QString& programFolder)
-    : history_(new QUndoStack(this)), folderGiven_(programFolder) {
+    : history_(new QUndoStack(this)), folderGiven_(programFolder),
+      loader_(new LibraryLoader(this)) {
+  connect(loader_, &LibraryLoader::finished, this, &KorvellApp::finishLoad);
   QCoreApplication::setOrganizationName(QString::fromLatin1(OrganisationName));
   QCoreApplication::setApplicationName(QString::fromLatin1(ApplicationName));
 }
@@ -87,13 +91,19 @@ void KorvellApp::start() {
           [this](DocumentKind kind, const QString& id) { setSelection(kind, id.toStdString()); });
   connect(panel, &FolderPanel::openRequested, this,
           [this](DocumentKind kind, const QString& id) { openDocument(kind, id.toStdString()); });
-  connect(mainWindow_.get(), &MainWindow::closing, this, &KorvellApp::closeLibraries);
+  connect(mainWindow_.get(), &MainWindow::closing, this, [this] {
+    // Everything is saved: the window leaves the screen before the documents
+    // are released, which takes a large library a few tenths of a second.
+    mainWindow_->hide();
+    QGuiApplication::sync();
+    closeLibraries();
+  });
   mainWindow_->show();
   QMetaObject::invokeMethod(this, &KorvellApp::loadLibraries, Qt::QueuedConnection);
 }
 
 void KorvellApp::loadLibraries() {
-  if (!mainWindow_ || libraries_.exists())
+  if (!mainWindow_ || libraries_.exists() || loader_->isRunning())
     return;
   std::string folder =
       folderGiven_.isEmpty() ? executableFolder() : QFile::encodeName(folderGiven_).toStdString();
@@ -113,19 +123,32 @@ void KorvellApp::loadLibraries() {
       !database.isEmpty() && loadFromDatabase(database))
     return;
   // Asked before the load, which makes the missing files.
-  const bool firstStart = StandardNormsActions::holdsNoLibrary(folder);
+  firstStart_ = StandardNormsActions::holdsNoLibrary(folder);
+  loader_->start(std::make_unique<FolderSource>(folder));
+  mainWindow_->beginLoadProgress();
+  mainWindow_->updateCommands();
+}
+
+bool KorvellApp::isLoading() const { return loader_->isRunning(); }
+
+std::uint64_t KorvellApp::documentsLoaded() const { return loader_->documentsRead(); }
+
+void KorvellApp::finishLoad() {
+  mainWindow_->endLoadProgress();
   QStringList errors;
   {
-    // Large libraries take a moment to read, and the window is already up.
+    // The trees take their sorted rows at once, but a large library's still take a moment.
     WaitCursor wait(mainWindow_->interaction());
-    errors = problemTexts(mainWindow_->folderPanel()->loadLibraries(folder, libraries_));
+    FolderPanel::PreparedRows rows = loader_->handOver(libraries_);
+    mainWindow_->folderPanel()->bindLibraries(libraries_, std::move(rows));
+    errors = problemTexts(loader_->problems());
   }
   if (!errors.isEmpty())
     MessageBox::error(mainWindow_.get(), Failure, errors.join(QStringLiteral("\n\n")));
   const QStringList losses = lossTexts(libraries_.dataLosses());
   if (!losses.isEmpty())
     MessageBox::warning(mainWindow_.get(), Attention, losses.join(QStringLiteral("\n\n")));
-  if (firstStart && errors.isEmpty())
+  if (firstStart_ && errors.isEmpty())
     StandardNormsActions::offerFirstStart(mainWindow_.get(), libraries_, services_);
   mainWindow_->updateCommands();
   emit librariesLoaded();
@@ -174,6 +197,14 @@ Storage* KorvellApp::storage(DocumentKind kind) const {
 }
 
 void KorvellApp::closeLibraries() {
+  if (loader_->isRunning()) {
+    // Nothing read is the user's yet, and nothing of it was saved.
+    QtInteraction interaction(mainWindow_.get());
+    WaitCursor wait(interaction);
+    loader_->abandon();
+    if (mainWindow_)
+      mainWindow_->endLoadProgress();
+  }
   if (!libraries_.exists())
     return;
   setSelection(KindNone, std::string());

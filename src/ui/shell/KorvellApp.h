@@ -8,10 +8,12 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 class DatabaseSync;
+class LibraryLoader;
 class MainWindow;
 class QCoreApplication;
 class QUndoStack;
@@ -37,8 +39,15 @@ public:
   static constexpr const char* ApplicationName = ProgramSettings::ApplicationName;
 
   // Creates and shows the main window; the libraries load on a queued call,
-  // so the window is up before they are read.
+  // their files locked first and then read on a worker (LibraryLoader), so
+  // the window is up and answers while they are read.
   void start();
+  // From the start of the load until its libraries are in the trees: no
+  // command acts on libraries meanwhile, and an exit drops what was read
+  // without saving it, which leaves every file as it was.
+  bool isLoading() const;
+  // Documents read so far by a load that is running.
+  std::uint64_t documentsLoaded() const;
   // Ends the program through its normal exit (a signal from the system, say),
   // closing any box or menu that is open first.
   void requestExit();
@@ -88,6 +97,7 @@ public:
   void newDocument() {
     openDocument(Kind, std::string());
   }
+  bool canCreateDocument() const { return !isLoading(); }
   void openSelected();
   void renameDocument();
   void deleteDocument();
@@ -131,6 +141,9 @@ private:
   bool loadFromDatabase(const QString& connection);
   // The exit's save on a server: what waits is sent, or kept in the journal.
   bool sendToDatabase();
+  // The loader's libraries taken over on the window's thread, then what the
+  // user must hear of the load: errors, losses, the first start's offer.
+  void finishLoad();
   void closeLibraries();
   void setSelection(DocumentKind kind, const std::string& id);
 
@@ -141,6 +154,8 @@ private:
   std::unique_ptr<DatabaseSync> sync_;
   QString programFolder_;
   Libraries libraries_;
+  LibraryLoader* loader_;
+  bool firstStart_ = false;
   WindowServices services_;
   std::unique_ptr<MainWindow> mainWindow_;
   DocumentKind selectedKind_ = KindNone;

@@ -29,8 +29,10 @@ bool KorvellApp::loadFromDatabase(const QString& connection) {
   try {
     WaitCursor wait(mainWindow_->interaction());
     opened = DatabaseSource::open(connection.toStdString(), [this](const std::string& folder) {
-      return mainWindow_->folderPanel()->loadLibraries(folder, libraries_, LoadMode::Check);
+      return libraries_.load(folder, {}, LoadMode::Check);
     });
+    // The rows are few next to a folder's million: read here, the trees sort them at once.
+    mainWindow_->folderPanel()->bindLibraries(libraries_);
   } catch (const std::exception& error) {
     // A load begun is undone: the program goes on with its files.
     closeLibraries();

@@ -9,6 +9,7 @@
 #include "library/FolderPanel.h"
 #include "grid/Grid.h"
 #include "library/LibraryTree.h"
+#include "shell/LoadProgress.h"
 
 #include <QStatusBar>
 #include <QApplication>
@@ -36,6 +37,8 @@ MainWindow::MainWindow(KorvellApp& application)
   // Status bar first, as the prompts of everything after it land there.
   idleLabel_ = new QLabel(QStringLiteral("Готов"));
   statusBar()->addWidget(idleLabel_, 1);
+  loadProgress_ = new LoadProgress([this] { return application_.documentsLoaded(); });
+  statusBar()->addPermanentWidget(loadProgress_);
   statusBar()->setSizeGripEnabled(true);
 
   createToolBar();
@@ -83,6 +86,16 @@ void MainWindow::exitProgram() { close(); }
 void MainWindow::toggleToolBar() { toolBar_->setVisible(toolBar_->isHidden()); }
 
 void MainWindow::showDone(const QString& text) { statusBar()->showMessage(text); }
+
+void MainWindow::beginLoadProgress() {
+  setCursor(Qt::BusyCursor);
+  loadProgress_->begin();
+}
+
+void MainWindow::endLoadProgress() {
+  loadProgress_->end();
+  unsetCursor();
+}
 
 void MainWindow::toggleStatusBar() { statusBar()->setVisible(statusBar()->isHidden()); }
 

@@ -13,6 +13,7 @@
 
 class AnalysisPanel;
 class KorvellApp;
+class LoadProgress;
 class DocumentWindow;
 class FolderPanel;
 class QLabel;
@@ -66,6 +67,11 @@ public:
   void updateCommands();
   // One line in the status bar of what a command has done, until the next prompt.
   void showDone(const QString& text);
+  // While the libraries load: the busy arrow over the window, which still
+  // answers, and after a moment the progress line in the status bar.
+  void beginLoadProgress();
+  void endLoadProgress();
+  LoadProgress* loadProgress() const { return loadProgress_; }
 
   // The commands this window handles, reached through the command table.
   void exitProgram();
@@ -134,6 +140,7 @@ private:
   QMdiArea* mdi_;
   QToolBar* toolBar_ = nullptr;
   QLabel* idleLabel_ = nullptr;
+  LoadProgress* loadProgress_ = nullptr;
   FolderPanel* panel_ = nullptr;
   AnalysisPanel* analysis_ = nullptr;
   QHash<int, QAction*> actions_;
