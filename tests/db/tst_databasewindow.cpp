@@ -363,7 +363,8 @@ private slots:
     });
     app_->chooseDatabase();
     QVERIFY(!app_->databaseSync());
-    QVERIFY(app_->hasLibraries());
+    // The files load on a worker, as at a start.
+    QVERIFY(shell::waitFor([&] { return app_->hasLibraries(); }));
     QVERIFY(DatabaseSource::remembered().isEmpty());
   }
 
