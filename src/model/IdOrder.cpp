@@ -1,6 +1,7 @@
 #include "IdOrder.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -10,6 +11,35 @@ bool before(const DocRef& a, const DocRef& b) { return a->idText() < b->idText()
 std::vector<DocRef>::iterator findIn(std::vector<DocRef>& refs, std::string_view id) {
   return std::lower_bound(refs.begin(), refs.end(), id,
                           [](const DocRef& ref, std::string_view key) { return ref->idText() < key; });
+}
+
+// The first eight bytes of an id as a number that orders as the bytes do.
+std::uint64_t leadOf(std::string_view id) {
+  std::uint64_t lead = 0;
+  for (std::size_t i = 0; i < 8; ++i)
+    lead = lead << 8 | (i < id.size() ? static_cast<unsigned char>(id[i]) : 0u);
+  return lead;
+}
+
+// The handles of [from, to) moved out and sorted by id. Each is sorted by
+// its id's first bytes, read once, and only a tie reads the documents again:
+// a comparison that read both ids would cost two cache misses, which for an
+// import of 200,000 is most of the sort.
+std::vector<DocRef> sortedApart(std::vector<DocRef>::iterator from, std::vector<DocRef>::iterator to) {
+  std::vector<std::pair<std::uint64_t, DocRef>> led;
+  led.reserve(static_cast<std::size_t>(to - from));
+  for (auto it = from; it != to; ++it) {
+    const std::uint64_t lead = leadOf((*it)->idText());
+    led.emplace_back(lead, std::move(*it));
+  }
+  std::sort(led.begin(), led.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : before(a.second, b.second);
+  });
+  std::vector<DocRef> sorted;
+  sorted.reserve(led.size());
+  for (auto& [lead, ref] : led)
+    sorted.push_back(std::move(ref));
+  return sorted;
 }
 
 } // namespace
@@ -66,9 +96,7 @@ void IdOrder::settle() const {
   // The new ones are sorted apart, then each finds its place by a binary
   // search of the old: a merge that compared every old id would read every
   // document, a cache miss apiece.
-  std::vector<DocRef> added(std::make_move_iterator(refs_.begin() + sorted_),
-                            std::make_move_iterator(refs_.end()));
-  std::sort(added.begin(), added.end(), before);
+  std::vector<DocRef> added = sortedApart(refs_.begin() + static_cast<std::ptrdiff_t>(sorted_), refs_.end());
   auto high = refs_.begin() + static_cast<std::ptrdiff_t>(sorted_);
   auto write = refs_.end();
   for (auto next = added.rbegin(); next != added.rend(); ++next) {

@@ -327,6 +327,8 @@ void Storage::rename(const std::string& id, const std::string& newName) {
   const DocRef ref(index_.find(id));
   if (!ref)
     return;
+  if (observer_)
+    observer_->nameAboutToChange(ref);
   ref->setName(newName);
   if (observer_)
     observer_->nameChanged(ref);
