@@ -115,6 +115,7 @@ void importMaterials(QWidget* parent, MaterialStorage& materials, const WindowSe
   const std::vector<MaterialValues>& rows = preview.rows().materials;
   LongWork work(QStringLiteral("Импортируются материалы из «%1»").arg(fileName), rows.size(),
                 services.interaction);
+  work.reached(0);
   std::vector<std::string> ids =
       addMaterials(materials, rows, [&work](std::size_t done) { work.reached(done); });
   services.done(QStringLiteral("Импортировано материалов: %1").arg(ids.size()));

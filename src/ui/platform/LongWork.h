@@ -29,6 +29,7 @@ public:
   LongWork& operator=(const LongWork&) = delete;
 
   // done of the total is done: the line appears or moves on when it is due.
+  // Called with 0 before the first slice, it is there from the start when due at once.
   void reached(std::size_t done);
 
   // For tests: the line appears at the first reached() after ms (ShowAfterMs when negative).

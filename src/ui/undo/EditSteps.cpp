@@ -83,6 +83,7 @@ void ArrivalStep::undo() {
   std::vector<std::string> leaving;
   gone_.clear();
   LongWork work(QStringLiteral("Отменяется: %1").arg(text()), 2 * ids_.size());
+  work.reached(0);
   for (auto id = ids_.rbegin(); id != ids_.rend(); ++id) {
     const DocRef document = storage_.lookup(*id);
     if (!document || document->useCount() != 0)
@@ -108,6 +109,7 @@ void ArrivalStep::redo() {
   // one batch call, then given its content through the setters.
   std::reverse(gone_.begin(), gone_.end());
   LongWork work(QStringLiteral("Повторяется: %1").arg(text()), gone_.size());
+  work.reached(0);
   inDoublingSlices(gone_.size(), [&](std::size_t begin, std::size_t end) {
     std::vector<std::pair<std::string, std::string>> idsAndNames;
     idsAndNames.reserve(end - begin);
