@@ -142,6 +142,16 @@ void IdOrder::removeAll(std::vector<std::string_view> ids) {
   sorted_ = refs_.size();
 }
 
+void IdOrder::removeAll(std::vector<const Document*> documents) {
+  settle();
+  std::sort(documents.begin(), documents.end());
+  const auto gone = [&documents](const DocRef& ref) {
+    return std::binary_search(documents.begin(), documents.end(), ref.get());
+  };
+  refs_.erase(std::remove_if(refs_.begin(), refs_.end(), gone), refs_.end());
+  sorted_ = refs_.size();
+}
+
 void IdOrder::clear() {
   refs_.clear();
   sorted_ = 0;

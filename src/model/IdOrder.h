@@ -64,6 +64,9 @@ public:
   // Takes out every document named in ids (sorted or not, any not here
   // ignored) in one pass over the handles: O(k log n + n).
   void removeAll(std::vector<std::string_view> ids);
+  // The same for documents known to be here, found by their addresses alone:
+  // one pass over the handles that reads no document, O(n log k).
+  void removeAll(std::vector<const Document*> documents);
   void clear();
 
 private:

@@ -81,6 +81,28 @@ private:
   std::vector<Item> items_;
 };
 
+// The first place in [from, to) where stop holds, stop being false before
+// some place and true from there on: steps that double from from, then a
+// binary search of the last step, so a place d further on costs 2 log d tests.
+template <class Stop>
+std::size_t gallop(std::size_t from, std::size_t to, Stop stop) {
+  std::size_t low = from, step = 1;
+  std::size_t high = from;
+  while (high < to && !stop(high)) {
+    low = high + 1;
+    high = std::min(to, high + step);
+    step *= 2;
+  }
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (stop(middle))
+      high = middle;
+    else
+      low = middle + 1;
+  }
+  return low;
+}
+
 // A name's sort key, made in a buffer kept from call to call.
 std::string_view keyOf(const Document* document, std::string& buffer) {
   buffer.clear();
@@ -447,33 +469,35 @@ void LibraryModel::insertedAll(const std::vector<DocRef>& refs) {
         made.push_back(makeEntry(ref.get()));
       }
     added.sort();
-    // A merge reads each old name's key once: O(N + k log k) in all. The
-    // names shown stay shown, a renamed one too; the new ones by the filter.
+    // Each new name finds its place among the old by a galloping search from
+    // the place of the one before: O(k log(N / k)) keys made, where a merge
+    // reading every old key would make N, again for each slice of an import.
+    // The names shown stay shown, a renamed one too; the new ones by the filter.
     const std::vector<char> wasShown = shownFlags();
     std::vector<Entry> merged;
     std::vector<char> shown;
     merged.reserve(entries_.size() + made.size());
     shown.reserve(entries_.size() + made.size());
-    const auto add = [&](const Entry& e, bool show) {
+    std::size_t copied = 0;
+    std::string probe;
+    for (std::size_t next = 0; next < added.size(); ++next) {
+      const auto newBefore = [&](std::size_t old) {
+        const Document* at = entries_[old].document;
+        return compareNameBytes(keyOf(at, probe), at->name(), added.key(next), added.name(next)) >= 0;
+      };
+      const std::size_t place = gallop(copied, entries_.size(), newBefore);
+      for (; copied < place; ++copied) {
+        merged.push_back(entries_[copied]);
+        shown.push_back(wasShown[copied]);
+      }
+      const Entry& e = made[added.number(next)];
       merged.push_back(e);
-      shown.push_back(show ? 1 : 0);
-    };
-    std::size_t next = 0;
-    std::string old;
-    const auto addNew = [&] {
-      const Entry& e = made[added.number(next++)];
-      add(e, passes(e));
-    };
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      const Document* document = entries_[i].document;
-      keyOf(document, old);
-      while (next < added.size() &&
-             compareNameBytes(old, document->name(), added.key(next), added.name(next)) >= 0)
-        addNew();
-      add(entries_[i], wasShown[i] != 0);
+      shown.push_back(passes(e) ? 1 : 0);
     }
-    while (next < added.size())
-      addNew();
+    for (; copied < entries_.size(); ++copied) {
+      merged.push_back(entries_[copied]);
+      shown.push_back(wasShown[copied]);
+    }
     entries_ = std::move(merged);
     rewriteFolded();
     setShown(shown);

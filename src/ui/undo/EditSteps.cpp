@@ -81,7 +81,9 @@ void ArrivalStep::undo() {
   // through the library's batch call: one pass over the library and the tree
   // a slice, never a search of them a document.
   std::vector<std::string> leaving;
+  leaving.reserve(ids_.size());
   gone_.clear();
+  gone_.reserve(ids_.size());
   LongWork work(QStringLiteral("Отменяется: %1").arg(text()), 2 * ids_.size());
   work.reached(0);
   for (auto id = ids_.rbegin(); id != ids_.rend(); ++id) {
