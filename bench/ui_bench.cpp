@@ -295,30 +295,39 @@ void benchModelFilter(LibraryModel& model, QTreeView& view, int runs) {
 }
 
 // Renames and removals one at a time, as the tree hears them from a rename
-// and a delete, each followed by the view's drawing.
-void benchSingleChanges(MaterialStorage& storage, LibraryModel& model) {
-  constexpr int Count = 1000;
-  std::vector<std::string> ids;
+// and a delete: under the view, each followed by its drawing, then with the
+// view let go, the model's own share.
+void benchSingleChanges(MaterialStorage& storage, LibraryModel& model, QTreeView& view) {
+  constexpr int Count = 500;
   std::mt19937 random(5);
-  const auto refs = storage.entries().refs();
-  for (int i = 0; i < Count; ++i)
-    ids.emplace_back(refs[random() % refs.size()]->idText());
-  std::sort(ids.begin(), ids.end());
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  auto start = std::chrono::steady_clock::now();
-  for (const std::string& id : ids) {
-    storage.rename(id, cp1251("Переименованный ") + id);
-    QCoreApplication::processEvents();
-  }
-  const double renames = elapsedMs(start) / static_cast<double>(ids.size());
-  start = std::chrono::steady_clock::now();
-  for (const std::string& id : ids) {
-    storage.remove(id);
-    QCoreApplication::processEvents();
-  }
-  const double removals = elapsedMs(start) / static_cast<double>(ids.size());
-  std::printf("  one at a time, %zu each: rename %.3f ms, removal %.3f ms (%d rows after)\n",
-              ids.size(), renames, removals, model.rowCount());
+  const auto timed = [&](bool drawn) {
+    std::vector<std::string> ids;
+    const auto refs = storage.entries().refs();
+    for (int i = 0; i < Count; ++i)
+      ids.emplace_back(refs[random() % refs.size()]->idText());
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    auto start = std::chrono::steady_clock::now();
+    for (const std::string& id : ids) {
+      storage.rename(id, cp1251("Переименованный ") + id);
+      if (drawn)
+        QCoreApplication::processEvents();
+    }
+    const double renames = 1000 * elapsedMs(start) / static_cast<double>(ids.size());
+    start = std::chrono::steady_clock::now();
+    for (const std::string& id : ids) {
+      storage.remove(id);
+      if (drawn)
+        QCoreApplication::processEvents();
+    }
+    const double removals = 1000 * elapsedMs(start) / static_cast<double>(ids.size());
+    std::printf("  one at a time, %zu each, %s: rename %.0f us, removal %.0f us\n", ids.size(),
+                drawn ? "under the view, drawn" : "model alone", renames, removals);
+  };
+  timed(true);
+  view.setModel(nullptr);
+  timed(false);
+  view.setModel(&model);
 }
 
 // The window's import as the import command makes it, then the history's
@@ -396,16 +405,22 @@ void benchModel(int runs) {
     view.setModel(&model);
     view.resize(300, 900);
     view.show();
+    // A library comes from its file in id order; these names came in all at
+    // once, so their order is settled first, apart.
+    const auto settled = std::chrono::steady_clock::now();
+    storage.entries().refs();
+    const double settleMs = elapsedMs(settled);
     const auto filled = std::chrono::steady_clock::now();
     model.fill(&storage);
     QCoreApplication::processEvents();
-    std::printf("Library model of %d names: filled and drawn in %.1f ms; filter, %d runs (ms per key):\n",
-                count, elapsedMs(filled), runs);
+    std::printf("Library model of %d names: filled and drawn in %.1f ms (the library's id order "
+                "settled before in %.1f ms); filter, %d runs (ms per key):\n",
+                count, elapsedMs(filled), settleMs, runs);
     storage.setObserver(&model);
     view.setCurrentIndex(model.index(count / 2, 0));
     benchModelFilter(model, view, runs);
     if (count == 400000)
-      benchSingleChanges(storage, model);
+      benchSingleChanges(storage, model, view);
     storage.setObserver(nullptr);
   }
   for (const int imported : {20000, 200000}) {

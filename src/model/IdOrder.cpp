@@ -5,6 +5,8 @@
 
 namespace {
 
+constexpr std::size_t MaxHoles = 1024;
+
 bool before(const DocRef& a, const DocRef& b) { return a->idText() < b->idText(); }
 
 // The first handle at or after id in sorted refs.
@@ -115,7 +117,11 @@ void IdOrder::remove(std::string_view id) {
   const std::size_t place = lowerBound(id);
   if (place < sorted_ && refs_[place]->idText() == id) {
     refs_[place].reset();
-    ++holes_;
+    // A search walks over the holes it lands in: closed once there are
+    // MaxHoles, they cost a removal at most that many steps, and their
+    // closing n / MaxHoles moves a removal.
+    if (++holes_ >= MaxHoles)
+      closeHoles();
   }
 }
 
