@@ -233,19 +233,6 @@ std::size_t LibraryModel::boundOf(const Document* document, bool pastEqual) cons
   return low;
 }
 
-void LibraryModel::sortEntries() {
-  // Each key made once: a comparison that made its own would make 2 log N a name.
-  SortKeys keys(entries_.size());
-  for (const Entry& e : entries_)
-    keys.add(e.document);
-  keys.sort();
-  std::vector<Entry> sorted;
-  sorted.reserve(entries_.size());
-  for (std::size_t i = 0; i < keys.size(); ++i)
-    sorted.push_back(entries_[keys.number(i)]);
-  entries_ = std::move(sorted);
-}
-
 void LibraryModel::refilter(bool narrowing) {
   if (!filtered_) {
     shown_.clear();
@@ -316,10 +303,19 @@ void LibraryModel::fill(const Storage* storage) {
   folded_.clear();
   foldedGarbage_ = 0;
   if (storage) {
-    entries_.reserve(storage->entries().size());
-    for (const DocRef& ref : storage->entries().refs())
-      entries_.push_back(makeEntry(ref.get()));
-    sortEntries();
+    // Each name read once, for its folded form and its sort key together:
+    // a second walk would meet every document's cache misses again.
+    SortKeys keys(storage->entries().size());
+    std::vector<Entry> read;
+    read.reserve(storage->entries().size());
+    for (const DocRef& ref : storage->entries().refs()) {
+      read.push_back(makeEntry(ref.get()));
+      keys.add(ref.get());
+    }
+    keys.sort();
+    entries_.reserve(read.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      entries_.push_back(read[keys.number(i)]);
   }
   rewriteFolded();
   refilter(false);

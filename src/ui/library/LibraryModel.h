@@ -76,7 +76,6 @@ private:
   // The first entry not before document by its name as it is now, or with
   // pastEqual the first after it.
   std::size_t boundOf(const Document* document, bool pastEqual) const;
-  void sortEntries();
   // Recomputes the rows shown from the whole list, or from those shown when
   // the filter can only hide more.
   void refilter(bool narrowing);

@@ -89,12 +89,17 @@ void appendNameSortKey(std::string_view cp1251, std::string& key) {
       key += nameSortKey(toQt(std::string(cp1251)));
       return;
     }
-  const auto push = [&key](char16_t c) {
-    key.push_back(static_cast<char>(c >> 8));
-    key.push_back(static_cast<char>(c & 0xFF));
+  const std::size_t n = cp1251.size();
+  // Two bytes a character, and a run of digits four more: six a byte at most,
+  // written in place and cut to size after.
+  const std::size_t start = key.size();
+  key.resize(start + 6 * n);
+  char* out = key.data() + start;
+  const auto push = [&out](char16_t c) {
+    *out++ = static_cast<char>(c >> 8);
+    *out++ = static_cast<char>(c & 0xFF);
   };
   const auto lowered = [&](std::size_t i) { return t.lowered[byteAt(cp1251, i)]; };
-  const std::size_t n = cp1251.size();
   for (std::size_t i = 0; i < n;) {
     const char16_t c = lowered(i);
     if (c < u'0' || c > u'9') {
@@ -112,6 +117,7 @@ void appendNameSortKey(std::string_view cp1251, std::string& key) {
     for (; i < end; ++i)
       push(lowered(i));
   }
+  key.resize(static_cast<std::size_t>(out - key.data()));
 }
 
 int compareNameBytes(std::string_view keyA, std::string_view a, std::string_view keyB,
