@@ -1,6 +1,8 @@
 #include "IdOrder.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <cstdint>
 
 namespace {
@@ -97,8 +99,21 @@ void IdOrder::settle() const {
     return;
   // The new ones are sorted apart, then each finds its place by a binary
   // search of the old: a merge that compared every old id would read every
-  // document, a cache miss apiece.
-  std::vector<DocRef> added = sortedApart(refs_.begin() + static_cast<std::ptrdiff_t>(sorted_), refs_.end());
+  // document, a cache miss apiece. When the new are so many that their
+  // searches would read more ids than there are old ones, the merge it is.
+  const auto old = refs_.begin() + static_cast<std::ptrdiff_t>(sorted_);
+  std::vector<DocRef> added = sortedApart(old, refs_.end());
+  if (static_cast<double>(added.size()) * std::log2(static_cast<double>(sorted_) + 1) >
+      static_cast<double>(sorted_)) {
+    std::vector<DocRef> merged;
+    merged.reserve(refs_.size());
+    std::merge(std::make_move_iterator(refs_.begin()), std::make_move_iterator(old),
+               std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()),
+               std::back_inserter(merged), before);
+    refs_ = std::move(merged);
+    sorted_ = refs_.size();
+    return;
+  }
   auto high = refs_.begin() + static_cast<std::ptrdiff_t>(sorted_);
   auto write = refs_.end();
   for (auto next = added.rbegin(); next != added.rend(); ++next) {
