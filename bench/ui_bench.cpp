@@ -12,7 +12,12 @@
 //    20,000, 100,000 and 400,000 material names: the same keystrokes of the
 //    filter, then an import of 20,000 and 200,000 names and its undo (one
 //    batch each way, and the 20,000 also one document at a time), as the
-//    storage announces them.
+//    storage announces them; at 400,000 also 1,000 renames and 1,000 removals
+//    one at a time.
+// 4. ui_bench --steps [runs] [counts...]: the window's own import of 20,000
+//    and 200,000 materials into 100,000 (as the import command adds them,
+//    progress line included) and the history's undo and redo of its step,
+//    the list model under a shown view following; median of the runs.
 //
 //   ui_bench --model [runs]   runs part 3 only
 #include "shell/KorvellApp.h"
@@ -27,6 +32,11 @@
 #include "Storages.h"
 #include "library/LibraryModel.h"
 #include "library/LibraryTree.h"
+#include "MaterialImport.h"
+#include "undo/Edit.h"
+#if __has_include("platform/LongWork.h")
+#include "platform/LongWork.h"
+#endif
 
 #include <QApplication>
 #include <QFile>
@@ -284,6 +294,101 @@ void benchModelFilter(LibraryModel& model, QTreeView& view, int runs) {
               median(all), *std::max_element(all.begin(), all.end()));
 }
 
+// Renames and removals one at a time, as the tree hears them from a rename
+// and a delete: under the view, each followed by its drawing, then with the
+// view let go, the model's own share.
+void benchSingleChanges(MaterialStorage& storage, LibraryModel& model, QTreeView& view) {
+  constexpr int Count = 500;
+  std::mt19937 random(5);
+  const auto timed = [&](bool drawn) {
+    std::vector<std::string> ids;
+    const auto refs = storage.entries().refs();
+    for (int i = 0; i < Count; ++i)
+      ids.emplace_back(refs[random() % refs.size()]->idText());
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    auto start = std::chrono::steady_clock::now();
+    for (const std::string& id : ids) {
+      storage.rename(id, cp1251("Переименованный ") + id);
+      if (drawn)
+        QCoreApplication::processEvents();
+    }
+    const double renames = 1000 * elapsedMs(start) / static_cast<double>(ids.size());
+    start = std::chrono::steady_clock::now();
+    for (const std::string& id : ids) {
+      storage.remove(id);
+      if (drawn)
+        QCoreApplication::processEvents();
+    }
+    const double removals = 1000 * elapsedMs(start) / static_cast<double>(ids.size());
+    std::printf("  one at a time, %zu each, %s: rename %.0f us, removal %.0f us\n", ids.size(),
+                drawn ? "under the view, drawn" : "model alone", renames, removals);
+  };
+  timed(true);
+  view.setModel(nullptr);
+  timed(false);
+  view.setModel(&model);
+}
+
+// The window's import as the import command makes it, then the history's
+// undo and redo of its step, the model under a shown view following.
+void benchImportSteps(int runs, const std::vector<int>& counts) {
+  for (const int imported : counts) {
+    std::vector<double> imports, undos, redos;
+    int rowsAfter = 0;
+    for (int run = 0; run < runs; ++run) {
+      MaterialStorage storage;
+      std::vector<std::string> names;
+      for (int i = 0; i < 100000; ++i)
+        names.push_back(materialName(i));
+      storage.createAll(names);
+      storage.entries().refs(); // in id order, as a library is after its load
+      LibraryModel model(QIcon{});
+      QTreeView view;
+      view.setUniformRowHeights(true);
+      view.setModel(&model);
+      view.show();
+      model.fill(&storage);
+      storage.setObserver(&model);
+      view.setCurrentIndex(model.index(10, 0));
+      QCoreApplication::processEvents();
+      std::vector<MaterialValues> rows(static_cast<std::size_t>(imported));
+      for (int i = 0; i < imported; ++i) {
+        rows[static_cast<std::size_t>(i)].name = cp1251("Ввезённый материал ") + std::to_string(i);
+        rows[static_cast<std::size_t>(i)].pricePerTonne = 100 + i % 900;
+      }
+      QUndoStack history;
+      auto start = std::chrono::steady_clock::now();
+      std::vector<std::string> ids;
+      {
+#if __has_include("platform/LongWork.h")
+        LongWork work(QStringLiteral("Импортируются материалы"), rows.size());
+        work.reached(0);
+        ids = addMaterials(storage, rows, [&work](std::size_t done) { work.reached(done); });
+#else
+        ids = addMaterials(storage, rows);
+#endif
+      }
+      Edit::noteImport(&history, QStringLiteral("bench.csv"), storage, std::move(ids));
+      QCoreApplication::processEvents();
+      imports.push_back(elapsedMs(start));
+      start = std::chrono::steady_clock::now();
+      history.undo();
+      QCoreApplication::processEvents();
+      undos.push_back(elapsedMs(start));
+      start = std::chrono::steady_clock::now();
+      history.redo();
+      QCoreApplication::processEvents();
+      redos.push_back(elapsedMs(start));
+      rowsAfter = model.rowCount();
+      storage.setObserver(nullptr);
+    }
+    std::printf("Window's import of %d materials into 100,000, median of %d: import %.1f ms, "
+                "undo %.1f ms, redo %.1f ms (%d rows after)\n",
+                imported, runs, median(imports), median(undos), median(redos), rowsAfter);
+  }
+}
+
 void benchModel(int runs) {
   for (const int count : {20000, 100000, 400000}) {
     MaterialStorage storage;
@@ -300,14 +405,22 @@ void benchModel(int runs) {
     view.setModel(&model);
     view.resize(300, 900);
     view.show();
+    // A library comes from its file in id order; these names came in all at
+    // once, so their order is settled first, apart.
+    const auto settled = std::chrono::steady_clock::now();
+    storage.entries().refs();
+    const double settleMs = elapsedMs(settled);
     const auto filled = std::chrono::steady_clock::now();
     model.fill(&storage);
     QCoreApplication::processEvents();
-    std::printf("Library model of %d names: filled and drawn in %.1f ms; filter, %d runs (ms per key):\n",
-                count, elapsedMs(filled), runs);
+    std::printf("Library model of %d names: filled and drawn in %.1f ms (the library's id order "
+                "settled before in %.1f ms); filter, %d runs (ms per key):\n",
+                count, elapsedMs(filled), settleMs, runs);
     storage.setObserver(&model);
     view.setCurrentIndex(model.index(count / 2, 0));
     benchModelFilter(model, view, runs);
+    if (count == 400000)
+      benchSingleChanges(storage, model, view);
     storage.setObserver(nullptr);
   }
   for (const int imported : {20000, 200000}) {
@@ -356,9 +469,18 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   const bool modelOnly = argc > 1 && std::string(argv[1]) == "--model";
-  const int runArg = modelOnly ? 2 : 1;
+  const bool stepsOnly = argc > 1 && std::string(argv[1]) == "--steps";
+  const int runArg = modelOnly || stepsOnly ? 2 : 1;
   const int runs = argc > runArg ? std::max(1, std::atoi(argv[runArg])) : 5;
   QApplication qtApplication(argc, argv);
+  if (stepsOnly) {
+    std::vector<int> counts;
+    for (int a = runArg + 1; a < argc; ++a)
+      counts.push_back(std::atoi(argv[a]));
+    benchImportSteps(runs, counts.empty() ? std::vector<int>{20000, 200000} : counts);
+    std::fflush(stdout);
+    std::_Exit(0);
+  }
   if (modelOnly) {
     benchModel(runs);
     std::fflush(stdout);

@@ -4,6 +4,7 @@
 #include "CsvText.h"
 #include "ExchangeError.h"
 #include "ImportLimits.h"
+#include "Slices.h"
 #include "Storages.h"
 #include "ValueLimits.h"
 
@@ -400,15 +401,25 @@ ImportView chooseImport(const Table& fileTable) {
 }
 
 std::vector<std::string> addMaterials(MaterialStorage& storage,
-                                      const std::vector<MaterialValues>& materials) {
+                                      const std::vector<MaterialValues>& materials,
+                                      const std::function<void(std::size_t done)>& added) {
   std::vector<std::string> ids;
   ids.reserve(materials.size());
-  for (const MaterialValues& values : materials) {
-    const std::string id = storage.create(values.name);
-    // Set as an undo sets a material back, field by field through the setters;
-    // a row's curve never falls, so each sieve set keeps those set before it.
-    restoreState(*storage.lookupTyped(id), static_cast<const MaterialState&>(values));
-    ids.push_back(id);
-  }
+  inDoublingSlices(materials.size(), [&](std::size_t begin, std::size_t end) {
+    std::vector<std::string> names;
+    names.reserve(end - begin);
+    for (std::size_t i = begin; i < end; ++i)
+      names.push_back(materials[i].name);
+    const std::vector<std::string> slice = storage.createAll(names);
+    for (std::size_t i = begin; i < end; ++i) {
+      // Set as an undo sets a material back, field by field through the setters;
+      // a row's curve never falls, so each sieve set keeps those set before it.
+      restoreState(*storage.lookupTyped(slice[i - begin]),
+                   static_cast<const MaterialState&>(materials[i]));
+    }
+    ids.insert(ids.end(), slice.begin(), slice.end());
+    if (added)
+      added(end);
+  });
   return ids;
 }

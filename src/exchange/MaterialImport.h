@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -133,8 +134,11 @@ ImportView viewImport(const Table& fileTable, TableLayout layout, std::size_t he
 ImportView chooseImport(const Table& fileTable);
 
 // Puts the materials into the library as new documents with new ids, each
-// created under its name and then given its values through the setters, so
-// the library's observers see them come in as if made by hand. Answers the
-// new ids in the order of materials. One call is one step of the user.
+// created under its name and then given its values through the setters, as
+// an undo sets a document back. They go in by slices (Slices.h), each slice
+// one batch call the library's observers hear at once, and added(done) is
+// called after each. Answers the new ids in the order of materials. One call
+// is one step of the user.
 std::vector<std::string> addMaterials(MaterialStorage& storage,
-                                      const std::vector<MaterialValues>& materials);
+                                      const std::vector<MaterialValues>& materials,
+                                      const std::function<void(std::size_t done)>& added = {});

@@ -4,9 +4,13 @@
 #include "File.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <utility>
+#include <pthread.h>
+#include <sys/random.h>
 #include <uuid/uuid.h>
 
 Document::Document(std::string defaultName) : name_(std::move(defaultName)) {}
@@ -105,9 +109,63 @@ std::string singleLine(std::string text) {
   return text;
 }
 
+namespace {
+
+// Forks since the start, so a child never hands out the ids its parent's
+// pool would hand out too.
+std::atomic<unsigned> forks{0};
+
+void countFork() { forks.fetch_add(1, std::memory_order_relaxed); }
+
+// Random bytes for new ids, drawn from the system a page at a time:
+// uuid_generate_random makes a system call an id, which for an import of
+// 200,000 documents was half its time. Each thread keeps its own.
+class IdRandom {
+public:
+  // Fills the 16 bytes of a uuid; false when the system gives no randomness.
+  bool take(unsigned char* out) {
+    const unsigned now = forks.load(std::memory_order_relaxed);
+    if (used_ + 16 > sizeof bytes_ || generation_ != now) {
+      if (!refill())
+        return false;
+      generation_ = now;
+    }
+    std::memcpy(out, bytes_ + used_, 16);
+    used_ += 16;
+    return true;
+  }
+
+private:
+  bool refill() {
+    for (std::size_t got = 0; got < sizeof bytes_;) {
+      const ssize_t n = getrandom(bytes_ + got, sizeof bytes_ - got, 0);
+      if (n < 0 && errno != EINTR)
+        return false;
+      got += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    used_ = 0;
+    return true;
+  }
+
+  unsigned char bytes_[4096];
+  std::size_t used_ = sizeof bytes_;
+  unsigned generation_ = 0;
+};
+
+} // namespace
+
 std::string newDocumentId() {
+  static const int watched = pthread_atfork(nullptr, nullptr, countFork);
+  (void)watched;
+  thread_local IdRandom random;
   uuid_t uuid;
-  uuid_generate_random(uuid);
+  if (random.take(uuid)) {
+    // Version 4 and the RFC 4122 variant, as uuid_generate_random sets them.
+    uuid[6] = static_cast<unsigned char>((uuid[6] & 0x0F) | 0x40);
+    uuid[8] = static_cast<unsigned char>((uuid[8] & 0x3F) | 0x80);
+  } else {
+    uuid_generate_random(uuid);
+  }
   char text[37];
   uuid_unparse_lower(uuid, text);
   return std::string(text, 36);

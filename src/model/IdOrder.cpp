@@ -1,8 +1,13 @@
 #include "IdOrder.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <cstdint>
 
 namespace {
+
+constexpr std::size_t MaxHoles = 1024;
 
 bool before(const DocRef& a, const DocRef& b) { return a->idText() < b->idText(); }
 
@@ -10,6 +15,35 @@ bool before(const DocRef& a, const DocRef& b) { return a->idText() < b->idText()
 std::vector<DocRef>::iterator findIn(std::vector<DocRef>& refs, std::string_view id) {
   return std::lower_bound(refs.begin(), refs.end(), id,
                           [](const DocRef& ref, std::string_view key) { return ref->idText() < key; });
+}
+
+// The first eight bytes of an id as a number that orders as the bytes do.
+std::uint64_t leadOf(std::string_view id) {
+  std::uint64_t lead = 0;
+  for (std::size_t i = 0; i < 8; ++i)
+    lead = lead << 8 | (i < id.size() ? static_cast<unsigned char>(id[i]) : 0u);
+  return lead;
+}
+
+// The handles of [from, to) moved out and sorted by id. Each is sorted by
+// its id's first bytes, read once, and only a tie reads the documents again:
+// a comparison that read both ids would cost two cache misses, which for an
+// import of 200,000 is most of the sort.
+std::vector<DocRef> sortedApart(std::vector<DocRef>::iterator from, std::vector<DocRef>::iterator to) {
+  std::vector<std::pair<std::uint64_t, DocRef>> led;
+  led.reserve(static_cast<std::size_t>(to - from));
+  for (auto it = from; it != to; ++it) {
+    const std::uint64_t lead = leadOf((*it)->idText());
+    led.emplace_back(lead, std::move(*it));
+  }
+  std::sort(led.begin(), led.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : before(a.second, b.second);
+  });
+  std::vector<DocRef> sorted;
+  sorted.reserve(led.size());
+  for (auto& [lead, ref] : led)
+    sorted.push_back(std::move(ref));
+  return sorted;
 }
 
 } // namespace
@@ -65,10 +99,21 @@ void IdOrder::settle() const {
     return;
   // The new ones are sorted apart, then each finds its place by a binary
   // search of the old: a merge that compared every old id would read every
-  // document, a cache miss apiece.
-  std::vector<DocRef> added(std::make_move_iterator(refs_.begin() + sorted_),
-                            std::make_move_iterator(refs_.end()));
-  std::sort(added.begin(), added.end(), before);
+  // document, a cache miss apiece. When the new are so many that their
+  // searches would read more ids than there are old ones, the merge it is.
+  const auto old = refs_.begin() + static_cast<std::ptrdiff_t>(sorted_);
+  std::vector<DocRef> added = sortedApart(old, refs_.end());
+  if (static_cast<double>(added.size()) * std::log2(static_cast<double>(sorted_) + 1) >
+      static_cast<double>(sorted_)) {
+    std::vector<DocRef> merged;
+    merged.reserve(refs_.size());
+    std::merge(std::make_move_iterator(refs_.begin()), std::make_move_iterator(old),
+               std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()),
+               std::back_inserter(merged), before);
+    refs_ = std::move(merged);
+    sorted_ = refs_.size();
+    return;
+  }
   auto high = refs_.begin() + static_cast<std::ptrdiff_t>(sorted_);
   auto write = refs_.end();
   for (auto next = added.rbegin(); next != added.rend(); ++next) {
@@ -87,7 +132,11 @@ void IdOrder::remove(std::string_view id) {
   const std::size_t place = lowerBound(id);
   if (place < sorted_ && refs_[place]->idText() == id) {
     refs_[place].reset();
-    ++holes_;
+    // A search walks over the holes it lands in: closed once there are
+    // MaxHoles, they cost a removal at most that many steps, and their
+    // closing n / MaxHoles moves a removal.
+    if (++holes_ >= MaxHoles)
+      closeHoles();
   }
 }
 
@@ -111,6 +160,16 @@ void IdOrder::removeAll(std::vector<std::string_view> ids) {
       refs_[write++] = std::move(refs_[read]);
   }
   refs_.resize(write);
+  sorted_ = refs_.size();
+}
+
+void IdOrder::removeAll(std::vector<const Document*> documents) {
+  settle();
+  std::sort(documents.begin(), documents.end());
+  const auto gone = [&documents](const DocRef& ref) {
+    return std::binary_search(documents.begin(), documents.end(), ref.get());
+  };
+  refs_.erase(std::remove_if(refs_.begin(), refs_.end(), gone), refs_.end());
   sorted_ = refs_.size();
 }
 

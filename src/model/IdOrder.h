@@ -56,14 +56,18 @@ public:
 
   // Adds a document whose id none here has (the caller's index makes sure).
   void add(DocRef ref);
-  // Takes out the document with this id, if it is here: O(log n). Its handle
-  // is released at once and leaves a hole, closed with the others when the
-  // order is next read, so an undo taking out many one at a time shifts the
-  // handles once, not once each.
+  // Takes out the document with this id, if it is here: O(log n), and an
+  // n / 1024 share of a pass. Its handle is released at once and leaves a
+  // hole, closed with the others when the order is next read or 1,024 are
+  // open, so an undo taking out many one at a time shifts the handles once
+  // a thousand, not once each, and a search never walks far over holes.
   void remove(std::string_view id);
   // Takes out every document named in ids (sorted or not, any not here
   // ignored) in one pass over the handles: O(k log n + n).
   void removeAll(std::vector<std::string_view> ids);
+  // The same for documents known to be here, found by their addresses alone:
+  // one pass over the handles that reads no document, O(n log k).
+  void removeAll(std::vector<const Document*> documents);
   void clear();
 
 private:

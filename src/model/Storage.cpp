@@ -295,11 +295,11 @@ void Storage::removeAll(const std::vector<std::string>& ids) {
       frame->destroyFrame();
   if (observer_)
     observer_->removedAll(taken);
-  std::vector<std::string_view> gone;
+  std::vector<const Document*> gone;
   gone.reserve(taken.size());
   for (const DocRef& ref : taken) {
     index_.erase(ref->idText());
-    gone.push_back(ref->idText());
+    gone.push_back(ref.get());
   }
   entries_.removeAll(std::move(gone));
   for (const DocRef& ref : taken)
@@ -327,6 +327,8 @@ void Storage::rename(const std::string& id, const std::string& newName) {
   const DocRef ref(index_.find(id));
   if (!ref)
     return;
+  if (observer_)
+    observer_->nameAboutToChange(ref);
   ref->setName(newName);
   if (observer_)
     observer_->nameChanged(ref);

@@ -16,6 +16,9 @@ public:
   virtual void inserted(const DocRef& ref) = 0;
   virtual void removed(const DocRef& ref) = 0;
   virtual void nameChanged(const DocRef& ref) = 0;
+  // Just before a rename, the old name still on: a list kept in name order
+  // finds the document's place by it instead of scanning for it.
+  virtual void nameAboutToChange(const DocRef& /*ref*/) {}
   // Many documents at once, for an import and its undo; each one as above
   // unless an observer takes them together.
   virtual void insertedAll(const std::vector<DocRef>& refs) {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <regex>
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,12 +20,34 @@ struct CountedMaterial : Material {
 
 } // namespace
 
+// Enough ids to draw the random bytes afresh several times, all of the form
+// and all different; a forked child draws its own, never its parent's next.
 TEST(Document, NewIdsAreLowercaseVersion4Uuids) {
   const std::regex uuid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
-  const std::string a = newDocumentId();
-  const std::string b = newDocumentId();
-  EXPECT_TRUE(std::regex_match(a, uuid)) << a;
-  EXPECT_NE(a, b);
+  std::set<std::string> seen;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string id = newDocumentId();
+    EXPECT_TRUE(std::regex_match(id, uuid)) << id;
+    EXPECT_TRUE(seen.insert(id).second) << id;
+  }
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const std::string id = newDocumentId();
+    (void)!write(pipeEnds[1], id.data(), id.size());
+    _exit(0);
+  }
+  close(pipeEnds[1]);
+  char childId[36];
+  std::size_t got = 0;
+  for (ssize_t n; got < sizeof childId && (n = read(pipeEnds[0], childId + got, sizeof childId - got)) > 0;)
+    got += static_cast<std::size_t>(n);
+  close(pipeEnds[0]);
+  waitpid(child, nullptr, 0);
+  ASSERT_EQ(got, sizeof childId);
+  EXPECT_NE(std::string(childId, got), newDocumentId());
 }
 
 TEST(Document, HandlesCountAndTheLastOneDestroys) {

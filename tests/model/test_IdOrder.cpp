@@ -49,7 +49,15 @@ TEST(IdOrder, ReadsAsASortedSetWhateverCameBetweenTheReads) {
         many.push_back(many.front());
         for (const std::string_view gone : many)
           expected.erase(std::string(gone));
-        order.removeAll(many);
+        if (random() % 2 == 0) {
+          order.removeAll(many);
+          break;
+        }
+        // By the documents' addresses, as the library takes out what it holds.
+        std::vector<const Document*> documents;
+        for (const std::string_view gone : many)
+          documents.push_back(materials.lookup(std::string(gone)).get());
+        order.removeAll(documents);
       }
       }
     }

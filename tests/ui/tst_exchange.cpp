@@ -5,7 +5,11 @@
 #include "exchange/ImportPreviewDialog.h"
 #include "Interaction.h"
 #include "platform/WindowServices.h"
+#include "DocumentState.h"
+#include "library/LibraryModel.h"
 #include "Material.h"
+#include "platform/LongWork.h"
+#include "Slices.h"
 #include "ZipFixture.h"
 
 #include <QComboBox>
@@ -13,6 +17,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStringDecoder>
@@ -75,6 +80,26 @@ private:
                      "0,63;2;60\n1,25;2,5;78\n2,5;3;89\n5;8;96\n10;45;100\n15;80;100\n20;97;100\n"
                      "40;100;100\nЦена;1250;430,5\n")
           .toUtf8();
+
+  // Everything a library and its tree hold: each document's id, name and
+  // content in id order, and the tree's rows as shown.
+  struct Snapshot {
+    std::vector<std::pair<std::string, DocumentState>> documents;
+    QStringList rows;
+    bool operator==(const Snapshot&) const = default;
+  };
+  Snapshot snapshot() const {
+    Snapshot now;
+    for (const DocRef& ref : materials().entries().refs())
+      now.documents.emplace_back(std::string(ref->idText()) + '\n' + ref->name(),
+                                 captureState(*ref.get()));
+    const LibraryTree* tree = frame()->folderPanel()->tree(KindMaterial);
+    for (int row = 0; row < tree->shownCount(); ++row) {
+      const QModelIndex index = tree->model()->index(row, 0);
+      now.rows << index.data().toString() + u'\n' + index.data(LibraryModel::IdRole).toString();
+    }
+    return now;
+  }
 
   static bool importEnabled(const ImportPreviewDialog& preview) {
     return preview.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->isEnabled();
@@ -154,6 +179,55 @@ private slots:
     QCOMPARE(back->id(), sandId);
     QCOMPARE(back->pricePerTonne(), 430.5);
     QCOMPARE(back->passing()[0], 4.2);
+  }
+
+  // An import of more materials than one slice takes, and its undo and redo
+  // through the menu, each leave the library and its tree exactly as they
+  // were before or after, twice over; every one of them shows the busy
+  // cursor and (when due, here at once) the progress line while the tree changes.
+  void aLargeImportIsUndoneAndRedoneWhole() {
+    const int count = static_cast<int>(3 * FirstSlice);
+    QByteArray table = QByteArray::fromStdString(cp1251("Материал;Проход 0,071 мм;0,14;40;Цена, руб./т\r\n"));
+    for (int i = 0; i < count; ++i)
+      table += QByteArray::fromStdString(
+          cp1251(i % 3 == 0 ? "щебень № " : i % 3 == 1 ? "Песок " : "Гравий ") + std::to_string(i % 5000) +
+          ";4,2;" + std::to_string(12 + i % 80) + ";100;" + std::to_string(100 + i) + ",5\r\n");
+    const QString path = filePath("много.csv");
+    writeFile(path, table);
+    LongWork::setShowAfterForTests(0);
+    int changes = 0, shownWorking = 0;
+    const LibraryTree* tree = frame()->folderPanel()->tree(KindMaterial);
+    const auto watch = connect(tree->model(), &QAbstractItemModel::layoutChanged, this, [&] {
+      ++changes;
+      const QCursor* cursor = QApplication::overrideCursor();
+      const auto widgets = QApplication::topLevelWidgets();
+      const bool line = std::any_of(widgets.begin(), widgets.end(), [](QWidget* w) {
+        return qobject_cast<QProgressDialog*>(w) && w->isVisible();
+      });
+      if (cursor && cursor->shape() == Qt::WaitCursor && line)
+        ++shownWorking;
+    });
+    const Snapshot before = snapshot();
+    answerFileDialog(path);
+    Modal::answerNext<ImportPreviewDialog>([](ImportPreviewDialog& preview) { preview.accept(); });
+    frame()->runCommand(IdImportMaterials);
+    QCOMPARE(Modal::pendingAnswers(), 0);
+    QCOMPARE(Modal::shownBoxes().size(), 0);
+    QCOMPARE(materials().count(), count + 1);
+    const Snapshot after = snapshot();
+    QCOMPARE(after.rows.size(), count + 1);
+    for (int cycle = 0; cycle < 2; ++cycle) {
+      frame()->runCommand(IdUndo);
+      QVERIFY(snapshot() == before);
+      frame()->runCommand(IdRedo);
+      QVERIFY(snapshot() == after);
+    }
+    disconnect(watch);
+    LongWork::setShowAfterForTests(-1);
+    QVERIFY(!QApplication::overrideCursor());
+    // Each of the five is done in more than one slice, each slice one change of the tree.
+    QVERIFY2(changes >= 10, qPrintable(QString::number(changes)));
+    QCOMPARE(shownWorking, changes);
   }
 
   // The busy cursor of an import is the one the window was handed (the main

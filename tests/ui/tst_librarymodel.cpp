@@ -93,6 +93,36 @@ private slots:
     QCOMPARE(got, expected(materials, QString(), {}));
   }
 
+  // The keys made from code page 1251 bytes are the QString rule's, byte for
+  // byte, and the order of two names is the same: for every single byte, and
+  // for random names thick with digits, zeros, ё and both cases.
+  void byteKeysGiveTheNameOrder() {
+    std::vector<std::string> names;
+    for (int b = 0; b < 256; ++b)
+      names.emplace_back(1, static_cast<char>(b));
+    const std::string common = *fromQt(QStringLiteral("0123456789ёЁеЕаА zZ№µ"));
+    std::mt19937 random(11);
+    for (int i = 0; i < 3000; ++i) {
+      std::string name;
+      for (int n = static_cast<int>(random() % 12); n > 0; --n)
+        name.push_back(random() % 3 == 0 ? static_cast<char>(random() % 256)
+                                         : common[random() % common.size()]);
+      names.push_back(name);
+    }
+    std::vector<std::string> keys;
+    for (const std::string& name : names) {
+      std::string key = "kept";
+      appendNameSortKey(name, key);
+      QCOMPARE(key, "kept" + nameSortKey(toQt(name)));
+      keys.push_back(key.substr(4));
+    }
+    const auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (std::size_t i = 0; i < names.size(); ++i)
+      for (std::size_t j : {i, (i * 7919 + 13) % names.size(), (i + 1) % names.size()})
+        QCOMPARE(sign(compareNameBytes(keys[i], names[i], keys[j], names[j])),
+                 sign(compareNames(keys[i], toQt(names[i]), keys[j], toQt(names[j]))));
+  }
+
   void followsTheStorageThroughChangesAndFilters() {
     // Cyrillic of both cases, ё and Ё, µ (folded to a character the code
     // page lacks), numbers and Latin.
@@ -125,7 +155,7 @@ private slots:
         // The selected document, which every change but its removal keeps selected.
         const Document* selected = model.document(selection.currentIndex().row());
         bool selectedGone = false;
-        switch (random() % 7) {
+        switch (random() % 8) {
         case 0:
           storage.create(name());
           break;
@@ -164,6 +194,16 @@ private slots:
             renamed.insert(document.get());
           break;
         }
+        case 5: {
+          // Renamed by a caller that does not say so beforehand: found by a scan.
+          const DocRef document = any();
+          const bool wasShown = model.rowOf(document.get()) >= 0;
+          document->setName(name());
+          model.nameChanged(document);
+          if (wasShown && !filter.isEmpty())
+            renamed.insert(document.get());
+          break;
+        }
         default:
         {
           const QString next = pick(filters);
@@ -176,6 +216,9 @@ private slots:
         }
         }
         QCOMPARE(shown(model), expected(storage, filter, renamed));
+        // Each row's document is found at its row by its name, among equal names too.
+        for (int row = 0; row < model.rowCount(); ++row)
+          QCOMPARE(model.rowOf(model.document(row)), row);
         QCOMPARE(model.documentCount(), storage.entries().size());
         if (selected && !selectedGone)
           QCOMPARE(model.document(selection.currentIndex().row()), selected);

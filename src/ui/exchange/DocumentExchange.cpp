@@ -4,9 +4,9 @@
 #include "undo/Edit.h"
 #include "exchange/ExchangeMessages.h"
 #include "exchange/ImportPreviewDialog.h"
+#include "platform/LongWork.h"
 #include "platform/MessageBox.h"
 #include "platform/ModalSeam.h"
-#include "platform/QtInteraction.h"
 #include "platform/WindowServices.h"
 #include "Storages.h"
 #include "TableFile.h"
@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <optional>
 
 namespace {
 
@@ -80,23 +79,6 @@ bool agreesToSkip(QWidget* parent, const ImportPreviewDialog& preview, const QSt
                  .arg(rows.materials.size())) == QMessageBox::Yes;
 }
 
-// The main window's busy cursor, handed in with the services; a window made
-// on its own (a test) shows one of its own.
-class BusyCursor {
-public:
-  BusyCursor(QWidget* parent, const WindowServices& services) : wait_(chosen(parent, services)) {}
-
-private:
-  Interaction& chosen(QWidget* parent, const WindowServices& services) {
-    if (services.interaction)
-      return *services.interaction;
-    return own_.emplace(parent);
-  }
-
-  std::optional<QtInteraction> own_; // made before wait_, which it outlives
-  WaitCursor wait_;
-};
-
 } // namespace
 
 namespace DocumentExchange {
@@ -112,7 +94,8 @@ void importMaterials(QWidget* parent, MaterialStorage& materials, const WindowSe
   TableFile file;
   ImportView view;
   try {
-    const BusyCursor wait(parent, services);
+    // Its busy cursor only: the read is one call, with nothing between to show.
+    const LongWork wait(QString(), 1, services.interaction);
     file = readTableFile(QFile::encodeName(path).toStdString());
     view = chooseImport(file.table);
   } catch (const ExchangeError& error) {
@@ -129,8 +112,12 @@ void importMaterials(QWidget* parent, MaterialStorage& materials, const WindowSe
   if (Modal::run(preview) != QDialog::Accepted || preview.rows().materials.empty() ||
       !agreesToSkip(parent, preview, fileName))
     return;
-  const BusyCursor wait(parent, services);
-  std::vector<std::string> ids = addMaterials(materials, preview.rows().materials);
+  const std::vector<MaterialValues>& rows = preview.rows().materials;
+  LongWork work(QStringLiteral("Импортируются материалы из «%1»").arg(fileName), rows.size(),
+                services.interaction);
+  work.reached(0);
+  std::vector<std::string> ids =
+      addMaterials(materials, rows, [&work](std::size_t done) { work.reached(done); });
   services.done(QStringLiteral("Импортировано материалов: %1").arg(ids.size()));
   // The whole import is one step of the program's history.
   Edit::noteImport(services.history, fileName, materials, std::move(ids));

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -38,22 +39,77 @@ const Folding& folding() {
   return table;
 }
 
-// A name's sort key with its text, so equal keys fall back to the names.
-struct Keyed {
-  std::string key;
-  QString name;
+// The sort keys of many names laid end to end in one buffer, so ordering a
+// fill of 400,000 names makes no string a name; each key is made once.
+class SortKeys {
+public:
+  explicit SortKeys(std::size_t count) { items_.reserve(count); }
+
+  void add(const Document* document) {
+    const auto at = static_cast<std::uint32_t>(keys_.size());
+    appendNameSortKey(document->name(), keys_);
+    items_.push_back({document, at, static_cast<std::uint32_t>(keys_.size() - at),
+                      static_cast<std::uint32_t>(items_.size())});
+  }
+  // Puts the names added in the name order.
+  void sort() {
+    // The names are read only when keys tie: reading them for every
+    // comparison would cost a document's cache miss each time.
+    std::sort(items_.begin(), items_.end(), [this](const Item& a, const Item& b) {
+      const int byKey = key(a).compare(key(b));
+      return byKey != 0 ? byKey < 0
+                        : compareNameBytes({}, a.document->name(), {}, b.document->name()) < 0;
+    });
+  }
+  std::size_t size() const { return items_.size(); }
+  // The i-th name: in the order added, or in the name order after sort.
+  std::uint32_t number(std::size_t i) const { return items_[i].number; }
+  std::string_view key(std::size_t i) const { return key(items_[i]); }
+  const std::string& name(std::size_t i) const { return items_[i].document->name(); }
+
+private:
+  struct Item {
+    const Document* document;
+    std::uint32_t at;
+    std::uint32_t length;
+    std::uint32_t number; // in the order added
+  };
+  std::string_view key(const Item& item) const {
+    return std::string_view(keys_).substr(item.at, item.length);
+  }
+
+  std::string keys_;
+  std::vector<Item> items_;
 };
 
-Keyed keyed(const Document* document) {
-  QString name = toQt(document->name());
-  std::string key = nameSortKey(name);
-  return {std::move(key), std::move(name)};
+// The first place in [from, to) where stop holds, stop being false before
+// some place and true from there on: steps that double from from, then a
+// binary search of the last step, so a place d further on costs 2 log d tests.
+template <class Stop>
+std::size_t gallop(std::size_t from, std::size_t to, Stop stop) {
+  std::size_t low = from, step = 1;
+  std::size_t high = from;
+  while (high < to && !stop(high)) {
+    low = high + 1;
+    high = std::min(to, high + step);
+    step *= 2;
+  }
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (stop(middle))
+      high = middle;
+    else
+      low = middle + 1;
+  }
+  return low;
 }
 
-bool before(const Keyed& a, const Keyed& b) {
-  return compareNames(a.key, a.name, b.key, b.name) < 0;
+// A name's sort key, made in a buffer kept from call to call.
+std::string_view keyOf(const Document* document, std::string& buffer) {
+  buffer.clear();
+  appendNameSortKey(document->name(), buffer);
+  return buffer;
 }
-
 } // namespace
 
 LibraryModel::LibraryModel(const QIcon& icon, QObject* parent)
@@ -76,14 +132,28 @@ const Document* LibraryModel::document(int row) const {
 }
 
 std::size_t LibraryModel::entryOf(const Document* document) const {
+  // By its name in the name order: the first entry not before it, then past
+  // the others of the very same name.
+  const std::string& name = document->name();
+  for (std::size_t e = boundOf(document, false); e < entries_.size() && entries_[e].document->name() == name; ++e)
+    if (entries_[e].document == document)
+      return e;
+  // Not here, or renamed without the model hearing of it yet.
+  return scannedEntryOf(document);
+}
+
+std::size_t LibraryModel::scannedEntryOf(const Document* document) const {
   const auto it = std::find_if(entries_.begin(), entries_.end(),
                                [document](const Entry& e) { return e.document == document; });
   return static_cast<std::size_t>(it - entries_.begin());
 }
 
 int LibraryModel::rowOf(const Document* document) const {
-  const std::size_t entry = entryOf(document);
-  if (entry == entries_.size())
+  return rowOfEntry(entryOf(document));
+}
+
+int LibraryModel::rowOfEntry(std::size_t entry) const {
+  if (entry >= entries_.size())
     return -1;
   if (!filtered_)
     return static_cast<int>(entry);
@@ -150,13 +220,23 @@ bool LibraryModel::passes(const Entry& entry) const {
   return !unmatchable_ && foldedName(entry).find(foldedFilter_) != std::string_view::npos;
 }
 
-std::size_t LibraryModel::placeOf(const Document* document) const {
-  const Keyed key = keyed(document);
-  const auto it = std::upper_bound(entries_.begin(), entries_.end(), key,
-                                   [](const Keyed& k, const Entry& e) {
-                                     return before(k, keyed(e.document));
-                                   });
-  return static_cast<std::size_t>(it - entries_.begin());
+std::size_t LibraryModel::placeOf(const Document* document) const { return boundOf(document, true); }
+
+std::size_t LibraryModel::boundOf(const Document* document, bool pastEqual) const {
+  std::string key, probe;
+  keyOf(document, key);
+  const std::string& name = document->name();
+  std::size_t low = 0, high = entries_.size();
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    const Document* at = entries_[middle].document;
+    const int order = compareNameBytes(keyOf(at, probe), at->name(), key, name);
+    if (order < 0 || (pastEqual && order == 0))
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  return low;
 }
 
 void LibraryModel::refilter(bool narrowing) {
@@ -318,7 +398,7 @@ void LibraryModel::removed(const DocRef& ref) {
   const std::size_t entry = entryOf(ref.get());
   if (entry == entries_.size())
     return;
-  const int row = rowOf(ref.get());
+  const int row = rowOfEntry(entry);
   if (row >= 0)
     beginRemoveRows(QModelIndex(), row, row);
   foldedGarbage_ += entries_[entry].length + 1;
@@ -335,37 +415,47 @@ void LibraryModel::removed(const DocRef& ref) {
   compactFolded();
 }
 
+void LibraryModel::nameAboutToChange(const DocRef& ref) {
+  renaming_ = ref.get();
+  renamingEntry_ = ref ? entryOf(ref.get()) : entries_.size();
+}
+
 void LibraryModel::nameChanged(const DocRef& ref) {
   if (!ref)
     return;
-  const std::size_t entry = entryOf(ref.get());
+  // Found by its old name before the rename, else (a caller that did not say
+  // beforehand) by a scan.
+  std::size_t entry = std::exchange(renaming_, nullptr) == ref.get() ? renamingEntry_ : entries_.size();
+  if (entry >= entries_.size() || entries_[entry].document != ref.get())
+    entry = scannedEntryOf(ref.get());
   if (entry == entries_.size())
     return;
   // The renamed name keeps its row shown whatever the filter, as a rename
   // typed under a filter should not make the name vanish under the cursor.
-  changeLayout([&] {
-    const bool wasShown = rowOf(ref.get()) >= 0;
-    foldedGarbage_ += entries_[entry].length + 1;
-    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(entry));
-    const std::size_t place = placeOf(ref.get());
-    entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(place), makeEntry(ref.get()));
-    if (!filtered_)
-      return;
-    std::vector<std::uint32_t> shown;
-    shown.reserve(shown_.size() + 1);
-    for (std::uint32_t e : shown_) {
-      if (e == entry)
-        continue;
-      shown.push_back(e > entry ? e - 1 : e);
-    }
-    for (std::uint32_t& e : shown)
-      e += e >= place ? 1 : 0;
-    if (wasShown || passes(entries_[place]))
-      shown.insert(std::lower_bound(shown.begin(), shown.end(), place),
-                   static_cast<std::uint32_t>(place));
-    shown_ = std::move(shown);
-  });
+  changeLayout([&] { moveRenamed(entry, ref.get()); });
   compactFolded();
+}
+
+void LibraryModel::moveRenamed(std::size_t entry, const Document* document) {
+  const auto shownAt = std::lower_bound(shown_.begin(), shown_.end(), entry);
+  const bool wasShown = !filtered_ || (shownAt != shown_.end() && *shownAt == entry);
+  foldedGarbage_ += entries_[entry].length + 1;
+  const Entry renamed = makeEntry(document);
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(entry));
+  const std::size_t place = placeOf(document);
+  entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(place), renamed);
+  if (!filtered_)
+    return;
+  if (wasShown)
+    shown_.erase(shownAt);
+  // Only the entries between its old and new place move, by one.
+  const std::size_t low = std::min(entry, place), high = std::max(entry, place);
+  const auto first = std::lower_bound(shown_.begin(), shown_.end(), low + (entry < place ? 1 : 0));
+  for (auto it = first; it != shown_.end() && *it <= high; ++it)
+    *it = entry < place ? *it - 1 : *it + 1;
+  if (wasShown || passes(entries_[place]))
+    shown_.insert(std::lower_bound(shown_.begin(), shown_.end(), place),
+                  static_cast<std::uint32_t>(place));
 }
 
 std::vector<char> LibraryModel::shownFlags() const {
@@ -389,33 +479,44 @@ void LibraryModel::insertedAll(const std::vector<DocRef>& refs) {
   if (refs.empty())
     return;
   changeLayout([&] {
-    std::vector<std::pair<Keyed, Entry>> added;
-    added.reserve(refs.size());
+    SortKeys added(refs.size());
+    std::vector<Entry> made;
+    made.reserve(refs.size());
     for (const DocRef& ref : refs)
-      if (ref)
-        added.emplace_back(keyed(ref.get()), makeEntry(ref.get()));
-    std::sort(added.begin(), added.end(),
-              [](const auto& a, const auto& b) { return before(a.first, b.first); });
-    // A merge reads each old name's key once: O(N + k log k) in all. The
-    // names shown stay shown, a renamed one too; the new ones by the filter.
+      if (ref) {
+        added.add(ref.get());
+        made.push_back(makeEntry(ref.get()));
+      }
+    added.sort();
+    // Each new name finds its place among the old by a galloping search from
+    // the place of the one before: O(k log(N / k)) keys made, where a merge
+    // reading every old key would make N, again for each slice of an import.
+    // The names shown stay shown, a renamed one too; the new ones by the filter.
     const std::vector<char> wasShown = shownFlags();
     std::vector<Entry> merged;
     std::vector<char> shown;
-    merged.reserve(entries_.size() + added.size());
-    shown.reserve(entries_.size() + added.size());
-    const auto add = [&](const Entry& e, bool show) {
+    merged.reserve(entries_.size() + made.size());
+    shown.reserve(entries_.size() + made.size());
+    std::size_t copied = 0;
+    std::string probe;
+    for (std::size_t next = 0; next < added.size(); ++next) {
+      const auto newBefore = [&](std::size_t old) {
+        const Document* at = entries_[old].document;
+        return compareNameBytes(keyOf(at, probe), at->name(), added.key(next), added.name(next)) >= 0;
+      };
+      const std::size_t place = gallop(copied, entries_.size(), newBefore);
+      for (; copied < place; ++copied) {
+        merged.push_back(entries_[copied]);
+        shown.push_back(wasShown[copied]);
+      }
+      const Entry& e = made[added.number(next)];
       merged.push_back(e);
-      shown.push_back(show ? 1 : 0);
-    };
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      const Keyed old = keyed(entries_[i].document);
-      for (; next < added.size() && !before(old, added[next].first); ++next)
-        add(added[next].second, passes(added[next].second));
-      add(entries_[i], wasShown[i] != 0);
+      shown.push_back(passes(e) ? 1 : 0);
     }
-    for (; next < added.size(); ++next)
-      add(added[next].second, passes(added[next].second));
+    for (; copied < entries_.size(); ++copied) {
+      merged.push_back(entries_[copied]);
+      shown.push_back(wasShown[copied]);
+    }
     entries_ = std::move(merged);
     rewriteFolded();
     setShown(shown);

@@ -74,19 +74,28 @@ public:
 
   void inserted(const DocRef& ref) override;
   void removed(const DocRef& ref) override;
+  void nameAboutToChange(const DocRef& ref) override;
   void nameChanged(const DocRef& ref) override;
   void insertedAll(const std::vector<DocRef>& refs) override;
   void removedAll(const std::vector<DocRef>& refs) override;
 
 private:
   std::size_t entryAt(int row) const;
+  // Found by binary search in the name order, by its name as it is now.
   std::size_t entryOf(const Document* document) const;
+  std::size_t scannedEntryOf(const Document* document) const;
+  int rowOfEntry(std::size_t entry) const;
+  // Moves a renamed document's entry from entry to its new place.
+  void moveRenamed(std::size_t entry, const Document* document);
   Entry makeEntry(const Document* document);
   static Entry foldInto(std::string& folded, const Document* document);
   std::string_view foldedName(const Entry& entry) const;
   bool passes(const Entry& entry) const;
   // The entry index before which a document goes by the name order.
   std::size_t placeOf(const Document* document) const;
+  // The first entry not before document by its name as it is now, or with
+  // pastEqual the first after it.
+  std::size_t boundOf(const Document* document, bool pastEqual) const;
   // Recomputes the rows shown from the whole list, or from those shown when
   // the filter can only hide more.
   void refilter(bool narrowing);
@@ -113,4 +122,6 @@ private:
   std::string folded_;               // every folded name, end to end
   std::size_t foldedGarbage_ = 0;    // bytes of names renamed or removed since
   bool foldedInOrder_ = true;        // folded_ holds the names in entries_' order
+  const Document* renaming_ = nullptr; // told of by nameAboutToChange, with its entry then
+  std::size_t renamingEntry_ = 0;
 };

@@ -47,6 +47,7 @@ public:
   void inserted(const DocRef& ref) override;
   void removed(const DocRef& ref) override;
   void nameChanged(const DocRef& ref) override;
+  void nameAboutToChange(const DocRef& ref) override;
   void insertedAll(const std::vector<DocRef>& refs) override;
   void removedAll(const std::vector<DocRef>& refs) override;
 

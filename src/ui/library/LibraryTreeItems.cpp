@@ -33,6 +33,8 @@ void LibraryTree::removed(const DocRef& ref) { model_->removed(ref); }
 
 void LibraryTree::removedAll(const std::vector<DocRef>& refs) { model_->removedAll(refs); }
 
+void LibraryTree::nameAboutToChange(const DocRef& ref) { model_->nameAboutToChange(ref); }
+
 void LibraryTree::nameChanged(const DocRef& ref) {
   if (!ref)
     return;

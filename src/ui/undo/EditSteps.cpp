@@ -1,10 +1,13 @@
 #include "undo/EditSteps.h"
 
+#include "platform/LongWork.h"
 #include "platform/QtText.h"
+#include "Slices.h"
 #include "Storage.h"
 
 #include <QUndoStack>
 
+#include <algorithm>
 #include <utility>
 
 DocumentChange beginChange(Storage& storage, const Document& document) {
@@ -74,24 +77,51 @@ ArrivalStep::ArrivalStep(const QString& name, Storage& storage, std::vector<std:
     : QUndoCommand(name), storage_(storage), ids_(std::move(ids)) {}
 
 void ArrivalStep::undo() {
+  // The states are taken first, then the documents leave a slice at a time
+  // through the library's batch call: one pass over the library and the tree
+  // a slice, never a search of them a document.
+  std::vector<std::string> leaving;
+  leaving.reserve(ids_.size());
   gone_.clear();
+  gone_.reserve(ids_.size());
+  LongWork work(QStringLiteral("Отменяется: %1").arg(text()), 2 * ids_.size());
+  work.reached(0);
   for (auto id = ids_.rbegin(); id != ids_.rend(); ++id) {
     const DocRef document = storage_.lookup(*id);
     if (!document || document->useCount() != 0)
       continue;
     gone_.push_back({*id, document->name(), captureState(*document.get())});
-    storage_.remove(*id);
+    leaving.push_back(*id);
+    if (leaving.size() % FirstSlice == 0)
+      work.reached(leaving.size());
   }
+  const std::size_t taken = ids_.size();
+  inDoublingSlices(leaving.size(), [&](std::size_t begin, std::size_t end) {
+    storage_.removeAll(std::vector<std::string>(leaving.begin() + static_cast<std::ptrdiff_t>(begin),
+                                                leaving.begin() + static_cast<std::ptrdiff_t>(end)));
+    work.reached(taken + end);
+  });
 }
 
 void ArrivalStep::redo() {
   // The documents came in before the step was made.
   if (std::exchange(done_, false))
     return;
-  for (auto gone = gone_.rbegin(); gone != gone_.rend(); ++gone) {
-    const DocRef document = storage_.restore(gone->id, gone->name);
-    restoreState(*document.get(), gone->state);
-  }
+  // Back in the order they came in, a slice at a time: each slice put in by
+  // one batch call, then given its content through the setters.
+  std::reverse(gone_.begin(), gone_.end());
+  LongWork work(QStringLiteral("Повторяется: %1").arg(text()), gone_.size());
+  work.reached(0);
+  inDoublingSlices(gone_.size(), [&](std::size_t begin, std::size_t end) {
+    std::vector<std::pair<std::string, std::string>> idsAndNames;
+    idsAndNames.reserve(end - begin);
+    for (std::size_t i = begin; i < end; ++i)
+      idsAndNames.emplace_back(gone_[i].id, gone_[i].name);
+    const std::vector<DocRef> back = storage_.restoreAll(idsAndNames);
+    for (std::size_t i = begin; i < end; ++i)
+      restoreState(*back[i - begin].get(), gone_[i].state);
+    work.reached(end);
+  });
   gone_.clear();
 }
 

@@ -100,7 +100,9 @@ private:
 // Documents brought into a library at once (an import), already there when
 // the step is made. Undone they leave the library, each with its content as
 // it is then; redone they come back with their ids. One that a receipt uses
-// stays, as a delete of it would be refused.
+// stays, as a delete of it would be refused. Both go through the library's
+// batch calls by slices, under a busy cursor and past 0.3 s a progress line
+// (LongWork), so many documents cost O(n log n), not a search each.
 class ArrivalStep : public QUndoCommand {
 public:
   ArrivalStep(const QString& name, Storage& storage, std::vector<std::string> ids);
