@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   std::printf("median time per solve over %d seeded problems per size; solver build: %s\n\n",
               problems, simplexAvxUsable() ? "AVX" : "baseline");
   std::printf("%10s %12s %12s %8s %8s\n", "materials", "ours, us", "GLPK, us", "ratio", "solved");
-  for (const unsigned n : {2u, 5u, 10u, 25u, 50u}) {
+  for (const unsigned n : {2u, 5u, 10u, 25u, 50u, 100u}) {
     std::vector<double> ours, glpk;
     int solved = 0;
     for (int i = 0; i < problems; ++i) {
