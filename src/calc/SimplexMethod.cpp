@@ -3,6 +3,7 @@
 // both give the same bits, as every vector element is rounded like the scalar operation.
 #include "SimplexMethod.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -180,6 +181,7 @@ private:
   // The settled rows that the canonical pass of an exchange reduces over the span of
   // the pivot row, gathered by the ratio test that chose the pivot.
   std::pmr::vector<double*> spanRows_;
+  std::pmr::vector<double> spanFactors_; // each listed row's cell of the entering column
   std::pmr::vector<unsigned> columnIds_;
   std::pmr::vector<double> columnCosts_;
   std::pmr::vector<double> reduced_;
@@ -194,8 +196,8 @@ private:
 Tableau::Tableau(std::pmr::memory_resource* arena, unsigned n, unsigned m, const double* lower,
                  const double* upper, const double* passing, const double* price,
                  const double* minShare, const double* maxShare)
-    : n_(n), cells_(arena), rows_(arena), settled_(arena), spanRows_(arena), columnIds_(arena),
-      columnCosts_(arena), reduced_(arena) {
+    : n_(n), cells_(arena), rows_(arena), settled_(arena), spanRows_(arena), spanFactors_(arena),
+      columnIds_(arena), columnCosts_(arena), reduced_(arena) {
   const int sieves = static_cast<int>(m);
   int firstSieve = 0;
   for (int s = 0; s < sieves; ++s)
@@ -266,6 +268,7 @@ Tableau::Tableau(std::pmr::memory_resource* arena, unsigned n, unsigned m, const
   rows_.resize(rowCount);
   settled_.resize(rowCount);
   spanRows_.resize(rowCount);
+  spanFactors_.resize(rowCount);
   reduced_.assign(stride_ + Block, 0.0);
   columnIds_.resize(columns_);
   columnCosts_.assign(stride_, 0.0); // the spare cells cost 0
@@ -517,23 +520,23 @@ inline void settleSwappedCells(double* r, double f, double enteringCell, std::si
 }
 
 #if defined(SIMPLEX_AVX_KERNELS)
-// A canonical pass over listed rows with the pivot row's span of Blocks blocks held in
-// registers; the same operations on the same cells as reduceBlocks.
+// A canonical pass over listed rows with Blocks blocks of the pivot row's span held in
+// registers; the same operations on the same cells as reduceBlocks. The factors were
+// read before the pass, as a wider span is reduced a stretch of blocks at a time and
+// an earlier stretch may hold the entering column.
 template <std::size_t Blocks>
-void reduceSpans(double* const* rows, std::size_t count, const double* pivotRow, std::size_t k,
-                 std::size_t e, std::size_t begin) {
+void reduceSpans(double* const* rows, const double* factors, std::size_t count,
+                 const double* pivotRow, std::size_t begin) {
   // Unrolled, or the compiler keeps the blocks on the stack and loops over them.
   __m256d b[Blocks];
 #pragma GCC unroll 16
   for (std::size_t t = 0; t < Blocks; ++t)
     b[t] = _mm256_load_pd(pivotRow + begin + 4 * t);
-  const double enteringCell = pivotRow[e];
   const __m256d tolerance = _mm256_set1_pd(ZeroTolerance);
   const __m256d sign = _mm256_set1_pd(-0.0);
   for (std::size_t c = 0; c < count; ++c) {
     double* const r = rows[c];
-    const double f = r[e];
-    const __m256d factor = _mm256_broadcast_sd(r + e);
+    const __m256d factor = _mm256_broadcast_sd(factors + c);
     // Hidden from the optimiser, so that it addresses the blocks from one register
     // instead of keeping an offset register per block.
     double* a = r + begin;
@@ -544,12 +547,12 @@ void reduceSpans(double* const* rows, std::size_t count, const double* pivotRow,
       const __m256d negligible = _mm256_cmp_pd(_mm256_andnot_pd(sign, x), tolerance, _CMP_LT_OQ);
       _mm256_store_pd(a + 4 * t, _mm256_andnot_pd(negligible, x));
     }
-    settleSwappedCells(r, f, enteringCell, k, e);
   }
 }
 
 // The forms of a kernel for spans of 1 to 10 blocks, picked by the span at run time; up
-// to 10 blocks leave enough registers for the rest of the loop.
+// to 10 blocks leave enough registers for the rest of the loop. A wider span goes
+// through them 10 blocks at a time.
 template <class Form, std::size_t... B>
 constexpr auto kernelForms(Form form, std::index_sequence<B...>) {
   return std::array{form(std::integral_constant<std::size_t, B + 1>())...};
@@ -567,19 +570,19 @@ void Tableau::pivotCanonical(std::size_t k, std::size_t e, std::size_t count) {
   const std::size_t begin = dividePivotRow(k);
   const double* pivotRow = row(k);
   double* const* spans = spanRows_.data();
+  const double* factors = spanFactors_.data();
 #if defined(SIMPLEX_AVX_KERNELS)
-  const std::size_t blocks = (stride_ - begin) / Block;
-  if (blocks >= 1 && blocks <= SpanKernels.size()) {
-    SpanKernels[blocks - 1](spans, count, pivotRow, k, e, begin);
-    return;
+  constexpr std::size_t Stretch = SpanKernels.size() * Block;
+  for (std::size_t from = begin; from < stride_; from += Stretch) {
+    const std::size_t blocks = std::min(stride_ - from, Stretch) / Block;
+    SpanKernels[blocks - 1](spans, factors, count, pivotRow, from);
   }
+#else
+  for (std::size_t c = 0; c < count; ++c)
+    reduceBlocks(spans[c], pivotRow, factors[c], begin, stride_);
 #endif
-  for (std::size_t c = 0; c < count; ++c) {
-    double* r = spans[c];
-    const double f = r[e];
-    reduceBlocks(r, pivotRow, f, begin, stride_);
-    settleSwappedCells(r, f, pivotRow[e], k, e);
-  }
+  for (std::size_t c = 0; c < count; ++c)
+    settleSwappedCells(spans[c], factors[c], pivotRow[e], k, e);
 }
 
 bool Tableau::pivotColumns(std::size_t from, std::size_t to) {
@@ -654,6 +657,7 @@ bool Tableau::makeCanonical() {
 void Tableau::list(std::size_t i, double factor, Listing& listing) {
   // factor != 0 on the bits: every bit but the sign is 0 only for a zero of either sign.
   spanRows_[listing.count] = rows_[i];
+  spanFactors_[listing.count] = factor;
   listing.count += (std::bit_cast<std::uint64_t>(factor) << 1) != 0;
 }
 
@@ -674,6 +678,7 @@ bool Tableau::exchange(std::size_t leave, std::size_t e, Listing listing) {
   // The pivot row itself is no row to reduce; the order of the others does not matter.
   double** const spans = spanRows_.data();
   spans[listing.leaveSlot] = spans[listing.count - 1];
+  spanFactors_[listing.leaveSlot] = spanFactors_[listing.count - 1];
   std::swap(pivotRow[leave], pivotRow[e]);
   std::swap(columnIds_[leave], columnIds_[e]);
   std::swap(columnCosts_[leave], columnCosts_[e]);
@@ -861,9 +866,10 @@ SolveResult solve(unsigned n, unsigned m, const double* lower, const double* upp
                   const double* minShare, const double* maxShare) {
   if (n == 0)
     return NoSolution; // nothing to mix; the method needs at least one share column
-  // All working arrays of the call in one buffer on the stack; a large problem
-  // spills over into the heap. Everything goes at the return.
-  alignas(64) std::byte local[64 * 1024];
+  // All working arrays of the call in one buffer on the stack, room for the usual
+  // programme of 100 materials (about 70 KB); a larger one spills over into the heap,
+  // whose fresh pages cost more than the solve. Everything goes at the return.
+  alignas(64) std::byte local[160 * 1024];
   std::pmr::monotonic_buffer_resource arena(local, sizeof local);
   Tableau tableau(&arena, n, m, lower, upper, passing, price, minShare, maxShare);
   // Equality rows that contradict each other leave no composition at all.

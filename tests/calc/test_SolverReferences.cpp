@@ -171,8 +171,8 @@ TEST(SolverAgainstPlainMethod, SameBitsAsRecordedAt50To100Materials) {
   }
 }
 
-// More materials than that make pivot rows too wide for the kernels that keep them in
-// registers, so the general reduction runs: it must give the same bits too.
+// More materials than that make pivot rows wider than the kernels keep in registers,
+// so the rows are reduced a stretch of the span at a time: the same bits too.
 TEST(SolverAgainstPlainMethod, SameBitsWithWidePivotRows) {
   const std::vector<Variant> variants = methodBuilds();
   for (std::uint64_t seed = 1; seed <= 300; ++seed) {
