@@ -9,10 +9,10 @@
 // of the three solvers taking turns, GLPK building a fresh problem every call); the
 // table gives the median over the problems of each size.
 
-#include "CompositionProblem.h"
 #include "BenchStatistics.h"
-#include "GlpkReference.h"
+#include "CompositionProblem.h"
 #include "FallbackSolver.h"
+#include "GlpkReference.h"
 #include "SimplexMethod.h"
 
 #include <benchmark/benchmark.h>
@@ -82,7 +82,10 @@ int main(int argc, char** argv) {
       problems = std::max(1, std::atoi(argv[i] + 11));
 
   std::printf("median time per solve over %d seeded problems per size; solver build: %s\n\n",
-              problems, simplexAvxUsable() ? "AVX" : "baseline");
+              problems,
+              simplexAvx512Usable() ? "AVX-512"
+              : simplexAvxUsable()  ? "AVX"
+                                    : "baseline");
   std::printf("%10s %10s %16s %8s %18s %8s %8s\n", "materials", "ours, us", "GLPK model, us",
               "ratio", "GLPK programme, us", "ratio", "solved");
   for (const unsigned n : {2u, 5u, 10u, 25u, 50u, 100u}) {

@@ -1,6 +1,7 @@
 // The method behind solveComposition. This file is compiled once for the baseline
-// instruction set and once more with AVX, into the namespace KORVELL_SIMPLEX_VARIANT;
-// both give the same bits, as every vector element is rounded like the scalar operation.
+// instruction set and once more each with AVX and AVX-512, into the namespace
+// KORVELL_SIMPLEX_VARIANT; all give the same bits, as every vector element is rounded
+// like the scalar operation.
 #include "SimplexMethod.h"
 
 #include <algorithm>
@@ -17,6 +18,9 @@
 #if !defined(KORVELL_SIMPLEX_SCALAR)
 #if defined(__AVX__)
 #define SIMPLEX_AVX_KERNELS
+#endif
+#if defined(__AVX512F__)
+#define SIMPLEX_AVX512_KERNELS
 #endif
 #if defined(__SSE2__)
 #define SIMPLEX_SSE2_KERNELS
@@ -550,6 +554,44 @@ void reduceSpans(double* const* rows, const double* factors, std::size_t count,
   }
 }
 
+#if defined(SIMPLEX_AVX512_KERNELS)
+// reduceSpans two blocks to a vector, an odd last block on its own: the canonical pass
+// is most of the solver's time, and processors with whole 512-bit units do it in half
+// the operations. Rows are aligned to blocks only, so the wide loads are unaligned.
+template <std::size_t Blocks>
+void reduceSpanPairs(double* const* rows, const double* factors, std::size_t count,
+                     const double* pivotRow, std::size_t begin) {
+  constexpr std::size_t Pairs = Blocks / 2;
+  constexpr bool OddBlock = Blocks % 2 != 0;
+  __m512d b[Pairs + 1];
+#pragma GCC unroll 16
+  for (std::size_t t = 0; t < Pairs; ++t)
+    b[t] = _mm512_loadu_pd(pivotRow + begin + 8 * t);
+  const __m256d last = OddBlock ? _mm256_load_pd(pivotRow + begin + 8 * Pairs) : __m256d{};
+  const __m512d tolerance = _mm512_set1_pd(ZeroTolerance);
+  const __m256d tolerance4 = _mm256_set1_pd(ZeroTolerance);
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  for (std::size_t c = 0; c < count; ++c) {
+    const __m512d factor = _mm512_set1_pd(factors[c]);
+    double* a = rows[c] + begin;
+    asm("" : "+r"(a)); // one register addresses every block, as in reduceSpans
+#pragma GCC unroll 16
+    for (std::size_t t = 0; t < Pairs; ++t) {
+      const __m512d x = _mm512_sub_pd(_mm512_loadu_pd(a + 8 * t), _mm512_mul_pd(factor, b[t]));
+      // Kept unless below the tolerance (a NaN is kept); the rest become +0.
+      const __mmask8 kept = _mm512_cmp_pd_mask(_mm512_abs_pd(x), tolerance, _CMP_NLT_UQ);
+      _mm512_storeu_pd(a + 8 * t, _mm512_maskz_mov_pd(kept, x));
+    }
+    if constexpr (OddBlock) {
+      const __m256d x = _mm256_sub_pd(_mm256_load_pd(a + 8 * Pairs),
+                                      _mm256_mul_pd(_mm256_broadcast_sd(factors + c), last));
+      const __m256d negligible = _mm256_cmp_pd(_mm256_andnot_pd(sign, x), tolerance4, _CMP_LT_OQ);
+      _mm256_store_pd(a + 8 * Pairs, _mm256_andnot_pd(negligible, x));
+    }
+  }
+}
+#endif
+
 // The forms of a kernel for spans of 1 to 10 blocks, picked by the span at run time; up
 // to 10 blocks leave enough registers for the rest of the loop. A wider span goes
 // through them 10 blocks at a time.
@@ -557,8 +599,13 @@ template <class Form, std::size_t... B>
 constexpr auto kernelForms(Form form, std::index_sequence<B...>) {
   return std::array{form(std::integral_constant<std::size_t, B + 1>())...};
 }
+#if defined(SIMPLEX_AVX512_KERNELS)
+constexpr auto SpanKernels = kernelForms([](auto blocks) { return &reduceSpanPairs<blocks>; },
+                                         std::make_index_sequence<10>());
+#else
 constexpr auto SpanKernels =
     kernelForms([](auto blocks) { return &reduceSpans<blocks>; }, std::make_index_sequence<10>());
+#endif
 #endif
 
 // The canonical pass of an exchange of the basic column k with the column at position

@@ -61,7 +61,8 @@ void IdIndex::findMany(const IdLookup* lookups, std::size_t count, Document** fo
       for (std::size_t i = 0; i < sizeOf(step); ++i) {
         const IdIndex& index = *batch[i].index;
         round.hashes[i] = hashOf(batch[i].id);
-        round.slots[i] = index.slots_.empty() ? nullptr : &index.slots_[index.home(round.hashes[i])];
+        round.slots[i] =
+            index.slots_.empty() ? nullptr : &index.slots_[index.home(round.hashes[i])];
         if (round.slots[i])
           __builtin_prefetch(round.slots[i]);
       }

@@ -101,6 +101,8 @@ std::vector<Variant> methodBuilds() {
 #if defined(KORVELL_SIMPLEX_AVX)
   if (simplexAvxUsable())
     variants.push_back({"AVX", simplex_avx::solve});
+  if (simplexAvx512Usable())
+    variants.push_back({"AVX-512", simplex_avx512::solve});
 #endif
   return variants;
 }
@@ -161,9 +163,9 @@ TEST(SolverAgainstPlainMethod, SameBitsAsRecordedAt50To100Materials) {
       for (std::uint64_t seed = 1; seed <= 60; ++seed) {
         const CompositionProblem p = randomProblem(7919 * n + seed, n);
         std::vector<double> shares(n, -1.0);
-        mix(static_cast<std::uint64_t>(
-            v.solve(p.n, p.m, p.lower.data(), p.upper.data(), p.passing.data(), shares.data(),
-                    p.price.data(), p.minShare.data(), p.maxShare.data())));
+        mix(static_cast<std::uint64_t>(v.solve(p.n, p.m, p.lower.data(), p.upper.data(),
+                                               p.passing.data(), shares.data(), p.price.data(),
+                                               p.minShare.data(), p.maxShare.data())));
         for (const double x : shares)
           mix(std::bit_cast<std::uint64_t>(x));
       }
