@@ -384,6 +384,17 @@ void Tableau::reduceBlocks(double* __restrict a, const double* __restrict b, dou
   const __m256d factor = _mm256_set1_pd(f);
   const __m256d tolerance = _mm256_set1_pd(ZeroTolerance);
   const __m256d sign = _mm256_set1_pd(-0.0);
+#if defined(SIMPLEX_AVX512_KERNELS)
+  // Two blocks at a time as in reduceSpanPairs; an odd last block goes below.
+  const __m512d pairFactor = _mm512_set1_pd(f);
+  const __m512d pairTolerance = _mm512_set1_pd(ZeroTolerance);
+  for (; begin + 8 <= end; begin += 8) {
+    const __m512d x = _mm512_sub_pd(_mm512_loadu_pd(a + begin),
+                                    _mm512_mul_pd(pairFactor, _mm512_loadu_pd(b + begin)));
+    const __mmask8 kept = _mm512_cmp_pd_mask(_mm512_abs_pd(x), pairTolerance, _CMP_NLT_UQ);
+    _mm512_storeu_pd(a + begin, _mm512_maskz_mov_pd(kept, x));
+  }
+#endif
   for (std::size_t j = begin; j < end; j += 4) {
     const __m256d x =
         _mm256_sub_pd(_mm256_load_pd(a + j), _mm256_mul_pd(factor, _mm256_load_pd(b + j)));
@@ -791,10 +802,11 @@ SolveResult Tableau::findFeasibleBasis() {
 
 #if defined(SIMPLEX_AVX_KERNELS)
 // The reduced costs over a span of Blocks blocks held in registers while the rows are
-// subtracted, in row order as subtractBlocks does it; the cost comes with them.
+// subtracted, in row order as subtractBlocks does it; the cost comes with them where
+// withCost says so (the stretch that holds it, when a wide span goes by stretches).
 template <std::size_t Blocks>
 void reduceCosts(double* d, const double* costs, double* const* rows, std::size_t rowCount,
-                 std::size_t begin, std::size_t last) {
+                 std::size_t begin, std::size_t last, bool withCost) {
   __m256d sums[Blocks];
 #pragma GCC unroll 16
   for (std::size_t t = 0; t < Blocks; ++t)
@@ -806,7 +818,8 @@ void reduceCosts(double* d, const double* costs, double* const* rows, std::size_
       continue; // subtracts only zeros
     const __m256d factor = _mm256_set1_pd(c);
     const double* r = rows[i];
-    cost = cost + c * r[last];
+    if (withCost)
+      cost = cost + c * r[last];
     r += begin;
     asm("" : "+r"(r)); // one register addresses every block, as in reduceSpans
 #pragma GCC unroll 16
@@ -816,7 +829,8 @@ void reduceCosts(double* d, const double* costs, double* const* rows, std::size_
 #pragma GCC unroll 16
   for (std::size_t t = 0; t < Blocks; ++t)
     _mm256_store_pd(d + begin + 4 * t, sums[t]);
-  d[last] = cost;
+  if (withCost)
+    d[last] = cost;
 }
 
 constexpr auto CostKernels =
@@ -831,11 +845,14 @@ void Tableau::reducedCosts() {
   const std::size_t begin = rowCount / Block * Block;
   double* d = reducedCost();
 #if defined(SIMPLEX_AVX_KERNELS)
-  const std::size_t blocks = (stride_ - begin) / Block;
-  if (blocks >= 1 && blocks <= CostKernels.size()) {
-    CostKernels[blocks - 1](d, columnCosts_.data(), rows_.data(), rowCount, begin, last);
-    return;
+  // A wide span goes ten blocks at a time, as in pivotCanonical.
+  constexpr std::size_t Stretch = CostKernels.size() * Block;
+  for (std::size_t from = begin; from < stride_; from += Stretch) {
+    const std::size_t blocks = std::min(stride_ - from, Stretch) / Block;
+    CostKernels[blocks - 1](d, columnCosts_.data(), rows_.data(), rowCount, from, last,
+                            from + Stretch >= stride_);
   }
+  return;
 #endif
   for (std::size_t j = begin; j < stride_; ++j)
     d[j] = columnCosts_[j];
