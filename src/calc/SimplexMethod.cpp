@@ -1,8 +1,10 @@
 // The method behind solveComposition. This file is compiled once for the baseline
-// instruction set and once more with AVX, into the namespace KORVELL_SIMPLEX_VARIANT;
-// both give the same bits, as every vector element is rounded like the scalar operation.
+// instruction set and once more each with AVX and AVX-512, into the namespace
+// KORVELL_SIMPLEX_VARIANT; all give the same bits, as every vector element is rounded
+// like the scalar operation.
 #include "SimplexMethod.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -16,6 +18,9 @@
 #if !defined(KORVELL_SIMPLEX_SCALAR)
 #if defined(__AVX__)
 #define SIMPLEX_AVX_KERNELS
+#endif
+#if defined(__AVX512F__)
+#define SIMPLEX_AVX512_KERNELS
 #endif
 #if defined(__SSE2__)
 #define SIMPLEX_SSE2_KERNELS
@@ -180,6 +185,7 @@ private:
   // The settled rows that the canonical pass of an exchange reduces over the span of
   // the pivot row, gathered by the ratio test that chose the pivot.
   std::pmr::vector<double*> spanRows_;
+  std::pmr::vector<double> spanFactors_; // each listed row's cell of the entering column
   std::pmr::vector<unsigned> columnIds_;
   std::pmr::vector<double> columnCosts_;
   std::pmr::vector<double> reduced_;
@@ -194,8 +200,8 @@ private:
 Tableau::Tableau(std::pmr::memory_resource* arena, unsigned n, unsigned m, const double* lower,
                  const double* upper, const double* passing, const double* price,
                  const double* minShare, const double* maxShare)
-    : n_(n), cells_(arena), rows_(arena), settled_(arena), spanRows_(arena), columnIds_(arena),
-      columnCosts_(arena), reduced_(arena) {
+    : n_(n), cells_(arena), rows_(arena), settled_(arena), spanRows_(arena), spanFactors_(arena),
+      columnIds_(arena), columnCosts_(arena), reduced_(arena) {
   const int sieves = static_cast<int>(m);
   int firstSieve = 0;
   for (int s = 0; s < sieves; ++s)
@@ -266,6 +272,7 @@ Tableau::Tableau(std::pmr::memory_resource* arena, unsigned n, unsigned m, const
   rows_.resize(rowCount);
   settled_.resize(rowCount);
   spanRows_.resize(rowCount);
+  spanFactors_.resize(rowCount);
   reduced_.assign(stride_ + Block, 0.0);
   columnIds_.resize(columns_);
   columnCosts_.assign(stride_, 0.0); // the spare cells cost 0
@@ -377,6 +384,17 @@ void Tableau::reduceBlocks(double* __restrict a, const double* __restrict b, dou
   const __m256d factor = _mm256_set1_pd(f);
   const __m256d tolerance = _mm256_set1_pd(ZeroTolerance);
   const __m256d sign = _mm256_set1_pd(-0.0);
+#if defined(SIMPLEX_AVX512_KERNELS)
+  // Two blocks at a time as in reduceSpanPairs; an odd last block goes below.
+  const __m512d pairFactor = _mm512_set1_pd(f);
+  const __m512d pairTolerance = _mm512_set1_pd(ZeroTolerance);
+  for (; begin + 8 <= end; begin += 8) {
+    const __m512d x = _mm512_sub_pd(_mm512_loadu_pd(a + begin),
+                                    _mm512_mul_pd(pairFactor, _mm512_loadu_pd(b + begin)));
+    const __mmask8 kept = _mm512_cmp_pd_mask(_mm512_abs_pd(x), pairTolerance, _CMP_NLT_UQ);
+    _mm512_storeu_pd(a + begin, _mm512_maskz_mov_pd(kept, x));
+  }
+#endif
   for (std::size_t j = begin; j < end; j += 4) {
     const __m256d x =
         _mm256_sub_pd(_mm256_load_pd(a + j), _mm256_mul_pd(factor, _mm256_load_pd(b + j)));
@@ -517,23 +535,23 @@ inline void settleSwappedCells(double* r, double f, double enteringCell, std::si
 }
 
 #if defined(SIMPLEX_AVX_KERNELS)
-// A canonical pass over listed rows with the pivot row's span of Blocks blocks held in
-// registers; the same operations on the same cells as reduceBlocks.
+// A canonical pass over listed rows with Blocks blocks of the pivot row's span held in
+// registers; the same operations on the same cells as reduceBlocks. The factors were
+// read before the pass, as a wider span is reduced a stretch of blocks at a time and
+// an earlier stretch may hold the entering column.
 template <std::size_t Blocks>
-void reduceSpans(double* const* rows, std::size_t count, const double* pivotRow, std::size_t k,
-                 std::size_t e, std::size_t begin) {
+void reduceSpans(double* const* rows, const double* factors, std::size_t count,
+                 const double* pivotRow, std::size_t begin) {
   // Unrolled, or the compiler keeps the blocks on the stack and loops over them.
   __m256d b[Blocks];
 #pragma GCC unroll 16
   for (std::size_t t = 0; t < Blocks; ++t)
     b[t] = _mm256_load_pd(pivotRow + begin + 4 * t);
-  const double enteringCell = pivotRow[e];
   const __m256d tolerance = _mm256_set1_pd(ZeroTolerance);
   const __m256d sign = _mm256_set1_pd(-0.0);
   for (std::size_t c = 0; c < count; ++c) {
     double* const r = rows[c];
-    const double f = r[e];
-    const __m256d factor = _mm256_broadcast_sd(r + e);
+    const __m256d factor = _mm256_broadcast_sd(factors + c);
     // Hidden from the optimiser, so that it addresses the blocks from one register
     // instead of keeping an offset register per block.
     double* a = r + begin;
@@ -544,18 +562,61 @@ void reduceSpans(double* const* rows, std::size_t count, const double* pivotRow,
       const __m256d negligible = _mm256_cmp_pd(_mm256_andnot_pd(sign, x), tolerance, _CMP_LT_OQ);
       _mm256_store_pd(a + 4 * t, _mm256_andnot_pd(negligible, x));
     }
-    settleSwappedCells(r, f, enteringCell, k, e);
   }
 }
 
+#if defined(SIMPLEX_AVX512_KERNELS)
+// reduceSpans two blocks to a vector, an odd last block on its own: the canonical pass
+// is most of the solver's time, and processors with whole 512-bit units do it in half
+// the operations. Rows are aligned to blocks only, so the wide loads are unaligned.
+template <std::size_t Blocks>
+void reduceSpanPairs(double* const* rows, const double* factors, std::size_t count,
+                     const double* pivotRow, std::size_t begin) {
+  constexpr std::size_t Pairs = Blocks / 2;
+  constexpr bool OddBlock = Blocks % 2 != 0;
+  __m512d b[Pairs + 1];
+#pragma GCC unroll 16
+  for (std::size_t t = 0; t < Pairs; ++t)
+    b[t] = _mm512_loadu_pd(pivotRow + begin + 8 * t);
+  const __m256d last = OddBlock ? _mm256_load_pd(pivotRow + begin + 8 * Pairs) : __m256d{};
+  const __m512d tolerance = _mm512_set1_pd(ZeroTolerance);
+  const __m256d tolerance4 = _mm256_set1_pd(ZeroTolerance);
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  for (std::size_t c = 0; c < count; ++c) {
+    const __m512d factor = _mm512_set1_pd(factors[c]);
+    double* a = rows[c] + begin;
+    asm("" : "+r"(a)); // one register addresses every block, as in reduceSpans
+#pragma GCC unroll 16
+    for (std::size_t t = 0; t < Pairs; ++t) {
+      const __m512d x = _mm512_sub_pd(_mm512_loadu_pd(a + 8 * t), _mm512_mul_pd(factor, b[t]));
+      // Kept unless below the tolerance (a NaN is kept); the rest become +0.
+      const __mmask8 kept = _mm512_cmp_pd_mask(_mm512_abs_pd(x), tolerance, _CMP_NLT_UQ);
+      _mm512_storeu_pd(a + 8 * t, _mm512_maskz_mov_pd(kept, x));
+    }
+    if constexpr (OddBlock) {
+      const __m256d x = _mm256_sub_pd(_mm256_load_pd(a + 8 * Pairs),
+                                      _mm256_mul_pd(_mm256_broadcast_sd(factors + c), last));
+      const __m256d negligible = _mm256_cmp_pd(_mm256_andnot_pd(sign, x), tolerance4, _CMP_LT_OQ);
+      _mm256_store_pd(a + 8 * Pairs, _mm256_andnot_pd(negligible, x));
+    }
+  }
+}
+#endif
+
 // The forms of a kernel for spans of 1 to 10 blocks, picked by the span at run time; up
-// to 10 blocks leave enough registers for the rest of the loop.
+// to 10 blocks leave enough registers for the rest of the loop. A wider span goes
+// through them 10 blocks at a time.
 template <class Form, std::size_t... B>
 constexpr auto kernelForms(Form form, std::index_sequence<B...>) {
   return std::array{form(std::integral_constant<std::size_t, B + 1>())...};
 }
+#if defined(SIMPLEX_AVX512_KERNELS)
+constexpr auto SpanKernels = kernelForms([](auto blocks) { return &reduceSpanPairs<blocks>; },
+                                         std::make_index_sequence<10>());
+#else
 constexpr auto SpanKernels =
     kernelForms([](auto blocks) { return &reduceSpans<blocks>; }, std::make_index_sequence<10>());
+#endif
 #endif
 
 // The canonical pass of an exchange of the basic column k with the column at position
@@ -567,19 +628,19 @@ void Tableau::pivotCanonical(std::size_t k, std::size_t e, std::size_t count) {
   const std::size_t begin = dividePivotRow(k);
   const double* pivotRow = row(k);
   double* const* spans = spanRows_.data();
+  const double* factors = spanFactors_.data();
 #if defined(SIMPLEX_AVX_KERNELS)
-  const std::size_t blocks = (stride_ - begin) / Block;
-  if (blocks >= 1 && blocks <= SpanKernels.size()) {
-    SpanKernels[blocks - 1](spans, count, pivotRow, k, e, begin);
-    return;
+  constexpr std::size_t Stretch = SpanKernels.size() * Block;
+  for (std::size_t from = begin; from < stride_; from += Stretch) {
+    const std::size_t blocks = std::min(stride_ - from, Stretch) / Block;
+    SpanKernels[blocks - 1](spans, factors, count, pivotRow, from);
   }
+#else
+  for (std::size_t c = 0; c < count; ++c)
+    reduceBlocks(spans[c], pivotRow, factors[c], begin, stride_);
 #endif
-  for (std::size_t c = 0; c < count; ++c) {
-    double* r = spans[c];
-    const double f = r[e];
-    reduceBlocks(r, pivotRow, f, begin, stride_);
-    settleSwappedCells(r, f, pivotRow[e], k, e);
-  }
+  for (std::size_t c = 0; c < count; ++c)
+    settleSwappedCells(spans[c], factors[c], pivotRow[e], k, e);
 }
 
 bool Tableau::pivotColumns(std::size_t from, std::size_t to) {
@@ -654,6 +715,7 @@ bool Tableau::makeCanonical() {
 void Tableau::list(std::size_t i, double factor, Listing& listing) {
   // factor != 0 on the bits: every bit but the sign is 0 only for a zero of either sign.
   spanRows_[listing.count] = rows_[i];
+  spanFactors_[listing.count] = factor;
   listing.count += (std::bit_cast<std::uint64_t>(factor) << 1) != 0;
 }
 
@@ -674,6 +736,7 @@ bool Tableau::exchange(std::size_t leave, std::size_t e, Listing listing) {
   // The pivot row itself is no row to reduce; the order of the others does not matter.
   double** const spans = spanRows_.data();
   spans[listing.leaveSlot] = spans[listing.count - 1];
+  spanFactors_[listing.leaveSlot] = spanFactors_[listing.count - 1];
   std::swap(pivotRow[leave], pivotRow[e]);
   std::swap(columnIds_[leave], columnIds_[e]);
   std::swap(columnCosts_[leave], columnCosts_[e]);
@@ -739,10 +802,11 @@ SolveResult Tableau::findFeasibleBasis() {
 
 #if defined(SIMPLEX_AVX_KERNELS)
 // The reduced costs over a span of Blocks blocks held in registers while the rows are
-// subtracted, in row order as subtractBlocks does it; the cost comes with them.
+// subtracted, in row order as subtractBlocks does it; the cost comes with them where
+// withCost says so (the stretch that holds it, when a wide span goes by stretches).
 template <std::size_t Blocks>
 void reduceCosts(double* d, const double* costs, double* const* rows, std::size_t rowCount,
-                 std::size_t begin, std::size_t last) {
+                 std::size_t begin, std::size_t last, bool withCost) {
   __m256d sums[Blocks];
 #pragma GCC unroll 16
   for (std::size_t t = 0; t < Blocks; ++t)
@@ -754,7 +818,8 @@ void reduceCosts(double* d, const double* costs, double* const* rows, std::size_
       continue; // subtracts only zeros
     const __m256d factor = _mm256_set1_pd(c);
     const double* r = rows[i];
-    cost = cost + c * r[last];
+    if (withCost)
+      cost = cost + c * r[last];
     r += begin;
     asm("" : "+r"(r)); // one register addresses every block, as in reduceSpans
 #pragma GCC unroll 16
@@ -764,7 +829,8 @@ void reduceCosts(double* d, const double* costs, double* const* rows, std::size_
 #pragma GCC unroll 16
   for (std::size_t t = 0; t < Blocks; ++t)
     _mm256_store_pd(d + begin + 4 * t, sums[t]);
-  d[last] = cost;
+  if (withCost)
+    d[last] = cost;
 }
 
 constexpr auto CostKernels =
@@ -779,11 +845,14 @@ void Tableau::reducedCosts() {
   const std::size_t begin = rowCount / Block * Block;
   double* d = reducedCost();
 #if defined(SIMPLEX_AVX_KERNELS)
-  const std::size_t blocks = (stride_ - begin) / Block;
-  if (blocks >= 1 && blocks <= CostKernels.size()) {
-    CostKernels[blocks - 1](d, columnCosts_.data(), rows_.data(), rowCount, begin, last);
-    return;
+  // A wide span goes ten blocks at a time, as in pivotCanonical.
+  constexpr std::size_t Stretch = CostKernels.size() * Block;
+  for (std::size_t from = begin; from < stride_; from += Stretch) {
+    const std::size_t blocks = std::min(stride_ - from, Stretch) / Block;
+    CostKernels[blocks - 1](d, columnCosts_.data(), rows_.data(), rowCount, from, last,
+                            from + Stretch >= stride_);
   }
+  return;
 #endif
   for (std::size_t j = begin; j < stride_; ++j)
     d[j] = columnCosts_[j];
@@ -861,9 +930,10 @@ SolveResult solve(unsigned n, unsigned m, const double* lower, const double* upp
                   const double* minShare, const double* maxShare) {
   if (n == 0)
     return NoSolution; // nothing to mix; the method needs at least one share column
-  // All working arrays of the call in one buffer on the stack; a large problem
-  // spills over into the heap. Everything goes at the return.
-  alignas(64) std::byte local[64 * 1024];
+  // All working arrays of the call in one buffer on the stack, room for the usual
+  // programme of 100 materials (about 70 KB); a larger one spills over into the heap,
+  // whose fresh pages cost more than the solve. Everything goes at the return.
+  alignas(64) std::byte local[160 * 1024];
   std::pmr::monotonic_buffer_resource arena(local, sizeof local);
   Tableau tableau(&arena, n, m, lower, upper, passing, price, minShare, maxShare);
   // Equality rows that contradict each other leave no composition at all.

@@ -41,33 +41,55 @@ void IdIndex::prefetch(std::string_view id) const {
 
 void IdIndex::findMany(const IdLookup* lookups, std::size_t count, Document** found) {
   constexpr std::size_t Batch = 16;
-  std::uint64_t hashes[Batch];
-  // The slot where each probe's first hash match (or its end) lies; null for an empty index.
-  const Slot* slots[Batch];
-  for (std::size_t start = 0; start < count; start += Batch) {
-    const std::size_t n = std::min(Batch, count - start);
-    const IdLookup* const batch = lookups + start;
-    // Each round only prefetches what the one before brought in; the lookups
-    // at the end find everything in the cache.
-    for (std::size_t i = 0; i < n; ++i) {
-      const IdIndex& index = *batch[i].index;
-      hashes[i] = hashOf(batch[i].id);
-      slots[i] = index.slots_.empty() ? nullptr : &index.slots_[index.home(hashes[i])];
-      if (slots[i])
-        __builtin_prefetch(slots[i]);
+  // Three batches in flight, each a round behind the one after it: one prefetches
+  // the slots where its probes start, the one before reads those slots and
+  // prefetches the documents they hold, and the one before that compares the ids,
+  // which are in the cache by then. So each round's misses overlap with the work
+  // of two others instead of waiting alone.
+  struct Round {
+    std::uint64_t hashes[Batch];
+    // The slot where each probe's first hash match (or its end) lies; null for an empty index.
+    const Slot* slots[Batch];
+  };
+  Round rounds[3];
+  const std::size_t batches = (count + Batch - 1) / Batch;
+  const auto sizeOf = [&](std::size_t b) { return std::min(Batch, count - b * Batch); };
+  for (std::size_t step = 0; step < batches + 2; ++step) {
+    if (step < batches) {
+      Round& round = rounds[step % 3];
+      const IdLookup* const batch = lookups + step * Batch;
+      for (std::size_t i = 0; i < sizeOf(step); ++i) {
+        const IdIndex& index = *batch[i].index;
+        round.hashes[i] = hashOf(batch[i].id);
+        round.slots[i] =
+            index.slots_.empty() ? nullptr : &index.slots_[index.home(round.hashes[i])];
+        if (round.slots[i])
+          __builtin_prefetch(round.slots[i]);
+      }
     }
-    for (std::size_t i = 0; i < n; ++i) {
-      if (!slots[i])
-        continue;
-      const IdIndex& index = *batch[i].index;
-      slots[i] = &index.slots_[index.probeHash(hashes[i])];
-      if (const Document* document = slots[i]->document)
-        prefetchDocument(document);
+    if (step >= 1 && step - 1 < batches) {
+      const std::size_t b = step - 1;
+      Round& round = rounds[b % 3];
+      const IdLookup* const batch = lookups + b * Batch;
+      for (std::size_t i = 0; i < sizeOf(b); ++i) {
+        if (!round.slots[i])
+          continue;
+        const IdIndex& index = *batch[i].index;
+        round.slots[i] = &index.slots_[index.probeHash(round.hashes[i])];
+        if (const Document* document = round.slots[i]->document)
+          prefetchDocument(document);
+      }
     }
-    for (std::size_t i = 0; i < n; ++i) {
-      const IdIndex& index = *batch[i].index;
-      found[start + i] =
-          slots[i] ? index.slots_[index.probe(batch[i].id, hashes[i])].document : nullptr;
+    if (step >= 2) {
+      const std::size_t b = step - 2;
+      const Round& round = rounds[b % 3];
+      const IdLookup* const batch = lookups + b * Batch;
+      for (std::size_t i = 0; i < sizeOf(b); ++i) {
+        const IdIndex& index = *batch[i].index;
+        found[b * Batch + i] =
+            round.slots[i] ? index.slots_[index.probe(batch[i].id, round.hashes[i])].document
+                           : nullptr;
+      }
     }
   }
 }

@@ -101,6 +101,8 @@ std::vector<Variant> methodBuilds() {
 #if defined(KORVELL_SIMPLEX_AVX)
   if (simplexAvxUsable())
     variants.push_back({"AVX", simplex_avx::solve});
+  if (simplexAvx512Usable())
+    variants.push_back({"AVX-512", simplex_avx512::solve});
 #endif
   return variants;
 }
@@ -145,12 +147,38 @@ TEST(SolverAgainstPlainMethod, SameBitsOnRandomProblems) {
   }
 }
 
-// More materials than that make pivot rows too wide for the kernels that keep them in
-// registers, so the general reduction runs: it must give the same bits too.
+// The bits of every share of thousands of seeded problems of 50 to 100 materials, as
+// the solver gave them when this was recorded: the kernels may get faster, never
+// different. (The problems come from splitmix64 and glibc's exp and log.)
+TEST(SolverAgainstPlainMethod, SameBitsAsRecordedAt50To100Materials) {
+  for (const Variant& v : methodBuilds()) {
+    std::uint64_t hash = 1469598103934665603ull; // FNV-1a over results and share bits
+    const auto mix = [&](std::uint64_t x) {
+      for (int b = 0; b < 8; ++b) {
+        hash ^= (x >> (8 * b)) & 255;
+        hash *= 1099511628211ull;
+      }
+    };
+    for (unsigned n = 50; n <= 100; ++n)
+      for (std::uint64_t seed = 1; seed <= 60; ++seed) {
+        const CompositionProblem p = randomProblem(7919 * n + seed, n);
+        std::vector<double> shares(n, -1.0);
+        mix(static_cast<std::uint64_t>(v.solve(p.n, p.m, p.lower.data(), p.upper.data(),
+                                               p.passing.data(), shares.data(), p.price.data(),
+                                               p.minShare.data(), p.maxShare.data())));
+        for (const double x : shares)
+          mix(std::bit_cast<std::uint64_t>(x));
+      }
+    EXPECT_EQ(hash, 0xc988edb93f53da55ull) << v.name;
+  }
+}
+
+// More materials than that make pivot rows wider than the kernels keep in registers,
+// so the rows are reduced a stretch of the span at a time: the same bits too.
 TEST(SolverAgainstPlainMethod, SameBitsWithWidePivotRows) {
   const std::vector<Variant> variants = methodBuilds();
   for (std::uint64_t seed = 1; seed <= 300; ++seed) {
-    expectSameBits(seed, 26 + static_cast<unsigned>(seed % 40), variants);
+    expectSameBits(seed, 26 + static_cast<unsigned>(seed % 75), variants);
     if (HasFatalFailure())
       return;
   }

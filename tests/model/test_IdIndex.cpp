@@ -76,8 +76,9 @@ TEST(IdIndex, FindManyFindsWhatFindFinds) {
   std::vector<IdLookup> lookups;
   for (const std::string& id : ids)
     lookups.push_back({&materials.index(), id});
-  for (std::size_t count :
-       {std::size_t{0}, std::size_t{1}, std::size_t{16}, std::size_t{17}, ids.size()}) {
+  // Batches of 16, up to three of them in flight: a part of one, one, two, three and more.
+  for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{16}, std::size_t{17},
+                            std::size_t{33}, std::size_t{48}, ids.size()}) {
     std::vector<Document*> found(count, reinterpret_cast<Document*>(1));
     IdIndex::findMany(lookups.data(), count, found.data());
     for (std::size_t i = 0; i < count; ++i)
