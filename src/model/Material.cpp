@@ -4,6 +4,7 @@
 #include "Cp1251.h"
 #include "File.h"
 #include "NumberText.h"
+#include "SieveGrading.h"
 
 namespace {
 
@@ -15,6 +16,9 @@ void appendLine(std::string& text, double x) {
 }
 
 const std::string PowderWord = "pouder";
+// Opens a record's grading on a series other than the default: where every
+// other record has its finest sieve's passing, a number.
+const std::string SievesWord = "sieves";
 const std::string RegularWord = "regular";
 
 // Converted once: a library's load makes thousands of documents before naming them.
@@ -29,28 +33,65 @@ const std::string Material::Keyword = "material";
 
 Material::Material() : Document(defaultName()) {}
 
+std::span<double> Material::curve() {
+  if (own_)
+    return {own_->passing.data(), static_cast<std::size_t>(own_->sieves.count())};
+  return passing_;
+}
+
 double Material::setPassing(int sieve, double x) {
-  if (sieve < 0 || sieve >= SieveCount)
+  const std::span<double> passing = curve();
+  const int count = static_cast<int>(passing.size());
+  if (sieve < 0 || sieve >= count)
     return 0;
   // The comparison is with the unclamped value, as users of the file format expect.
-  if (!differs(x, passing_[sieve]))
-    return passing_[sieve];
+  if (!differs(x, passing[sieve]))
+    return passing[sieve];
   x = clampTo(x, 0, 100);
   for (int i = 0; i < sieve; ++i) {
-    if (passing_[i] > x) {
-      passing_[i] = x;
+    if (passing[i] > x) {
+      passing[i] = x;
       notifyChanged(PassingChanged, i);
     }
   }
-  for (int i = sieve + 1; i < SieveCount; ++i) {
-    if (passing_[i] < x) {
-      passing_[i] = x;
+  for (int i = sieve + 1; i < count; ++i) {
+    if (passing[i] < x) {
+      passing[i] = x;
       notifyChanged(PassingChanged, i);
     }
   }
-  passing_[sieve] = x;
+  passing[sieve] = x;
+  if (own_ && !own_->carryDeferred)
+    carryToDefault();
   notifyChanged(PassingChanged | CurveChanged, sieve);
-  return passing_[sieve];
+  return passing[sieve];
+}
+
+const SieveSet& Material::sieves() const { return own_ ? own_->sieves : defaultSieves(); }
+
+std::span<const double> Material::measuredPassing() const {
+  if (own_)
+    return {own_->passing.data(), static_cast<std::size_t>(own_->sieves.count())};
+  return passing_;
+}
+
+void Material::carryToDefault() {
+  const CarriedGrading carried = carryGrading(own_->sieves, measuredPassing(), defaultSieves());
+  std::copy_n(carried.grading.values.begin(), SieveCount, passing_.begin());
+}
+
+void Material::setSieves(const SieveSet& sieves) {
+  if (sieves == this->sieves())
+    return;
+  const CarriedGrading carried = carryGrading(this->sieves(), measuredPassing(), sieves);
+  if (sieves.isDefault()) {
+    own_.reset();
+    std::copy_n(carried.grading.values.begin(), SieveCount, passing_.begin());
+  } else {
+    own_ = std::make_unique<OwnSeries>(OwnSeries{sieves, carried.grading.values, false});
+    carryToDefault();
+  }
+  notifyChanged(SievesChanged | PassingChanged | CurveChanged, 0);
 }
 
 double Material::residue(int position) const {
@@ -114,7 +155,13 @@ void Material::write(File& file) const {
   // The record's lines in one text and one write: a library holds a hundred thousand.
   std::string text;
   text.reserve(256);
-  for (const double value : passing_)
+  if (own_) {
+    text += SievesWord;
+    text += '\n';
+    text += sieveSetText(own_->sieves);
+    text += '\n';
+  }
+  for (const double value : measuredPassing())
     appendLine(text, value);
   appendLine(text, pricePerTonne_);
   text += isMineralPowder_ ? PowderWord : RegularWord;
@@ -127,8 +174,14 @@ void Material::write(File& file) const {
 
 bool Material::read(File& file) {
   bool damaged = false;
-  for (int i = 0; i < SieveCount; ++i)
-    setPassing(i, readNumber(file, damaged));
+  const std::string_view first = file.nextLine();
+  if (first == SievesWord) {
+    readOwnSeries(file, damaged);
+  } else {
+    setPassing(0, parseNumber(first, damaged));
+    for (int i = 1; i < SieveCount; ++i)
+      setPassing(i, readNumber(file, damaged));
+  }
   const double price = readNumber(file, damaged);
   if (differs(price, pricePerTonne_))
     pricePerTonne_ = price;
@@ -141,4 +194,27 @@ bool Material::read(File& file) {
   if (damaged)
     noteDamageOnRead();
   return true;
+}
+
+// The series' line, then a passing line for each size on it. Sizes that make
+// no series leave the material on the default series, its passing lines read
+// past, and count as damage.
+void Material::readOwnSeries(File& file, bool& damaged) {
+  const std::vector<double> sizes = parseSieveSizes(file.nextLine(), damaged);
+  const std::optional<SieveSet> sieves = SieveSet::of(sizes);
+  if (!sieves)
+    damaged = true;
+  else
+    setSieves(*sieves);
+  if (own_)
+    own_->carryDeferred = true;
+  for (int i = 0; i < static_cast<int>(sizes.size()); ++i) {
+    const double x = readNumber(file, damaged);
+    if (sieves)
+      setPassing(i, x);
+  }
+  if (own_) {
+    own_->carryDeferred = false;
+    carryToDefault();
+  }
 }
