@@ -8,6 +8,7 @@
 #include "Norm.h"
 #include "NormDepartures.h"
 #include "Receipt.h"
+#include "ReceiptSeries.h"
 #include "SieveGrading.h"
 #include "SimplexSolver.h"
 
@@ -101,23 +102,6 @@ CompositionInput compositionInput(const Receipt& receipt) {
   }
   input.formFactor = receipt.formFactor();
   return input;
-}
-
-std::string missingGradingText(const Receipt& receipt) {
-  if (!receipt.norm())
-    return {};
-  const SieveSet& sieves = receipt.norm()->sieves();
-  for (const MaterialEntry& entry : receipt.entries()) {
-    const Material& material = *entry.material;
-    if (material.sieves() == sieves)
-      continue;
-    const CarriedGrading carried = carryGrading(material.sieves(), material.measuredPassing(), sieves);
-    const int s = carried.firstMissing();
-    if (s >= 0)
-      return missingValueText(material.name(), sieves.size(s), material.sieves(),
-                              material.measuredPassing());
-  }
-  return {};
 }
 
 namespace {

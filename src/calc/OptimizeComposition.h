@@ -45,12 +45,10 @@ const char* fallbackNote();
 std::string withFallbackNote(const std::string& text, const CompositionOutcome& outcome);
 
 // The copy of a receipt with entries and a norm, on the norm's series: each
-// material's grading carried to it where measured on another (carryGrading).
+// material's grading carried to it where measured on another (carryGrading);
+// missingGradingText (ReceiptSeries.h) says whether every sieve has a value.
 CompositionInput compositionInput(const Receipt& receipt);
-// Why a receipt's materials give no grading on its norm's sieves: the first
-// material and sieve without a value, in Russian (code page 1251); empty when
-// every sieve has one.
-std::string missingGradingText(const Receipt& receipt);
+
 // The cheapest shares inside the form-factor corridor, the corridor widened
 // step by step while no composition fits. Where the solver's method breaks down
 // on a corridor, the fallback solves it: its composition is taken (fallback

@@ -38,6 +38,9 @@ bool SieveSet::isDefault() const { return *this == defaultSieves(); }
 std::string SieveSet::label(int sieve) const { return shortestText(size(sieve)); }
 
 bool SieveSet::operator==(const SieveSet& other) const {
+  // Most documents share the one default series.
+  if (this == &other)
+    return true;
   return count_ == other.count_ && std::equal(sizes_.begin(), sizes_.begin() + count_,
                                               other.sizes_.begin());
 }

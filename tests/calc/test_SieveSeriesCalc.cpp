@@ -4,6 +4,7 @@
 #include "GlpkReference.h"
 #include "Interaction.h"
 #include "OptimizeComposition.h"
+#include "ReceiptSeries.h"
 #include "Storages.h"
 
 #include <gtest/gtest.h>

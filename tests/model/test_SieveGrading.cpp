@@ -1,5 +1,10 @@
 #include "Cp1251.h"
+#include "Material.h"
+#include "Norm.h"
+#include "Receipt.h"
+#include "ReceiptSeries.h"
 #include "SieveGrading.h"
+#include "Storages.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -78,4 +83,48 @@ TEST(CarryGrading, AMissingValueSaysWhichSieveAndWhy) {
       utf8FromCp1251(missingValueText(cp1251("Песок"), 0.5, from, measured));
   EXPECT_EQ(below, "Песок: нет значения на сито 0.5 мм — материал просеян лишь с 1 мм, "
                    "а через него проходит 10.00 %, не 0.");
+}
+
+// The receipt's gradings on its norm's series: bit for bit its own mix on the
+// default series, the carried values marked on another.
+TEST(ReceiptGradings, TheMixOnEitherSeriesAndWhereItIsInterpolated) {
+  MaterialStorage materials;
+  NormStorage norms;
+  const ReceiptRef receipt(new Receipt({&materials, &norms}));
+  const NormRef norm = norms.lookupTyped(norms.create(""));
+  receipt->setNorm(norm->id());
+  const MaterialRef gost = materials.lookupTyped(materials.create(""));
+  for (int s = 0; s < SieveCount; ++s)
+    gost->setPassing(s, Measured[static_cast<std::size_t>(s)] * 0.97);
+  const MaterialRef own = materials.lookupTyped(materials.create(""));
+  own->setSieves(seriesOf({0.071, 0.5, 5, 40}));
+  for (int s = 0; s < 4; ++s)
+    own->setPassing(s, 10.0 + 30 * s);
+  receipt->addMaterial(gost->id());
+  receipt->addMaterial(own->id());
+  receipt->setShare(0, 61.3);
+  receipt->setShare(1, 38.7);
+
+  ReceiptGradings on = receiptGradings(*receipt);
+  EXPECT_TRUE(on.sieves.isDefault());
+  ASSERT_EQ(on.mix.count, SieveCount);
+  for (int s = 0; s < SieveCount; ++s)
+    EXPECT_EQ(on.mix[s], receipt->mixPassing()[s]) << s;
+  // The own series' 0.071 and 5 mm are measured; between them it is carried.
+  EXPECT_EQ(on.interpolated, 0b01110111110);
+  EXPECT_EQ(on.materials[0].interpolated, 0);
+  EXPECT_EQ(on.missing, 0);
+
+  norm->setSieves(seriesOf({0.063, 0.5, 4, 45}));
+  on = receiptGradings(*receipt);
+  ASSERT_EQ(on.mix.count, 4);
+  // 4 mm from the GOST material: 0.97 · (38 + 14 · ln(4/2.5) / ln 2) = 46.3389...;
+  // from its own: 10 + 30 + 30 · ln(4/0.5) / ln 10 = 58.6272...
+  const double gost4 = 0.97 * (38 + 14 * 0.6780719051126378);
+  const double own4 = 40 + 30 * 0.9030899869919434;
+  EXPECT_NEAR(on.mix[2], (gost4 * 61.3 + own4 * 38.7) * 0.01, 1e-9);
+  // Below 0.071 mm both pass some; above 40 mm the GOST material passes 97 %.
+  EXPECT_EQ(on.missing, 0b1001);
+  EXPECT_NE(utf8FromCp1251(missingGradingText(*receipt)).find("нет значения на сито 0.063 мм"),
+            std::string::npos);
 }
