@@ -40,6 +40,12 @@ std::span<double> Material::curve() {
 }
 
 double Material::setPassing(int sieve, double x) {
+  if (own_)
+    return sieve >= 0 && sieve < SieveCount ? passing_[sieve] : 0;
+  return setMeasuredPassing(sieve, x);
+}
+
+double Material::setMeasuredPassing(int sieve, double x) {
   const std::span<double> passing = curve();
   const int count = static_cast<int>(passing.size());
   if (sieve < 0 || sieve >= count)
@@ -211,7 +217,7 @@ void Material::readOwnSeries(File& file, bool& damaged) {
   for (int i = 0; i < static_cast<int>(sizes.size()); ++i) {
     const double x = readNumber(file, damaged);
     if (sieves)
-      setPassing(i, x);
+      setMeasuredPassing(i, x);
   }
   if (own_) {
     own_->carryDeferred = false;

@@ -19,8 +19,14 @@ public:
   void write(File& file) const override;
   bool read(File& file) override;
 
-  // Sets the passing at a sieve of the material's own series (sieves()).
+  // Sets the passing at a sieve of the default series. A material measured on
+  // another series keeps its grading as measured: the call changes nothing
+  // and answers the carried value, so a view of the default series cannot
+  // write one series' value into another's sieve.
   double setPassing(int sieve, double x);
+  // Sets the passing at a sieve of the material's own series (sieves()), the
+  // finer sieves lowered and the coarser raised to keep the curve.
+  double setMeasuredPassing(int sieve, double x);
   // Partial residues, position 0 the 40 mm sieve, 11 the pan.
   double residue(int position) const;
   double setResidue(int position, double x);

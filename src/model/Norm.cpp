@@ -53,6 +53,18 @@ std::span<double> Norm::lowerCurve() {
 }
 
 double Norm::setUpper(int sieve, double x) {
+  if (own_)
+    return sieve >= 0 && sieve < SieveCount ? upper_[sieve] : 0;
+  return setUpperBound(sieve, x);
+}
+
+double Norm::setLower(int sieve, double x) {
+  if (own_)
+    return sieve >= 0 && sieve < SieveCount ? lower_[sieve] : 0;
+  return setLowerBound(sieve, x);
+}
+
+double Norm::setUpperBound(int sieve, double x) {
   const std::span<double> upper = upperCurve();
   const std::span<double> lower = lowerCurve();
   if (sieve < 0 || sieve >= static_cast<int>(upper.size()))
@@ -73,7 +85,7 @@ double Norm::setUpper(int sieve, double x) {
   return upper[sieve];
 }
 
-double Norm::setLower(int sieve, double x) {
+double Norm::setLowerBound(int sieve, double x) {
   const std::span<double> upper = upperCurve();
   const std::span<double> lower = lowerCurve();
   if (sieve < 0 || sieve >= static_cast<int>(lower.size()))
@@ -207,9 +219,9 @@ void Norm::readBoundsLine(int sieve, std::string_view line, bool& damaged) {
   float bounds[2];
   const int read = scanFloats(line, bounds, 2, damaged);
   if (read > 0)
-    setLower(sieve, bounds[0]);
+    setLowerBound(sieve, bounds[0]);
   if (read > 1)
-    setUpper(sieve, bounds[1]);
+    setUpperBound(sieve, bounds[1]);
   if (read < 2)
     damaged = true;
 }

@@ -19,9 +19,14 @@ public:
   void write(File& file) const override;
   bool read(File& file) override;
 
-  // Bounds at a sieve of the norm's own series (sieves()).
+  // Bounds at a sieve of the default series. A norm on another series keeps
+  // its envelope: the call changes nothing and answers the carried bound.
   double setUpper(int sieve, double x);
   double setLower(int sieve, double x);
+  // Bounds at a sieve of the norm's own series (sieves()), each curve kept
+  // non-decreasing and the lower one never above the upper one.
+  double setUpperBound(int sieve, double x);
+  double setLowerBound(int sieve, double x);
   // Stored as typed (a line feed becomes a blank); announces nothing.
   void setRequirement(int index, const std::string& text);
 

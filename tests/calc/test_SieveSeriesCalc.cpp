@@ -31,7 +31,7 @@ struct NewSeriesReceipt : ::testing::Test {
   NewSeriesReceipt() {
     norm->setSieves(newSeries());
     for (int s = 0; s < newSeries().count(); ++s)
-      norm->setUpper(s, 100);
+      norm->setUpperBound(s, 100);
     receipt->setNorm(norm->id());
   }
   MaterialRef addMaterial(const SieveSet& sieves, const std::vector<double>& passing,
@@ -39,7 +39,7 @@ struct NewSeriesReceipt : ::testing::Test {
     MaterialRef material = materials.lookupTyped(materials.create(cp1251("Щебень")));
     material->setSieves(sieves);
     for (int s = sieves.count() - 1; s >= 0; --s)
-      material->setPassing(s, passing[static_cast<std::size_t>(s)]);
+      material->setMeasuredPassing(s, passing[static_cast<std::size_t>(s)]);
     material->setPrice(price);
     receipt->addMaterial(material->id());
     return material;
@@ -83,8 +83,8 @@ TEST(ThirteenSieves, TheOptimisationMeetsGlpk) {
 TEST_F(NewSeriesReceipt, MaterialsOfEitherSeriesGiveTheProblemItsSieves) {
   addMaterial(SieveSet(), {4, 8, 14, 20, 28, 38, 52, 70, 82, 92, 100}, 500);
   addMaterial(newSeries(), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 50, 90, 100}, 300);
-  norm->setLower(8, 40);
-  norm->setUpper(8, 60);
+  norm->setLowerBound(8, 40);
+  norm->setUpperBound(8, 60);
   // The finest sieve of the new series is below the GOST material's finest.
   Messages ui;
   optimizeComposition(*receipt, ui);
@@ -93,7 +93,7 @@ TEST_F(NewSeriesReceipt, MaterialsOfEitherSeriesGiveTheProblemItsSieves) {
                          "0.071 мм, а через него проходит 4.00 %, не 0.");
   EXPECT_EQ(receipt->shareAt(0), 0);
   // Measured with nothing through the finest sieve, it has a value everywhere.
-  receipt->materialAt(0)->setPassing(0, 0);
+  receipt->materialAt(0)->setMeasuredPassing(0, 0);
   EXPECT_EQ(missingGradingText(*receipt), "");
   const CompositionInput in = compositionInput(*receipt);
   ASSERT_EQ(in.series.count(), 13);

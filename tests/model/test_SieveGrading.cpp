@@ -99,7 +99,7 @@ TEST(ReceiptGradings, TheMixOnEitherSeriesAndWhereItIsInterpolated) {
   const MaterialRef own = materials.lookupTyped(materials.create(""));
   own->setSieves(seriesOf({0.071, 0.5, 5, 40}));
   for (int s = 0; s < 4; ++s)
-    own->setPassing(s, 10.0 + 30 * s);
+    own->setMeasuredPassing(s, 10.0 + 30 * s);
   receipt->addMaterial(gost->id());
   receipt->addMaterial(own->id());
   receipt->setShare(0, 61.3);

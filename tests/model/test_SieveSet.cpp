@@ -118,9 +118,9 @@ TEST(SieveSet, DocumentsOnAnySeriesRoundTripThroughTheirFiles) {
       norm->setSieves(sieves);
       for (int s = 0; s < sieves.count(); ++s) {
         // Values the file's four decimals hold exactly.
-        material->setPassing(s, 7.5 * s + 0.125);
-        norm->setLower(s, 2.5 * s);
-        norm->setUpper(s, 100 - 1.5 * (sieves.count() - 1 - s));
+        material->setMeasuredPassing(s, 7.5 * s + 0.125);
+        norm->setLowerBound(s, 2.5 * s);
+        norm->setUpperBound(s, 100 - 1.5 * (sieves.count() - 1 - s));
       }
       materialIds.push_back(m);
       normIds.push_back(n);
@@ -188,9 +188,16 @@ TEST(SieveSet, AMaterialMovedToAnotherSeriesKeepsItsCurve) {
   EXPECT_EQ(material->measuredPassing()[2], 60);
   EXPECT_EQ(material->measuredPassing()[3], 100);
   EXPECT_EQ(material->measuredPassing()[4], 100); // past 40 mm, which passes all
-  // The default view follows the grading as measured.
-  material->setPassing(2, 50);
+  // The default view follows the grading as measured, and takes no edit of its own.
+  material->setMeasuredPassing(2, 50);
   EXPECT_EQ(material->passing()[6], 50);
+  EXPECT_EQ(material->setPassing(6, 20), 50);
+  EXPECT_EQ(material->measuredPassing()[2], 50);
+  NormRef norm(new Norm);
+  norm->setSieves(wider);
+  norm->setUpperBound(1, 30);
+  EXPECT_EQ(norm->setUpper(1, 80), norm->upper()[1]);
+  EXPECT_EQ(norm->upperBounds()[1], 30);
   material->setSieves(SieveSet());
   EXPECT_TRUE(material->sieves().isDefault());
   EXPECT_EQ(material->passing()[6], 50);
