@@ -56,8 +56,7 @@ Figures time(unsigned n, unsigned m, const SieveSet& series, int problems) {
     std::vector<double> shares(n);
     solves.push_back(bestSecondsPerCall([&] {
       sink = solveComposition(p.n, p.m, p.lower.data(), p.upper.data(), p.passing.data(),
-                              shares.data(), p.price.data(), p.minShare.data(),
-                              p.maxShare.data());
+                              shares.data(), p.price.data(), p.minShare.data(), p.maxShare.data());
     }));
     const AnalysisInput input = analysisInputOf(p, 0.8, series);
     analyses.push_back(bestSecondsPerCall([&] { sink = analyzeComposition(input).cost; }));

@@ -48,7 +48,7 @@ Envelope corridorAt(const Envelope& norm, double f, int sieves) {
 // The solver's arguments at a corridor, read in place from the input and the corridor.
 ProgrammeArrays arraysAt(const CompositionInput& in, const Envelope& c) {
   return {in.entries,        in.series.count(), c.lower.data(),     c.upper.data(),
-          in.passing.data(), in.price.data(), in.minShare.data(), in.maxShare.data()};
+          in.passing.data(), in.price.data(),   in.minShare.data(), in.maxShare.data()};
 }
 
 double mixScale(const AnalysisInput& input) { return 100.0 / (input.bitumen + 100.0); }
@@ -458,13 +458,13 @@ std::optional<std::vector<double>> shownShares(const CompositionInput& in, const
   const auto m = static_cast<unsigned>(in.series.count());
   std::vector<double> shares(n);
   SolveResult result =
-      solveComposition(n, m, c.lower.data(), c.upper.data(), in.passing.data(),
-                       shares.data(), in.price.data(), in.minShare.data(), in.maxShare.data());
+      solveComposition(n, m, c.lower.data(), c.upper.data(), in.passing.data(), shares.data(),
+                       in.price.data(), in.minShare.data(), in.maxShare.data());
   if (result == NumericFailure) {
     out.solverFailed = true;
-    result = solveCompositionByFallback(n, m, c.lower.data(), c.upper.data(),
-                                        in.passing.data(), shares.data(), in.price.data(),
-                                        in.minShare.data(), in.maxShare.data());
+    result = solveCompositionByFallback(n, m, c.lower.data(), c.upper.data(), in.passing.data(),
+                                        shares.data(), in.price.data(), in.minShare.data(),
+                                        in.maxShare.data());
   }
   setShares(out, shares);
   if (result != Solved)

@@ -74,9 +74,9 @@ struct CompositionAnalysis {
   bool limitsPriced = false;         // GLPK re-solved the optimum, so limits is all of them
   std::vector<Violation> violations; // what the nearest mix misses (Impossible)
   std::vector<Violation> blocking;   // limits the nearest mix keeps that stop it going nearer
-  SieveSet series;                            // the norm's: what sieve indices name
-  std::optional<Grading> nearestMix;          // percent passing (Impossible), default series only
-  std::optional<SieveGrading> nearestGrading; // the same on any series
+  SieveSet series;                   // the norm's: what sieve indices name
+  std::optional<Grading> nearestMix; // percent passing (Impossible), default series only
+  std::optional<SieveGrading> nearestGrading;   // the same on any series
   std::optional<double> possibleFromFormFactor; // the least factor that works, up to the limit
   std::optional<double> optimizedFormFactor;    // where the optimisation's widening stops
   std::vector<int> wideningSieves;              // the sieves that set possibleFromFormFactor

@@ -38,8 +38,8 @@ SolveResult solveCorridor(const CompositionInput& input, const Bounds& lower, co
     return result;
   std::vector<double> rescued(outcome.shares.size());
   const SolveResult again = solveCompositionByFallback(
-      n, m, lower.data(), upper.data(), input.passing.data(), rescued.data(),
-      input.price.data(), input.minShare.data(), input.maxShare.data());
+      n, m, lower.data(), upper.data(), input.passing.data(), rescued.data(), input.price.data(),
+      input.minShare.data(), input.maxShare.data());
   if (again == Solved) {
     outcome.shares = std::move(rescued);
     outcome.fallback = true;
@@ -118,8 +118,8 @@ std::pair<Bounds, Bounds> orderedNorm(const CompositionInput& input) {
   return {normLower, normUpper};
 }
 
-SolveResult solveAt(const CompositionInput& input, const std::pair<Bounds, Bounds>& norm,
-                    double f, CompositionOutcome& outcome) {
+SolveResult solveAt(const CompositionInput& input, const std::pair<Bounds, Bounds>& norm, double f,
+                    CompositionOutcome& outcome) {
   Bounds lower{}, upper{};
   for (int s = 0; s < input.series.count(); ++s)
     std::tie(lower[s], upper[s]) = corridor(f, norm.first[s], norm.second[s], 1.0);

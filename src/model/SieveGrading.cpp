@@ -82,10 +82,10 @@ std::string missingValueText(const std::string& materialName, double size, const
   const int last = from.count() - 1;
   const std::string sieve = "сито " + shortestText(size) + " мм";
   if (size > from.size(last))
-    return materialName + cp1251(": нет значения на " + sieve + " — материал просеян лишь до " +
-                                 shortestText(from.size(last)) + " мм, а через него проходит " +
-                                 fixedText(measured[static_cast<std::size_t>(last)], 2) +
-                                 " %, не 100.");
+    return materialName +
+           cp1251(": нет значения на " + sieve + " — материал просеян лишь до " +
+                  shortestText(from.size(last)) + " мм, а через него проходит " +
+                  fixedText(measured[static_cast<std::size_t>(last)], 2) + " %, не 100.");
   return materialName + cp1251(": нет значения на " + sieve + " — материал просеян лишь с " +
                                shortestText(from.size(0)) + " мм, а через него проходит " +
                                fixedText(measured[0], 2) + " %, не 0.");

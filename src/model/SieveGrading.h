@@ -14,7 +14,9 @@ struct SieveGrading {
   std::array<double, MaxSieveCount> values{};
   int count = 0;
 
-  std::span<const double> passing() const { return {values.data(), static_cast<std::size_t>(count)}; }
+  std::span<const double> passing() const {
+    return {values.data(), static_cast<std::size_t>(count)};
+  }
   double operator[](int sieve) const { return values[static_cast<std::size_t>(sieve)]; }
   bool operator==(const SieveGrading& other) const;
 };

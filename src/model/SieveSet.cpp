@@ -41,8 +41,8 @@ bool SieveSet::operator==(const SieveSet& other) const {
   // Most documents share the one default series.
   if (this == &other)
     return true;
-  return count_ == other.count_ && std::equal(sizes_.begin(), sizes_.begin() + count_,
-                                              other.sizes_.begin());
+  return count_ == other.count_ &&
+         std::equal(sizes_.begin(), sizes_.begin() + count_, other.sizes_.begin());
 }
 
 const SieveSet& defaultSieves() {
@@ -78,8 +78,8 @@ std::string sieveSetRefusalText(const SieveSetRefusal& refusal, std::span<const 
                ? shortestText(sizes[static_cast<std::size_t>(i)])
                : std::string("?");
   };
-  const std::string place = "Сито " + std::to_string(refusal.index + 1) + " (" +
-                            at(refusal.index) + " мм): ";
+  const std::string place =
+      "Сито " + std::to_string(refusal.index + 1) + " (" + at(refusal.index) + " мм): ";
   switch (refusal.reason) {
   case Reason::Empty:
     return cp1251("Не задано ни одного сита.");

@@ -24,7 +24,9 @@ public:
 
   int count() const { return count_; }
   double size(int sieve) const { return sizes_[static_cast<std::size_t>(sieve)]; }
-  std::span<const double> sizes() const { return {sizes_.data(), static_cast<std::size_t>(count_)}; }
+  std::span<const double> sizes() const {
+    return {sizes_.data(), static_cast<std::size_t>(count_)};
+  }
   // The index of the sieve of exactly that size, or -1.
   int find(double size) const;
   bool isDefault() const;

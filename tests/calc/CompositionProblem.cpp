@@ -28,7 +28,6 @@ private:
   std::uint64_t state_;
 };
 
-
 void gradeMaterial(Rng& rng, double* passing, unsigned m) {
   if (rng.chance(0.15)) { // a mineral powder: mostly fines
     const double base = rng.range(0.6, 0.95);

@@ -135,8 +135,9 @@ TEST(ThirteenSieves, TheAnalysisNamesTheSievesOfTheSeries) {
   ASSERT_EQ(a.status, CompositionAnalysis::Status::Impossible);
   const std::vector<std::string> lines = utf8Lines(a);
   ASSERT_GE(lines.size(), 2U);
-  EXPECT_EQ(lines[1],
-            "0.063 мм: нижняя граница коридора 8.60 %, достижимо не более 8.00 % (не хватает 0.60 %)");
+  EXPECT_EQ(
+      lines[1],
+      "0.063 мм: нижняя граница коридора 8.60 %, достижимо не более 8.00 % (не хватает 0.60 %)");
   ASSERT_TRUE(a.nearestGrading);
   EXPECT_EQ(a.nearestGrading->count, 13);
   EXPECT_NEAR((*a.nearestGrading)[0], 8.0, 1e-9);

@@ -21,8 +21,7 @@ SieveSet seriesOf(const std::vector<double>& sizes) { return SieveSet::of(sizes)
 // against ln(size) between the two measured sieves around it), checked by hand,
 // e.g. 11.2 mm: 70 + (82 - 70) · ln(11.2/10) / ln(15/10) = 73.354.
 TEST(CarryGrading, TheGostSeriesCarriedToTheNewOneAgainstHandValues) {
-  const SieveSet to =
-      seriesOf({0.063, 0.125, 0.25, 0.5, 1, 2, 4, 8, 11.2, 16, 22.4, 31.5, 45});
+  const SieveSet to = seriesOf({0.063, 0.125, 0.25, 0.5, 1, 2, 4, 8, 11.2, 16, 22.4, 31.5, 45});
   const CarriedGrading carried = carryGrading(SieveSet(), Measured, to);
   struct Expected {
     double value;
@@ -30,10 +29,17 @@ TEST(CarryGrading, TheGostSeriesCarriedToTheNewOneAgainstHandValues) {
   };
   const std::vector<Expected> expected = {
       {4, true}, // below 0.071 mm, which passes 4 %: no value, the finest's as a stand-in
-      {7.332342050107065, false},  {12.290025087176671, false}, {17.99945759764885, false},
-      {25.39462478843188, false},  {34.780719051126376, false}, {47.49300667157693, false},
-      {64.20529429202747, false},  {73.35403514751076, false},  {84.24339739308533, false},
-      {93.30798985826304, false},  {97.24281462890043, false},
+      {7.332342050107065, false},
+      {12.290025087176671, false},
+      {17.99945759764885, false},
+      {25.39462478843188, false},
+      {34.780719051126376, false},
+      {47.49300667157693, false},
+      {64.20529429202747, false},
+      {73.35403514751076, false},
+      {84.24339739308533, false},
+      {93.30798985826304, false},
+      {97.24281462890043, false},
       {100, false}, // above 40 mm, which passes all
   };
   ASSERT_EQ(carried.grading.count, 13);
@@ -75,12 +81,10 @@ TEST(CarryGrading, MeasuredSizesKeepTheirValuesAndTheEndsFollowTheRule) {
 TEST(CarryGrading, AMissingValueSaysWhichSieveAndWhy) {
   const SieveSet from = seriesOf({1, 2, 8});
   const std::vector<double> measured = {10, 40, 90};
-  const std::string above =
-      utf8FromCp1251(missingValueText(cp1251("Щебень"), 16, from, measured));
+  const std::string above = utf8FromCp1251(missingValueText(cp1251("Щебень"), 16, from, measured));
   EXPECT_EQ(above, "Щебень: нет значения на сито 16 мм — материал просеян лишь до 8 мм, "
                    "а через него проходит 90.00 %, не 100.");
-  const std::string below =
-      utf8FromCp1251(missingValueText(cp1251("Песок"), 0.5, from, measured));
+  const std::string below = utf8FromCp1251(missingValueText(cp1251("Песок"), 0.5, from, measured));
   EXPECT_EQ(below, "Песок: нет значения на сито 0.5 мм — материал просеян лишь с 1 мм, "
                    "а через него проходит 10.00 %, не 0.");
 }

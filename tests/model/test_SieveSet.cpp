@@ -12,9 +12,8 @@
 
 namespace {
 
-const std::vector<double> GostSeries = {0.071, 0.14, 0.315, 0.63, 1.25, 2.5,
-                                        5,     10,   15,    20,   40};
-const std::vector<double> NewSeries = {0.063, 0.125, 0.25, 0.5,  1,    2,   4,
+const std::vector<double> GostSeries = {0.071, 0.14, 0.315, 0.63, 1.25, 2.5, 5, 10, 15, 20, 40};
+const std::vector<double> NewSeries = {0.063, 0.125, 0.25, 0.5,  1,    2, 4,
                                        8,     11.2,  16,   22.4, 31.5, 45};
 
 SieveSet seriesOf(const std::vector<double>& sizes) {
@@ -152,8 +151,7 @@ TEST(SieveSet, DocumentsOnAnySeriesRoundTripThroughTheirFiles) {
   const std::string bytes = readBytes(materialsPath);
   EXPECT_EQ(bytes.find("sieves\n0.071"), std::string::npos);
   EXPECT_NE(bytes.find("sieves\n0.063 0.125 0.25 0.5 1 2 4 8 11.2 16 22.4\n"), std::string::npos);
-  EXPECT_NE(readBytes(normsPath).find("sieves\n0.05 0.3 0.7 3.3 12.5 63 100\n"),
-            std::string::npos);
+  EXPECT_NE(readBytes(normsPath).find("sieves\n0.05 0.3 0.7 3.3 12.5 63 100\n"), std::string::npos);
 }
 
 TEST(SieveSet, ASeriesThatIsNoneIsDamageAndTheRecordsAfterItStillRead) {
