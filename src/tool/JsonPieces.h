@@ -34,7 +34,8 @@ inline void appendKey(std::string& out, const char* key) {
 // (a material's grading on its own series).
 inline void appendMaterialValues(std::string& out, const MaterialState& m,
                                  std::span<const double> measured = {}) {
-  const auto& [passing, price, powder, trueDensity, bulkDensity, activity] = m;
+  // own: the measured values, which the caller gives as measured.
+  const auto& [passing, price, powder, trueDensity, bulkDensity, activity, own] = m;
   appendKey(out, "passing");
   if (measured.empty())
     appendNumbers(out, passing);

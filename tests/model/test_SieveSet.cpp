@@ -1,4 +1,5 @@
 #include "Cp1251.h"
+#include "DocumentState.h"
 #include "Material.h"
 #include "ModelTestSupport.h"
 #include "Norm.h"
@@ -199,4 +200,40 @@ TEST(SieveSet, AMaterialMovedToAnotherSeriesKeepsItsCurve) {
   material->setSieves(SieveSet());
   EXPECT_TRUE(material->sieves().isDefault());
   EXPECT_EQ(material->passing()[6], 50);
+}
+
+// A deleted document comes back from its state on its own series, and a step
+// taken back restores the series with its values.
+TEST(SieveSet, AStateCarriesTheSeriesAndItsValues) {
+  const SieveSet newer = standardSieveSets()[1].sieves;
+  MaterialRef material(new Material);
+  material->setSieves(newer);
+  for (int s = 0; s < newer.count(); ++s)
+    material->setMeasuredPassing(s, 7.0 * s + 0.5);
+  NormRef norm(new Norm);
+  norm->setSieves(newer);
+  for (int s = 0; s < newer.count(); ++s) {
+    norm->setUpperBound(s, 20 + 6.0 * s);
+    norm->setLowerBound(s, 3.0 * s);
+  }
+  const DocumentState materialState = captureState(*material);
+  const DocumentState normState = captureState(*norm);
+
+  MaterialRef again(new Material);
+  restoreState(*again, materialState);
+  EXPECT_EQ(again->sieves(), newer);
+  EXPECT_EQ(sieveGrading(again->measuredPassing()), sieveGrading(material->measuredPassing()));
+  EXPECT_EQ(captureState(*again), materialState);
+  NormRef normAgain(new Norm);
+  restoreState(*normAgain, normState);
+  EXPECT_EQ(captureState(*normAgain), normState);
+  EXPECT_EQ(normAgain->lowerBounds()[12], 36);
+
+  // Back to the default series and forth again: the step is the series with its values.
+  const DocumentState before = captureState(*again);
+  again->setSieves(SieveSet());
+  const DocumentState after = captureState(*again);
+  EXPECT_FALSE(std::get<MaterialState>(after).own.has_value());
+  restoreState(*again, patchState(after, after, before));
+  EXPECT_EQ(captureState(*again), before);
 }
