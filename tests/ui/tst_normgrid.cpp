@@ -3,6 +3,7 @@
 #include "ChangeFlags.h"
 #include "documents/NormGrid.h"
 #include "Norm.h"
+#include "SieveSet.h"
 
 using namespace shell;
 using namespace views;
@@ -78,6 +79,26 @@ private slots:
                           "16.00", "9.00", "2.00"}));
     QCOMPARE(g->text(3, 1), QStringLiteral("2,5-5,0"));
     QCOMPARE(g->text(15, 1), QStringLiteral("не менее 3,5"));
+  }
+
+  // A norm on the newer standards' series shows its own sieves, largest first,
+  // and a bound typed under one sets that sieve; a change of series redraws them.
+  void aNormOnAnotherSeriesShowsItsSieves() {
+    const std::string id = make(norms(), "ГОСТ Р 58406.1");
+    Norm& n = norm(id);
+    n.setSieves(standardSieveSets()[1].sieves);
+    NormGrid* view = open(id);
+    QVERIFY(view);
+    Grid* g = view->grid();
+    QCOMPARE(g->columnCount(), 14);
+    QCOMPARE(rowTexts(g, 0, 0, 13), QStringList({"", "45", "31.5", "22.4", "16", "11.2", "8", "4",
+                                                 "2", "1", "0.5", "0.25", "0.125", "0.063"}));
+    QVERIFY(typeInto(g, 1, 5, "70"));
+    QCOMPARE(n.upperBounds()[8], 70.0);
+    QCOMPARE(g->text(1, 4), QStringLiteral("70.00")); // 16 mm raised with it
+    n.setSieves(SieveSet());
+    QCOMPARE(g->columnCount(), 12);
+    QCOMPARE(g->text(0, 1), QStringLiteral("40"));
   }
 
   // Every bound a setter moves is rewritten, no other: the cells start with a marker.
