@@ -3,17 +3,25 @@
 // same numbers of materials: median time per call of each and the ratio,
 // which is to stay within 1.2.
 //
+// Then the load of a library of materials all on the default series against
+// the same number on thirteen sieves (each record two lines and two values
+// longer), to stay within 1.1 per document.
+//
 // Run: build-dir/bench/sieves_bench [problems]
 
 #include "BenchStatistics.h"
 #include "CompositionAnalysis.h"
 #include "CompositionProblem.h"
 #include "SieveSet.h"
+#include "Storages.h"
+
+#include <filesystem>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -65,6 +73,36 @@ Figures time(unsigned n, unsigned m, const SieveSet& series, int problems) {
   return {median(solves), median(analyses)};
 }
 
+// Seconds to load a library of count materials on the series, the best of five.
+double loadSeconds(const SieveSet& series, int count) {
+  namespace fs = std::filesystem;
+  const fs::path folder =
+      fs::temp_directory_path() / ("korvell-sieves-bench-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const std::string path = (folder / MaterialStorage::FileName).string();
+  {
+    MaterialStorage materials;
+    materials.load(path);
+    for (int i = 0; i < count; ++i) {
+      Material& m = *materials.lookupTyped(materials.create("m" + std::to_string(i)));
+      m.setSieves(series);
+      for (int s = 0; s < series.count(); ++s)
+        m.setMeasuredPassing(s, std::min(100.0, (i % 7) + 9.5 * s));
+      m.setPrice(100 + i % 1000);
+    }
+    materials.save();
+  }
+  double best = 1e30;
+  for (int round = 0; round < 5; ++round) {
+    const auto start = Clock::now();
+    MaterialStorage materials;
+    materials.load(path, LoadMode::Check);
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  fs::remove_all(folder);
+  return best;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -80,5 +118,11 @@ int main(int argc, char** argv) {
                 thirteen.solve * 1e6, thirteen.solve / eleven.solve, eleven.analyse * 1e6,
                 thirteen.analyse * 1e6, thirteen.analyse / eleven.analyse);
   }
+  const int count = 100000;
+  const double eleven = loadSeconds(SieveSet(), count);
+  const double thirteen = loadSeconds(newer, count);
+  std::printf(
+      "\nload of %d materials: default series %.1f ms, thirteen sieves %.1f ms, ratio %.2f\n",
+      count, eleven * 1e3, thirteen * 1e3, thirteen / eleven);
   return 0;
 }

@@ -202,22 +202,51 @@ bool Material::read(File& file) {
   return true;
 }
 
+namespace {
+
+// The sizes of a series' line, kept from one record to the next: a library's
+// records on one series repeat the same line.
+const std::optional<SieveSet>& seriesOfLine(std::string_view line, std::size_t& sizes,
+                                            bool& damaged) {
+  thread_local std::string lastLine;
+  thread_local std::optional<SieveSet> lastSeries;
+  thread_local std::size_t lastSizes = 0;
+  thread_local bool lastDamaged = false;
+  if (line != lastLine || lastLine.empty()) {
+    lastLine.assign(line);
+    lastDamaged = false;
+    const std::vector<double> read = parseSieveSizes(line, lastDamaged);
+    lastSeries = SieveSet::of(read);
+    lastSizes = read.size();
+  }
+  sizes = lastSizes;
+  damaged |= lastDamaged || !lastSeries;
+  return lastSeries;
+}
+
+} // namespace
+
 // The series' line, then a passing line for each size on it. Sizes that make
 // no series leave the material on the default series, its passing lines read
 // past, and count as damage.
 void Material::readOwnSeries(File& file, bool& damaged) {
-  const std::vector<double> sizes = parseSieveSizes(file.nextLine(), damaged);
-  const std::optional<SieveSet> sieves = SieveSet::of(sizes);
-  if (!sieves)
-    damaged = true;
-  else
+  std::size_t sizes = 0;
+  const std::optional<SieveSet> sieves = seriesOfLine(file.nextLine(), sizes, damaged);
+  if (sieves && sieves->isDefault()) {
     setSieves(*sieves);
+  } else if (sieves) {
+    // A record is read into a new material: there is no grading to carry yet.
+    if (!own_)
+      own_ = std::make_unique<OwnSeries>(OwnSeries{*sieves, {}, false});
+    else
+      setSieves(*sieves);
+  }
   if (own_)
     own_->carryDeferred = true;
-  for (int i = 0; i < static_cast<int>(sizes.size()); ++i) {
+  for (std::size_t i = 0; i < sizes; ++i) {
     const double x = readNumber(file, damaged);
     if (sieves)
-      setMeasuredPassing(i, x);
+      setMeasuredPassing(static_cast<int>(i), x);
   }
   if (own_) {
     own_->carryDeferred = false;
