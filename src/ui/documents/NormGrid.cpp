@@ -1,5 +1,10 @@
 #include "documents/NormGrid.h"
 
+#include "documents/DocumentWindow.h"
+#include "documents/SieveSeriesDialog.h"
+#include "platform/ModalSeam.h"
+#include "undo/Edit.h"
+
 #include "ChangeFlags.h"
 #include "grid/FormatValue.h"
 #include "grid/Grid.h"
@@ -136,4 +141,13 @@ void NormGrid::documentChanged(const std::string& id, std::uint32_t flags, std::
       setCellText(LowerRow, columnOfSieve(index, count), formatValue(n.lowerBounds()[sieve]));
   }
   DocumentGrid::documentChanged(id, flags, index);
+}
+
+void NormGrid::chooseSieves() {
+  SieveSeriesDialog dialog(norm().sieves(), this);
+  if (Modal::run(dialog) != QDialog::Accepted || !dialog.chosen())
+    return;
+  const SieveSet sieves = *dialog.chosen();
+  Edit::setField(ownerWindow()->editTarget(), QStringLiteral("ряд сит"),
+                 [&] { norm().setSieves(sieves); });
 }

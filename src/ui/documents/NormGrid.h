@@ -23,6 +23,8 @@ public:
   void cellEdited(int row, int col) override;
   QString editName(int row, int col) const override;
   void stateRestored() override;
+  // "Ряд сит...": asks for the norm's series and puts the norm on it as one step.
+  void chooseSieves();
 
 protected:
   bool takesText(int row, int col) const override;

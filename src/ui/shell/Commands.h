@@ -53,6 +53,7 @@ enum CommandId : int {
   IdTradeoff = 32953,
   IdPowerScale = 32954,
   IdStandardNorms = 32955,
+  IdSieveSeries = 32956,
 };
 
 // The menus of the menu bar; a command names the one it is an item of.
