@@ -6,6 +6,7 @@
 #include "Material.h"
 #include "PriceRanging.h"
 #include "Receipt.h"
+#include "ReceiptSeries.h"
 #include "SimplexSolver.h"
 
 #include <algorithm>
@@ -492,8 +493,10 @@ AnalysisInput analysisInput(const Receipt& receipt) {
     input.ids.push_back(entry.material->id());
     input.names.push_back(entry.material->name());
   }
-  if (input.hasNorm && receipt.entryCount() > 0)
+  if (input.hasNorm && receipt.entryCount() > 0) {
     input.problem = compositionInput(receipt);
+    input.missingGrading = missingGradingText(receipt);
+  }
   input.problem.formFactor = receipt.formFactor();
   return input;
 }
@@ -509,6 +512,11 @@ CompositionAnalysis analyzeComposition(const AnalysisInput& input) {
   }
   if (!input.hasNorm || in.entries == 0) {
     out.status = Analysis::Status::NoNorm;
+    return out;
+  }
+  if (!input.missingGrading.empty()) {
+    out.status = Analysis::Status::NoGrading;
+    out.missingGrading = input.missingGrading;
     return out;
   }
   groupMaterials(input, out);

@@ -177,6 +177,8 @@ const char* statusName(Analysis::Status s) {
     return "impossible";
   case Analysis::Status::NoNorm:
     return "no-norm";
+  case Analysis::Status::NoGrading:
+    return "no-grading";
   case Analysis::Status::Empty:
     break;
   }
@@ -268,6 +270,9 @@ std::vector<std::string> analysisLines(const CompositionAnalysis& analysis) {
     break;
   case Analysis::Status::NoNorm:
     lines.push_back("Для рецепта не выбран ГОСТ.");
+    break;
+  case Analysis::Status::NoGrading:
+    lines.push_back(utf8FromCp1251(analysis.missingGrading));
     break;
   case Analysis::Status::Solved:
     solvedLines(analysis, lines);

@@ -92,6 +92,11 @@ TEST_F(NewSeriesReceipt, MaterialsOfEitherSeriesGiveTheProblemItsSieves) {
   EXPECT_EQ(ui.texts[0], "Щебень: нет значения на сито 0.063 мм — материал просеян лишь с "
                          "0.071 мм, а через него проходит 4.00 %, не 0.");
   EXPECT_EQ(receipt->shareAt(0), 0);
+  // The analysis says the same, and nothing computed on a value made up.
+  const CompositionAnalysis refused = analyzeComposition(analysisInput(*receipt));
+  EXPECT_EQ(refused.status, CompositionAnalysis::Status::NoGrading);
+  EXPECT_EQ(utf8Lines(refused), std::vector<std::string>{ui.texts[0]});
+  EXPECT_NE(analysisJson(refused).find("\"status\":\"no-grading\""), std::string::npos);
   // Measured with nothing through the finest sieve, it has a value everywhere.
   receipt->materialAt(0)->setMeasuredPassing(0, 0);
   EXPECT_EQ(missingGradingText(*receipt), "");
@@ -103,6 +108,8 @@ TEST_F(NewSeriesReceipt, MaterialsOfEitherSeriesGiveTheProblemItsSieves) {
   ui.texts.clear();
   optimizeComposition(*receipt, ui);
   EXPECT_TRUE(ui.texts.empty());
+  EXPECT_EQ(analyzeComposition(analysisInput(*receipt)).status,
+            CompositionAnalysis::Status::Solved);
   // 11.2 mm within 40 + 0.1·20 .. 60 - 0.1·20 at 0.8: the cheaper material as
   // far as 42 %, 0.73354 a + 0.09 (1 - a) = 0.42.
   EXPECT_NEAR(receipt->shareAt(0), (0.42 - 0.09) / (0.7335403514751076 - 0.09) * 100, 1e-9);
