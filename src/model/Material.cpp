@@ -15,6 +15,19 @@ void appendLine(std::string& text, double x) {
   text += '\n';
 }
 
+// The partial residue at a position of a curve: 0 above its coarsest sieve,
+// the count of its sieves the pan.
+double residueOf(std::span<const double> passing, int position) {
+  const int count = static_cast<int>(passing.size());
+  if (position == 0)
+    return 100 - passing[count - 1];
+  if (position >= 1 && position <= count - 1)
+    return passing[count - position] - passing[count - 1 - position];
+  if (position == count)
+    return passing[0];
+  return 0;
+}
+
 const std::string PowderWord = "pouder";
 // Opens a record's grading on a series other than the default: where every
 // other record has its finest sieve's passing, a number.
@@ -100,31 +113,36 @@ void Material::setSieves(const SieveSet& sieves) {
   notifyChanged(SievesChanged | PassingChanged | CurveChanged, 0);
 }
 
-double Material::residue(int position) const {
-  if (position == 0)
-    return 100 - passing_[SieveCount - 1];
-  if (position >= 1 && position <= SieveCount - 1)
-    return passing_[SieveCount - position] - passing_[SieveCount - 1 - position];
-  if (position == SieveCount)
-    return passing_[0];
-  return 0;
-}
+double Material::residue(int position) const { return residueOf(passing_, position); }
 
 double Material::setResidue(int position, double x) {
-  if (position < 0 || position >= ResidueCount)
+  // On another series the default sieves' residues are carried, not set.
+  if (own_)
+    return residue(position);
+  return setMeasuredResidue(position, x);
+}
+
+double Material::measuredResidue(int position) const {
+  return residueOf(measuredPassing(), position);
+}
+
+double Material::setMeasuredResidue(int position, double x) {
+  const std::span<const double> passing = measuredPassing();
+  const int count = static_cast<int>(passing.size());
+  if (position < 0 || position > count)
     return 0;
-  std::array<double, ResidueCount> before;
-  for (int p = 0; p < ResidueCount; ++p)
-    before[p] = residue(p);
-  if (position == ResidueCount - 1)
-    return passing_[0];
-  const double u = position == 0 ? 100 : passing_[SieveCount - position];
-  setPassing(SieveCount - 1 - position, u - x);
-  for (int p = 0; p < ResidueCount; ++p) {
-    if (differs(residue(p), before[p]))
+  std::array<double, MaxSieveCount + 1> before;
+  for (int p = 0; p <= count; ++p)
+    before[p] = measuredResidue(p);
+  if (position == count)
+    return passing[0];
+  const double u = position == 0 ? 100 : passing[count - position];
+  setMeasuredPassing(count - 1 - position, u - x);
+  for (int p = 0; p <= count; ++p) {
+    if (differs(measuredResidue(p), before[p]))
       notifyChanged(ResidueChanged, p);
   }
-  return residue(position);
+  return measuredResidue(position);
 }
 
 double Material::setProperty(double& field, double x, std::uint32_t flag) {

@@ -27,9 +27,14 @@ public:
   // Sets the passing at a sieve of the material's own series (sieves()), the
   // finer sieves lowered and the coarser raised to keep the curve.
   double setMeasuredPassing(int sieve, double x);
-  // Partial residues, position 0 the 40 mm sieve, 11 the pan.
+  // Partial residues, position 0 the 40 mm sieve, 11 the pan: of the default
+  // series, as passing() (setResidue changes nothing on another series).
   double residue(int position) const;
   double setResidue(int position, double x);
+  // The same on the material's own series: position 0 its coarsest sieve,
+  // sieves().count() the pan.
+  double measuredResidue(int position) const;
+  double setMeasuredResidue(int position, double x);
   double setPrice(double x);
   void setMineralPowder(bool flag);
   double setTrueDensity(double x);
