@@ -5,6 +5,8 @@
 #include "Material.h"
 #include "Norm.h"
 #include "Receipt.h"
+#include "ReceiptSeries.h"
+#include "SieveGrading.h"
 
 #include <algorithm>
 #include <cassert>
@@ -71,7 +73,9 @@ BatchOutcome outcomeOf(const BatchItem& item) {
 
 } // namespace
 
-bool canOptimize(const Receipt& receipt) { return receipt.entryCount() > 0 && receipt.norm(); }
+bool canOptimize(const Receipt& receipt) {
+  return receipt.entryCount() > 0 && receipt.norm() && missingGradingText(receipt).empty();
+}
 
 BatchItem batchItem(const Receipt& receipt) {
   assert(canOptimize(receipt));
@@ -173,8 +177,12 @@ BatchItem whatIfItem(const Receipt& receipt, const Material& material,
     if (receipt.entries()[k].material.get() != &material)
       continue;
     item.problem.price[k] = values.price;
-    for (int s = 0; s < SieveCount; ++s)
-      item.problem.passing[k * SieveCount + s] = values.passing[s] * 0.01;
+    // The changed grading is on the default series; a norm on another takes it carried.
+    const SieveSet& series = item.problem.series;
+    const SieveGrading passing = carryGrading(defaultSieves(), values.passing, series).grading;
+    const auto m = static_cast<std::size_t>(series.count());
+    for (std::size_t s = 0; s < m; ++s)
+      item.problem.passing[k * m + s] = passing.values[s] * 0.01;
   }
   // A new price is announced once and the receipt recomputes its price with
   // its old shares; a grading alone leaves the price as it was.

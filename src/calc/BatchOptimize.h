@@ -40,7 +40,8 @@ struct BatchResult {
 // Called from the workers, possibly from two at once, with how many items are done.
 using BatchProgress = std::function<void(std::size_t done)>;
 
-// Whether the window's optimisation would solve the receipt: it has entries and a norm.
+// Whether the window's optimisation would solve the receipt: it has entries, a
+// norm, and a value at each of the norm's sieves (missingGradingText).
 bool canOptimize(const Receipt& receipt);
 // The copy of a receipt that canOptimize accepts.
 BatchItem batchItem(const Receipt& receipt);

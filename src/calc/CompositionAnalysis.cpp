@@ -6,6 +6,7 @@
 #include "Material.h"
 #include "PriceRanging.h"
 #include "Receipt.h"
+#include "ReceiptSeries.h"
 #include "SimplexSolver.h"
 
 #include <algorithm>
@@ -26,29 +27,29 @@ constexpr double Kept = 1e-7;
 constexpr double Point = 0.01; // one percentage point as a fraction
 
 struct Envelope {
-  Grading lower{}, upper{};
+  std::array<double, MaxSieveCount> lower{}, upper{};
 };
 
 Envelope orderedNorm(const CompositionInput& in) {
   Envelope e;
-  for (int s = 0; s < SieveCount; ++s) {
+  for (int s = 0; s < in.series.count(); ++s) {
     e.lower[s] = std::min(in.normLower[s], in.normUpper[s]);
     e.upper[s] = std::max(in.normLower[s], in.normUpper[s]);
   }
   return e;
 }
 
-Envelope corridorAt(const Envelope& norm, double f) {
+Envelope corridorAt(const Envelope& norm, double f, int sieves) {
   Envelope c;
-  for (int s = 0; s < SieveCount; ++s)
+  for (int s = 0; s < sieves; ++s)
     std::tie(c.lower[s], c.upper[s]) = corridor(f, norm.lower[s], norm.upper[s], 1.0);
   return c;
 }
 
 // The solver's arguments at a corridor, read in place from the input and the corridor.
 ProgrammeArrays arraysAt(const CompositionInput& in, const Envelope& c) {
-  return {in.entries,        SieveCount,      c.lower.data(),     c.upper.data(),
-          in.passing.data(), in.price.data(), in.minShare.data(), in.maxShare.data()};
+  return {in.entries,        in.series.count(), c.lower.data(),     c.upper.data(),
+          in.passing.data(), in.price.data(),   in.minShare.data(), in.maxShare.data()};
 }
 
 double mixScale(const AnalysisInput& input) { return 100.0 / (input.bitumen + 100.0); }
@@ -308,16 +309,22 @@ void explain(const AnalysisInput& input, const Envelope& c, Analysis& out) {
   if (lp.solve() != LP::Status::Optimal)
     return;
 
-  Grading mix{};
+  SieveGrading mix;
+  mix.count = in.series.count();
   std::vector<double> shares(static_cast<std::size_t>(in.entries));
   for (int k = 0; k < in.entries; ++k) {
     const double x = lp.columnValue(k);
     shares[static_cast<std::size_t>(k)] = x;
-    for (int s = 0; s < SieveCount; ++s)
-      mix[s] += x * arrays.passingAt(k, s) * 100;
+    for (int s = 0; s < mix.count; ++s)
+      mix.values[static_cast<std::size_t>(s)] += x * arrays.passingAt(k, s) * 100;
   }
   setShares(out, shares);
-  out.nearestMix = mix;
+  out.nearestGrading = mix;
+  if (in.series.isDefault()) {
+    Grading eleven{};
+    std::copy_n(mix.values.begin(), SieveCount, eleven.begin());
+    out.nearestMix = eleven;
+  }
   BlockingTest blocking(arrays, limits);
   for (std::size_t j = 0; j < rows.size(); ++j) {
     const ElasticRow& r = rows[j];
@@ -340,7 +347,7 @@ void explain(const AnalysisInput& input, const Envelope& c, Analysis& out) {
 // move linearly with the factor, so the factor is one more variable.
 std::optional<LeastFormFactor> leastFactorFrom(const CompositionInput& in, double from) {
   const Envelope norm = orderedNorm(in);
-  const Envelope c = corridorAt(norm, from);
+  const Envelope c = corridorAt(norm, from, in.series.count());
   const ProgrammeArrays arrays = arraysAt(in, c);
   const std::vector<ProgrammeLimit> limits = programmeLimits(arrays);
   LP lp;
@@ -449,15 +456,16 @@ void widening(const CompositionInput& in, Analysis& out) {
 std::optional<std::vector<double>> shownShares(const CompositionInput& in, const Envelope& c,
                                                Analysis& out) {
   const auto n = static_cast<unsigned>(in.entries);
+  const auto m = static_cast<unsigned>(in.series.count());
   std::vector<double> shares(n);
   SolveResult result =
-      solveComposition(n, SieveCount, c.lower.data(), c.upper.data(), in.passing.data(),
-                       shares.data(), in.price.data(), in.minShare.data(), in.maxShare.data());
+      solveComposition(n, m, c.lower.data(), c.upper.data(), in.passing.data(), shares.data(),
+                       in.price.data(), in.minShare.data(), in.maxShare.data());
   if (result == NumericFailure) {
     out.solverFailed = true;
-    result = solveCompositionByFallback(n, SieveCount, c.lower.data(), c.upper.data(),
-                                        in.passing.data(), shares.data(), in.price.data(),
-                                        in.minShare.data(), in.maxShare.data());
+    result = solveCompositionByFallback(n, m, c.lower.data(), c.upper.data(), in.passing.data(),
+                                        shares.data(), in.price.data(), in.minShare.data(),
+                                        in.maxShare.data());
   }
   setShares(out, shares);
   if (result != Solved)
@@ -485,8 +493,10 @@ AnalysisInput analysisInput(const Receipt& receipt) {
     input.ids.push_back(entry.material->id());
     input.names.push_back(entry.material->name());
   }
-  if (input.hasNorm && receipt.entryCount() > 0)
+  if (input.hasNorm && receipt.entryCount() > 0) {
     input.problem = compositionInput(receipt);
+    input.missingGrading = missingGradingText(receipt);
+  }
   input.problem.formFactor = receipt.formFactor();
   return input;
 }
@@ -495,6 +505,7 @@ CompositionAnalysis analyzeComposition(const AnalysisInput& input) {
   Analysis out;
   const CompositionInput& in = input.problem;
   out.formFactor = in.formFactor;
+  out.series = in.series;
   if (input.ids.empty()) {
     out.status = Analysis::Status::Empty;
     return out;
@@ -503,9 +514,14 @@ CompositionAnalysis analyzeComposition(const AnalysisInput& input) {
     out.status = Analysis::Status::NoNorm;
     return out;
   }
+  if (!input.missingGrading.empty()) {
+    out.status = Analysis::Status::NoGrading;
+    out.missingGrading = input.missingGrading;
+    return out;
+  }
   groupMaterials(input, out);
   const Envelope norm = orderedNorm(in);
-  const Envelope c = corridorAt(norm, in.formFactor);
+  const Envelope c = corridorAt(norm, in.formFactor, in.series.count());
   if (const auto shares = shownShares(in, c, out)) {
     out.status = Analysis::Status::Solved;
     explainOptimum(input, c, *shares, out);

@@ -2,6 +2,7 @@
 
 #include "CompositionProgramme.h"
 #include "OptimizeComposition.h"
+#include "SieveGrading.h"
 #include "Sieves.h"
 
 #include <optional>
@@ -14,7 +15,9 @@ class Receipt;
 // and numbers its texts need, copied so the analysis can run on another thread.
 struct AnalysisInput {
   bool hasNorm = false;
-  CompositionInput problem;            // filled only with a norm and entries
+  CompositionInput problem; // filled only with a norm and entries
+  // Why the materials give no grading on the norm's series (missingGradingText), or empty.
+  std::string missingGrading;
   std::vector<std::string> ids, names; // code page 1251, one per entry
   double bitumen = 0;                  // percent, for the price per tonne of mix
 };
@@ -28,7 +31,8 @@ AnalysisInput analysisInput(const Receipt& receipt);
 // Everything told of an optimum is told of the composition shown, the one the
 // optimisation writes, even where another composition costs the same.
 struct CompositionAnalysis {
-  enum class Status { Solved, Impossible, NoNorm, Empty };
+  // NoGrading: a material gives no value at one of the norm's sieves (missingGrading says which).
+  enum class Status { Solved, Impossible, NoNorm, Empty, NoGrading };
   using Kind = LimitKind;
   enum class Side { Lower, Upper };
 
@@ -73,7 +77,10 @@ struct CompositionAnalysis {
   bool limitsPriced = false;         // GLPK re-solved the optimum, so limits is all of them
   std::vector<Violation> violations; // what the nearest mix misses (Impossible)
   std::vector<Violation> blocking;   // limits the nearest mix keeps that stop it going nearer
-  std::optional<Grading> nearestMix; // percent passing (Impossible)
+  SieveSet series;                   // the norm's: what sieve indices name
+  std::string missingGrading;        // NoGrading: which material, sieve and why (code page 1251)
+  std::optional<Grading> nearestMix; // percent passing (Impossible), default series only
+  std::optional<SieveGrading> nearestGrading;   // the same on any series
   std::optional<double> possibleFromFormFactor; // the least factor that works, up to the limit
   std::optional<double> optimizedFormFactor;    // where the optimisation's widening stops
   std::vector<int> wideningSieves;              // the sieves that set possibleFromFormFactor

@@ -17,14 +17,12 @@ std::string cell(double x) { return fixedText(x, 2); }
 // A factor the user can type and get: rounded up to the cell's two places.
 std::string factorFrom(double f) { return cell(std::ceil(f * 100 - 1e-7) / 100); }
 
-std::string sieveName(int s) {
-  return std::string(SieveLabels[static_cast<std::size_t>(s)]) + " мм";
-}
+std::string sieveName(const Analysis& a, int s) { return a.series.label(s) + " мм"; }
 
 // Whose limit it is, as a line starts: the sieve or the material.
 std::string owner(const Analysis& a, const Analysis::Limit& l) {
   if (l.kind == Analysis::Kind::Sieve)
-    return sieveName(l.sieve);
+    return sieveName(a, l.sieve);
   return utf8FromCp1251(a.materialOf(l.material).name);
 }
 
@@ -105,7 +103,7 @@ void solvedLines(const Analysis& a, std::vector<std::string>& lines) {
 std::string sieveList(const Analysis& a) {
   std::string list;
   for (std::size_t i = 0; i < a.wideningSieves.size(); ++i)
-    list += (i == 0 ? "" : ", ") + sieveName(a.wideningSieves[i]);
+    list += (i == 0 ? "" : ", ") + sieveName(a, a.wideningSieves[i]);
   return list;
 }
 
@@ -147,7 +145,7 @@ void impossibleLines(const Analysis& a, std::vector<std::string>& lines) {
     lines.push_back(violationUtf8(a, v, false));
   for (const Analysis::Violation& v : a.blocking)
     lines.push_back(violationUtf8(a, v, true));
-  if (a.nearestMix)
+  if (a.nearestGrading)
     lines.push_back("Ближайшая возможная смесь показана на графике пунктиром.");
 }
 
@@ -179,6 +177,8 @@ const char* statusName(Analysis::Status s) {
     return "impossible";
   case Analysis::Status::NoNorm:
     return "no-norm";
+  case Analysis::Status::NoGrading:
+    return "no-grading";
   case Analysis::Status::Empty:
     break;
   }
@@ -189,7 +189,7 @@ void limitFields(std::string& out, const Analysis& a, const Analysis::Limit& l) 
   const bool sieve = l.kind == Analysis::Kind::Sieve;
   out += sieve ? "\"kind\":\"sieve\",\"sieve\":" : "\"kind\":\"share\",\"sieve\":";
   if (sieve)
-    number(out, SieveSeries[static_cast<std::size_t>(l.sieve)]);
+    number(out, a.series.size(l.sieve));
   else
     out += "null";
   out += ",\"material\":";
@@ -271,6 +271,9 @@ std::vector<std::string> analysisLines(const CompositionAnalysis& analysis) {
   case Analysis::Status::NoNorm:
     lines.push_back("Для рецепта не выбран ГОСТ.");
     break;
+  case Analysis::Status::NoGrading:
+    lines.push_back(utf8FromCp1251(analysis.missingGrading));
+    break;
   case Analysis::Status::Solved:
     solvedLines(analysis, lines);
     break;
@@ -308,15 +311,15 @@ std::string analysisJson(const CompositionAnalysis& a) {
   for (std::size_t i = 0; i < a.wideningSieves.size(); ++i) {
     if (i)
       out += ',';
-    number(out, SieveSeries[static_cast<std::size_t>(a.wideningSieves[i])]);
+    number(out, a.series.size(a.wideningSieves[i]));
   }
   out += "],\"nearestMix\":";
-  if (a.nearestMix) {
+  if (a.nearestGrading) {
     out += '[';
-    for (int s = 0; s < SieveCount; ++s) {
+    for (int s = 0; s < a.nearestGrading->count; ++s) {
       if (s)
         out += ',';
-      number(out, (*a.nearestMix)[static_cast<std::size_t>(s)]);
+      number(out, (*a.nearestGrading)[s]);
     }
     out += ']';
   } else {

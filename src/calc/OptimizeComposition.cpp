@@ -8,6 +8,8 @@
 #include "Norm.h"
 #include "NormDepartures.h"
 #include "Receipt.h"
+#include "ReceiptSeries.h"
+#include "SieveGrading.h"
 #include "SimplexSolver.h"
 
 #include <string>
@@ -22,18 +24,22 @@ constexpr double WideningLimit = 1.5;
 double widened(double f) { return f + WideningStep; }
 
 // The solver at one corridor, and the fallback where the solver breaks down.
-SolveResult solveCorridor(const CompositionInput& input, const Grading& lower, const Grading& upper,
+// Bounds per sieve, the first input.series.count() of them meant.
+using Bounds = std::array<double, MaxSieveCount>;
+
+SolveResult solveCorridor(const CompositionInput& input, const Bounds& lower, const Bounds& upper,
                           CompositionOutcome& outcome) {
   const auto n = static_cast<unsigned>(input.entries);
+  const auto m = static_cast<unsigned>(input.series.count());
   const SolveResult result = solveComposition(
-      n, SieveCount, lower.data(), upper.data(), input.passing.data(), outcome.shares.data(),
+      n, m, lower.data(), upper.data(), input.passing.data(), outcome.shares.data(),
       input.price.data(), input.minShare.data(), input.maxShare.data());
   if (result != NumericFailure)
     return result;
   std::vector<double> rescued(outcome.shares.size());
   const SolveResult again = solveCompositionByFallback(
-      n, SieveCount, lower.data(), upper.data(), input.passing.data(), rescued.data(),
-      input.price.data(), input.minShare.data(), input.maxShare.data());
+      n, m, lower.data(), upper.data(), input.passing.data(), rescued.data(), input.price.data(),
+      input.minShare.data(), input.maxShare.data());
   if (again == Solved) {
     outcome.shares = std::move(rescued);
     outcome.fallback = true;
@@ -63,25 +69,36 @@ std::string withFallbackNote(const std::string& text, const CompositionOutcome& 
 
 CompositionInput compositionInput(const Receipt& receipt) {
   CompositionInput input;
+  const Norm& norm = *receipt.norm();
+  const SieveSet& sieves = norm.sieves();
+  const auto m = static_cast<std::size_t>(sieves.count());
   input.entries = receipt.entryCount();
+  input.series = sieves;
   const auto count = static_cast<std::size_t>(input.entries);
-  input.passing.resize(count * SieveCount);
+  input.passing.resize(count * m);
   input.price.resize(count);
   input.minShare.resize(count);
   input.maxShare.resize(count);
   for (std::size_t k = 0; k < count; ++k) {
     const MaterialEntry& entry = receipt.entries()[k];
     const Material& material = *entry.material;
-    for (int s = 0; s < SieveCount; ++s)
-      input.passing[k * SieveCount + s] = material.passing()[s] * 0.01;
+    if (material.sieves() == sieves) {
+      const std::span<const double> passing = material.measuredPassing();
+      for (std::size_t s = 0; s < m; ++s)
+        input.passing[k * m + s] = passing[s] * 0.01;
+    } else {
+      const SieveGrading carried =
+          carryGrading(material.sieves(), material.measuredPassing(), sieves).grading;
+      for (std::size_t s = 0; s < m; ++s)
+        input.passing[k * m + s] = carried.values[s] * 0.01;
+    }
     input.price[k] = material.pricePerTonne();
     input.minShare[k] = entry.minShare * 0.01;
     input.maxShare[k] = entry.maxShare * 0.01;
   }
-  const Norm& norm = *receipt.norm();
-  for (int s = 0; s < SieveCount; ++s) {
-    input.normLower[s] = norm.lower()[s] * 0.01;
-    input.normUpper[s] = norm.upper()[s] * 0.01;
+  for (std::size_t s = 0; s < m; ++s) {
+    input.normLower[s] = norm.lowerBounds()[s] * 0.01;
+    input.normUpper[s] = norm.upperBounds()[s] * 0.01;
   }
   input.formFactor = receipt.formFactor();
   return input;
@@ -90,9 +107,9 @@ CompositionInput compositionInput(const Receipt& receipt) {
 namespace {
 
 // The norm's bounds in order, as the corridor takes them.
-std::pair<Grading, Grading> orderedNorm(const CompositionInput& input) {
-  Grading normLower, normUpper;
-  for (int s = 0; s < SieveCount; ++s) {
+std::pair<Bounds, Bounds> orderedNorm(const CompositionInput& input) {
+  Bounds normLower{}, normUpper{};
+  for (int s = 0; s < input.series.count(); ++s) {
     const double a = input.normLower[s];
     const double b = input.normUpper[s];
     normLower[s] = b < a ? b : a;
@@ -101,10 +118,10 @@ std::pair<Grading, Grading> orderedNorm(const CompositionInput& input) {
   return {normLower, normUpper};
 }
 
-SolveResult solveAt(const CompositionInput& input, const std::pair<Grading, Grading>& norm,
-                    double f, CompositionOutcome& outcome) {
-  Grading lower, upper;
-  for (int s = 0; s < SieveCount; ++s)
+SolveResult solveAt(const CompositionInput& input, const std::pair<Bounds, Bounds>& norm, double f,
+                    CompositionOutcome& outcome) {
+  Bounds lower{}, upper{};
+  for (int s = 0; s < input.series.count(); ++s)
     std::tie(lower[s], upper[s]) = corridor(f, norm.first[s], norm.second[s], 1.0);
   outcome.formFactor = f;
   return solveCorridor(input, lower, upper, outcome);
@@ -124,7 +141,7 @@ CompositionOutcome solveAtFormFactor(const CompositionInput& input, double f) {
 
 CompositionOutcome optimizeComposition(const CompositionInput& input) {
   const auto count = static_cast<std::size_t>(input.entries);
-  const std::pair<Grading, Grading> norm = orderedNorm(input);
+  const std::pair<Bounds, Bounds> norm = orderedNorm(input);
   CompositionOutcome outcome;
   outcome.shares.resize(count);
   const double f0 = input.formFactor;
@@ -154,6 +171,11 @@ CompositionOutcome optimizeComposition(Receipt& receipt, Interaction& interactio
   if (!receipt.norm()) {
     interaction.showMessage(cp1251("Для рецепта не выбран ГОСТ."), cp1251("Внимание!"),
                             Interaction::Exclamation);
+    return {};
+  }
+  const std::string missing = missingGradingText(receipt);
+  if (!missing.empty()) {
+    interaction.showMessage(missing, cp1251("Внимание!"), Interaction::Exclamation);
     return {};
   }
   const CompositionOutcome outcome = optimizeComposition(compositionInput(receipt));

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "Sieves.h"
+#include "SieveSet.h"
+
+#include <array>
 
 #include <string>
 #include <vector>
@@ -12,9 +14,11 @@ class Receipt;
 // in the solver's fractions: a copy can be solved away from the window's thread.
 struct CompositionInput {
   int entries = 0;
-  std::vector<double> passing; // entries × SieveCount, entry by entry
+  SieveSet series;             // the norm's, the default eleven unless set
+  std::vector<double> passing; // entries × series.count(), entry by entry
   std::vector<double> price, minShare, maxShare;
-  Grading normLower{}, normUpper{}; // as the norm has them, in either order
+  // As the norm has them, in either order: the first series.count() hold bounds.
+  std::array<double, MaxSieveCount> normLower{}, normUpper{};
   double formFactor = 0.8;
 };
 
@@ -40,8 +44,11 @@ const char* fallbackNote();
 // note when the fallback found the shares (the note alone for an empty text).
 std::string withFallbackNote(const std::string& text, const CompositionOutcome& outcome);
 
-// The copy of a receipt with entries and a norm.
+// The copy of a receipt with entries and a norm, on the norm's series: each
+// material's grading carried to it where measured on another (carryGrading);
+// missingGradingText (ReceiptSeries.h) says whether every sieve has a value.
 CompositionInput compositionInput(const Receipt& receipt);
+
 // The cheapest shares inside the form-factor corridor, the corridor widened
 // step by step while no composition fits. Where the solver's method breaks down
 // on a corridor, the fallback solves it: its composition is taken (fallback

@@ -16,12 +16,14 @@ constexpr double LeastWidth = 1e-9;
 constexpr double RelativeTolerance = 1e-9;
 
 struct Corridor {
-  Grading lower{}, upper{};
+  std::array<double, MaxSieveCount> lower{}, upper{};
+  int sieves = 0;
 };
 
 Corridor corridorOf(const CompositionInput& in) {
   Corridor c;
-  for (int s = 0; s < SieveCount; ++s)
+  c.sieves = in.series.count();
+  for (int s = 0; s < c.sieves; ++s)
     std::tie(c.lower[s], c.upper[s]) =
         corridor(in.formFactor, std::min(in.normLower[s], in.normUpper[s]),
                  std::max(in.normLower[s], in.normUpper[s]), 1.0);
@@ -32,15 +34,15 @@ Corridor corridorOf(const CompositionInput& in) {
 // deviation t, that bounds the gap at every sieve: |mix - target| <= t.
 class TargetProgramme {
 public:
-  TargetProgramme(const AnalysisInput& input, const Grading& target)
+  TargetProgramme(const AnalysisInput& input, std::span<const double> target)
       : input_(input), corridor_(corridorOf(input.problem)) {
     const CompositionInput& in = input.problem;
-    const ProgrammeArrays arrays{in.entries,        SieveCount,      corridor_.lower.data(),
-                                 corridor_.upper.data(), in.passing.data(), in.price.data(),
-                                 in.minShare.data(), in.maxShare.data()};
+    const ProgrammeArrays arrays{
+        in.entries,        corridor_.sieves, corridor_.lower.data(), corridor_.upper.data(),
+        in.passing.data(), in.price.data(),  in.minShare.data(),     in.maxShare.data()};
     buildCostProgramme(model_, arrays);
     deviation_ = model_.lp.addColumn(0, LP::Infinity, 0);
-    for (int s = 0; s < SieveCount; ++s) {
+    for (int s = 0; s < corridor_.sieves; ++s) {
       std::vector<std::pair<int, double>> row;
       for (int k = 0; k < in.entries; ++k)
         row.emplace_back(k, arrays.passingAt(k, s));
@@ -110,30 +112,37 @@ std::optional<CurvePoint> closestOf(TargetProgramme& programme, double least) {
   return std::nullopt;
 }
 
-bool inCorridor(const Corridor& c, const Grading& target) {
-  for (int s = 0; s < SieveCount; ++s)
+bool inCorridor(const Corridor& c, std::span<const double> target) {
+  for (int s = 0; s < c.sieves; ++s)
     if (target[s] < c.lower[s] * 100 || target[s] > c.upper[s] * 100)
       return false;
   return true;
 }
 
+// A target of another series than the norm's has no meaning for it: nothing comes near it.
+bool fits(const AnalysisInput& input, std::span<const double> target) {
+  return target.size() == static_cast<std::size_t>(input.problem.series.count());
+}
+
 } // namespace
 
 double deviationOf(const CompositionInput& in, const std::vector<double>& shares,
-                   const Grading& target) {
+                   std::span<const double> target) {
   double largest = 0;
-  for (int s = 0; s < SieveCount; ++s) {
+  const auto m = static_cast<std::size_t>(in.series.count());
+  for (std::size_t s = 0; s < m; ++s) {
     double mix = 0;
     for (std::size_t k = 0; k < shares.size(); ++k)
-      mix += shares[k] * in.passing[k * SieveCount + static_cast<std::size_t>(s)];
+      mix += shares[k] * in.passing[k * m + s];
     largest = std::max(largest, std::fabs(mix * 100 - target[s]));
   }
   return largest;
 }
 
-std::optional<CurvePoint> closestToTarget(const AnalysisInput& input, const Grading& target,
+std::optional<CurvePoint> closestToTarget(const AnalysisInput& input,
+                                          std::span<const double> target,
                                           std::optional<double> costCap) {
-  if (!input.hasNorm || input.problem.entries == 0)
+  if (!input.hasNorm || input.problem.entries == 0 || !fits(input, target))
     return std::nullopt;
   TargetProgramme programme(input, target);
   if (costCap)
@@ -144,7 +153,7 @@ std::optional<CurvePoint> closestToTarget(const AnalysisInput& input, const Grad
   return closestOf(programme, *least);
 }
 
-DeviationFront deviationFront(const AnalysisInput& input, const Grading& target) {
+DeviationFront deviationFront(const AnalysisInput& input, std::span<const double> target) {
   DeviationFront out;
   if (input.ids.empty())
     return out;
@@ -153,6 +162,8 @@ DeviationFront deviationFront(const AnalysisInput& input, const Grading& target)
     return out;
   }
   out.status = DeviationFront::Status::Impossible;
+  if (!fits(input, target))
+    return out;
   TargetProgramme programme(input, target);
   out.targetInCorridor = inCorridor(programme.corridor(), target);
   const CompositionOutcome cheapest = solveAtFormFactor(input.problem, input.problem.formFactor);

@@ -3,18 +3,22 @@
 #include "FormFactorCurve.h"
 #include "Sieves.h"
 
+#include <span>
+
 #include <optional>
 #include <vector>
 
 // How near a mix can come to a target grading inside the receipt's corridor
 // (at its own form factor) and share limits. The deviation of a mix is the
 // largest gap, in percentage points, between its passing and the target's over
-// the eleven sieves.
+// the sieves of the norm's series; a target has a value for each of them (one
+// of another length is none: nothing is closest, the front is Impossible).
 
 // The mix of least deviation, the cheapest of those; with a cost cap (per tonne
 // of mix) the least deviation among mixes that cost no more. None where no mix
 // fits the corridor (or the cap).
-std::optional<CurvePoint> closestToTarget(const AnalysisInput& input, const Grading& target,
+std::optional<CurvePoint> closestToTarget(const AnalysisInput& input,
+                                          std::span<const double> target,
                                           std::optional<double> costCap = std::nullopt);
 
 // The least cost against the deviation allowed, from the least deviation any mix
@@ -29,8 +33,8 @@ struct DeviationFront {
   std::optional<CurvePoint> cheapest;
   bool targetInCorridor = false; // every sieve of the target inside the corridor
 };
-DeviationFront deviationFront(const AnalysisInput& input, const Grading& target);
+DeviationFront deviationFront(const AnalysisInput& input, std::span<const double> target);
 
 // The deviation of shares (fractions) from a target, in percentage points.
 double deviationOf(const CompositionInput& input, const std::vector<double>& shares,
-                   const Grading& target);
+                   std::span<const double> target);

@@ -198,7 +198,8 @@ std::optional<RowRefusal> readRow(const Table& table, std::size_t r, const Mater
   readName(row, columns.name, material);
   refuseGaps(row, columns);
   // Every field of the material's state by name: one added there fails to bind here.
-  auto& [passing, price, powder, trueDensity, bulkDensity, activity] =
+  // An imported grading is on the default series: own stays none.
+  auto& [passing, price, powder, trueDensity, bulkDensity, activity, own] =
       static_cast<MaterialState&>(material);
   if (columns.values == SieveValues::Passing)
     readPassing(row, columns, passing);

@@ -28,4 +28,5 @@ enum ChangeFlags : std::uint32_t {
   ActivityChanged = 0x200000,
   ResidueChanged = 0x400000,
   TargetChanged = 0x800000,
+  SievesChanged = 0x1000000,
 };

@@ -7,11 +7,24 @@
 namespace {
 
 MaterialState capture(const Material& m) {
-  return {m.passing(),     m.pricePerTonne(), m.isMineralPowder(),
-          m.trueDensity(), m.bulkDensity(),   m.specificActivity()};
+  std::optional<OwnSeriesState> own;
+  if (!m.sieves().isDefault())
+    own = OwnSeriesState{m.sieves(), sieveGrading(m.measuredPassing()), {}};
+  return {m.passing(),
+          m.pricePerTonne(),
+          m.isMineralPowder(),
+          m.trueDensity(),
+          m.bulkDensity(),
+          m.specificActivity(),
+          own};
 }
 
-NormState capture(const Norm& n) { return {n.upper(), n.lower(), n.requirements()}; }
+NormState capture(const Norm& n) {
+  std::optional<OwnSeriesState> own;
+  if (!n.sieves().isDefault())
+    own = OwnSeriesState{n.sieves(), sieveGrading(n.upperBounds()), sieveGrading(n.lowerBounds())};
+  return {n.upper(), n.lower(), n.requirements(), own};
+}
 
 ReceiptState capture(const Receipt& r) {
   ReceiptState state;
@@ -35,10 +48,22 @@ void setCurve(const Grading& curve, Set set) {
     set(s, curve[static_cast<std::size_t>(s)]);
 }
 
+template <class Set>
+void setCurve(const SieveGrading& curve, Set set) {
+  for (int s = 0; s < curve.count; ++s)
+    set(s, curve[s]);
+}
+
 void restore(Material& m, const MaterialState& state) {
   // Every field by name: one added to MaterialState fails to bind until it is set here.
-  const auto& [passing, price, powder, trueDensity, bulkDensity, activity] = state;
-  setCurve(passing, [&](int s, double x) { m.setPassing(s, x); });
+  const auto& [passing, price, powder, trueDensity, bulkDensity, activity, own] = state;
+  // The series first: on the default one the curve goes through the setters
+  // every window uses, on another through those of its own sieves.
+  m.setSieves(own ? own->sieves : defaultSieves());
+  if (own)
+    setCurve(own->first, [&](int s, double x) { m.setMeasuredPassing(s, x); });
+  else
+    setCurve(passing, [&](int s, double x) { m.setPassing(s, x); });
   m.setPrice(price);
   m.setMineralPowder(powder);
   m.setTrueDensity(trueDensity);
@@ -49,8 +74,14 @@ void restore(Material& m, const MaterialState& state) {
 void restore(Norm& n, const NormState& state) {
   // The upper curve first may push the lower one down anywhere; the lower one
   // set after it never rises above the upper one, so it pushes nothing back.
-  setCurve(state.upper, [&](int s, double x) { n.setUpper(s, x); });
-  setCurve(state.lower, [&](int s, double x) { n.setLower(s, x); });
+  n.setSieves(state.own ? state.own->sieves : defaultSieves());
+  if (state.own) {
+    setCurve(state.own->first, [&](int s, double x) { n.setUpperBound(s, x); });
+    setCurve(state.own->second, [&](int s, double x) { n.setLowerBound(s, x); });
+  } else {
+    setCurve(state.upper, [&](int s, double x) { n.setUpper(s, x); });
+    setCurve(state.lower, [&](int s, double x) { n.setLower(s, x); });
+  }
   for (int i = 0; i < RequirementCount; ++i)
     n.setRequirement(i, state.requirements[static_cast<std::size_t>(i)]);
 }
@@ -136,6 +167,15 @@ bool sameBits(const std::array<T, N>& a, const std::array<T, N>& b) {
   return std::equal(a.begin(), a.end(), b.begin(),
                     [](const T& x, const T& y) { return sameBits(x, y); });
 }
+bool sameBits(const SieveGrading& a, const SieveGrading& b) {
+  return a.count == b.count && sameBits(a.values, b.values);
+}
+// A series and its values are one field, as the values mean nothing on another series.
+bool sameBits(const std::optional<OwnSeriesState>& a, const std::optional<OwnSeriesState>& b) {
+  if (!a || !b)
+    return !a && !b;
+  return a->sieves == b->sieves && sameBits(a->first, b->first) && sameBits(a->second, b->second);
+}
 
 // The field of current becomes to's when from and to differ in it.
 template <class T>
@@ -158,12 +198,14 @@ void patchFields(MaterialState& current, const MaterialState& from, const Materi
   patch(current.trueDensity, from.trueDensity, to.trueDensity);
   patch(current.bulkDensity, from.bulkDensity, to.bulkDensity);
   patch(current.specificActivity, from.specificActivity, to.specificActivity);
+  patch(current.own, from.own, to.own);
 }
 
 void patchFields(NormState& current, const NormState& from, const NormState& to) {
   patch(current.upper, from.upper, to.upper);
   patch(current.lower, from.lower, to.lower);
   patchEach(current.requirements, from.requirements, to.requirements);
+  patch(current.own, from.own, to.own);
 }
 
 bool sameMaterials(const std::vector<EntryState>& a, const std::vector<EntryState>& b) {

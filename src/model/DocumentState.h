@@ -3,12 +3,22 @@
 #include "Material.h"
 #include "Norm.h"
 #include "Receipt.h"
+#include "SieveGrading.h"
 
 #include <array>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
+
+// A material's or a norm's values on a series other than the default, as it
+// keeps them: the passing (material) or the upper and lower bounds (norm).
+struct OwnSeriesState {
+  SieveSet sieves;
+  SieveGrading first;
+  SieveGrading second; // a norm's lower bounds; none for a material
+  bool operator==(const OwnSeriesState&) const = default;
+};
 
 // What a document's setters can set, copied out of it: an undone edit or
 // delete sets it back through the same setters, so every observer hears the
@@ -20,6 +30,7 @@ struct MaterialState {
   double trueDensity = 0;
   double bulkDensity = 0;
   double specificActivity = 0;
+  std::optional<OwnSeriesState> own; // none on the default series
   bool operator==(const MaterialState&) const = default;
 };
 
@@ -27,6 +38,7 @@ struct NormState {
   Grading upper{};
   Grading lower{};
   std::array<std::string, RequirementCount> requirements;
+  std::optional<OwnSeriesState> own; // none on the default series
   bool operator==(const NormState&) const = default;
 };
 

@@ -4,6 +4,7 @@
 #include "Cp1251.h"
 #include "File.h"
 #include "NumberText.h"
+#include "SieveGrading.h"
 
 namespace {
 
@@ -14,7 +15,23 @@ void appendLine(std::string& text, double x) {
   text += '\n';
 }
 
+// The partial residue at a position of a curve: 0 above its coarsest sieve,
+// the count of its sieves the pan.
+double residueOf(std::span<const double> passing, int position) {
+  const int count = static_cast<int>(passing.size());
+  if (position == 0)
+    return 100 - passing[count - 1];
+  if (position >= 1 && position <= count - 1)
+    return passing[count - position] - passing[count - 1 - position];
+  if (position == count)
+    return passing[0];
+  return 0;
+}
+
 const std::string PowderWord = "pouder";
+// Opens a record's grading on a series other than the default: where every
+// other record has its finest sieve's passing, a number.
+const std::string SievesWord = "sieves";
 const std::string RegularWord = "regular";
 
 // Converted once: a library's load makes thousands of documents before naming them.
@@ -29,55 +46,103 @@ const std::string Material::Keyword = "material";
 
 Material::Material() : Document(defaultName()) {}
 
+std::span<double> Material::curve() {
+  if (own_)
+    return {own_->passing.data(), static_cast<std::size_t>(own_->sieves.count())};
+  return passing_;
+}
+
 double Material::setPassing(int sieve, double x) {
-  if (sieve < 0 || sieve >= SieveCount)
+  if (own_)
+    return sieve >= 0 && sieve < SieveCount ? passing_[sieve] : 0;
+  return setMeasuredPassing(sieve, x);
+}
+
+double Material::setMeasuredPassing(int sieve, double x) {
+  const std::span<double> passing = curve();
+  const int count = static_cast<int>(passing.size());
+  if (sieve < 0 || sieve >= count)
     return 0;
   // The comparison is with the unclamped value, as users of the file format expect.
-  if (!differs(x, passing_[sieve]))
-    return passing_[sieve];
+  if (!differs(x, passing[sieve]))
+    return passing[sieve];
   x = clampTo(x, 0, 100);
   for (int i = 0; i < sieve; ++i) {
-    if (passing_[i] > x) {
-      passing_[i] = x;
+    if (passing[i] > x) {
+      passing[i] = x;
       notifyChanged(PassingChanged, i);
     }
   }
-  for (int i = sieve + 1; i < SieveCount; ++i) {
-    if (passing_[i] < x) {
-      passing_[i] = x;
+  for (int i = sieve + 1; i < count; ++i) {
+    if (passing[i] < x) {
+      passing[i] = x;
       notifyChanged(PassingChanged, i);
     }
   }
-  passing_[sieve] = x;
+  passing[sieve] = x;
+  if (own_ && !own_->carryDeferred)
+    carryToDefault();
   notifyChanged(PassingChanged | CurveChanged, sieve);
-  return passing_[sieve];
+  return passing[sieve];
 }
 
-double Material::residue(int position) const {
-  if (position == 0)
-    return 100 - passing_[SieveCount - 1];
-  if (position >= 1 && position <= SieveCount - 1)
-    return passing_[SieveCount - position] - passing_[SieveCount - 1 - position];
-  if (position == SieveCount)
-    return passing_[0];
-  return 0;
+const SieveSet& Material::sieves() const { return own_ ? own_->sieves : defaultSieves(); }
+
+std::span<const double> Material::measuredPassing() const {
+  if (own_)
+    return {own_->passing.data(), static_cast<std::size_t>(own_->sieves.count())};
+  return passing_;
 }
+
+void Material::carryToDefault() {
+  const CarriedGrading carried = carryGrading(own_->sieves, measuredPassing(), defaultSieves());
+  std::copy_n(carried.grading.values.begin(), SieveCount, passing_.begin());
+}
+
+void Material::setSieves(const SieveSet& sieves) {
+  if (sieves == this->sieves())
+    return;
+  const CarriedGrading carried = carryGrading(this->sieves(), measuredPassing(), sieves);
+  if (sieves.isDefault()) {
+    own_.reset();
+    std::copy_n(carried.grading.values.begin(), SieveCount, passing_.begin());
+  } else {
+    own_ = std::make_unique<OwnSeries>(OwnSeries{sieves, carried.grading.values, false});
+    carryToDefault();
+  }
+  notifyChanged(SievesChanged | PassingChanged | CurveChanged, 0);
+}
+
+double Material::residue(int position) const { return residueOf(passing_, position); }
 
 double Material::setResidue(int position, double x) {
-  if (position < 0 || position >= ResidueCount)
+  // On another series the default sieves' residues are carried, not set.
+  if (own_)
+    return residue(position);
+  return setMeasuredResidue(position, x);
+}
+
+double Material::measuredResidue(int position) const {
+  return residueOf(measuredPassing(), position);
+}
+
+double Material::setMeasuredResidue(int position, double x) {
+  const std::span<const double> passing = measuredPassing();
+  const int count = static_cast<int>(passing.size());
+  if (position < 0 || position > count)
     return 0;
-  std::array<double, ResidueCount> before;
-  for (int p = 0; p < ResidueCount; ++p)
-    before[p] = residue(p);
-  if (position == ResidueCount - 1)
-    return passing_[0];
-  const double u = position == 0 ? 100 : passing_[SieveCount - position];
-  setPassing(SieveCount - 1 - position, u - x);
-  for (int p = 0; p < ResidueCount; ++p) {
-    if (differs(residue(p), before[p]))
+  std::array<double, MaxSieveCount + 1> before;
+  for (int p = 0; p <= count; ++p)
+    before[p] = measuredResidue(p);
+  if (position == count)
+    return passing[0];
+  const double u = position == 0 ? 100 : passing[count - position];
+  setMeasuredPassing(count - 1 - position, u - x);
+  for (int p = 0; p <= count; ++p) {
+    if (differs(measuredResidue(p), before[p]))
       notifyChanged(ResidueChanged, p);
   }
-  return residue(position);
+  return measuredResidue(position);
 }
 
 double Material::setProperty(double& field, double x, std::uint32_t flag) {
@@ -114,7 +179,13 @@ void Material::write(File& file) const {
   // The record's lines in one text and one write: a library holds a hundred thousand.
   std::string text;
   text.reserve(256);
-  for (const double value : passing_)
+  if (own_) {
+    text += SievesWord;
+    text += '\n';
+    text += sieveSetText(own_->sieves);
+    text += '\n';
+  }
+  for (const double value : measuredPassing())
     appendLine(text, value);
   appendLine(text, pricePerTonne_);
   text += isMineralPowder_ ? PowderWord : RegularWord;
@@ -127,8 +198,14 @@ void Material::write(File& file) const {
 
 bool Material::read(File& file) {
   bool damaged = false;
-  for (int i = 0; i < SieveCount; ++i)
-    setPassing(i, readNumber(file, damaged));
+  const std::string_view first = file.nextLine();
+  if (first == SievesWord) {
+    readOwnSeries(file, damaged);
+  } else {
+    setPassing(0, parseNumber(first, damaged));
+    for (int i = 1; i < SieveCount; ++i)
+      setPassing(i, readNumber(file, damaged));
+  }
   const double price = readNumber(file, damaged);
   if (differs(price, pricePerTonne_))
     pricePerTonne_ = price;
@@ -141,4 +218,56 @@ bool Material::read(File& file) {
   if (damaged)
     noteDamageOnRead();
   return true;
+}
+
+namespace {
+
+// The sizes of a series' line, kept from one record to the next: a library's
+// records on one series repeat the same line.
+const std::optional<SieveSet>& seriesOfLine(std::string_view line, std::size_t& sizes,
+                                            bool& damaged) {
+  thread_local std::string lastLine;
+  thread_local std::optional<SieveSet> lastSeries;
+  thread_local std::size_t lastSizes = 0;
+  thread_local bool lastDamaged = false;
+  if (line != lastLine || lastLine.empty()) {
+    lastLine.assign(line);
+    lastDamaged = false;
+    const std::vector<double> read = parseSieveSizes(line, lastDamaged);
+    lastSeries = SieveSet::of(read);
+    lastSizes = read.size();
+  }
+  sizes = lastSizes;
+  damaged |= lastDamaged || !lastSeries;
+  return lastSeries;
+}
+
+} // namespace
+
+// The series' line, then a passing line for each size on it. Sizes that make
+// no series leave the material on the default series, its passing lines read
+// past, and count as damage.
+void Material::readOwnSeries(File& file, bool& damaged) {
+  std::size_t sizes = 0;
+  const std::optional<SieveSet> sieves = seriesOfLine(file.nextLine(), sizes, damaged);
+  if (sieves && sieves->isDefault()) {
+    setSieves(*sieves);
+  } else if (sieves) {
+    // A record is read into a new material: there is no grading to carry yet.
+    if (!own_)
+      own_ = std::make_unique<OwnSeries>(OwnSeries{*sieves, {}, false});
+    else
+      setSieves(*sieves);
+  }
+  if (own_)
+    own_->carryDeferred = true;
+  for (std::size_t i = 0; i < sizes; ++i) {
+    const double x = readNumber(file, damaged);
+    if (sieves)
+      setMeasuredPassing(static_cast<int>(i), x);
+  }
+  if (own_) {
+    own_->carryDeferred = false;
+    carryToDefault();
+  }
 }

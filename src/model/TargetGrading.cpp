@@ -2,6 +2,7 @@
 
 #include "Cp1251.h"
 
+#include <algorithm>
 #include <cmath>
 
 std::optional<GradingRefusal> gradingRefusal(const std::vector<double>& values) {
@@ -45,5 +46,15 @@ Grading envelopeMiddle(const Grading& lower, const Grading& upper) {
   Grading middle{};
   for (int s = 0; s < SieveCount; ++s)
     middle[s] = (lower[s] + upper[s]) * 0.5;
+  return middle;
+}
+
+SieveGrading envelopeMiddleOn(std::span<const double> lower, std::span<const double> upper) {
+  SieveGrading middle;
+  middle.count =
+      static_cast<int>(std::min({lower.size(), upper.size(), std::size_t{MaxSieveCount}}));
+  for (int s = 0; s < middle.count; ++s)
+    middle.values[static_cast<std::size_t>(s)] =
+        (lower[static_cast<std::size_t>(s)] + upper[static_cast<std::size_t>(s)]) * 0.5;
   return middle;
 }

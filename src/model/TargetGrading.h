@@ -1,6 +1,9 @@
 #pragma once
 
+#include "SieveGrading.h"
 #include "Sieves.h"
+
+#include <span>
 
 #include <optional>
 #include <string>
@@ -25,3 +28,5 @@ std::string refusalText(const GradingRefusal& refusal);
 
 // The middle of a norm's envelope, the target when none is set.
 Grading envelopeMiddle(const Grading& lower, const Grading& upper);
+// The same on any series: one value for each pair of bounds.
+SieveGrading envelopeMiddleOn(std::span<const double> lower, std::span<const double> upper);

@@ -1,6 +1,7 @@
 #include "ExitCode.h"
 #include "FolderLoad.h"
 #include "JsonPieces.h"
+#include "ReceiptSeries.h"
 #include "Storages.h"
 #include "ToolCommands.h"
 
@@ -18,18 +19,28 @@ void appendHead(std::string& out, const Document& document) {
   appendJsonString(out, document.name());
 }
 
+// The series a document's values are on, beside them: the file's own sieves
+// at its head are the default series, which most documents are on.
+void appendSieves(std::string& out, const SieveSet& sieves) {
+  appendKey(out, "sieves");
+  appendNumbers(out, sieves.sizes());
+}
+
 void appendMaterial(std::string& out, const Material& material) {
   appendHead(out, material);
-  appendMaterialValues(out, std::get<MaterialState>(captureState(material)));
+  appendSieves(out, material.sieves());
+  appendMaterialValues(out, std::get<MaterialState>(captureState(material)),
+                       material.measuredPassing());
   out += '}';
 }
 
 void appendNorm(std::string& out, const Norm& norm) {
   appendHead(out, norm);
+  appendSieves(out, norm.sieves());
   appendKey(out, "lower");
-  appendNumbers(out, norm.lower());
+  appendNumbers(out, norm.lowerBounds());
   appendKey(out, "upper");
-  appendNumbers(out, norm.upper());
+  appendNumbers(out, norm.upperBounds());
   appendKey(out, "requirements");
   out += '[';
   for (std::size_t i = 0; i < norm.requirements().size(); ++i) {
@@ -57,8 +68,19 @@ void appendReceipt(std::string& out, const Receipt& receipt) {
   appendNumbers(out, receipt.testValues());
   appendKey(out, "price");
   appendJsonNumber(out, receipt.mixPrice());
+  // On the norm's series, with the sieves where a material's value is carried
+  // from another series rather than measured there.
+  const ReceiptGradings gradings = receiptGradings(receipt);
+  appendSieves(out, gradings.sieves);
   appendKey(out, "mixPassing");
-  appendNumbers(out, receipt.mixPassing());
+  appendNumbers(out, gradings.mix.passing());
+  appendKey(out, "interpolated");
+  out += '[';
+  for (int s = 0; s < gradings.sieves.count(); ++s) {
+    out += s ? ", " : "";
+    out += gradings.isInterpolated(s) ? "true" : "false";
+  }
+  out += ']';
   // Only a receipt with a target has the key, as only its record has the lines.
   if (receipt.target()) {
     appendKey(out, "target");

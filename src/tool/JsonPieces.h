@@ -4,6 +4,7 @@
 #include "JsonText.h"
 #include "Sieves.h"
 
+#include <span>
 #include <string>
 
 // The pieces the tool's JSON objects are built of, beside the model's JsonText.
@@ -29,10 +30,17 @@ inline void appendKey(std::string& out, const char* key) {
 
 // A material's values after its name, as export and import print them; every
 // field of its state by name, so one added there fails to bind until printed.
-inline void appendMaterialValues(std::string& out, const MaterialState& m) {
-  const auto& [passing, price, powder, trueDensity, bulkDensity, activity] = m;
+// The passing is the state's, on the default series, unless measured is given
+// (a material's grading on its own series).
+inline void appendMaterialValues(std::string& out, const MaterialState& m,
+                                 std::span<const double> measured = {}) {
+  // own: the measured values, which the caller gives as measured.
+  const auto& [passing, price, powder, trueDensity, bulkDensity, activity, own] = m;
   appendKey(out, "passing");
-  appendNumbers(out, passing);
+  if (measured.empty())
+    appendNumbers(out, passing);
+  else
+    appendNumbers(out, measured);
   appendKey(out, "price");
   appendJsonNumber(out, price);
   appendKey(out, "mineralPowder");

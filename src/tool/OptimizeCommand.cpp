@@ -5,6 +5,7 @@
 #include "JsonText.h"
 #include "NumberText.h"
 #include "OptimizeComposition.h"
+#include "ReceiptSeries.h"
 #include "Storages.h"
 #include "ToolCommands.h"
 #include "Utf8Text.h"
@@ -78,6 +79,10 @@ Result optimize(Receipt& receipt) {
   } else if (!receipt.norm()) {
     result.status = "no-norm";
     result.message = NoNormMessage;
+  } else if (const std::string missing = missingGradingText(receipt); !missing.empty()) {
+    // As the window refuses it: a material gives no value at a sieve of the norm.
+    result.status = "no-grading";
+    result.message = Message{utf8FromCp1251(missing), "Внимание!"};
   } else {
     const CompositionOutcome outcome = optimizeComposition(compositionInput(receipt));
     result.status = statusName(outcome.status);

@@ -66,7 +66,10 @@ const std::array<Subcommand, 8> Subcommands = {{
      {{"--kind", true}, {"--format", true}},
      "Usage: korvell-tool export DIR --kind materials|norms|receipts [--format json|csv]\n"
      "Writes one library to standard output, in id order, as the program reads it.\n"
-     "  --format json  (default) UTF-8 JSON, numbers at full precision, sieves finest first\n"
+     "  --format json  (default) UTF-8 JSON, numbers at full precision, sieves finest first;\n"
+     "                 each document's \"sieves\" (mm) are those of its passing, lower and\n"
+     "                 upper, a receipt's its norm's, with \"interpolated\" true at a sieve\n"
+     "                 where a material's value is carried from another series\n"
      "  --format csv   the window's CSV export\n"
      "Exit: 0 written, 2 unreadable, 3 in use, 64 wrong options, 69 format not built.\n"},
     {"optimize",

@@ -2,8 +2,9 @@
 #include "ExitCode.h"
 #include "FolderLoad.h"
 #include "JsonPieces.h"
-#include "NumberText.h"
 #include "Norm.h"
+#include "NumberText.h"
+#include "ReceiptSeries.h"
 #include "Storages.h"
 #include "TargetCloseness.h"
 #include "TargetGrading.h"
@@ -81,13 +82,13 @@ std::string curveJson(const FormFactorCurve& c) {
   return out + "}";
 }
 
-std::string frontJson(const DeviationFront& f, const Grading& target) {
+std::string frontJson(const DeviationFront& f, const SieveGrading& target) {
   using S = DeviationFront::Status;
   std::string out = "{\"status\": \"";
   out += statusName(f.status == S::Empty, f.status == S::NoNorm, f.status == S::Solved);
   out += "\", \"curve\": \"deviation\"";
   appendKey(out, "target");
-  appendNumbers(out, target);
+  appendNumbers(out, target.passing());
   appendKey(out, "targetInCorridor");
   out += f.targetInCorridor ? "true" : "false";
   appendPoints(out, "points", f.points, "deviation");
@@ -142,15 +143,19 @@ std::string frontText(const DeviationFront& f) {
   return out;
 }
 
-// The target a --target value names, or a message in err and the exit code.
-std::optional<Grading> targetOf(const std::string& value, const Receipt& receipt,
-                                const ReceiptStorage& receipts, std::string& err, int& code) {
-  if (value == "own" && receipt.target())
-    return *receipt.target();
+// The target a --target value names, on the receipt's series, or a message in
+// err and the exit code. A receipt's own target is of the default series, so a
+// receipt on another takes the middle for it.
+std::optional<SieveGrading> targetOf(const std::string& value, const Receipt& receipt,
+                                     const ReceiptStorage& receipts, std::string& err, int& code) {
+  const Norm* norm = receipt.norm().get();
+  const bool onDefault = !norm || norm->sieves().isDefault();
+  if (value == "own" && receipt.target() && onDefault)
+    return sieveGrading(*receipt.target());
   if (value == "middle" || value == "own") {
-    if (!receipt.norm())
-      return Grading{};
-    return envelopeMiddle(receipt.norm()->lower(), receipt.norm()->upper());
+    if (!norm)
+      return sieveGrading(Grading{});
+    return envelopeMiddleOn(norm->lowerBounds(), norm->upperBounds());
   }
   const std::string prefix = "receipt:";
   if (value.rfind(prefix, 0) != 0) {
@@ -165,15 +170,26 @@ std::optional<Grading> targetOf(const std::string& value, const Receipt& receipt
     code = NoSuchReceipt;
     return std::nullopt;
   }
-  const Grading& mix = other->mixPassing();
-  if (const auto refusal = gradingRefusal({mix.begin(), mix.end()})) {
+  const ReceiptGradings gradings = receiptGradings(*other);
+  const SieveSet& series = norm ? norm->sieves() : defaultSieves();
+  if (!(gradings.sieves == series)) {
     err += utf8FromCp1251(cp1251("Зерновой состав рецепта ") + other->name() +
-                          cp1251(" не годится в цель. ") + refusalText(*refusal)) +
+                          cp1251(" задан на другом ряду сит, чем ГОСТ рецепта.")) +
            "\n";
     code = Usage;
     return std::nullopt;
   }
-  return mix;
+  if (onDefault) {
+    const Grading& mix = other->mixPassing();
+    if (const auto refusal = gradingRefusal({mix.begin(), mix.end()})) {
+      err += utf8FromCp1251(cp1251("Зерновой состав рецепта ") + other->name() +
+                            cp1251(" не годится в цель. ") + refusalText(*refusal)) +
+             "\n";
+      code = Usage;
+      return std::nullopt;
+    }
+  }
+  return gradings.mix;
 }
 
 } // namespace
@@ -195,7 +211,7 @@ int runTradeoff(const CommandLine& line, Libraries& libraries, std::string& out,
       targetOf(line.value("--target", ""), *receipt, *libraries.receipts(), err, code);
   if (!target)
     return code;
-  const DeviationFront front = deviationFront(input, *target);
+  const DeviationFront front = deviationFront(input, target->passing());
   releaseAnalysisMemory();
   out += json ? frontJson(front, *target) + "\n" : frontText(front);
   return Success;

@@ -28,20 +28,18 @@ private:
   std::uint64_t state_;
 };
 
-constexpr unsigned Sieves = 11;
-
-void gradeMaterial(Rng& rng, double* passing) {
+void gradeMaterial(Rng& rng, double* passing, unsigned m) {
   if (rng.chance(0.15)) { // a mineral powder: mostly fines
     const double base = rng.range(0.6, 0.95);
     const double step = rng.range(0.05, 0.2);
-    for (unsigned s = 0; s < Sieves; ++s)
+    for (unsigned s = 0; s < m; ++s)
       passing[s] = std::min(1.0, base + s * step);
     return;
   }
   const double centre = rng.range(-1, 11);
   const double steepness = rng.range(0.5, 2.5);
   double previous = 0;
-  for (unsigned s = 0; s < Sieves; ++s) {
+  for (unsigned s = 0; s < m; ++s) {
     double p = 1 / (1 + std::exp(-(s - centre) * steepness));
     if (p < 0.002)
       p = 0;
@@ -54,15 +52,15 @@ void gradeMaterial(Rng& rng, double* passing) {
 
 } // namespace
 
-CompositionProblem randomProblem(std::uint64_t seed, unsigned n) {
+CompositionProblem randomProblem(std::uint64_t seed, unsigned n, unsigned m) {
   Rng rng(seed);
   CompositionProblem p;
   p.n = n;
-  p.m = Sieves;
-  p.passing.resize(n * Sieves);
+  p.m = m;
+  p.passing.resize(n * m);
   p.price.resize(n);
   for (unsigned k = 0; k < n; ++k) {
-    gradeMaterial(rng, &p.passing[k * Sieves]);
+    gradeMaterial(rng, &p.passing[k * m], m);
     // Equal prices make ties in the choice of the entering column.
     p.price[k] = (k > 0 && rng.chance(0.1)) ? p.price[rng.below(k)] : rng.range(50, 1000);
   }
@@ -83,17 +81,17 @@ CompositionProblem randomProblem(std::uint64_t seed, unsigned n) {
   }
   for (double& w : mix)
     w /= total;
-  std::vector<double> grading(Sieves, 0.0);
-  for (unsigned s = 0; s < Sieves; ++s)
+  std::vector<double> grading(m, 0.0);
+  for (unsigned s = 0; s < m; ++s)
     for (unsigned k = 0; k < n; ++k)
       grading[s] += mix[k] * p.passingAt(k, s);
 
   const bool aroundMix = rng.chance(0.7);
   const double shift = aroundMix ? 0.0 : rng.range(-0.3, 0.3);
   const bool withFixed = rng.chance(0.3);
-  p.lower.resize(Sieves);
-  p.upper.resize(Sieves);
-  for (unsigned s = 0; s < Sieves; ++s) {
+  p.lower.resize(m);
+  p.upper.resize(m);
+  for (unsigned s = 0; s < m; ++s) {
     const double width = rng.range(0.01, 0.2);
     const double centre = grading[s] + shift;
     double lo = centre - rng.uniform() * width;
@@ -108,8 +106,8 @@ CompositionProblem randomProblem(std::uint64_t seed, unsigned n) {
     p.upper[s] = std::clamp(hi, 0.0, 1.0);
   }
   // Every material passes the top sieve whole: a 1 to 1 bound there repeats the sum row.
-  if (grading[Sieves - 1] == 1 && rng.chance(0.3))
-    p.lower[Sieves - 1] = p.upper[Sieves - 1] = 1;
+  if (grading[m - 1] == 1 && rng.chance(0.3))
+    p.lower[m - 1] = p.upper[m - 1] = 1;
   if (rng.chance(0.05))
     p.upper[0] = 0;
 
@@ -181,10 +179,12 @@ double cost(const CompositionProblem& problem, const std::vector<double>& shares
   return sum;
 }
 
-AnalysisInput analysisInputOf(const CompositionProblem& p, double formFactor) {
+AnalysisInput analysisInputOf(const CompositionProblem& p, double formFactor,
+                              const SieveSet& series) {
   AnalysisInput input;
   input.hasNorm = true;
   CompositionInput& in = input.problem;
+  in.series = series;
   in.entries = static_cast<int>(p.n);
   in.passing = p.passing;
   in.price = p.price;
@@ -205,12 +205,12 @@ AnalysisInput analysisInputOf(const CompositionProblem& p, double formFactor) {
 CompositionProblem problemAtFactor(const CompositionInput& in, double f) {
   CompositionProblem p;
   p.n = static_cast<unsigned>(in.entries);
-  p.m = SieveCount;
+  p.m = static_cast<unsigned>(in.series.count());
   p.passing = in.passing;
   p.price = in.price;
   p.minShare = in.minShare;
   p.maxShare = in.maxShare;
-  for (int s = 0; s < SieveCount; ++s) {
+  for (int s = 0; s < in.series.count(); ++s) {
     const auto [lo, hi] = definedCorridor(f, in.normLower[s], in.normUpper[s]);
     p.lower.push_back(lo);
     p.upper.push_back(hi);
@@ -227,7 +227,7 @@ std::vector<std::string> utf8Lines(const CompositionAnalysis& analysis) {
 
 AnalysisInput withFirstAgain(AnalysisInput input, const std::string& id) {
   CompositionInput& in = input.problem;
-  in.passing.insert(in.passing.end(), in.passing.begin(), in.passing.begin() + SieveCount);
+  in.passing.insert(in.passing.end(), in.passing.begin(), in.passing.begin() + in.series.count());
   in.price.push_back(in.price[0]);
   in.minShare.push_back(0);
   in.maxShare.push_back(1);

@@ -20,10 +20,10 @@ struct CompositionProblem {
   std::string describe() const;
 };
 
-// Reproducible blend problems of n materials on 11 sieves, feasible and not:
+// Reproducible blend problems of n materials on m sieves, feasible and not:
 // graded materials and powders, envelopes around a mix of them or beside it,
 // fixed-grading sieves, bounds of exactly 0 and 1, share limits.
-CompositionProblem randomProblem(std::uint64_t seed, unsigned n);
+CompositionProblem randomProblem(std::uint64_t seed, unsigned n, unsigned m = 11);
 
 // The largest amount by which shares break a constraint of the programme as
 // defined (LinearModel.h), or fall below nothing.
@@ -36,8 +36,10 @@ double cost(const CompositionProblem& problem, const std::vector<double>& shares
 CompositionProblem problemAtFactor(const CompositionInput& in, double f);
 
 // A seeded problem as a receipt would give it for analysis: its corridor taken
-// for the norm, at formFactor (1 gives the corridor itself, bit for bit).
-AnalysisInput analysisInputOf(const CompositionProblem& p, double formFactor);
+// for the norm, at formFactor (1 gives the corridor itself, bit for bit); on
+// the series given, which has the problem's m sieves.
+AnalysisInput analysisInputOf(const CompositionProblem& p, double formFactor,
+                              const SieveSet& series = SieveSet());
 
 // The input with its first material listed once more, under the id given (its
 // own for the same material twice, another for a twin), without share limits.

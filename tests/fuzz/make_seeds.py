@@ -60,6 +60,15 @@ def padded(numbers, length):
     return numbers + " " * (length - len(numbers))
 
 
+NEW_SIZES = "0.063 0.125 0.25 0.5 1 2 4 8 11.2 16 22.4 31.5 45"
+NEW_GRADING = ["%d.0000" % v for v in (1, 3, 6, 10, 16, 24, 35, 52, 64, 78, 90, 97, 100)]
+
+
+def own_series(head, sizes, rows):
+    """A record's lines on a series of its own: the word, the sizes, a line for each."""
+    return [head, sizes] + rows
+
+
 M_VALID = material("m1") + material("m2", cp("Песок речной"), price="300.0000") + \
     material("m3", cp("Мин. порошок МП-1"), GRADING, kind="pouder")
 N_VALID = norm("n1") + norm("n2", cp("ТУ 218"))
@@ -83,6 +92,12 @@ materials = {
     "out_of_range": material("m1", grading=["-5", "150"] + ["-0.00001"] * 9, price="-650.00005"),
     "long_lines": material("m1", grading=[padded("12.5000", 127), padded("13.5000", 126)] + GRADING[2:]),
     "no_final_feed": material("m1")[:-1],
+    "own_series": material("m1", grading=own_series("sieves", NEW_SIZES, NEW_GRADING)) + material("m2"),
+    "own_series_falls": material("m1", grading=own_series("sieves", "1 0.5 2", ["1", "2", "3"])) +
+                        material("m2"),
+    "own_series_seventeen": material("m1", grading=own_series(
+        "sieves", " ".join(str(i) for i in range(1, 18)), ["50"] * 17)),
+    "own_series_cut": material("m1", grading=own_series("sieves", NEW_SIZES, NEW_GRADING))[:120],
 }
 
 norms = {
@@ -102,6 +117,9 @@ norms = {
     "huge": norm("n1", bounds=["1e38 3.5e38"] * 11),
     "cp1251_requirements": norm("n1", requirements=[cp("не более %d%%" % i) for i in range(13)]),
     "empty_id_stops": norm("n1") + lines("norm", "") + norm("n2"),
+    "own_series": norm("n1", bounds=own_series("sieves", NEW_SIZES,
+                                               ["%d.0000 %d.0000" % (4 * i, 40 + 5 * i) for i in range(13)])),
+    "own_series_repeated": norm("n1", bounds=own_series("sieves", "1 2 2", ["1 2"] * 3)) + norm("n2"),
 }
 
 receipts = {

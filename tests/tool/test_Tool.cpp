@@ -686,6 +686,53 @@ TEST_F(ToolTest, AReceiptsOwnTargetIsExportedAndTaken) {
     EXPECT_EQ(target[static_cast<std::size_t>(s)].number(), own[s]);
 }
 
+// A norm and a material on the newer standards' series: each document's values
+// beside its own sieves, a receipt's mix on its norm's with the carried sieves
+// marked, and the optimisation refused for a sieve no material reaches.
+TEST_F(ToolTest, DocumentsOnAnotherSeriesExportTheirSieves) {
+  const SieveSet& newer = standardSieveSets()[1].sieves;
+  {
+    Libraries libraries;
+    ASSERT_TRUE(libraries.load(dir()).empty());
+    for (const auto& [id, ref] : libraries.norms()->entries())
+      libraries.norms()->lookupTyped(id)->setSieves(newer);
+    for (const auto& [id, ref] : libraries.materials()->entries()) {
+      Material& m = *libraries.materials()->lookupTyped(id);
+      if (utf8FromCp1251(m.name()) == "Минеральный порошок МП-1")
+        m.setSieves(newer);
+    }
+    libraries.saveAndClose();
+  }
+  const JsonValue export_ = JsonReader::parse(runTool({"export", dir(), "--kind=norms"}).out);
+  EXPECT_EQ(export_["sieves"].array().size(), 11U); // the default series, as before
+  const JsonValue norm = export_["norms"][0];
+  ASSERT_EQ(norm["sieves"].array().size(), 13U);
+  EXPECT_EQ(norm["sieves"][8].number(), 11.2);
+  EXPECT_EQ(norm["lower"].array().size(), 13U);
+  EXPECT_EQ(norm["upper"].array().size(), 13U);
+  const JsonValue materials =
+      JsonReader::parse(runTool({"export", dir(), "--kind", "materials"}).out)["materials"];
+  for (const JsonValue& m : materials.array()) {
+    const bool powder = m["name"].text() == "Минеральный порошок МП-1";
+    EXPECT_EQ(m["sieves"].array().size(), powder ? 13U : 11U);
+    EXPECT_EQ(m["passing"].array().size(), powder ? 13U : 11U);
+  }
+  const JsonValue receipts =
+      JsonReader::parse(runTool({"export", dir(), "--kind", "receipts"}).out)["receipts"];
+  for (const JsonValue& r : receipts.array()) {
+    if (r["name"].text() != "Смесь А-20")
+      continue;
+    ASSERT_EQ(r["sieves"].array().size(), 13U);
+    ASSERT_EQ(r["mixPassing"].array().size(), 13U);
+    // No size of the GOST series is on the newer one: every sieve is carried.
+    for (const JsonValue& flag : r["interpolated"].array())
+      EXPECT_TRUE(std::get<bool>(flag.value));
+  }
+  const ToolRun run = runTool({"optimize", dir(), "--format", "json"});
+  EXPECT_NE(run.out.find("\"no-grading\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("нет значения на сито 0.063 мм"), std::string::npos) << run.out;
+}
+
 #ifdef KORVELL_TOOL_CSV
 // A lab's table beside the sample's folder: sieves as columns, one row refused.
 class ToolImport : public ToolTest {

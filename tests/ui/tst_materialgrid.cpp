@@ -4,6 +4,7 @@
 #include "documents/MaterialGrid.h"
 #include "grid/FormatValue.h"
 #include "Material.h"
+#include "SieveSet.h"
 #include "grid/TypedNumber.h"
 
 using namespace shell;
@@ -102,6 +103,25 @@ private slots:
     QCOMPARE(g->text(4, 1), QStringLiteral("2.65"));
     QCOMPARE(g->text(5, 1), QStringLiteral("1450.00"));
     QCOMPARE(g->text(6, 1), QStringLiteral("37.20"));
+  }
+
+  // A material measured on a series of its own shows its sieves and their
+  // residues, and a residue typed there sets its own sieve.
+  void aMaterialOnAnotherSeriesShowsItsSieves() {
+    const std::string id = make(materials(), "Щебень 4-16");
+    Material& m = material(id);
+    m.setSieves(*SieveSet::of(std::vector<double>{0.063, 4, 11.2, 22.4}));
+    for (int s = 3; s >= 0; --s)
+      m.setMeasuredPassing(s, std::vector<double>{2, 10, 55, 100}[static_cast<size_t>(s)]);
+    MaterialGrid* view = open(id);
+    QVERIFY(view);
+    Grid* g = view->grid();
+    QCOMPARE(g->columnCount(), 6);
+    QCOMPARE(rowTexts(g, 0, 1, 5), QStringList({"22.4", "11.2", "4", "0.063", "<0.063"}));
+    QCOMPARE(rowTexts(g, 1, 1, 5), QStringList({"0.00", "45.00", "45.00", "8.00", "2.00"}));
+    QVERIFY(typeInto(g, 1, 2, "40"));
+    QCOMPARE(m.measuredPassing()[2], 60.0);
+    QCOMPARE(rowTexts(g, 1, 1, 5), QStringList({"0.00", "40.00", "50.00", "8.00", "2.00"}));
   }
 
   // Only the residues that changed are rewritten: every other cell keeps a

@@ -2,7 +2,16 @@
 
 #include "ChangeFlags.h"
 #include "documents/NormGrid.h"
+#include "documents/SieveSeriesDialog.h"
 #include "Norm.h"
+#include "platform/ModalSeam.h"
+#include "shell/Commands.h"
+#include "SieveSet.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 
 using namespace shell;
 using namespace views;
@@ -78,6 +87,62 @@ private slots:
                           "16.00", "9.00", "2.00"}));
     QCOMPARE(g->text(3, 1), QStringLiteral("2,5-5,0"));
     QCOMPARE(g->text(15, 1), QStringLiteral("не менее 3,5"));
+  }
+
+  // A norm on the newer standards' series shows its own sieves, largest first,
+  // and a bound typed under one sets that sieve; a change of series redraws them.
+  void aNormOnAnotherSeriesShowsItsSieves() {
+    const std::string id = make(norms(), "ГОСТ Р 58406.1");
+    Norm& n = norm(id);
+    n.setSieves(standardSieveSets()[1].sieves);
+    NormGrid* view = open(id);
+    QVERIFY(view);
+    Grid* g = view->grid();
+    QCOMPARE(g->columnCount(), 14);
+    QCOMPARE(rowTexts(g, 0, 0, 13), QStringList({"", "45", "31.5", "22.4", "16", "11.2", "8", "4",
+                                                 "2", "1", "0.5", "0.25", "0.125", "0.063"}));
+    QVERIFY(typeInto(g, 1, 5, "70"));
+    QCOMPARE(n.upperBounds()[8], 70.0);
+    QCOMPARE(g->text(1, 4), QStringLiteral("70.00")); // 16 mm raised with it
+    n.setSieves(SieveSet());
+    QCOMPARE(g->columnCount(), 12);
+    QCOMPARE(g->text(0, 1), QStringLiteral("40"));
+  }
+
+  // "Ряд сит...": a typed series that is none is refused beside its field; one
+  // that is puts the norm on it as one step of the history, undone whole.
+  void theSeriesIsChosenInItsDialogAndUndone() {
+    const std::string id = make(norms(), "ГОСТ");
+    Norm& n = norm(id);
+    n.setUpper(10, 100);
+    QVERIFY(open(id));
+    QStringList refusals;
+    bool okWhileRefused = true;
+    Modal::answerNext<SieveSeriesDialog>([&](SieveSeriesDialog& dialog) {
+      QCOMPARE(dialog.standardsField()->currentText(), QStringLiteral("ГОСТ 9128 (0.071–40 мм)"));
+      dialog.sizesField()->setText(QStringLiteral("1 0,5 2"));
+      refusals << dialog.refusalLabel()->text();
+      okWhileRefused = dialog.okButton()->isEnabled();
+      dialog.sizesField()->setText(QStringLiteral("0,063; 0,125 0,25 0,5 1 2 4 8 11,2 16 22,4"));
+      refusals << dialog.refusalLabel()->text();
+      dialog.okButton()->click();
+    });
+    program.app->mainWindow()->runCommand(IdSieveSeries);
+    QCOMPARE(Modal::pendingAnswers(), 0);
+    QCOMPARE(refusals, QStringList({"Сито 2 (0.5 мм): размер меньше предыдущего 1 мм; сита идут "
+                                    "от мелкого к крупному.",
+                                    ""}));
+    QVERIFY(!okWhileRefused);
+    QCOMPARE(n.sieves().count(), 11);
+    QCOMPARE(n.sieves().size(10), 22.4);
+    NormGrid* view = open(id);
+    QCOMPARE(view->grid()->text(0, 1), QStringLiteral("22.4"));
+    QAction* undo = program.app->mainWindow()->action(IdUndo);
+    QCOMPARE(undo->text(), QStringLiteral("О&тменить: ряд сит — ГОСТ"));
+    undo->trigger();
+    QVERIFY(n.sieves().isDefault());
+    QCOMPARE(n.upper()[10], 100.0);
+    QCOMPARE(view->grid()->text(0, 1), QStringLiteral("40"));
   }
 
   // Every bound a setter moves is rewritten, no other: the cells start with a marker.

@@ -27,12 +27,16 @@ void MaterialGrid::fillGrid() {
   const QFont bold = cellFont(true);
   const QFont normal = cellFont(false);
 
-  setGridShape(g, RowCount, ColumnCount, 110);
+  // The material's own series: a column for each of its sieves, largest
+  // first, then the pan.
+  const SieveSet& sieves = m.sieves();
+  const int count = sieves.count();
+  const int pan = count + 1;
+  setGridShape(g, RowCount, count + 2, 110);
 
-  for (int c = 1; c <= SieveCount; ++c)
-    g.setItem(SieveRow, c, QString::fromLatin1(SieveLabels[SieveCount - c]), Grid::WordBreak,
-              bold);
-  g.setItem(SieveRow, PanColumn, QLatin1String("<") + QLatin1String(SieveLabels[0]),
+  for (int c = 1; c <= count; ++c)
+    g.setItem(SieveRow, c, QString::fromLatin1(sieves.label(count - c)), Grid::WordBreak, bold);
+  g.setItem(SieveRow, pan, QLatin1String("<") + QString::fromLatin1(sieves.label(0)),
             Grid::WordBreak, bold);
 
   g.setItem(PriceRow, 0, QStringLiteral("Цена за тонну"), Grid::SingleLine, bold);
@@ -62,18 +66,17 @@ void MaterialGrid::fillGrid() {
   g.setItem(ActivityRow, 1, formatValue(m.specificActivity()), Grid::WordBreak, normal);
   g.setBackground(ActivityRow, 1, BlueTint);
 
-  for (int c = 1; c <= SieveCount; ++c) {
-    g.setItem(ResidueRow, c, formatValue(m.residue(c - 1)), Grid::WordBreak, normal);
+  for (int c = 1; c <= count; ++c) {
+    g.setItem(ResidueRow, c, formatValue(m.measuredResidue(c - 1)), Grid::WordBreak, normal);
     g.setBackground(ResidueRow, c, YellowTint);
   }
   // The pan is whatever passes the finest sieve: computed, never typed.
-  g.setItem(ResidueRow, PanColumn, formatValue(m.residue(ResidueCount - 1)), Grid::WordBreak,
-            bold);
-  g.setBackground(ResidueRow, PanColumn, PanGrey);
-  g.setCellState(ResidueRow, PanColumn, Grid::ReadOnly);
+  g.setItem(ResidueRow, pan, formatValue(m.measuredResidue(count)), Grid::WordBreak, bold);
+  g.setBackground(ResidueRow, pan, PanGrey);
+  g.setCellState(ResidueRow, pan, Grid::ReadOnly);
   // The values below the residues sit in column 1 alone; nothing reads beside them.
   for (int row = PriceRow; row <= ActivityRow; ++row)
-    for (int c = 2; c < ColumnCount; ++c)
+    for (int c = 2; c <= pan; ++c)
       g.setCellState(row, c, Grid::ReadOnly);
 
   DocumentGrid::fillGrid();
@@ -85,11 +88,11 @@ void MaterialGrid::cellEdited(int row, int col) {
   Material& m = material();
   const QString text = grid()->text(row, col);
   if (row == ResidueRow) {
-    if (col > SieveCount)
+    if (col > m.sieves().count())
       return;
     // The residue the material accepted may differ from the typed one, or
     // equal the old one and so go unannounced: the cell shows it either way.
-    const double accepted = m.setResidue(col - 1, typedNumber(text));
+    const double accepted = m.setMeasuredResidue(col - 1, typedNumber(text));
     showUnlessAnnounced(ResidueRow, col, formatValue(accepted));
     return;
   }
@@ -143,13 +146,16 @@ bool MaterialGrid::takesText(int row, int col) const { return row == PowderRow &
 void MaterialGrid::documentChanged(const std::string& id, std::uint32_t flags,
                                     std::int32_t index) {
   const Material& m = material();
+  const int count = m.sieves().count();
   // A passing set on its own (an undone edit) moves the two residues beside
-  // its sieve without announcing them as residues.
-  if ((flags & PassingChanged) && index >= 0 && index < SieveCount)
-    for (const int position : {SieveCount - 1 - index, SieveCount - index})
-      setCellText(ResidueRow, position + 1, formatValue(m.residue(position)));
-  if ((flags & ResidueChanged) && index >= 0 && index < ResidueCount)
-    setCellText(ResidueRow, index + 1, formatValue(m.residue(index)));
+  // its sieve without announcing them as residues; a new series redraws all.
+  if (flags & SievesChanged)
+    fillGrid();
+  else if ((flags & PassingChanged) && index >= 0 && index < count)
+    for (const int position : {count - 1 - index, count - index})
+      setCellText(ResidueRow, position + 1, formatValue(m.measuredResidue(position)));
+  if ((flags & ResidueChanged) && index >= 0 && index <= count)
+    setCellText(ResidueRow, index + 1, formatValue(m.measuredResidue(index)));
   if (flags & PriceChanged)
     setCellText(PriceRow, 1, formatValue(m.pricePerTonne()));
   if (flags & KindChanged)

@@ -12,6 +12,7 @@ class MaterialGrid : public DocumentGrid {
 
 public:
   static constexpr int RowCount = 7;
+  // On the default series; a material on another has a column more or less per sieve.
   static constexpr int ColumnCount = 13;
   static constexpr int PanColumn = 12;
   enum Row {

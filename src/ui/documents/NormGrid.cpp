@@ -1,5 +1,10 @@
 #include "documents/NormGrid.h"
 
+#include "documents/DocumentWindow.h"
+#include "documents/SieveSeriesDialog.h"
+#include "platform/ModalSeam.h"
+#include "undo/Edit.h"
+
 #include "ChangeFlags.h"
 #include "grid/FormatValue.h"
 #include "grid/Grid.h"
@@ -19,9 +24,9 @@ const std::array<const char*, RequirementCount> RequirementNames = {
     "Уд.эф.акт.",    "Сдвигоуст.",      "Трещиност.",
 };
 
-// Column c holds sieve 11 - c, so the largest sieve is at the left.
-int sieveOfColumn(int col) { return SieveCount - col; }
-int columnOfSieve(int sieve) { return SieveCount - sieve; }
+// Of a norm's count sieves, column c holds sieve count - c, so the largest sieve is at the left.
+int sieveOfColumn(int col, int count) { return count - col; }
+int columnOfSieve(int sieve, int count) { return count - sieve; }
 
 } // namespace
 
@@ -36,10 +41,14 @@ void NormGrid::fillGrid() {
   const QFont bold = cellFont(true);
   const QFont normal = cellFont(false);
 
-  setGridShape(g, RowCount, ColumnCount, 110);
+  // The norm's own series: a column for each of its sieves.
+  const SieveSet& sieves = n.sieves();
+  const int count = sieves.count();
+  setGridShape(g, RowCount, count + 1, 110);
 
-  for (int c = 1; c <= SieveCount; ++c)
-    g.setItem(0, c, QString::fromLatin1(SieveLabels[sieveOfColumn(c)]), Grid::WordBreak, bold);
+  for (int c = 1; c <= count; ++c)
+    g.setItem(0, c, QString::fromLatin1(sieves.label(sieveOfColumn(c, count))), Grid::WordBreak,
+              bold);
 
   g.setItem(UpperRow, 0, QStringLiteral("MAX"), Grid::WordBreak, bold);
   g.setItem(LowerRow, 0, QStringLiteral("MIN"), Grid::WordBreak, bold);
@@ -48,11 +57,11 @@ void NormGrid::fillGrid() {
               QString::fromUtf8(RequirementNames[static_cast<size_t>(i)]), Grid::WordBreak,
               bold);
 
-  for (int c = 1; c <= SieveCount; ++c) {
-    const auto sieve = static_cast<size_t>(sieveOfColumn(c));
-    g.setItem(UpperRow, c, formatValue(n.upper()[sieve]), Grid::WordBreak, normal);
+  for (int c = 1; c <= count; ++c) {
+    const auto sieve = static_cast<size_t>(sieveOfColumn(c, count));
+    g.setItem(UpperRow, c, formatValue(n.upperBounds()[sieve]), Grid::WordBreak, normal);
     g.setBackground(UpperRow, c, RedTint);
-    g.setItem(LowerRow, c, formatValue(n.lower()[sieve]), Grid::WordBreak, normal);
+    g.setItem(LowerRow, c, formatValue(n.lowerBounds()[sieve]), Grid::WordBreak, normal);
     g.setBackground(LowerRow, c, GreenTint);
   }
 
@@ -66,14 +75,15 @@ void NormGrid::fillGrid() {
 }
 
 void NormGrid::cellEdited(int row, int col) {
-  if (col < 1 || col > SieveCount)
-    return;
   Norm& n = norm();
+  const int count = n.sieves().count();
+  if (col < 1 || col > count)
+    return;
   const QString text = grid()->text(row, col);
   if (row == UpperRow) {
-    n.setUpper(sieveOfColumn(col), typedNumber(text));
+    n.setUpperBound(sieveOfColumn(col, count), typedNumber(text));
   } else if (row == LowerRow) {
-    n.setLower(sieveOfColumn(col), typedNumber(text));
+    n.setLowerBound(sieveOfColumn(col, count), typedNumber(text));
   } else if (row >= FirstRequirementRow && row < FirstRequirementRow + RequirementCount) {
     // A requirement may be typed in any column of its row; it is kept as
     // typed, and only a text the library file cannot hold is turned away.
@@ -120,12 +130,24 @@ QString NormGrid::pasteRefusal(int row, int col, const QString& value) const {
 
 void NormGrid::documentChanged(const std::string& id, std::uint32_t flags, std::int32_t index) {
   const Norm& n = norm();
-  if (index >= 0 && index < SieveCount) {
+  const int count = n.sieves().count();
+  if (flags & SievesChanged) {
+    fillGrid();
+  } else if (index >= 0 && index < count) {
     const auto sieve = static_cast<size_t>(index);
     if (flags & UpperChanged)
-      setCellText(UpperRow, columnOfSieve(index), formatValue(n.upper()[sieve]));
+      setCellText(UpperRow, columnOfSieve(index, count), formatValue(n.upperBounds()[sieve]));
     if (flags & LowerChanged)
-      setCellText(LowerRow, columnOfSieve(index), formatValue(n.lower()[sieve]));
+      setCellText(LowerRow, columnOfSieve(index, count), formatValue(n.lowerBounds()[sieve]));
   }
   DocumentGrid::documentChanged(id, flags, index);
+}
+
+void NormGrid::chooseSieves() {
+  SieveSeriesDialog dialog(norm().sieves(), this);
+  if (Modal::run(dialog) != QDialog::Accepted || !dialog.chosen())
+    return;
+  const SieveSet sieves = *dialog.chosen();
+  Edit::setField(ownerWindow()->editTarget(), QStringLiteral("ряд сит"),
+                 [&] { norm().setSieves(sieves); });
 }

@@ -4,6 +4,7 @@
 #include "shell/KorvellApp.h"
 #include "documents/DocumentWindow.h"
 #include "shell/MainWindow.h"
+#include "documents/NormGrid.h"
 #include "documents/ReceiptGrid.h"
 
 #include <algorithm>
@@ -333,6 +334,14 @@ const CommandInfo Table[] = {
                           &DocumentWindow::powerScaleShown>(),
      .menu = CommandMenu::View,
      .menuGroupStart = true},
+    // A norm's sieve series, last in "Правка": the standards' by name or typed sizes.
+    {.id = IdSieveSeries,
+     .menuText = "Р&яд сит...",
+     .prompt = "Выбрать ряд сит, на котором задан ГОСТ",
+     .tooltip = "Ряд сит",
+     .icon = NoIcon,
+     .handler = handledBy<&NormGrid::chooseSieves>(),
+     .menu = CommandMenu::Edit},
 };
 
 // Separators go between groups only, never before a bar's first item.

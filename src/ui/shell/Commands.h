@@ -54,6 +54,7 @@ enum CommandId : int {
   IdPowerScale = 32954,
   IdStandardNorms = 32955,
   IdDatabase = 32956,
+  IdSieveSeries = 32957,
 };
 
 // The menus of the menu bar; a command names the one it is an item of.
