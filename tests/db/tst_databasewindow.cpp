@@ -12,7 +12,12 @@
 #include "PgConnection.h"
 #include "Schema.h"
 
+#include "documents/DocumentGrid.h"
+#include "documents/DocumentWindow.h"
+#include "grid/Grid.h"
+
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QStatusBar>
 #include <QtTest>
@@ -309,6 +314,40 @@ private slots:
     QVERIFY(app_->databaseSync() && !app_->databaseSync()->writable());
     QVERIFY2(line().contains(QStringLiteral("только для чтения")), qPrintable(line()));
     QCOMPARE(receipts().count(), 1);
+    // The window edits nothing: the commands that write are off, reading ones on,
+    MainWindow* window = app_->mainWindow();
+    shell::selectInTree(window, KindMaterial, materialId_);
+    window->updateCommands();
+    for (const CommandId id : {IdNewMaterial, IdRenameDocument, IdDeleteDocument, IdImportMaterials,
+                               IdWhatIf, IdStandardNorms})
+      QVERIFY2(!window->action(id)->isEnabled(), qPrintable(window->action(id)->text()));
+    QVERIFY(window->action(IdExportSelected)->isEnabled());
+    QVERIFY(window->action(IdDatabase)->isEnabled());
+    // no name is typed into the tree, and no cell of an open document takes an edit.
+    LibraryTree* tree = window->folderPanel()->tree(KindMaterial);
+    QTest::keyClick(tree, Qt::Key_F2);
+    QVERIFY(!tree->findChild<QLineEdit*>());
+    app_->openDocument(KindReceipt, receiptId_);
+    DocumentWindow* frame = window->activeDocumentWindow();
+    QVERIFY(frame);
+    window->updateCommands();
+    for (const CommandId id : {IdAddMaterial, IdOptimize, IdTradeoff})
+      QVERIFY2(!window->action(id)->isEnabled(), qPrintable(window->action(id)->text()));
+    QVERIFY(window->action(IdReport)->isEnabled());
+    Grid* grid = frame->gridView()->grid();
+    QVERIFY(grid->isReadOnly());
+    // A cell that takes edits in a writable window.
+    grid->setReadOnly(false);
+    int editable = 1;
+    while (editable < grid->rowCount() && !grid->isEditable(editable, 1))
+      ++editable;
+    grid->setReadOnly(true);
+    QVERIFY(editable < grid->rowCount());
+    grid->setFocusCell(editable, 1);
+    QVERIFY(!grid->editFocusCell());
+    QTest::keyClicks(grid->view(), QStringLiteral("5"));
+    QVERIFY(!grid->isEditing());
+    // What reaches a document by another way is put back, and said so.
     Material* material = static_cast<Material*>(materials().lookup(materialId_).get());
     material->setPrice(999);
     QVERIFY(shell::waitFor([&] { return material->pricePerTonne() == 100; }));

@@ -59,6 +59,10 @@ bool KorvellApp::loadFromDatabase(const QString& connection) {
             line->setToolTip(detail);
           });
   connect(sync_.get(), &QObject::destroyed, line, &QObject::deleteLater);
+  // A role that may only read gets a window that edits nothing; the sync
+  // still puts back whatever reached a document by another way.
+  services_.readOnly = !sync_->writable();
+  mainWindow_->folderPanel()->setReadOnly(services_.readOnly);
   mainWindow_->updateCommands();
   emit librariesLoaded();
   return true;
