@@ -22,7 +22,12 @@
 #include <QStatusBar>
 #include <QtTest>
 
+#include <arpa/inet.h>
 #include <cstdlib>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,6 +63,7 @@ class DatabaseWindowTest : public QObject {
   std::string database_;
   std::unique_ptr<KorvellApp> app_;
   int made_ = 0;
+  std::string extra_; // more of the program's connection string
   std::string materialId_, receiptId_, spareId_;
 
   MaterialStorage& materials() { return *MaterialStorage::instance(); }
@@ -95,7 +101,8 @@ class DatabaseWindowTest : public QObject {
     libraries.close();
     if (beforeStart)
       beforeStart();
-    start(QString::fromStdString(connectionTo(database_) + (user.empty() ? "" : " user=" + user)));
+    start(QString::fromStdString(connectionTo(database_) + (user.empty() ? "" : " user=" + user) +
+                                 extra_));
   }
 
   void start(const QString& connection) {
@@ -242,6 +249,49 @@ private slots:
                  .pricePerTonne,
              321.0);
     QVERIFY(!QFile::exists(DatabaseSync::journalPathFor(connectionTo(database_))));
+  }
+
+  // A reconnect that waits on a server gone silent (a TCP peer that answers
+  // nothing, held up to the connect timeout) leaves the window answering.
+  void aReconnectDoesNotHoldTheWindow() {
+    // Listens and never accepts: the system completes the handshake, nobody answers.
+    const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    QVERIFY(::bind(silent, reinterpret_cast<sockaddr*>(&address), size) == 0);
+    QVERIFY(::listen(silent, 8) == 0);
+    QVERIFY(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &size) == 0);
+    const auto closeSilent = qScopeGuard([silent] { ::close(silent); });
+    const auto tried = [silent] {
+      pollfd waiting{silent, POLLIN, 0};
+      return ::poll(&waiting, 1, 0) > 0;
+    };
+    // The socket first, while the server is there; the silent peer once it is gone.
+    extra_ = " host=" + env("KORVELL_TEST_PGHOST") + ",127.0.0.1 port=5432," +
+             std::to_string(ntohs(address.sin_port));
+    startOnNewDatabase();
+    extra_.clear();
+    QVERIFY(server("stop"));
+    static_cast<Material*>(materials().lookup(materialId_).get())->setPrice(555);
+    QVERIFY(shell::waitFor([&] { return line().contains(QStringLiteral("Нет связи")); }));
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longest = 0, triedAt = -1;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, this, [&] {
+      longest = std::max(longest, clock.elapsed() - last);
+      last = clock.elapsed();
+      if (triedAt < 0 && tried())
+        triedAt = last;
+    });
+    tick.start(20);
+    QVERIFY(shell::waitFor([&] { return triedAt >= 0 && clock.elapsed() - triedAt > 1500; }, 10000));
+    QVERIFY2(longest < 1000, qPrintable(QString::number(longest)));
+    QVERIFY(server("start"));
+    QVERIFY(shell::waitFor([&] { return app_->databaseSync()->waiting() == 0; }, 15000));
+    QCOMPARE(row(LibraryKind::Materials, materialId_).revision, 2);
   }
 
   // The edits of one moment, as a batch re-costing makes them, go in one

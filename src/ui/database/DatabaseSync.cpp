@@ -13,10 +13,13 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFuture>
+#include <QPromise>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -432,6 +435,10 @@ void DatabaseSync::listen() {
   listener_.reset();
   listener_ = std::make_unique<LibraryDatabase>(connection_);
   listener_->listenForChanges();
+  watchListener();
+}
+
+void DatabaseSync::watchListener() {
   notifier_ = std::make_unique<QSocketNotifier>(listener_->connection().socket(),
                                                 QSocketNotifier::Read);
   connect(notifier_.get(), &QSocketNotifier::activated, this, &DatabaseSync::heard);
@@ -483,13 +490,43 @@ void DatabaseSync::lost(const DatabaseError& error) {
 }
 
 void DatabaseSync::reconnect() {
+  if (connecting_)
+    return;
+  connecting_ = true;
+  auto promise = std::make_shared<QPromise<std::shared_ptr<Connections>>>();
+  QFuture<std::shared_ptr<Connections>> future = promise->future();
+  promise->start();
+  QThreadPool::globalInstance()->start([promise, connection = connection_] {
+    promise->addResult(connectTo(connection));
+    promise->finish();
+  });
+  // Not called once this sync is gone.
+  future.then(this, [this](QFuture<std::shared_ptr<Connections>> done) {
+    connecting_ = false;
+    reconnected(done.result());
+  });
+}
+
+std::shared_ptr<DatabaseSync::Connections> DatabaseSync::connectTo(const std::string& connection) {
+  // An exception leaving a pool's thread would end the process.
   try {
-    writer_ = std::make_unique<LibraryDatabase>(connection_);
-    listen();
-  } catch (const DatabaseError&) {
-    writer_.reset();
-    return; // tried again on the next tick
+    auto made = std::make_shared<Connections>();
+    made->writer = std::make_unique<LibraryDatabase>(connection);
+    made->listener = std::make_unique<LibraryDatabase>(connection);
+    made->listener->listenForChanges();
+    return made;
+  } catch (...) {
+    return nullptr;
   }
+}
+
+void DatabaseSync::reconnected(std::shared_ptr<Connections> made) {
+  // None: tried again on the next tick. A detached sync takes nothing.
+  if (!made || watches_.empty() || writer_)
+    return;
+  writer_ = std::move(made->writer);
+  listener_ = std::move(made->listener);
+  watchListener();
   reconnectTimer_.stop();
   setLine(sayWhere());
   try {
@@ -523,18 +560,19 @@ void DatabaseSync::catchUp() {
 
 void DatabaseSync::writeJournal() {
   // The whole list of what waits, each with what it is now: a later start
-  // applies and sends it, under the same revision rule.
-  journal_.clear();
+  // applies and sends it, under the same revision rule. Replaced whole, so
+  // a crash in the middle leaves the journal as it was.
+  std::vector<ChangeJournal::Entry> entries;
+  for (const Key& key : order_) {
+    Document* document = documentOf(key);
+    ChangeJournal::Entry& entry = entries.emplace_back();
+    entry.op = document ? ChangeJournal::Entry::Op::Update : ChangeJournal::Entry::Op::Remove;
+    entry.change = {key.first, key.second, document ? document->name() : std::string(),
+                    document ? recordOf(*storageOf(key.first), *document) : std::string(),
+                    base_[key]};
+  }
   try {
-    for (const Key& key : order_) {
-      Document* document = documentOf(key);
-      ChangeJournal::Entry entry;
-      entry.op = document ? ChangeJournal::Entry::Op::Update : ChangeJournal::Entry::Op::Remove;
-      entry.change = {key.first, key.second, document ? document->name() : std::string(),
-                      document ? recordOf(*storageOf(key.first), *document) : std::string(),
-                      base_[key]};
-      journal_.append(entry);
-    }
+    journal_.rewrite(entries);
   } catch (const std::exception& error) {
     setLine(line_ + QStringLiteral(" Журнал изменений не записан!"),
             QString::fromUtf8(error.what()));

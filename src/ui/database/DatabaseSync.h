@@ -103,8 +103,17 @@ private:
   void readAgainWhatWasShort();
   void catchUp();
   void lost(const DatabaseError& error);
+  // Tries a new connection on a worker, so a server that does not answer
+  // (up to the connect timeout on TCP) never holds the window.
   void reconnect();
+  struct Connections {
+    std::unique_ptr<LibraryDatabase> writer, listener;
+  };
+  // On the worker: both connections, the listener listening; none when the server is not there.
+  static std::shared_ptr<Connections> connectTo(const std::string& connection);
+  void reconnected(std::shared_ptr<Connections> made);
   void listen();
+  void watchListener();
   void writeJournal();
   void replayJournal();
   void setLine(const QString& line, const QString& detail = {});
@@ -128,6 +137,7 @@ private:
   bool applying_ = false; // a change heard is being set: not an edit to send
   bool sending_ = false;  // a send is under way (its conflict's question may be open)
   bool toldReadOnly_ = false;
+  bool connecting_ = false; // a reconnect is under way on a worker
   QTimer sendTimer_;
   QTimer reconnectTimer_;
   ChangeJournal journal_;
