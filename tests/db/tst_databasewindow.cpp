@@ -294,6 +294,24 @@ private slots:
     QCOMPARE(row(LibraryKind::Materials, materialId_).revision, 2);
   }
 
+  // A send the server refuses for a reason of its own is tried again on its
+  // own, and the line says so; once the server takes it, nothing else is needed.
+  void aRefusedSendIsTriedAgainOnItsOwn() {
+    startOnNewDatabase();
+    PgConnection admin(connectionTo(database_));
+    admin.exec("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS "
+               "$$BEGIN RAISE EXCEPTION 'closed for the night'; END$$");
+    admin.exec("CREATE TRIGGER refuse BEFORE UPDATE ON materials FOR EACH ROW "
+               "EXECUTE FUNCTION refuse()");
+    static_cast<Material*>(materials().lookup(materialId_).get())->setPrice(444);
+    QVERIFY(shell::waitFor([&] { return line().contains(QStringLiteral("новая попытка")); }));
+    QVERIFY(app_->databaseSync()->waiting() > 0);
+    admin.exec("DROP TRIGGER refuse ON materials");
+    QVERIFY(shell::waitFor([&] { return app_->databaseSync()->waiting() == 0; }, 10000));
+    QCOMPARE(row(LibraryKind::Materials, materialId_).revision, 2);
+    QVERIFY2(!line().contains(QStringLiteral("отказал")), qPrintable(line()));
+  }
+
   // The edits of one moment, as a batch re-costing makes them, go in one
   // transaction: every row they wrote carries the same transaction id.
   void theEditsOfOneMomentAreOneTransaction() {

@@ -46,6 +46,8 @@ DatabaseSync::DatabaseSync(Libraries& libraries, DatabaseSource::Opened opened,
   connect(&sendTimer_, &QTimer::timeout, this, [this] { sendNow(); });
   reconnectTimer_.setInterval(ReconnectMs);
   connect(&reconnectTimer_, &QTimer::timeout, this, &DatabaseSync::reconnect);
+  retryTimer_.setSingleShot(true);
+  connect(&retryTimer_, &QTimer::timeout, this, [this] { sendNow(); });
   listen();
   setLine(sayWhere());
   replayJournal();
@@ -56,6 +58,7 @@ DatabaseSync::~DatabaseSync() { detach(); }
 void DatabaseSync::detach() {
   sendTimer_.stop();
   reconnectTimer_.stop();
+  retryTimer_.stop();
   for (const auto& watch : watches_)
     watch->detach();
   watches_.clear();
@@ -211,6 +214,8 @@ bool DatabaseSync::sendSettlingConflicts() {
     try {
       sendOnce();
       journal_.clear();
+      retryMs_ = 0;
+      setLine(sayWhere()); // a refusal said before is over
       return true;
     } catch (const DatabaseError& error) {
       if (error.kind == DatabaseError::Kind::Conflict && error.conflicting) {
@@ -224,8 +229,7 @@ bool DatabaseSync::sendSettlingConflicts() {
       }
       if (error.kind == DatabaseError::Kind::NamedGone && sendAgain(error.missing))
         continue;
-      setLine(sayWhere() + QStringLiteral(" Изменения не записаны: сервер отказал."),
-              QString::fromUtf8(error.what()));
+      refused(error);
       return false;
     }
   }
@@ -487,6 +491,17 @@ void DatabaseSync::lost(const DatabaseError& error) {
           QString::fromUtf8(error.what()));
   writeJournal();
   reconnectTimer_.start();
+}
+
+void DatabaseSync::refused(const DatabaseError& error) {
+  // Refused for a reason of the server's (a trigger, a full disk, a right
+  // taken away): tried again on its own, each wait longer, until it goes.
+  retryMs_ = retryMs_ == 0 ? RetryFirstMs : std::min(2 * retryMs_, RetryMostMs);
+  retryTimer_.start(retryMs_);
+  setLine(sayWhere() + QStringLiteral(" Изменения не записаны: сервер отказал; новая попытка "
+                                      "через %1 с.")
+                           .arg(retryMs_ / 1000),
+          QString::fromUtf8(error.what()));
 }
 
 void DatabaseSync::reconnect() {

@@ -69,6 +69,10 @@ public:
   // Within a second of an edit, shorter so two quick edits still go together.
   static constexpr int SendDelayMs = 300;
   static constexpr int ReconnectMs = 1000;
+  // A send the server refused (not a conflict, not a lost connection) is
+  // tried again after these, doubling between tries.
+  static constexpr int RetryFirstMs = 1000;
+  static constexpr int RetryMostMs = 60000;
 
 signals:
   // detail: what the server or the system said, for the line's tooltip.
@@ -103,6 +107,7 @@ private:
   void readAgainWhatWasShort();
   void catchUp();
   void lost(const DatabaseError& error);
+  void refused(const DatabaseError& error);
   // Tries a new connection on a worker, so a server that does not answer
   // (up to the connect timeout on TCP) never holds the window.
   void reconnect();
@@ -140,6 +145,8 @@ private:
   bool connecting_ = false; // a reconnect is under way on a worker
   QTimer sendTimer_;
   QTimer reconnectTimer_;
+  QTimer retryTimer_;
+  int retryMs_ = 0; // the wait before the next try of a refused send; 0: none refused
   ChangeJournal journal_;
   QWidget* parent_;
   QString line_;
