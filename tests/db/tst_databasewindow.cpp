@@ -4,6 +4,7 @@
 // to a conflict, and the server stopped and started while the user edits.
 #include "ShellFixture.h"
 
+#include "database/DatabaseLine.h"
 #include "database/DatabaseSync.h"
 #include "DatabaseError.h"
 #include "Libraries.h"
@@ -69,8 +70,8 @@ class DatabaseWindowTest : public QObject {
   MaterialStorage& materials() { return *MaterialStorage::instance(); }
   ReceiptStorage& receipts() { return *ReceiptStorage::instance(); }
   QString line() const {
-    auto* label = app_->mainWindow()->statusBar()->findChild<QLabel*>(QStringLiteral("databaseLine"));
-    return label ? label->text() : QString();
+    auto* label = app_->mainWindow()->statusBar()->findChild<DatabaseLine*>();
+    return label ? label->whole() : QString();
   }
   LibraryRow row(LibraryKind kind, const std::string& id) {
     LibraryDatabase other(connectionTo(database_));
@@ -292,6 +293,25 @@ private slots:
     QVERIFY(server("start"));
     QVERIFY(shell::waitFor([&] { return app_->databaseSync()->waiting() == 0; }, 15000));
     QCOMPARE(row(LibraryKind::Materials, materialId_).revision, 2);
+  }
+
+  // A long connection string does not widen the status bar: the line is
+  // shortened, the whole of it in the tooltip, never the password.
+  void aLongConnectionStringIsShortenedInTheLine() {
+    extra_ = " password=not-shown application_name=" + std::string(300, 'k');
+    startOnNewDatabase();
+    extra_.clear();
+    QStatusBar* bar = app_->mainWindow()->statusBar();
+    auto* label = bar->findChild<DatabaseLine*>();
+    QVERIFY(label);
+    QVERIFY(line().contains(QString(300, QLatin1Char('k'))));
+    QVERIFY2(bar->minimumSizeHint().width() < 400,
+             qPrintable(QString::number(bar->minimumSizeHint().width())));
+    QVERIFY(label->sizeHint().width() < 400);
+    QVERIFY(label->text().contains(QChar(0x2026)));
+    QVERIFY(label->toolTip().contains(line()));
+    for (const QString& shown : {label->text(), label->toolTip()})
+      QVERIFY(!shown.contains(QStringLiteral("not-shown")));
   }
 
   // A send the server refuses for a reason of its own is tried again on its
