@@ -331,6 +331,26 @@ TEST_F(DatabaseTest, TheToolsWriteAfterAnotherWritersChangeIsAConflict) {
   EXPECT_EQ(revisionSum("receipts"), 12);
 }
 
+// The tool's write of a receipt holds what the receipt names: a material
+// another deleted after the tool's read makes it a conflict, nothing written.
+TEST_F(DatabaseTest, TheToolsReceiptNamingAMaterialDeletedSinceItsReadIsNotWritten) {
+  TempFolder folder;
+  generate(folder, {20, 3, 10, 4});
+  initAndPush(folder);
+  Libraries libraries;
+  std::string err;
+  ASSERT_EQ(loadDatabase(libraries, url(), err), Success) << err;
+  const DocRef receipt = libraries.receipts()->entries().refs().front();
+  const std::vector<std::string> named = namesOf(*receipt.get());
+  ASSERT_GE(named.size(), 2u);
+  const std::int64_t before = revisionSum("receipts");
+  // Deleted between the tool's read and its write, as no receipt there named it then.
+  PgConnection(url()).exec("DELETE FROM materials WHERE id = $1", {PgParam::text(named.back())});
+  libraries.receipts()->rename(receipt->id(), "переименован");
+  EXPECT_EQ(saveToDatabase(libraries, err), Conflict) << err;
+  EXPECT_EQ(revisionSum("receipts"), before);
+}
+
 TEST_F(DatabaseTest, AReadOnlyRoleReadsEverythingAndWritesNothing) {
   TempFolder folder;
   generate(folder, {40, 5, 30, 5});

@@ -141,21 +141,9 @@ std::vector<LibraryDatabase::Change> DatabaseSync::changesToSend(std::vector<Key
       continue;
     sent.push_back(key);
     changes.push_back({key.first, key.second, document->name(), std::move(record), base_[key],
-                       namedBy(*document)});
+                       namesOf(*document)});
   }
   return changes;
-}
-
-std::vector<std::string> DatabaseSync::namedBy(const Document& document) {
-  std::vector<std::string> names;
-  const DocumentState state = captureState(document);
-  if (const auto* receipt = std::get_if<ReceiptState>(&state)) {
-    if (!receipt->normId.empty())
-      names.push_back(receipt->normId);
-    for (const EntryState& entry : receipt->entries)
-      names.push_back(entry.materialId);
-  }
-  return names;
 }
 
 bool DatabaseSync::sendOnce() {

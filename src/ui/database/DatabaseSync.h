@@ -95,7 +95,6 @@ private:
   bool sendSettlingConflicts();
   bool alreadyThere(const DatabaseError::Conflicting& who);
   bool sendAgain(const std::string& id);
-  static std::vector<std::string> namedBy(const Document& document);
   void settleConflict(const DatabaseError& error);
   void putBack();
   void applyRow(LibraryKind kind, const LibraryRow& row);
