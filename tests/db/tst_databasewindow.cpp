@@ -16,11 +16,13 @@
 #include "documents/DocumentGrid.h"
 #include "documents/DocumentWindow.h"
 #include "grid/Grid.h"
+#include "undo/Edit.h"
 
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QLabel>
 #include <QStatusBar>
+#include <QUndoStack>
 #include <QtTest>
 
 #include <arpa/inet.h>
@@ -76,6 +78,21 @@ class DatabaseWindowTest : public QObject {
   LibraryRow row(LibraryKind kind, const std::string& id) {
     LibraryDatabase other(connectionTo(database_));
     return *other.readRow(kind, id);
+  }
+
+  // Another copy writes the first material with a new price over the row as
+  // it is (answered); its record is this copy's with that price, made and
+  // undone at once, so this copy has nothing to send for it.
+  LibraryRow writeTheirPrice(double price) {
+    auto* material = static_cast<Material*>(materials().lookup(materialId_).get());
+    const double was = material->pricePerTonne();
+    material->setPrice(price);
+    const std::string theirs = recordOf(materials(), *material);
+    material->setPrice(was);
+    const LibraryRow now = row(LibraryKind::Materials, materialId_);
+    LibraryDatabase(connectionTo(database_))
+        .update({{LibraryKind::Materials, materialId_, material->name(), theirs, now.revision}});
+    return now;
   }
 
   // A database of its own with two materials, one receipt naming the first,
@@ -152,18 +169,38 @@ private slots:
     app_->openDocument(KindReceipt, receiptId_);
     Receipt* receipt = static_cast<Receipt*>(receipts().lookup(receiptId_).get());
     const double before = receipt->mixPrice();
-    // The other copy's record: this copy's with another price, made and
-    // undone at once, so this copy has nothing to send for it.
     Material* material = static_cast<Material*>(materials().lookup(materialId_).get());
-    material->setPrice(400);
-    const std::string theirs = recordOf(materials(), *material);
-    material->setPrice(100);
-    const LibraryRow now = row(LibraryKind::Materials, materialId_);
-    LibraryDatabase(connectionTo(database_))
-        .update({{LibraryKind::Materials, materialId_, material->name(), theirs, now.revision}});
+    const LibraryRow now = writeTheirPrice(400);
     QVERIFY(shell::waitFor([&] { return material->pricePerTonne() == 400; }, 1000));
     QVERIFY(receipt->mixPrice() != before);
     QCOMPARE(row(LibraryKind::Materials, materialId_).revision, now.revision + 1);
+  }
+
+  // An undo never sets this user's old values over another copy's later
+  // change: the steps that move that document leave it alone from then on,
+  // and what they did to other documents is still taken back.
+  void anUndoLeavesAnotherCopysLaterChange() {
+    startOnNewDatabase();
+    QUndoStack* history = app_->history();
+    Edit::rename(history, materials(), spareId_, cp1251("своё"));
+    const DocRef material = materials().lookup(materialId_);
+    Edit::setField({history, &materials(), material}, QStringLiteral("цена"),
+                   [&] { static_cast<Material*>(material.get())->setPrice(150); });
+    QVERIFY(shell::waitFor([&] { return app_->databaseSync()->waiting() == 0; }));
+    auto* mine = static_cast<Material*>(material.get());
+    const LibraryRow now = writeTheirPrice(400);
+    QVERIFY(shell::waitFor([&] { return mine->pricePerTonne() == 400; }));
+    history->undo(); // the price: theirs stays
+    QCOMPARE(mine->pricePerTonne(), 400.0);
+    history->undo(); // the rename of the other material is taken back
+    QCOMPARE(materials().lookup(spareId_)->name(), cp1251("Песок"));
+    std::string name;
+    QVERIFY(shell::waitFor([&] {
+      stateOfRecord(LibraryKind::Materials, row(LibraryKind::Materials, spareId_).record, {}, name);
+      return name == cp1251("Песок");
+    }));
+    QCOMPARE(row(LibraryKind::Materials, materialId_).revision, now.revision + 1);
+    QCOMPARE(mine->pricePerTonne(), 400.0);
   }
 
   // Another copy writes a receipt and the new material it names in one

@@ -354,6 +354,7 @@ void DatabaseSync::applyRow(LibraryKind kind, const LibraryRow& row) {
   if (mine != row.record)
     short_.insert({kind, row.id});
   known_[{kind, row.id}] = {row.revision, std::move(mine)};
+  emit changedElsewhere(storage, row.id);
 }
 
 void DatabaseSync::applyRemoval(const Key& key) {
@@ -363,6 +364,7 @@ void DatabaseSync::applyRemoval(const Key& key) {
   const DocRef document = storage ? storage->lookup(key.second) : DocRef();
   if (!document)
     return;
+  emit changedElsewhere(storage, key.second);
   // A document a receipt here names stays, and goes back as new.
   if (document->useCount() > 0) {
     sendAgain(key.second);

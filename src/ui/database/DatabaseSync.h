@@ -77,6 +77,9 @@ public:
 signals:
   // detail: what the server or the system said, for the line's tooltip.
   void lineChanged(const QString& line, const QString& detail);
+  // Another copy's change (or removal) of the document was set here: the
+  // history must not take this user's old values back over it.
+  void changedElsewhere(Storage* storage, const std::string& id);
 
 private:
   friend class DatabaseWatch;

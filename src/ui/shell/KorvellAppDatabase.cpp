@@ -12,6 +12,7 @@
 #include "platform/ModalSeam.h"
 #include "platform/QtInteraction.h"
 #include "shell/MainWindow.h"
+#include "undo/EditSteps.h"
 
 #include <QFile>
 #include <QInputDialog>
@@ -55,6 +56,11 @@ bool KorvellApp::loadFromDatabase(const QString& connection) {
   mainWindow_->statusBar()->addPermanentWidget(line);
   connect(sync_.get(), &DatabaseSync::lineChanged, line, &DatabaseLine::setLine);
   connect(sync_.get(), &QObject::destroyed, line, &QObject::deleteLater);
+  // The history is this user's: no undo sets old values over another's later change.
+  connect(sync_.get(), &DatabaseSync::changedElsewhere, this,
+          [this](Storage* storage, const std::string& id) {
+            forgetDocument(*history_, *storage, id);
+          });
   // A role that may only read gets a window that edits nothing; the sync
   // still puts back whatever reached a document by another way.
   services_.readOnly = !sync_->writable();
