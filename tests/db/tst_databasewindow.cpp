@@ -450,8 +450,14 @@ private slots:
     QVERIFY(window->action(IdDatabase)->isEnabled());
     // no name is typed into the tree, and no cell of an open document takes an edit.
     LibraryTree* tree = window->folderPanel()->tree(KindMaterial);
+    QVERIFY(tree->isReadOnly());
     QTest::keyClick(tree, Qt::Key_F2);
     QVERIFY(!tree->findChild<QLineEdit*>());
+    tree->setReadOnly(false); // the same key on a writable tree opens the label's editor
+    QTest::keyClick(tree, Qt::Key_F2);
+    QVERIFY(tree->findChild<QLineEdit*>());
+    QTest::keyClick(tree->findChild<QLineEdit*>(), Qt::Key_Escape);
+    tree->setReadOnly(true);
     app_->openDocument(KindReceipt, receiptId_);
     DocumentWindow* frame = window->activeDocumentWindow();
     QVERIFY(frame);
