@@ -30,6 +30,34 @@ void writeAll(int fd, std::string_view bytes) {
   }
 }
 
+void syncAndClose(int fd, const std::string& path) {
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  if (!synced)
+    throw std::runtime_error("журнал " + path + " не записан на диск");
+}
+
+void writeFile(int fd, const std::string& path, std::string_view bytes) {
+  try {
+    writeAll(fd, bytes);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  syncAndClose(fd, path);
+}
+
+// The rename itself is on disk only once the folder that holds it is.
+void syncFolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 std::string contentOf(const std::string& path) {
   std::string bytes;
   if (FILE* file = std::fopen(path.c_str(), "rb")) {
@@ -71,19 +99,27 @@ void ChangeJournal::append(const Entry& entry) {
   const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0)
     throw std::runtime_error("журнал " + path_ + " не открыт");
-  try {
-    if (::lseek(fd, 0, SEEK_END) == 0)
-      writeAll(fd, Header);
-    writeAll(fd, encoded(entry));
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
   // On disk before the edit counts as kept: the program may be killed next.
-  const bool synced = ::fsync(fd) == 0;
-  ::close(fd);
-  if (!synced)
-    throw std::runtime_error("журнал " + path_ + " не записан на диск");
+  writeFile(fd, path_, (::lseek(fd, 0, SEEK_END) == 0 ? std::string(Header) : std::string()) +
+                           encoded(entry));
+}
+
+void ChangeJournal::rewrite(const std::vector<Entry>& entries) {
+  if (entries.empty()) {
+    clear();
+    return;
+  }
+  std::string bytes(Header);
+  for (const Entry& entry : entries)
+    bytes += encoded(entry);
+  const std::string temp = tempPath();
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0)
+    throw std::runtime_error("журнал " + temp + " не открыт");
+  writeFile(fd, temp, bytes);
+  if (::rename(temp.c_str(), path_.c_str()) != 0)
+    throw std::runtime_error("журнал " + path_ + " не заменён");
+  syncFolderOf(path_);
 }
 
 std::vector<ChangeJournal::Entry> ChangeJournal::read() const {
@@ -99,4 +135,7 @@ std::vector<ChangeJournal::Entry> ChangeJournal::read() const {
   return entries;
 }
 
-void ChangeJournal::clear() { ::unlink(path_.c_str()); }
+void ChangeJournal::clear() {
+  ::unlink(path_.c_str());
+  ::unlink(tempPath().c_str());
+}

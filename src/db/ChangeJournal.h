@@ -21,11 +21,16 @@ public:
 
   // Throws std::runtime_error when the file cannot be written.
   void append(const Entry& entry);
+  // The journal becomes entries, whole or not at all: written beside it
+  // (tempPath), flushed to disk, then renamed over it, so a crash in the
+  // middle leaves the old journal. None removes it. Throws as append.
+  void rewrite(const std::vector<Entry>& entries);
   // Every entry in the order appended; none for a missing file. A tail cut by
   // a crash mid-append is left out.
   std::vector<Entry> read() const;
   void clear();
   const std::string& path() const { return path_; }
+  std::string tempPath() const { return path_ + ".new"; }
 
 private:
   std::string path_;

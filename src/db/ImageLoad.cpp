@@ -75,3 +75,15 @@ DocumentState stateOfRecord(LibraryKind kind, const std::string& record,
   }
   return readInto<Receipt>(file, sources);
 }
+
+std::vector<std::string> namesOf(const Document& document) {
+  std::vector<std::string> names;
+  const DocumentState state = captureState(document);
+  if (const auto* receipt = std::get_if<ReceiptState>(&state)) {
+    if (!receipt->normId.empty())
+      names.push_back(receipt->normId);
+    for (const EntryState& entry : receipt->entries)
+      names.push_back(entry.materialId);
+  }
+  return names;
+}

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // A new folder of this process's own (mode 0700) under TMPDIR, ending in a
 // separator, for the files that rows make. Throws DatabaseError.
@@ -25,3 +26,8 @@ void loadThroughFolder(const DatabaseImage& image,
 // sources. The name the record holds goes into name.
 DocumentState stateOfRecord(LibraryKind kind, const std::string& record,
                             const ReceiptSources& sources, std::string& name);
+
+// The ids of the documents a document's record names (a receipt's norm and
+// materials; none for the others): what a write holds against a delete to
+// its commit (LibraryDatabase::Change::names).
+std::vector<std::string> namesOf(const Document& document);

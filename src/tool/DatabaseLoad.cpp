@@ -105,14 +105,19 @@ int saveToDatabase(const Libraries& libraries, std::string& err) {
       const LibraryRow* row = kind.rows->find(id);
       if (row && row->record == record)
         continue;
-      changes.push_back({kind.kind, id, ref->name(), std::move(record), row ? row->revision : 0});
+      // A receipt is written only while what it names is there, held against a delete.
+      changes.push_back({kind.kind, id, ref->name(), std::move(record), row ? row->revision : 0,
+                         namesOf(*ref.get())});
     }
   }
   try {
     session.database->update(changes);
   } catch (const DatabaseError& error) {
     err += std::string(error.what()) + "\n";
-    return error.kind == DatabaseError::Kind::Conflict ? Conflict : NotSaved;
+    // A material deleted since the read is the database changed since, as a revision is.
+    const bool changed = error.kind == DatabaseError::Kind::Conflict ||
+                         error.kind == DatabaseError::Kind::NamedGone;
+    return changed ? Conflict : NotSaved;
   }
   err += "Записано в базу документов: " + std::to_string(changes.size()) + "\n";
   return Success;

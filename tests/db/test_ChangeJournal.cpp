@@ -41,4 +41,28 @@ TEST(ChangeJournal, KeepsEntriesInOrderAndLeavesOutACutTail) {
   EXPECT_TRUE(journal.read().empty());
 }
 
+TEST(ChangeJournal, ARewriteCutByACrashLeavesTheOldJournal) {
+  TempFolder folder;
+  ChangeJournal journal(folder.file("journal"));
+  const Entry first{Entry::Op::Update, {LibraryKind::Materials, "id-1", "a", "M\nid-1\na\n", 2}};
+  const Entry second{Entry::Op::Remove, {LibraryKind::Receipts, "id-2", "", "", 5}};
+  journal.rewrite({first});
+
+  // Killed while the new journal was being written beside it.
+  std::ofstream(journal.tempPath(), std::ios::binary) << "korvell-journal 1\n0 0 2 4 1 9\nid-1b";
+  std::vector<Entry> read = journal.read();
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_TRUE(same(read[0], first));
+
+  // The next rewrite takes the place of both; an empty one removes the journal.
+  journal.rewrite({second, first});
+  read = journal.read();
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_TRUE(same(read[0], second));
+  EXPECT_TRUE(same(read[1], first));
+  EXPECT_FALSE(std::ifstream(journal.tempPath()).good());
+  journal.rewrite({});
+  EXPECT_FALSE(std::ifstream(folder.file("journal")).good());
+}
+
 } // namespace

@@ -72,6 +72,13 @@ protected:
     const ToolRun pushed = runTool({"db", "push", folderOf(folder), url()});
     ASSERT_EQ(pushed.code, 0) << pushed.err;
   }
+  // The generated libraries pushed into the test's database and loaded as the tool loads them.
+  void pushAndLoad(const TempFolder& folder, const BenchLibrarySize& size, Libraries& libraries) {
+    generate(folder, size);
+    initAndPush(folder);
+    std::string err;
+    ASSERT_EQ(loadDatabase(libraries, url(), err), Success) << err;
+  }
   std::int64_t revisionSum(const char* table) {
     PgConnection db(url());
     return db.exec((std::string("SELECT coalesce(sum(revision), 0)::bigint FROM ") + table).c_str())
@@ -263,11 +270,9 @@ TEST_F(DatabaseTest, AReceiptNamingADeletedMaterialIsNotWritten) {
 // to the state of the document it was written from.
 TEST_F(DatabaseTest, ARecordReadsBackIntoTheStateItWasWrittenFrom) {
   TempFolder folder;
-  generate(folder, {40, 4, 20, 5});
-  initAndPush(folder);
   Libraries libraries;
+  ASSERT_NO_FATAL_FAILURE(pushAndLoad(folder, {40, 4, 20, 5}, libraries));
   std::string err;
-  ASSERT_EQ(loadDatabase(libraries, url(), err), Success) << err;
   const ReceiptSources sources{libraries.materials(), libraries.norms()};
   const std::pair<LibraryKind, Storage*> kinds[] = {{LibraryKind::Materials, libraries.materials()},
                                                     {LibraryKind::Norms, libraries.norms()},
@@ -311,11 +316,9 @@ TEST_F(DatabaseTest, AListeningCopyHearsAnothersChange) {
 // is the conflict's exit code, and nothing of the write goes in.
 TEST_F(DatabaseTest, TheToolsWriteAfterAnotherWritersChangeIsAConflict) {
   TempFolder folder;
-  generate(folder, {20, 3, 10, 4});
-  initAndPush(folder);
   Libraries libraries;
+  ASSERT_NO_FATAL_FAILURE(pushAndLoad(folder, {20, 3, 10, 4}, libraries));
   std::string err;
-  ASSERT_EQ(loadDatabase(libraries, url(), err), Success) << err;
   const std::string first = libraries.receipts()->entries().begin()->first;
   const std::string last = libraries.receipts()->entries().refs().back()->id();
   PgConnection(url()).exec("UPDATE receipts SET revision = revision + 1 WHERE id = $1",
@@ -329,6 +332,24 @@ TEST_F(DatabaseTest, TheToolsWriteAfterAnotherWritersChangeIsAConflict) {
   libraries.receipts()->rename(last, "последний");
   EXPECT_EQ(saveToDatabase(libraries, err), Success) << err;
   EXPECT_EQ(revisionSum("receipts"), 12);
+}
+
+// The tool's write of a receipt holds what the receipt names: a material
+// another deleted after the tool's read makes it a conflict, nothing written.
+TEST_F(DatabaseTest, TheToolsReceiptNamingAMaterialDeletedSinceItsReadIsNotWritten) {
+  TempFolder folder;
+  Libraries libraries;
+  ASSERT_NO_FATAL_FAILURE(pushAndLoad(folder, {20, 3, 10, 4}, libraries));
+  std::string err;
+  const DocRef receipt = libraries.receipts()->entries().refs().front();
+  const std::vector<std::string> named = namesOf(*receipt.get());
+  ASSERT_GE(named.size(), 2u);
+  const std::int64_t before = revisionSum("receipts");
+  // Deleted between the tool's read and its write, as no receipt there named it then.
+  PgConnection(url()).exec("DELETE FROM materials WHERE id = $1", {PgParam::text(named.back())});
+  libraries.receipts()->rename(receipt->id(), "переименован");
+  EXPECT_EQ(saveToDatabase(libraries, err), Conflict) << err;
+  EXPECT_EQ(revisionSum("receipts"), before);
 }
 
 TEST_F(DatabaseTest, AReadOnlyRoleReadsEverythingAndWritesNothing) {

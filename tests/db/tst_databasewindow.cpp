@@ -4,6 +4,7 @@
 // to a conflict, and the server stopped and started while the user edits.
 #include "ShellFixture.h"
 
+#include "database/DatabaseLine.h"
 #include "database/DatabaseSync.h"
 #include "DatabaseError.h"
 #include "Libraries.h"
@@ -12,12 +13,24 @@
 #include "PgConnection.h"
 #include "Schema.h"
 
+#include "documents/DocumentGrid.h"
+#include "documents/DocumentWindow.h"
+#include "grid/Grid.h"
+#include "undo/Edit.h"
+
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QStatusBar>
+#include <QUndoStack>
 #include <QtTest>
 
+#include <arpa/inet.h>
 #include <cstdlib>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -53,17 +66,33 @@ class DatabaseWindowTest : public QObject {
   std::string database_;
   std::unique_ptr<KorvellApp> app_;
   int made_ = 0;
+  std::string extra_; // more of the program's connection string
   std::string materialId_, receiptId_, spareId_;
 
   MaterialStorage& materials() { return *MaterialStorage::instance(); }
   ReceiptStorage& receipts() { return *ReceiptStorage::instance(); }
   QString line() const {
-    auto* label = app_->mainWindow()->statusBar()->findChild<QLabel*>(QStringLiteral("databaseLine"));
-    return label ? label->text() : QString();
+    auto* label = app_->mainWindow()->statusBar()->findChild<DatabaseLine*>();
+    return label ? label->whole() : QString();
   }
   LibraryRow row(LibraryKind kind, const std::string& id) {
     LibraryDatabase other(connectionTo(database_));
     return *other.readRow(kind, id);
+  }
+
+  // Another copy writes the first material with a new price over the row as
+  // it is (answered); its record is this copy's with that price, made and
+  // undone at once, so this copy has nothing to send for it.
+  LibraryRow writeTheirPrice(double price) {
+    auto* material = static_cast<Material*>(materials().lookup(materialId_).get());
+    const double was = material->pricePerTonne();
+    material->setPrice(price);
+    const std::string theirs = recordOf(materials(), *material);
+    material->setPrice(was);
+    const LibraryRow now = row(LibraryKind::Materials, materialId_);
+    LibraryDatabase(connectionTo(database_))
+        .update({{LibraryKind::Materials, materialId_, material->name(), theirs, now.revision}});
+    return now;
   }
 
   // A database of its own with two materials, one receipt naming the first,
@@ -90,7 +119,8 @@ class DatabaseWindowTest : public QObject {
     libraries.close();
     if (beforeStart)
       beforeStart();
-    start(QString::fromStdString(connectionTo(database_) + (user.empty() ? "" : " user=" + user)));
+    start(QString::fromStdString(connectionTo(database_) + (user.empty() ? "" : " user=" + user) +
+                                 extra_));
   }
 
   void start(const QString& connection) {
@@ -139,18 +169,38 @@ private slots:
     app_->openDocument(KindReceipt, receiptId_);
     Receipt* receipt = static_cast<Receipt*>(receipts().lookup(receiptId_).get());
     const double before = receipt->mixPrice();
-    // The other copy's record: this copy's with another price, made and
-    // undone at once, so this copy has nothing to send for it.
     Material* material = static_cast<Material*>(materials().lookup(materialId_).get());
-    material->setPrice(400);
-    const std::string theirs = recordOf(materials(), *material);
-    material->setPrice(100);
-    const LibraryRow now = row(LibraryKind::Materials, materialId_);
-    LibraryDatabase(connectionTo(database_))
-        .update({{LibraryKind::Materials, materialId_, material->name(), theirs, now.revision}});
+    const LibraryRow now = writeTheirPrice(400);
     QVERIFY(shell::waitFor([&] { return material->pricePerTonne() == 400; }, 1000));
     QVERIFY(receipt->mixPrice() != before);
     QCOMPARE(row(LibraryKind::Materials, materialId_).revision, now.revision + 1);
+  }
+
+  // An undo never sets this user's old values over another copy's later
+  // change: the steps that move that document leave it alone from then on,
+  // and what they did to other documents is still taken back.
+  void anUndoLeavesAnotherCopysLaterChange() {
+    startOnNewDatabase();
+    QUndoStack* history = app_->history();
+    Edit::rename(history, materials(), spareId_, cp1251("своё"));
+    const DocRef material = materials().lookup(materialId_);
+    Edit::setField({history, &materials(), material}, QStringLiteral("цена"),
+                   [&] { static_cast<Material*>(material.get())->setPrice(150); });
+    QVERIFY(shell::waitFor([&] { return app_->databaseSync()->waiting() == 0; }));
+    auto* mine = static_cast<Material*>(material.get());
+    const LibraryRow now = writeTheirPrice(400);
+    QVERIFY(shell::waitFor([&] { return mine->pricePerTonne() == 400; }));
+    history->undo(); // the price: theirs stays
+    QCOMPARE(mine->pricePerTonne(), 400.0);
+    history->undo(); // the rename of the other material is taken back
+    QCOMPARE(materials().lookup(spareId_)->name(), cp1251("Песок"));
+    std::string name;
+    QVERIFY(shell::waitFor([&] {
+      stateOfRecord(LibraryKind::Materials, row(LibraryKind::Materials, spareId_).record, {}, name);
+      return name == cp1251("Песок");
+    }));
+    QCOMPARE(row(LibraryKind::Materials, materialId_).revision, now.revision + 1);
+    QCOMPARE(mine->pricePerTonne(), 400.0);
   }
 
   // Another copy writes a receipt and the new material it names in one
@@ -239,6 +289,86 @@ private slots:
     QVERIFY(!QFile::exists(DatabaseSync::journalPathFor(connectionTo(database_))));
   }
 
+  // A reconnect that waits on a server gone silent (a TCP peer that answers
+  // nothing, held up to the connect timeout) leaves the window answering.
+  void aReconnectDoesNotHoldTheWindow() {
+    // Listens and never accepts: the system completes the handshake, nobody answers.
+    const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    QVERIFY(::bind(silent, reinterpret_cast<sockaddr*>(&address), size) == 0);
+    QVERIFY(::listen(silent, 8) == 0);
+    QVERIFY(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &size) == 0);
+    const auto closeSilent = qScopeGuard([silent] { ::close(silent); });
+    const auto tried = [silent] {
+      pollfd waiting{silent, POLLIN, 0};
+      return ::poll(&waiting, 1, 0) > 0;
+    };
+    // The socket first, while the server is there; the silent peer once it is gone.
+    extra_ = " host=" + env("KORVELL_TEST_PGHOST") + ",127.0.0.1 port=5432," +
+             std::to_string(ntohs(address.sin_port));
+    startOnNewDatabase();
+    extra_.clear();
+    QVERIFY(server("stop"));
+    static_cast<Material*>(materials().lookup(materialId_).get())->setPrice(555);
+    QVERIFY(shell::waitFor([&] { return line().contains(QStringLiteral("Нет связи")); }));
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longest = 0, triedAt = -1;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, this, [&] {
+      longest = std::max(longest, clock.elapsed() - last);
+      last = clock.elapsed();
+      if (triedAt < 0 && tried())
+        triedAt = last;
+    });
+    tick.start(20);
+    QVERIFY(shell::waitFor([&] { return triedAt >= 0 && clock.elapsed() - triedAt > 1500; }, 10000));
+    QVERIFY2(longest < 1000, qPrintable(QString::number(longest)));
+    QVERIFY(server("start"));
+    QVERIFY(shell::waitFor([&] { return app_->databaseSync()->waiting() == 0; }, 15000));
+    QCOMPARE(row(LibraryKind::Materials, materialId_).revision, 2);
+  }
+
+  // A long connection string does not widen the status bar: the line is
+  // shortened, the whole of it in the tooltip, never the password.
+  void aLongConnectionStringIsShortenedInTheLine() {
+    extra_ = " password=not-shown application_name=" + std::string(300, 'k');
+    startOnNewDatabase();
+    extra_.clear();
+    QStatusBar* bar = app_->mainWindow()->statusBar();
+    auto* label = bar->findChild<DatabaseLine*>();
+    QVERIFY(label);
+    QVERIFY(line().contains(QString(300, QLatin1Char('k'))));
+    QVERIFY2(bar->minimumSizeHint().width() < 400,
+             qPrintable(QString::number(bar->minimumSizeHint().width())));
+    QVERIFY(label->sizeHint().width() < 400);
+    QVERIFY(label->text().contains(QChar(0x2026)));
+    QVERIFY(label->toolTip().contains(line()));
+    for (const QString& shown : {label->text(), label->toolTip()})
+      QVERIFY(!shown.contains(QStringLiteral("not-shown")));
+  }
+
+  // A send the server refuses for a reason of its own is tried again on its
+  // own, and the line says so; once the server takes it, nothing else is needed.
+  void aRefusedSendIsTriedAgainOnItsOwn() {
+    startOnNewDatabase();
+    PgConnection admin(connectionTo(database_));
+    admin.exec("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS "
+               "$$BEGIN RAISE EXCEPTION 'closed for the night'; END$$");
+    admin.exec("CREATE TRIGGER refuse BEFORE UPDATE ON materials FOR EACH ROW "
+               "EXECUTE FUNCTION refuse()");
+    static_cast<Material*>(materials().lookup(materialId_).get())->setPrice(444);
+    QVERIFY(shell::waitFor([&] { return line().contains(QStringLiteral("новая попытка")); }));
+    QVERIFY(app_->databaseSync()->waiting() > 0);
+    admin.exec("DROP TRIGGER refuse ON materials");
+    QVERIFY(shell::waitFor([&] { return app_->databaseSync()->waiting() == 0; }, 10000));
+    QCOMPARE(row(LibraryKind::Materials, materialId_).revision, 2);
+    QVERIFY2(!line().contains(QStringLiteral("отказал")), qPrintable(line()));
+  }
+
   // The edits of one moment, as a batch re-costing makes them, go in one
   // transaction: every row they wrote carries the same transaction id.
   void theEditsOfOneMomentAreOneTransaction() {
@@ -309,6 +439,46 @@ private slots:
     QVERIFY(app_->databaseSync() && !app_->databaseSync()->writable());
     QVERIFY2(line().contains(QStringLiteral("только для чтения")), qPrintable(line()));
     QCOMPARE(receipts().count(), 1);
+    // The window edits nothing: the commands that write are off, reading ones on,
+    MainWindow* window = app_->mainWindow();
+    shell::selectInTree(window, KindMaterial, materialId_);
+    window->updateCommands();
+    for (const CommandId id : {IdNewMaterial, IdRenameDocument, IdDeleteDocument, IdImportMaterials,
+                               IdWhatIf, IdStandardNorms})
+      QVERIFY2(!window->action(id)->isEnabled(), qPrintable(window->action(id)->text()));
+    QVERIFY(window->action(IdExportSelected)->isEnabled());
+    QVERIFY(window->action(IdDatabase)->isEnabled());
+    // no name is typed into the tree, and no cell of an open document takes an edit.
+    LibraryTree* tree = window->folderPanel()->tree(KindMaterial);
+    QVERIFY(tree->isReadOnly());
+    QTest::keyClick(tree, Qt::Key_F2);
+    QVERIFY(!tree->findChild<QLineEdit*>());
+    tree->setReadOnly(false); // the same key on a writable tree opens the label's editor
+    QTest::keyClick(tree, Qt::Key_F2);
+    QVERIFY(tree->findChild<QLineEdit*>());
+    QTest::keyClick(tree->findChild<QLineEdit*>(), Qt::Key_Escape);
+    tree->setReadOnly(true);
+    app_->openDocument(KindReceipt, receiptId_);
+    DocumentWindow* frame = window->activeDocumentWindow();
+    QVERIFY(frame);
+    window->updateCommands();
+    for (const CommandId id : {IdAddMaterial, IdOptimize, IdTradeoff})
+      QVERIFY2(!window->action(id)->isEnabled(), qPrintable(window->action(id)->text()));
+    QVERIFY(window->action(IdReport)->isEnabled());
+    Grid* grid = frame->gridView()->grid();
+    QVERIFY(grid->isReadOnly());
+    // A cell that takes edits in a writable window.
+    grid->setReadOnly(false);
+    int editable = 1;
+    while (editable < grid->rowCount() && !grid->isEditable(editable, 1))
+      ++editable;
+    grid->setReadOnly(true);
+    QVERIFY(editable < grid->rowCount());
+    grid->setFocusCell(editable, 1);
+    QVERIFY(!grid->editFocusCell());
+    QTest::keyClicks(grid->view(), QStringLiteral("5"));
+    QVERIFY(!grid->isEditing());
+    // What reaches a document by another way is put back, and said so.
     Material* material = static_cast<Material*>(materials().lookup(materialId_).get());
     material->setPrice(999);
     QVERIFY(shell::waitFor([&] { return material->pricePerTonne() == 100; }));

@@ -13,10 +13,13 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFuture>
+#include <QPromise>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -43,6 +46,8 @@ DatabaseSync::DatabaseSync(Libraries& libraries, DatabaseSource::Opened opened,
   connect(&sendTimer_, &QTimer::timeout, this, [this] { sendNow(); });
   reconnectTimer_.setInterval(ReconnectMs);
   connect(&reconnectTimer_, &QTimer::timeout, this, &DatabaseSync::reconnect);
+  retryTimer_.setSingleShot(true);
+  connect(&retryTimer_, &QTimer::timeout, this, [this] { sendNow(); });
   listen();
   setLine(sayWhere());
   replayJournal();
@@ -53,6 +58,7 @@ DatabaseSync::~DatabaseSync() { detach(); }
 void DatabaseSync::detach() {
   sendTimer_.stop();
   reconnectTimer_.stop();
+  retryTimer_.stop();
   for (const auto& watch : watches_)
     watch->detach();
   watches_.clear();
@@ -135,21 +141,9 @@ std::vector<LibraryDatabase::Change> DatabaseSync::changesToSend(std::vector<Key
       continue;
     sent.push_back(key);
     changes.push_back({key.first, key.second, document->name(), std::move(record), base_[key],
-                       namedBy(*document)});
+                       namesOf(*document)});
   }
   return changes;
-}
-
-std::vector<std::string> DatabaseSync::namedBy(const Document& document) {
-  std::vector<std::string> names;
-  const DocumentState state = captureState(document);
-  if (const auto* receipt = std::get_if<ReceiptState>(&state)) {
-    if (!receipt->normId.empty())
-      names.push_back(receipt->normId);
-    for (const EntryState& entry : receipt->entries)
-      names.push_back(entry.materialId);
-  }
-  return names;
 }
 
 bool DatabaseSync::sendOnce() {
@@ -208,6 +202,8 @@ bool DatabaseSync::sendSettlingConflicts() {
     try {
       sendOnce();
       journal_.clear();
+      retryMs_ = 0;
+      setLine(sayWhere()); // a refusal said before is over
       return true;
     } catch (const DatabaseError& error) {
       if (error.kind == DatabaseError::Kind::Conflict && error.conflicting) {
@@ -221,8 +217,7 @@ bool DatabaseSync::sendSettlingConflicts() {
       }
       if (error.kind == DatabaseError::Kind::NamedGone && sendAgain(error.missing))
         continue;
-      setLine(sayWhere() + QStringLiteral(" Изменения не записаны: сервер отказал."),
-              QString::fromUtf8(error.what()));
+      refused(error);
       return false;
     }
   }
@@ -359,6 +354,7 @@ void DatabaseSync::applyRow(LibraryKind kind, const LibraryRow& row) {
   if (mine != row.record)
     short_.insert({kind, row.id});
   known_[{kind, row.id}] = {row.revision, std::move(mine)};
+  emit changedElsewhere(storage, row.id);
 }
 
 void DatabaseSync::applyRemoval(const Key& key) {
@@ -368,6 +364,7 @@ void DatabaseSync::applyRemoval(const Key& key) {
   const DocRef document = storage ? storage->lookup(key.second) : DocRef();
   if (!document)
     return;
+  emit changedElsewhere(storage, key.second);
   // A document a receipt here names stays, and goes back as new.
   if (document->useCount() > 0) {
     sendAgain(key.second);
@@ -432,6 +429,10 @@ void DatabaseSync::listen() {
   listener_.reset();
   listener_ = std::make_unique<LibraryDatabase>(connection_);
   listener_->listenForChanges();
+  watchListener();
+}
+
+void DatabaseSync::watchListener() {
   notifier_ = std::make_unique<QSocketNotifier>(listener_->connection().socket(),
                                                 QSocketNotifier::Read);
   connect(notifier_.get(), &QSocketNotifier::activated, this, &DatabaseSync::heard);
@@ -482,14 +483,55 @@ void DatabaseSync::lost(const DatabaseError& error) {
   reconnectTimer_.start();
 }
 
+void DatabaseSync::refused(const DatabaseError& error) {
+  // Refused for a reason of the server's (a trigger, a full disk, a right
+  // taken away): tried again on its own, each wait longer, until it goes.
+  retryMs_ = retryMs_ == 0 ? RetryFirstMs : std::min(2 * retryMs_, RetryMostMs);
+  retryTimer_.start(retryMs_);
+  setLine(sayWhere() + QStringLiteral(" Изменения не записаны: сервер отказал; новая попытка "
+                                      "через %1 с.")
+                           .arg(retryMs_ / 1000),
+          QString::fromUtf8(error.what()));
+}
+
 void DatabaseSync::reconnect() {
+  if (connecting_)
+    return;
+  connecting_ = true;
+  auto promise = std::make_shared<QPromise<std::shared_ptr<Connections>>>();
+  QFuture<std::shared_ptr<Connections>> future = promise->future();
+  promise->start();
+  QThreadPool::globalInstance()->start([promise, connection = connection_] {
+    promise->addResult(connectTo(connection));
+    promise->finish();
+  });
+  // Not called once this sync is gone.
+  future.then(this, [this](QFuture<std::shared_ptr<Connections>> done) {
+    connecting_ = false;
+    reconnected(done.result());
+  });
+}
+
+std::shared_ptr<DatabaseSync::Connections> DatabaseSync::connectTo(const std::string& connection) {
+  // An exception leaving a pool's thread would end the process.
   try {
-    writer_ = std::make_unique<LibraryDatabase>(connection_);
-    listen();
-  } catch (const DatabaseError&) {
-    writer_.reset();
-    return; // tried again on the next tick
+    auto made = std::make_shared<Connections>();
+    made->writer = std::make_unique<LibraryDatabase>(connection);
+    made->listener = std::make_unique<LibraryDatabase>(connection);
+    made->listener->listenForChanges();
+    return made;
+  } catch (...) {
+    return nullptr;
   }
+}
+
+void DatabaseSync::reconnected(std::shared_ptr<Connections> made) {
+  // None: tried again on the next tick. A detached sync takes nothing.
+  if (!made || watches_.empty() || writer_)
+    return;
+  writer_ = std::move(made->writer);
+  listener_ = std::move(made->listener);
+  watchListener();
   reconnectTimer_.stop();
   setLine(sayWhere());
   try {
@@ -523,18 +565,19 @@ void DatabaseSync::catchUp() {
 
 void DatabaseSync::writeJournal() {
   // The whole list of what waits, each with what it is now: a later start
-  // applies and sends it, under the same revision rule.
-  journal_.clear();
+  // applies and sends it, under the same revision rule. Replaced whole, so
+  // a crash in the middle leaves the journal as it was.
+  std::vector<ChangeJournal::Entry> entries;
+  for (const Key& key : order_) {
+    Document* document = documentOf(key);
+    ChangeJournal::Entry& entry = entries.emplace_back();
+    entry.op = document ? ChangeJournal::Entry::Op::Update : ChangeJournal::Entry::Op::Remove;
+    entry.change = {key.first, key.second, document ? document->name() : std::string(),
+                    document ? recordOf(*storageOf(key.first), *document) : std::string(),
+                    base_[key]};
+  }
   try {
-    for (const Key& key : order_) {
-      Document* document = documentOf(key);
-      ChangeJournal::Entry entry;
-      entry.op = document ? ChangeJournal::Entry::Op::Update : ChangeJournal::Entry::Op::Remove;
-      entry.change = {key.first, key.second, document ? document->name() : std::string(),
-                      document ? recordOf(*storageOf(key.first), *document) : std::string(),
-                      base_[key]};
-      journal_.append(entry);
-    }
+    journal_.rewrite(entries);
   } catch (const std::exception& error) {
     setLine(line_ + QStringLiteral(" Журнал изменений не записан!"),
             QString::fromUtf8(error.what()));

@@ -69,10 +69,17 @@ public:
   // Within a second of an edit, shorter so two quick edits still go together.
   static constexpr int SendDelayMs = 300;
   static constexpr int ReconnectMs = 1000;
+  // A send the server refused (not a conflict, not a lost connection) is
+  // tried again after these, doubling between tries.
+  static constexpr int RetryFirstMs = 1000;
+  static constexpr int RetryMostMs = 60000;
 
 signals:
   // detail: what the server or the system said, for the line's tooltip.
   void lineChanged(const QString& line, const QString& detail);
+  // Another copy's change (or removal) of the document was set here: the
+  // history must not take this user's old values back over it.
+  void changedElsewhere(Storage* storage, const std::string& id);
 
 private:
   friend class DatabaseWatch;
@@ -91,7 +98,6 @@ private:
   bool sendSettlingConflicts();
   bool alreadyThere(const DatabaseError::Conflicting& who);
   bool sendAgain(const std::string& id);
-  static std::vector<std::string> namedBy(const Document& document);
   void settleConflict(const DatabaseError& error);
   void putBack();
   void applyRow(LibraryKind kind, const LibraryRow& row);
@@ -103,8 +109,18 @@ private:
   void readAgainWhatWasShort();
   void catchUp();
   void lost(const DatabaseError& error);
+  void refused(const DatabaseError& error);
+  // Tries a new connection on a worker, so a server that does not answer
+  // (up to the connect timeout on TCP) never holds the window.
   void reconnect();
+  struct Connections {
+    std::unique_ptr<LibraryDatabase> writer, listener;
+  };
+  // On the worker: both connections, the listener listening; none when the server is not there.
+  static std::shared_ptr<Connections> connectTo(const std::string& connection);
+  void reconnected(std::shared_ptr<Connections> made);
   void listen();
+  void watchListener();
   void writeJournal();
   void replayJournal();
   void setLine(const QString& line, const QString& detail = {});
@@ -128,8 +144,11 @@ private:
   bool applying_ = false; // a change heard is being set: not an edit to send
   bool sending_ = false;  // a send is under way (its conflict's question may be open)
   bool toldReadOnly_ = false;
+  bool connecting_ = false; // a reconnect is under way on a worker
   QTimer sendTimer_;
   QTimer reconnectTimer_;
+  QTimer retryTimer_;
+  int retryMs_ = 0; // the wait before the next try of a refused send; 0: none refused
   ChangeJournal journal_;
   QWidget* parent_;
   QString line_;

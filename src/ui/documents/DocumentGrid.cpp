@@ -1,6 +1,7 @@
 #include "documents/DocumentGrid.h"
 
 #include "documents/DocumentWindow.h"
+#include "platform/WindowServices.h"
 #include "undo/Edit.h"
 #include "grid/Grid.h"
 #include "platform/MessageBox.h"
@@ -91,6 +92,7 @@ DocumentGrid::DocumentGrid(DocumentWindow* ownerWindow, const WindowServices& se
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   grid_ = new Grid(this);
+  grid_->setReadOnly(services.readOnly);
   layout->addWidget(grid_);
   setFocusProxy(grid_);
 

@@ -152,8 +152,13 @@ void Grid::setCellState(int row, int column, unsigned state) {
 }
 
 bool Grid::isEditable(int row, int column) const {
-  return table_->isBodyCell(row, column) && !(cellState(row, column) & ReadOnly);
+  return !table_->readOnly && table_->isBodyCell(row, column) &&
+         !(cellState(row, column) & ReadOnly);
 }
+
+void Grid::setReadOnly(bool on) { table_->readOnly = on; }
+
+bool Grid::isReadOnly() const { return table_->readOnly; }
 
 void Grid::setDropDown(int row, int column, const QStringList& options, bool listOnly) {
   if (!table_->isBodyCell(row, column))

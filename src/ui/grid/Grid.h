@@ -82,8 +82,13 @@ public:
 
   unsigned cellState(int row, int column) const;
   void setCellState(int row, int column, unsigned state);
-  // Whether an in-place editor may open on the cell: a data cell without ReadOnly.
+  // Whether an in-place editor may open on the cell: a data cell without
+  // ReadOnly, in a grid that is not read-only as a whole.
   bool isEditable(int row, int column) const;
+  // No cell opens an editor, takes a Delete or a paste, whatever its own
+  // state: for documents this user may only read.
+  void setReadOnly(bool on);
+  bool isReadOnly() const;
 
   // A cell that edits by choosing one of the texts; with listOnly nothing else can be typed.
   void setDropDown(int row, int column, const QStringList& options, bool listOnly = true);

@@ -23,6 +23,7 @@ public:
   int gridRows = 0;
   int gridColumns = 0;
   int column0Width = 0;
+  bool readOnly = false; // the whole grid, over every cell's own state
   int row0Height = 0;
   std::unique_ptr<QTableWidgetItem> corner = std::make_unique<QTableWidgetItem>();
 
@@ -35,8 +36,9 @@ public:
   bool isBodyCell(int row, int column) const {
     return row >= fixedRows && row < gridRows && column >= fixedColumns && column < gridColumns;
   }
+  using QTableWidget::edit;
   bool editableIndex(const QModelIndex& index) const {
-    return index.isValid() && (index.flags() & Qt::ItemIsEditable);
+    return !readOnly && index.isValid() && (index.flags() & Qt::ItemIsEditable);
   }
 
   // Called by the delegate just before an editor is made for index.
@@ -68,6 +70,10 @@ public:
 
 protected:
   bool eventFilter(QObject* object, QEvent* event) override;
+  // Qt's own triggers (a key typed, a double-click) open editors here too.
+  bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
+    return !readOnly && QTableWidget::edit(index, trigger, event);
+  }
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void keyPressEvent(QKeyEvent* event) override;

@@ -169,6 +169,11 @@ void FolderPanel::unbindTrees() {
     t->bindStorage(nullptr);
 }
 
+void FolderPanel::setReadOnly(bool on) {
+  for (LibraryTree* t : {receipts_, materials_, norms_})
+    t->setReadOnly(on);
+}
+
 int FolderPanel::widthForWholeTabs() const {
   // Docked, the panel and its tab widget draw no frame of their own around the tab bar.
   return tabs_->tabBar()->sizeHint().width();

@@ -37,6 +37,8 @@ public:
   void bindLibraries(const Libraries& libraries, PreparedRows rows = {});
   // Every tree stops observing its storage; done before the storages go.
   void unbindTrees();
+  // The trees take no typed names while the libraries may only be read.
+  void setReadOnly(bool on);
 
   void showTree(LibraryTree* tree);
   LibraryTree* currentTree() const { return currentTree_; }

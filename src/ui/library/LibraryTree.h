@@ -81,6 +81,10 @@ public:
   // Takes a label still being edited as if Enter ended the edit, so an exit
   // does not drop the typed name.
   void endLabelEdit();
+  // No name is typed into a label (F2, a slow click): for libraries this user may only read.
+  void setReadOnly(bool on) { readOnly_ = on; }
+  bool isReadOnly() const { return readOnly_; }
+  using QTreeView::edit;
 
 signals:
   void focusGained();
@@ -94,6 +98,9 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
+    return !readOnly_ && QTreeView::edit(index, trigger, event);
+  }
 
 private:
   friend class LabelDelegate;
@@ -106,6 +113,7 @@ private:
   QLabel* nothingFound_;
   Storage* storage_ = nullptr;
   QUndoStack* history_ = nullptr;
+  bool readOnly_ = false;
   QPointer<QWidget> labelEditor_;
   // The row of the last plain click while the tree kept the focus, and when.
   QPersistentModelIndex clicked_;

@@ -20,6 +20,9 @@ struct WindowServices {
   const Libraries* libraries = nullptr;
   // With a trailing separator; empty until the libraries are loaded.
   QString programFolder;
+  // The libraries may only be read (a database role without the right to
+  // write): no view edits its document.
+  bool readOnly = false;
   // One line in the main window's status bar ("Импортировано материалов: 3").
   std::function<void(const QString&)> showDone;
 

@@ -73,6 +73,8 @@ struct CommandTargets {
   MainWindow* mainWindow;
   DocumentWindow* activeFrame; // none without a child window
   DocumentGrid* activeView;   // the active frame's grid view, or none
+  // The libraries may only be read: every command that changes a document is off.
+  bool librariesReadOnly = false;
 };
 
 // Who handles a command and when it may run, as one member function of the
@@ -117,10 +119,16 @@ struct CommandInfo {
   bool inEveryWindow = false;
   bool onToolbar = false;
   bool toolbarGroupStart = false;
+  // Writes to a document or a library (new, rename, delete, an edit, an
+  // undo): off while the libraries may only be read.
+  bool changesDocuments = false;
 };
 
 // Every command once, in the order described above.
 std::span<const CommandInfo> commandTable();
+// Whether the command may run now: its handler's rule, and no change to
+// libraries that may only be read.
+bool commandEnabled(const CommandInfo& info, const CommandTargets& targets);
 // Throws std::logic_error for a number that is no command.
 const CommandInfo& commandInfo(CommandId id);
 // The menus in the menu bar's order.

@@ -216,6 +216,9 @@ void KorvellApp::closeLibraries() {
     mainWindow_->folderPanel()->unbindTrees();
   libraries_.close();
   sync_.reset();
+  services_.readOnly = false;
+  if (mainWindow_)
+    mainWindow_->folderPanel()->setReadOnly(false);
   emit librariesClosed();
 }
 

@@ -67,6 +67,8 @@ public:
   void chooseDatabase();
   // What keeps the server and the window the same; none on the files.
   DatabaseSync* databaseSync() const { return sync_.get(); }
+  // On a database whose role may only read: nothing is edited in the window.
+  bool librariesReadOnly() const { return services_.readOnly; }
 
   MainWindow* mainWindow() const { return mainWindow_.get(); }
   // With a trailing separator; empty until the libraries are loaded.

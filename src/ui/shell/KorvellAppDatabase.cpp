@@ -2,6 +2,7 @@
 // the exit's send, and the command that chooses the server.
 #include "shell/KorvellApp.h"
 
+#include "database/DatabaseLine.h"
 #include "database/DatabaseSource.h"
 #include "database/DatabaseSync.h"
 #include "DatabaseError.h"
@@ -11,10 +12,10 @@
 #include "platform/ModalSeam.h"
 #include "platform/QtInteraction.h"
 #include "shell/MainWindow.h"
+#include "undo/EditSteps.h"
 
 #include <QFile>
 #include <QInputDialog>
-#include <QLabel>
 #include <QStatusBar>
 
 namespace {
@@ -50,15 +51,20 @@ bool KorvellApp::loadFromDatabase(const QString& connection) {
   const std::string text = connection.toStdString();
   sync_ = std::make_unique<DatabaseSync>(libraries_, std::move(opened),
                                          DatabaseSync::journalPathFor(text), mainWindow_.get());
-  auto* line = new QLabel(sync_->line(), mainWindow_.get());
-  line->setObjectName(QStringLiteral("databaseLine"));
+  auto* line = new DatabaseLine(mainWindow_.get());
+  line->setLine(sync_->line(), {});
   mainWindow_->statusBar()->addPermanentWidget(line);
-  connect(sync_.get(), &DatabaseSync::lineChanged, line,
-          [line](const QString& shown, const QString& detail) {
-            line->setText(shown);
-            line->setToolTip(detail);
-          });
+  connect(sync_.get(), &DatabaseSync::lineChanged, line, &DatabaseLine::setLine);
   connect(sync_.get(), &QObject::destroyed, line, &QObject::deleteLater);
+  // The history is this user's: no undo sets old values over another's later change.
+  connect(sync_.get(), &DatabaseSync::changedElsewhere, this,
+          [this](Storage* storage, const std::string& id) {
+            forgetDocument(*history_, *storage, id);
+          });
+  // A role that may only read gets a window that edits nothing; the sync
+  // still puts back whatever reached a document by another way.
+  services_.readOnly = !sync_->writable();
+  mainWindow_->folderPanel()->setReadOnly(services_.readOnly);
   mainWindow_->updateCommands();
   emit librariesLoaded();
   return true;

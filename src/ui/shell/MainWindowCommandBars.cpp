@@ -93,14 +93,18 @@ void MainWindow::showMenusFor(DocumentKind kind) {
 
 CommandTargets MainWindow::commandTargets() {
   DocumentWindow* frame = activeDocumentWindow();
-  return {&application_, this, frame, frame ? frame->gridView() : nullptr};
+  return {&application_, this, frame, frame ? frame->gridView() : nullptr,
+          application_.librariesReadOnly()};
 }
 
 void MainWindow::runCommand(CommandId id) {
   // Menus and toolbar buttons leave an open editor open: a command acts on
   // what was typed, and the edit must not land later over its result.
   finishEdits();
-  commandInfo(id).handler.run(commandTargets());
+  const CommandInfo& info = commandInfo(id);
+  const CommandTargets targets = commandTargets();
+  if (commandEnabled(info, targets))
+    info.handler.run(targets);
   updateCommands();
 }
 
@@ -108,7 +112,7 @@ void MainWindow::updateCommands() {
   const CommandTargets targets = commandTargets();
   for (const CommandInfo& info : commandTable()) {
     QAction* action = actions_.value(info.id);
-    const bool enabled = info.handler.enabled(targets);
+    const bool enabled = commandEnabled(info, targets);
     action->setEnabled(enabled);
     // A style that highlights disabled menu items would show their prompts too.
     action->setStatusTip(enabled ? QString::fromUtf8(info.prompt) : QString());

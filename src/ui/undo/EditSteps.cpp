@@ -49,15 +49,33 @@ void ChangeStep::move(bool back) {
   }
 }
 
+void ChangeStep::forget(const Storage& storage, const std::string& id) {
+  std::erase_if(changes_, [&](const DocumentChange& change) {
+    return change.storage == &storage && change.id == id;
+  });
+  if (changes_.empty())
+    setObsolete(true);
+}
+
 RenameStep::RenameStep(Storage& storage, std::string id, std::string oldName, std::string newName,
                        bool done)
     : QUndoCommand(stepOf(QStringLiteral("переименование"), oldName)), storage_(storage),
       id_(std::move(id)), oldName_(std::move(oldName)), newName_(std::move(newName)), done_(done) {}
 
-void RenameStep::undo() { storage_.rename(id_, oldName_); }
+void RenameStep::forget(const Storage& storage, const std::string& id) {
+  if (&storage != &storage_ || id != id_)
+    return;
+  forgotten_ = true;
+  setObsolete(true);
+}
+
+void RenameStep::undo() {
+  if (!forgotten_)
+    storage_.rename(id_, oldName_);
+}
 
 void RenameStep::redo() {
-  if (std::exchange(done_, false))
+  if (std::exchange(done_, false) || forgotten_)
     return;
   storage_.rename(id_, newName_);
 }
@@ -66,15 +84,36 @@ DeleteStep::DeleteStep(Storage& storage, const DocRef& document)
     : QUndoCommand(stepOf(QStringLiteral("удаление"), document->name())), storage_(storage),
       id_(document->id()), name_(document->name()), state_(captureState(*document.get())) {}
 
+void DeleteStep::forget(const Storage& storage, const std::string& id) {
+  if (&storage != &storage_ || id != id_)
+    return;
+  forgotten_ = true;
+  setObsolete(true);
+}
+
 void DeleteStep::undo() {
+  if (forgotten_)
+    return;
   const DocRef document = storage_.restore(id_, name_);
   restoreState(*document.get(), state_);
 }
 
-void DeleteStep::redo() { storage_.remove(id_); }
+void DeleteStep::redo() {
+  if (!forgotten_)
+    storage_.remove(id_);
+}
 
 ArrivalStep::ArrivalStep(const QString& name, Storage& storage, std::vector<std::string> ids)
     : QUndoCommand(name), storage_(storage), ids_(std::move(ids)) {}
+
+void ArrivalStep::forget(const Storage& storage, const std::string& id) {
+  if (&storage != &storage_)
+    return;
+  std::erase(ids_, id);
+  std::erase_if(gone_, [&](const Gone& gone) { return gone.id == id; });
+  if (ids_.empty())
+    setObsolete(true);
+}
 
 void ArrivalStep::undo() {
   // The states are taken first, then the documents leave a slice at a time
@@ -123,6 +162,13 @@ void ArrivalStep::redo() {
     work.reached(end);
   });
   gone_.clear();
+}
+
+void forgetDocument(const QUndoStack& history, const Storage& storage, const std::string& id) {
+  // The history hands its steps out as const; forgetting is theirs to do.
+  for (int i = 0; i < history.count(); ++i)
+    if (auto* step = dynamic_cast<ForgettingStep*>(const_cast<QUndoCommand*>(history.command(i))))
+      step->forget(storage, id);
 }
 
 QString stepName(const char* what, const std::string& documentName) {

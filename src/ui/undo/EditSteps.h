@@ -18,6 +18,20 @@ class Storage;
 // later step did: a later step is undone before it, and a change step moves
 // only the fields its own command set.
 
+// What every step does when another user changed one of its documents: it
+// leaves that document alone from then on, so an undo or redo never sets
+// this user's old values over theirs; what it does to its other documents
+// stays. A step left with nothing to move is obsolete (the history drops it
+// at its next undo or redo, which then do nothing).
+class ForgettingStep {
+public:
+  virtual ~ForgettingStep() = default;
+  virtual void forget(const Storage& storage, const std::string& id) = 0;
+};
+
+// Every step of history that moves the document forgets it.
+void forgetDocument(const QUndoStack& history, const Storage& storage, const std::string& id);
+
 // The open window of a document, told when a step has set the document back
 // or forth, so it rewrites what the document keeps without announcing it.
 // A document's open frame that is one gets told; the steps know no window class.
@@ -45,8 +59,9 @@ DocumentChange beginChange(Storage& storage, const Document& document);
 // observer follows as for a typed change and the other fields keep what other
 // commands set. The command is done before the step is made: the first redo
 // does nothing. A document no longer in its library is passed over.
-class ChangeStep : public QUndoCommand {
+class ChangeStep : public QUndoCommand, public ForgettingStep {
 public:
+  void forget(const Storage& storage, const std::string& id) override;
   // Takes each document's state now as its state after; a document left as
   // it was drops out.
   ChangeStep(const QString& name, std::vector<DocumentChange> changes);
@@ -63,8 +78,9 @@ private:
 };
 
 // A document's new name; undone, it takes the old one back.
-class RenameStep : public QUndoCommand {
+class RenameStep : public QUndoCommand, public ForgettingStep {
 public:
+  void forget(const Storage& storage, const std::string& id) override;
   // done: the name is already the new one, so the first redo does nothing.
   RenameStep(Storage& storage, std::string id, std::string oldName, std::string newName, bool done);
 
@@ -77,14 +93,16 @@ private:
   std::string oldName_;
   std::string newName_;
   bool done_;
+  bool forgotten_ = false;
 };
 
 // A document taken out of its library; undone, it comes back with its id,
 // name and content, as the next save writes them. The first redo deletes.
 // The steps before it that name the document are undone after it, so they
 // find it back.
-class DeleteStep : public QUndoCommand {
+class DeleteStep : public QUndoCommand, public ForgettingStep {
 public:
+  void forget(const Storage& storage, const std::string& id) override;
   DeleteStep(Storage& storage, const DocRef& document);
 
   void undo() override;
@@ -95,6 +113,7 @@ private:
   std::string id_;
   std::string name_;
   DocumentState state_;
+  bool forgotten_ = false;
 };
 
 // Documents brought into a library at once (an import), already there when
@@ -103,8 +122,9 @@ private:
 // stays, as a delete of it would be refused. Both go through the library's
 // batch calls by slices, under a busy cursor and past 0.3 s a progress line
 // (LongWork), so many documents cost O(n log n), not a search each.
-class ArrivalStep : public QUndoCommand {
+class ArrivalStep : public QUndoCommand, public ForgettingStep {
 public:
+  void forget(const Storage& storage, const std::string& id) override;
   ArrivalStep(const QString& name, Storage& storage, std::vector<std::string> ids);
   void undo() override;
   void redo() override;
