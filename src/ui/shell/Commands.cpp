@@ -356,7 +356,8 @@ const CommandInfo Table[] = {
      .tooltip = "Ряд сит",
      .icon = NoIcon,
      .handler = handledBy<&NormGrid::chooseSieves>(),
-     .menu = CommandMenu::Edit},
+     .menu = CommandMenu::Edit,
+     .changesDocuments = true},
 };
 
 // Separators go between groups only, never before a bar's first item.
