@@ -2,6 +2,8 @@
 
 #include "NumberText.h"
 
+#include <algorithm>
+
 namespace {
 
 // "%1"-free formatting: the texts are short and each names its pieces once.
@@ -153,7 +155,8 @@ std::string seriesFaultText(const ImportView& view) {
     return (rows ? "в столбце " : "в строке ") + name + " " +
            quoted(columnTitle(view.table, column, view.columns.headerRow, view.layout));
   };
-  const std::string size = shortestText(fault.size) + " мм";
+  std::string size = shortestText(fault.size) + " мм";
+  std::replace(size.begin(), size.end(), '.', ','); // a Russian decimal comma, as the headings have it
   const std::size_t header = view.table.fileRows[view.columns.headerRow];
   std::string text = std::string("заголовки сит (") +
                      (rows ? "строка " + std::to_string(header)

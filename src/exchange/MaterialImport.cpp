@@ -235,12 +235,6 @@ bool allEmpty(const std::vector<TableCell>& cells) {
                      [](const TableCell& c) { return !c.noValue && isEmpty(c.text); });
 }
 
-int namedSieves(const MaterialColumns& columns) {
-  return static_cast<int>(std::count_if(columns.sieveColumns().begin(),
-                                        columns.sieveColumns().end(),
-                                        [](int c) { return c != MaterialColumns::None; }));
-}
-
 bool isSieveColumn(const MaterialColumns& columns, int column) {
   return std::find(columns.sieveColumns().begin(), columns.sieveColumns().end(), column) !=
          columns.sieveColumns().end();
@@ -318,6 +312,7 @@ std::optional<SeriesFault> seriesFault(const std::vector<SieveHeading>& headings
 
 // The series and the columns of its sieves from the headings in the row's order.
 void takeSieves(const std::vector<SieveHeading>& headings, MaterialColumns& columns) {
+  columns.headedSieves = static_cast<int>(headings.size());
   const bool onDefault = std::all_of(headings.begin(), headings.end(), [](const SieveHeading& h) {
     return defaultSieves().find(h.size) >= 0;
   });
@@ -491,8 +486,7 @@ ImportView chooseImport(const Table& fileTable) {
   const auto rank = [](const MaterialColumns& columns, const MaterialRows& rows,
                        TableLayout layout) {
     // Of two layouts naming as many sieves, one on the default series is the likelier.
-    return std::make_tuple(!columns.seriesFault, namedSieves(columns),
-                           columns.series.isDefault(), rows.materials.size(),
+    return std::make_tuple(columns.headedSieves, columns.series.isDefault(), rows.materials.size(),
                            layout == TableLayout::Rows);
   };
   // Materials in rows are judged on the file's table itself, so that a large

@@ -50,6 +50,7 @@ struct MaterialColumns {
   SieveSet series;
   std::array<int, MaxSieveCount> ownSieves;
   std::optional<SeriesFault> seriesFault; // the headings make no series: nothing is taken
+  int headedSieves = 0;                    // the sieve headings found, a size given twice too
   int price = None;
   int mineralPowder = None;
   int trueDensity = None;
@@ -159,9 +160,9 @@ struct ImportView {
 ImportView viewImport(const Table& fileTable, TableLayout layout, std::size_t headerRow);
 
 // The layout a file's table is best read in: each layout's heading row is its
-// first with a sieve heading; the layout with more sieves named wins, then
-// the one with more materials, then rows; a layout whose headings make a
-// series beats one whose do not. Its rows may all be refused (the caller says
+// first with a sieve heading; the layout with more sieve headings wins, then
+// one on the default series, then the one with more materials, then rows.
+// Its rows may all be refused (the caller says
 // why). Throws ExchangeError NoMaterials when neither layout has a sieve
 // heading with a line below it, BrokenHeading when the chosen heading row is
 // not UTF-8, NoSieveSeries (naming the column) when its headings make no series.
