@@ -1,4 +1,5 @@
 #include "Cp1251.h"
+#include "CsvExport.h"
 #include "ExchangeError.h"
 #include "ImportMessages.h"
 #include "MaterialImport.h"
@@ -122,5 +123,54 @@ INSTANTIATE_TEST_SUITE_P(
                   "заголовки сит (столбец A) не образуют ряд сит: в строке 4 «0,063» сито "
                   "0,063 мм уже есть в строке 2 «0,063»", TableLayout::Columns}),
     [](const ::testing::TestParamInfo<FaultCase>& param) { return param.param.label; });
+
+} // namespace
+
+namespace {
+
+SieveSet seriesOf(const std::vector<double>& sizes) { return *SieveSet::of(sizes); }
+
+// Materials on the newer series export under their own sieve heads and import
+// back to the same series and values; norms head their bounds with their
+// sizes. A document on a series of fewer sieves leaves the others' cells empty.
+TEST(SeriesExport, OwnSievesRoundTripThroughTheImport) {
+  MaterialStorage storage;
+  std::vector<std::string> ids;
+  for (int k = 0; k < 3; ++k) {
+    const std::string id = storage.create(cp1251("Щебень " + std::to_string(k)));
+    const MaterialRef m = storage.lookupTyped(id);
+    m->setSieves(seriesOf(Series58406));
+    for (int s = 12; s >= 0; --s)
+      m->setMeasuredPassing(s, 100 - (12 - s) * (7.25 + k) / 1.5);
+    m->setPrice(1000.1 + k);
+    ids.push_back(id);
+  }
+  const std::string csv = exportCsv(storage, &ids);
+  EXPECT_EQ(csv.find("\xEF\xBB\xBFНаименование,Проход 0.063 мм,Проход 0.125 мм,"), 0u);
+  EXPECT_NE(csv.find(",Проход 45 мм,Цена за тонну,"), std::string::npos);
+
+  const Table table = tableOf(csv);
+  const ImportView view = chooseImport(table);
+  ASSERT_TRUE(view.rows.refused.empty());
+  const auto imported = addMaterials(storage, view.rows.materials);
+  ASSERT_EQ(imported.size(), ids.size());
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    EXPECT_TRUE(captureState(*storage.lookupTyped(imported[i])) ==
+                captureState(*storage.lookupTyped(ids[i])))
+        << i;
+
+  // A norm on a subset beside one on the whole series: the subset's cells at the others' sizes empty.
+  NormStorage norms;
+  const NormRef whole = norms.lookupTyped(norms.create(cp1251("Вся")));
+  whole->setSieves(seriesOf(Series58406));
+  const NormRef part = norms.lookupTyped(norms.create(cp1251("Часть")));
+  part->setSieves(seriesOf({4, 8, 11.2, 16}));
+  part->setUpperBound(0, 30);
+  const std::string normCsv = exportCsv(norms);
+  EXPECT_NE(normCsv.find("Наименование,Верхняя граница 0.063 мм,"), std::string::npos);
+  EXPECT_NE(normCsv.find("Верхняя граница 45 мм,Нижняя граница 0.063 мм,"), std::string::npos);
+  // Часть: nothing at the six finer sizes, then its own 4 mm bound.
+  EXPECT_NE(normCsv.find("\r\nЧасть,,,,,,,30,"), std::string::npos) << normCsv;
+}
 
 } // namespace
