@@ -377,13 +377,22 @@ Table orientedTable(const Table& table, TableLayout layout) {
 
 namespace {
 
-// A row with a plain number that is no sieve size is a row of values: only
-// the default series' sizes head sieves there, as they always have, so that a
-// value such as 0,5 or 2 of a table read across the grain never starts a series.
-bool takesAnySeries(const std::vector<TableCell>& row) {
-  return std::none_of(row.begin(), row.end(), [](const TableCell& cell) {
-    return parseDecimal(cell.text) && !sieveSizeOfHeading(cell.text);
-  });
+bool linesBelow(const Table& table, std::size_t headerRow) {
+  for (std::size_t r = headerRow + 1; r < table.rows.size(); ++r)
+    if (!allEmpty(table.rows[r]))
+      return true;
+  return false;
+}
+
+// A row with a plain number that is no sieve size is a row of values, and so
+// is the last line: only the default series' sizes head sieves there, as they
+// always have, so that a value such as 0,5 or 4 of a table read across the
+// grain never starts a series.
+bool takesAnySeries(const Table& table, std::size_t r) {
+  return linesBelow(table, r) &&
+         std::none_of(table.rows[r].begin(), table.rows[r].end(), [](const TableCell& cell) {
+           return parseDecimal(cell.text) && !sieveSizeOfHeading(cell.text);
+         });
 }
 
 std::optional<double> sieveSize(const std::string& heading, bool anySeries) {
@@ -398,10 +407,16 @@ std::optional<double> sieveSize(const std::string& heading, bool anySeries) {
 
 std::optional<std::size_t> firstHeadingRow(const Table& table) {
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
-    const bool anySeries = takesAnySeries(table.rows[r]);
-    for (const TableCell& cell : table.rows[r])
-      if (sieveSize(cell.text, anySeries))
+    bool newSize = false;
+    for (const TableCell& cell : table.rows[r]) {
+      if (sieveOfHeading(cell.text) != MaterialColumns::None)
         return r;
+      newSize = newSize || sieveSizeOfHeading(cell.text);
+    }
+    // Asked only of a row that names such a size: the look below stops at
+    // the next line that holds anything, so a long table is read once.
+    if (newSize && takesAnySeries(table, r))
+      return r;
   }
   return std::nullopt;
 }
@@ -413,7 +428,7 @@ MaterialColumns guessMaterialColumns(const Table& table, std::size_t headerRow) 
     return columns;
   bool residues = false;
   std::vector<SieveHeading> sieveHeadings;
-  const bool anySeries = takesAnySeries(table.rows[headerRow]);
+  const bool anySeries = takesAnySeries(table, headerRow);
   for (const TableCell& heading : table.rows[headerRow]) {
     const int c = heading.column;
     const std::string low = lowered(heading.text);

@@ -62,6 +62,19 @@ TEST(SeriesImport, ASubsetDownAColumnIsItsOwnSeries) {
   EXPECT_EQ(view.rows.materials[1].own->first, sieveGrading(std::vector<double>{70, 95, 100, 100}));
 }
 
+// Values that are sizes of the newer series, read across the grain, start no
+// series: not in a line with other numbers, not on the last line.
+TEST(SeriesImport, ValuesReadAcrossTheGrainStartNoSeries) {
+  for (const char* csv : {"Материал;0,071\nПесок;4\n", "Материал;0,071;0,14\nПесок;4;8\n",
+                          "Материал;0,071;0,14;Цена\nПесок;0,5;2;650,5\n"}) {
+    SCOPED_TRACE(csv);
+    const ImportView view = chooseImport(tableOf(csv));
+    EXPECT_EQ(view.layout, TableLayout::Rows);
+    EXPECT_TRUE(view.columns.series.isDefault());
+    EXPECT_EQ(view.rows.materials.size(), 1u);
+  }
+}
+
 struct FaultCase {
   const char* label;
   std::string csv;
