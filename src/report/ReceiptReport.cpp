@@ -72,8 +72,9 @@ public:
     writeComposition();
     if (onDefault_)
       writeGradings();
-    else
-      writeSeriesGradings();
+    // Also on the default sieves when a material measured on others is carried to them.
+    if (const ReceiptGradings g = receiptGradings(receipt_); !onDefault_ || g.interpolated)
+      writeSeriesGradings(g);
     writeFractionGroups();
     writeRequirements();
     writeTestProperties();
@@ -95,9 +96,10 @@ private:
       // A..D are one merged cell for the name, E..P the residues.
       std::vector<CellValue> row(4 + ResidueCount);
       row[0] = entry.material.name();
-      // The residues are on the default sieves: for a norm on another series
-      // they would be carried values, so the table holds the names alone.
-      for (int position = 0; position < ResidueCount && onDefault_; ++position)
+      // The residues are on the default sieves: for a material measured on
+      // others they would be carried values, so its row holds the name alone.
+      for (int position = 0; position < ResidueCount && entry.material.sieves().isDefault();
+           ++position)
         row[4 + position] = entry.material.residue(position);
       rows.push_back(std::move(row));
     }
@@ -147,8 +149,7 @@ private:
   // One row for each sieve of the norm's series, coarsest first as the
   // template's tables run: the size, the bounds, the mix, and a note naming
   // the materials whose passing there is interpolated (or has no value).
-  void writeSeriesGradings() {
-    const ReceiptGradings g = receiptGradings(receipt_);
+  void writeSeriesGradings(const ReceiptGradings& g) {
     CellBlock rows;
     rows.push_back({cp1251("Зерновой состав на ситах нормы (") + std::to_string(g.sieves.count()) +
                         cp1251(" сит); * — по интерполяции"),
@@ -263,7 +264,7 @@ private:
   SpreadsheetDriver& driver_;
   const std::vector<CountedEntry> entries_;
   const double b_;
-  const bool onDefault_; // the norm's series is the template's eleven sieves
+  const bool onDefault_; // the norm's series is the template's eleven sieves (or no norm)
   double maxActivity_ = 0;
 };
 
