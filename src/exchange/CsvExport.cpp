@@ -4,7 +4,10 @@
 #include "CsvText.h"
 #include "Storages.h"
 
-#include <functional>
+#include "NumberText.h"
+
+#include <algorithm>
+#include <span>
 
 namespace {
 
@@ -34,43 +37,75 @@ private:
   bool first_ = true;
 };
 
-void sieveHeadings(CsvWriter& csv, const char* word) {
-  for (const char* label : SieveLabels)
-    csv.heading(std::string(word) + " " + label + " мм");
-}
-
-void sieveNumbers(CsvWriter& csv, const Grading& values) {
-  for (const double x : values)
-    csv.number(x);
-}
-
 // The documents asked for, in the order asked, else the whole library in its own order.
 template <class Kind>
-void forEach(const TypedStorage<Kind>& storage, const std::vector<std::string>* ids,
-             const std::function<void(const Kind&)>& write) {
+std::vector<const Kind*> exported(const TypedStorage<Kind>& storage,
+                                  const std::vector<std::string>* ids) {
+  std::vector<const Kind*> documents;
   if (!ids) {
     for (const auto& [id, ref] : storage.entries())
-      write(*static_cast<const Kind*>(ref.get()));
-    return;
+      documents.push_back(static_cast<const Kind*>(ref.get()));
+    return documents;
   }
   for (const std::string& id : *ids)
     if (const Ref<Kind> document = storage.lookupTyped(id))
-      write(*document);
+      documents.push_back(document.get());
+  return documents;
+}
+
+// The sieve columns: every size of the documents' series, finest first. The
+// default eleven while every document is on them, so such a file is as it
+// always was; a document has its values under its own sizes and empty cells
+// under the others', none of them carried from one series to another.
+template <class Kind>
+std::vector<double> exportedSizes(const std::vector<const Kind*>& documents) {
+  std::vector<double> sizes(SieveSeries.begin(), SieveSeries.end());
+  bool onDefault = true;
+  for (const Kind* document : documents)
+    if (!document->sieves().isDefault()) {
+      if (onDefault)
+        sizes.clear();
+      onDefault = false;
+    }
+  if (onDefault)
+    return sizes;
+  for (const Kind* document : documents)
+    sizes.insert(sizes.end(), document->sieves().sizes().begin(), document->sieves().sizes().end());
+  std::sort(sizes.begin(), sizes.end());
+  sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+  return sizes;
+}
+
+void sieveHeadings(CsvWriter& csv, const char* word, const std::vector<double>& sizes) {
+  for (const double size : sizes)
+    csv.heading(std::string(word) + " " + shortestText(size) + " мм");
+}
+
+void sieveNumbers(CsvWriter& csv, const SieveSet& sieves, std::span<const double> values,
+                  const std::vector<double>& sizes) {
+  for (const double size : sizes)
+    if (const int sieve = sieves.find(size); sieve >= 0)
+      csv.number(values[static_cast<std::size_t>(sieve)]);
+    else
+      csv.heading("");
 }
 
 } // namespace
 
 std::string exportCsv(const MaterialStorage& materials, const std::vector<std::string>* ids) {
+  const auto documents = exported(materials, ids);
+  const std::vector<double> sizes = exportedSizes(documents);
   CsvWriter csv;
   csv.heading("Наименование");
-  sieveHeadings(csv, "Проход");
+  sieveHeadings(csv, "Проход", sizes);
   for (const char* heading : {"Цена за тонну", "Минеральный порошок", "Истинная плотность",
                               "Насыпная плотность", "Удельная активность", "Код"})
     csv.heading(heading);
   csv.endRow();
-  forEach<Material>(materials, ids, [&](const Material& material) {
+  for (const Material* m : documents) {
+    const Material& material = *m;
     csv.text(material.name());
-    sieveNumbers(csv, material.passing());
+    sieveNumbers(csv, material.sieves(), material.measuredPassing(), sizes);
     csv.number(material.pricePerTonne());
     csv.heading(material.isMineralPowder() ? "да" : "нет");
     csv.number(material.trueDensity());
@@ -78,28 +113,31 @@ std::string exportCsv(const MaterialStorage& materials, const std::vector<std::s
     csv.number(material.specificActivity());
     csv.text(material.id());
     csv.endRow();
-  });
+  }
   return csv.take();
 }
 
 std::string exportCsv(const NormStorage& norms, const std::vector<std::string>* ids) {
+  const auto documents = exported(norms, ids);
+  const std::vector<double> sizes = exportedSizes(documents);
   CsvWriter csv;
   csv.heading("Наименование");
-  sieveHeadings(csv, "Верхняя граница");
-  sieveHeadings(csv, "Нижняя граница");
+  sieveHeadings(csv, "Верхняя граница", sizes);
+  sieveHeadings(csv, "Нижняя граница", sizes);
   for (int i = 1; i <= RequirementCount; ++i)
     csv.heading("Требование " + std::to_string(i));
   csv.heading("Код");
   csv.endRow();
-  forEach<Norm>(norms, ids, [&](const Norm& norm) {
+  for (const Norm* n : documents) {
+    const Norm& norm = *n;
     csv.text(norm.name());
-    sieveNumbers(csv, norm.upper());
-    sieveNumbers(csv, norm.lower());
+    sieveNumbers(csv, norm.sieves(), norm.upperBounds(), sizes);
+    sieveNumbers(csv, norm.sieves(), norm.lowerBounds(), sizes);
     for (const std::string& requirement : norm.requirements())
       csv.text(requirement);
     csv.text(norm.id());
     csv.endRow();
-  });
+  }
   return csv.take();
 }
 
@@ -110,7 +148,8 @@ std::string exportCsv(const ReceiptStorage& receipts, const std::vector<std::str
                               "Наименьшая доля, %", "Код рецепта", "Код материала"})
     csv.heading(heading);
   csv.endRow();
-  forEach<Receipt>(receipts, ids, [&](const Receipt& receipt) {
+  for (const Receipt* r : exported(receipts, ids)) {
+    const Receipt& receipt = *r;
     const auto receiptCells = [&] {
       csv.text(receipt.name());
       csv.text(receipt.norm() ? receipt.norm()->name() : std::string());
@@ -137,6 +176,6 @@ std::string exportCsv(const ReceiptStorage& receipts, const std::vector<std::str
       csv.heading("");
       csv.endRow();
     }
-  });
+  }
   return csv.take();
 }

@@ -24,6 +24,8 @@ const char* kindText(ExchangeError::Kind kind) {
     return "no layout of the table gives a material";
   case ExchangeError::Kind::BrokenHeading:
     return "headings hold bytes that are not UTF-8";
+  case ExchangeError::Kind::NoSieveSeries:
+    return "sieve headings make no sieve series";
   }
   return "bad table";
 }

@@ -19,6 +19,7 @@ public:
     TooLarge,      // more than MaxInflatedBytes of text, or a zip inflating past them
     NoMaterials,   // neither materials in rows nor in columns give one material
     BrokenHeading, // the heading row holds bytes that are no UTF-8
+    NoSieveSeries, // the sieve headings make no series; detail says at which column
   };
 
   ExchangeError(Kind kind, std::size_t row = 0, std::string detail = {});

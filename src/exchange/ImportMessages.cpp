@@ -1,5 +1,9 @@
 #include "ImportMessages.h"
 
+#include "NumberText.h"
+
+#include <algorithm>
+
 namespace {
 
 // "%1"-free formatting: the texts are short and each names its pieces once.
@@ -129,6 +133,9 @@ std::string tableErrorText(const ExchangeError& error, const std::string& fileNa
            " не найден ни один материал: ни в строке, ни в столбце нет "
            "заголовков сит (0,071 … 40 мм), под которыми стояли бы значения материала.";
     break;
+  case K::NoSieveSeries:
+    text = "В таблице " + file + " " + error.detail + ".";
+    break;
   case K::BrokenHeading:
     text = "Файл " + file + ", строка " + row +
            ": в заголовках байты, которые не являются "
@@ -138,7 +145,40 @@ std::string tableErrorText(const ExchangeError& error, const std::string& fileNa
   return text + "\nНичего не импортировано.";
 }
 
+std::string seriesFaultText(const ImportView& view) {
+  const SeriesFault& fault = *view.columns.seriesFault;
+  const bool rows = view.layout == TableLayout::Rows;
+  // A column by its letter (a row of the file by its number) with its heading:
+  // two columns of one size have the same heading.
+  const auto place = [&](int column) {
+    const std::string name = rows ? columnLetters(column) : std::to_string(column + 1);
+    return (rows ? "в столбце " : "в строке ") + name + " " +
+           quoted(columnTitle(view.table, column, view.columns.headerRow, view.layout));
+  };
+  std::string size = shortestText(fault.size) + " мм";
+  std::replace(size.begin(), size.end(), '.', ','); // a Russian decimal comma, as the headings have it
+  const std::size_t header = view.table.fileRows[view.columns.headerRow];
+  std::string text = std::string("заголовки сит (") +
+                     (rows ? "строка " + std::to_string(header)
+                           : "столбец " + columnLetters(static_cast<int>(header) - 1)) +
+                     ") не образуют ряд сит: " + place(fault.column) + " ";
+  switch (fault.reason) {
+  case SeriesFault::Reason::Repeated:
+    return text + "сито " + size + " уже есть " + place(fault.other);
+  case SeriesFault::Reason::Falls:
+    return text + "сито " + size + " нарушает порядок после " + place(fault.other) +
+           ": сита должны идти от мелкого к крупному или от крупного к мелкому";
+  case SeriesFault::Reason::TooMany:
+    return text + "сито " + size + " — лишнее: в ряду не больше " +
+           std::to_string(MaxSieveCount) + " сит";
+  }
+  return text;
+}
+
 std::string noMaterialsText(const ImportView& view, const std::string& fileName) {
+  if (view.columns.seriesFault)
+    return "В таблице " + quoted(fileName) + " " + seriesFaultText(view) +
+           ".\nНичего не импортировано.";
   if (view.rows.refused.empty())
     return tableErrorText(ExchangeError(ExchangeError::Kind::NoMaterials), fileName);
   const char* const lines =

@@ -13,6 +13,11 @@
 // row, ending in "Ничего не импортировано."
 std::string tableErrorText(const ExchangeError& error, const std::string& fileName);
 
+// Why the view's sieve headings make no series (its columns' seriesFault),
+// naming the heading row and the column: "заголовки сит в строке 1 не
+// образуют ряд сит: в столбце D («0,125») ...", without the final stop.
+std::string seriesFaultText(const ImportView& view);
+
 // Why a view gives no material: its first refused row, or that it has none.
 std::string noMaterialsText(const ImportView& view, const std::string& fileName);
 

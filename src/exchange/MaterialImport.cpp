@@ -4,6 +4,8 @@
 #include "CsvText.h"
 #include "ExchangeError.h"
 #include "ImportLimits.h"
+#include "ImportMessages.h"
+#include "SieveGrading.h"
 #include "Slices.h"
 #include "Storages.h"
 #include "ValueLimits.h"
@@ -111,8 +113,8 @@ public:
       return column == columns.name || column == columns.price || column == columns.mineralPowder ||
              column == columns.trueDensity || column == columns.bulkDensity ||
              column == columns.specificActivity ||
-             std::find(columns.sieves.begin(), columns.sieves.end(), column) !=
-                 columns.sieves.end();
+             std::find(columns.sieveColumns().begin(), columns.sieveColumns().end(),
+                       column) != columns.sieveColumns().end();
     };
     for (const TableCell& c : table_.rows[row_])
       if (c.noValue && taken(c.column))
@@ -140,23 +142,24 @@ void readName(RowReader& row, int column, MaterialValues& material) {
 }
 
 // An empty sieve cell between two with values is a value lost, never a zero residue.
-void refuseGaps(RowReader& row, const MaterialColumns& columns) {
-  int finest = SieveCount, coarsest = -1;
-  for (int i = 0; i < SieveCount; ++i)
-    if (columns.sieves[i] != MaterialColumns::None && row.hasValue(columns.sieves[i])) {
+void refuseGaps(RowReader& row, std::span<const int> sieves) {
+  const int count = static_cast<int>(sieves.size());
+  int finest = count, coarsest = -1;
+  for (int i = 0; i < count; ++i)
+    if (sieves[i] != MaterialColumns::None && row.hasValue(sieves[i])) {
       finest = std::min(finest, i);
       coarsest = i;
     }
   for (int i = finest + 1; i < coarsest; ++i)
-    if (columns.sieves[i] != MaterialColumns::None && !row.hasValue(columns.sieves[i]))
-      return row.refuse(RowRefusal::Reason::SieveGap, columns.sieves[i]);
+    if (sieves[i] != MaterialColumns::None && !row.hasValue(sieves[i]))
+      return row.refuse(RowRefusal::Reason::SieveGap, sieves[i]);
 }
 
 // Passing from the coarsest sieve down: a sieve without a value passes what the next coarser does.
-void readPassing(RowReader& row, const MaterialColumns& columns, Grading& passing) {
+void readPassing(RowReader& row, std::span<const int> sieves, std::span<double> passing) {
   double coarser = MaxPercent;
-  for (int i = SieveCount - 1; i >= 0; --i) {
-    const int column = columns.sieves[i];
+  for (auto i = static_cast<int>(sieves.size()) - 1; i >= 0; --i) {
+    const int column = sieves[i];
     const auto value = row.number(column);
     if (value && (*value < 0 || *value > MaxPercent))
       return row.refuse(RowRefusal::Reason::PassingRange, column);
@@ -167,13 +170,13 @@ void readPassing(RowReader& row, const MaterialColumns& columns, Grading& passin
   }
 }
 
-void readResidues(RowReader& row, const MaterialColumns& columns, Grading& passing) {
+void readResidues(RowReader& row, std::span<const int> sieves, std::span<double> passing) {
   double held = 0;
-  for (int i = SieveCount - 1; i >= 0; --i) {
-    held += row.bounded(columns.sieves[i], MaxPercent);
+  for (auto i = static_cast<int>(sieves.size()) - 1; i >= 0; --i) {
+    held += row.bounded(sieves[i], MaxPercent);
     // Residues typed to a tenth may add up to a hair over 100.
     if (held > MaxPercent + 1e-9)
-      return row.refuse(RowRefusal::Reason::ResiduesOver, columns.sieves[i]);
+      return row.refuse(RowRefusal::Reason::ResiduesOver, sieves[i]);
     passing[i] = std::max(0.0, MaxPercent - held);
   }
 }
@@ -196,22 +199,32 @@ std::optional<RowRefusal> readRow(const Table& table, std::size_t r, const Mater
   RowReader row(table, r);
   row.refuseUnreadableCells(columns);
   readName(row, columns.name, material);
-  refuseGaps(row, columns);
+  const std::span<const int> sieves = columns.sieveColumns();
+  refuseGaps(row, sieves);
   // Every field of the material's state by name: one added there fails to bind here.
-  // An imported grading is on the default series: own stays none.
+  // A grading on the default series is passing and own stays none.
   auto& [passing, price, powder, trueDensity, bulkDensity, activity, own] =
       static_cast<MaterialState&>(material);
+  std::array<double, MaxSieveCount> measured{};
+  const std::span<double> values(measured.data(), sieves.size());
   if (columns.values == SieveValues::Passing)
-    readPassing(row, columns, passing);
+    readPassing(row, sieves, values);
   else
-    readResidues(row, columns, passing);
+    readResidues(row, sieves, values);
+  if (columns.series.isDefault()) {
+    std::copy(values.begin(), values.end(), passing.begin());
+  } else {
+    own = OwnSeriesState{columns.series, sieveGrading(values), {}};
+    const SieveGrading carried = carryGrading(columns.series, values, defaultSieves()).grading;
+    std::copy_n(carried.values.begin(), SieveCount, passing.begin());
+  }
   price = row.bounded(columns.price, MaxPrice);
   readFlag(row, columns.mineralPowder, powder);
   trueDensity = row.bounded(columns.trueDensity, MaxDensity);
   bulkDensity = row.bounded(columns.bulkDensity, MaxDensity);
   activity = row.bounded(columns.specificActivity, MaxActivity);
   // A line with a name and not one sieve value is a title or a note, never a grading.
-  if (std::none_of(columns.sieves.begin(), columns.sieves.end(), [&row](int column) {
+  if (std::none_of(sieves.begin(), sieves.end(), [&row](int column) {
         return column != MaterialColumns::None && row.hasValue(column);
       }))
     row.refuse(RowRefusal::Reason::NoSieveValues, MaterialColumns::None);
@@ -223,13 +236,9 @@ bool allEmpty(const std::vector<TableCell>& cells) {
                      [](const TableCell& c) { return !c.noValue && isEmpty(c.text); });
 }
 
-int namedSieves(const MaterialColumns& columns) {
-  return static_cast<int>(std::count_if(columns.sieves.begin(), columns.sieves.end(),
-                                        [](int c) { return c != MaterialColumns::None; }));
-}
-
 bool isSieveColumn(const MaterialColumns& columns, int column) {
-  return std::find(columns.sieves.begin(), columns.sieves.end(), column) != columns.sieves.end();
+  return std::find(columns.sieveColumns().begin(), columns.sieveColumns().end(), column) !=
+         columns.sieveColumns().end();
 }
 
 // Without a heading that says so, names are in the first column that is no
@@ -250,9 +259,8 @@ int nameColumn(const Table& table, const MaterialColumns& columns) {
   return first;
 }
 
-} // namespace
-
-int sieveOfHeading(const std::string& utf8) {
+// The one number a heading holds among the words of a sieve heading, if any.
+std::optional<double> headingNumber(const std::string& utf8) {
   const std::string low = lowered(utf8);
   std::optional<double> size;
   int numbers = 0;
@@ -273,7 +281,79 @@ int sieveOfHeading(const std::string& utf8) {
       ++i; // blanks, "%" and punctuation
     }
   }
-  if (numbers != 1 || !size)
+  if (numbers != 1)
+    return std::nullopt;
+  return size;
+}
+
+// A sieve heading of the heading row: its column and size.
+struct SieveHeading {
+  int column;
+  double size;
+};
+
+// The first clash of headings that are to make a series in the row's order:
+// a size given twice, a size that turns the order, a sieve past the most a
+// series has. The first two sizes set whether the row runs up or down.
+std::optional<SeriesFault> seriesFault(const std::vector<SieveHeading>& headings) {
+  using Reason = SeriesFault::Reason;
+  for (std::size_t k = 0; k < headings.size(); ++k) {
+    const SieveHeading& h = headings[k];
+    for (std::size_t j = 0; j < k; ++j)
+      if (headings[j].size == h.size)
+        return SeriesFault{Reason::Repeated, h.column, headings[j].column, h.size};
+    if (k >= 2 && (headings[k].size > headings[k - 1].size) !=
+                      (headings[1].size > headings[0].size))
+      return SeriesFault{Reason::Falls, h.column, headings[k - 1].column, h.size};
+    if (k == MaxSieveCount)
+      return SeriesFault{Reason::TooMany, h.column, MaterialColumns::None, h.size};
+  }
+  return std::nullopt;
+}
+
+// The series and the columns of its sieves from the headings in the row's order.
+void takeSieves(const std::vector<SieveHeading>& headings, MaterialColumns& columns) {
+  columns.headedSieves = static_cast<int>(headings.size());
+  const bool onDefault = std::all_of(headings.begin(), headings.end(), [](const SieveHeading& h) {
+    return defaultSieves().find(h.size) >= 0;
+  });
+  std::vector<SieveHeading> repeats = headings;
+  if (onDefault) {
+    // Any order on the default series, as a lab's sheet has always been read.
+    // Sorted stably, so that of a size given twice the later column is named.
+    std::stable_sort(repeats.begin(), repeats.end(),
+                     [](const SieveHeading& a, const SieveHeading& b) { return a.size < b.size; });
+    if (const auto fault = seriesFault(repeats)) {
+      columns.seriesFault = fault;
+      return;
+    }
+    for (const SieveHeading& h : headings)
+      columns.sieves[static_cast<std::size_t>(defaultSieves().find(h.size))] = h.column;
+    return;
+  }
+  if ((columns.seriesFault = seriesFault(headings)))
+    return;
+  std::vector<double> sizes;
+  for (const SieveHeading& h : repeats)
+    sizes.push_back(h.size);
+  std::sort(sizes.begin(), sizes.end());
+  columns.series = *SieveSet::of(sizes);
+  columns.sieves.fill(MaterialColumns::None);
+  for (const SieveHeading& h : headings)
+    columns.ownSieves[static_cast<std::size_t>(columns.series.find(h.size))] = h.column;
+}
+
+} // namespace
+
+std::span<const int> MaterialColumns::sieveColumns() const {
+  if (series.isDefault())
+    return {sieves.data(), sieves.size()};
+  return {ownSieves.data(), static_cast<std::size_t>(series.count())};
+}
+
+int sieveOfHeading(const std::string& utf8) {
+  const auto size = headingNumber(utf8);
+  if (!size)
     return MaterialColumns::None;
   for (int i = 0; i < SieveCount; ++i)
     if (std::abs(*size - SieveSeries[i]) < 1e-9)
@@ -281,15 +361,64 @@ int sieveOfHeading(const std::string& utf8) {
   return MaterialColumns::None;
 }
 
+std::optional<double> sieveSizeOfHeading(const std::string& utf8) {
+  const auto size = headingNumber(utf8);
+  if (!size)
+    return std::nullopt;
+  for (const NamedSieveSet& named : standardSieveSets())
+    for (const double known : named.sieves.sizes())
+      if (std::abs(*size - known) < 1e-9)
+        return known;
+  return std::nullopt;
+}
+
 Table orientedTable(const Table& table, TableLayout layout) {
   return layout == TableLayout::Rows ? table : transposed(table);
 }
 
+namespace {
+
+bool linesBelow(const Table& table, std::size_t headerRow) {
+  for (std::size_t r = headerRow + 1; r < table.rows.size(); ++r)
+    if (!allEmpty(table.rows[r]))
+      return true;
+  return false;
+}
+
+// A row with a plain number that is no sieve size is a row of values, and so
+// is the last line: only the default series' sizes head sieves there, as they
+// always have, so that a value such as 0,5 or 4 of a table read across the
+// grain never starts a series.
+bool takesAnySeries(const Table& table, std::size_t r) {
+  return linesBelow(table, r) &&
+         std::none_of(table.rows[r].begin(), table.rows[r].end(), [](const TableCell& cell) {
+           return parseDecimal(cell.text) && !sieveSizeOfHeading(cell.text);
+         });
+}
+
+std::optional<double> sieveSize(const std::string& heading, bool anySeries) {
+  if (anySeries)
+    return sieveSizeOfHeading(heading);
+  const int sieve = sieveOfHeading(heading);
+  return sieve == MaterialColumns::None ? std::nullopt
+                                        : std::optional<double>(defaultSieves().size(sieve));
+}
+
+} // namespace
+
 std::optional<std::size_t> firstHeadingRow(const Table& table) {
-  for (std::size_t r = 0; r < table.rows.size(); ++r)
-    for (const TableCell& cell : table.rows[r])
+  for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    bool newSize = false;
+    for (const TableCell& cell : table.rows[r]) {
       if (sieveOfHeading(cell.text) != MaterialColumns::None)
         return r;
+      newSize = newSize || sieveSizeOfHeading(cell.text);
+    }
+    // Asked only of a row that names such a size: the look below stops at
+    // the next line that holds anything, so a long table is read once.
+    if (newSize && takesAnySeries(table, r))
+      return r;
+  }
   return std::nullopt;
 }
 
@@ -299,11 +428,13 @@ MaterialColumns guessMaterialColumns(const Table& table, std::size_t headerRow) 
   if (headerRow >= table.rows.size())
     return columns;
   bool residues = false;
+  std::vector<SieveHeading> sieveHeadings;
+  const bool anySeries = takesAnySeries(table, headerRow);
   for (const TableCell& heading : table.rows[headerRow]) {
     const int c = heading.column;
     const std::string low = lowered(heading.text);
-    if (const int sieve = sieveOfHeading(heading.text); sieve != MaterialColumns::None) {
-      take(columns.sieves[sieve], c);
+    if (const auto size = sieveSize(heading.text, anySeries)) {
+      sieveHeadings.push_back({c, *size});
       residues = residues || holds(low, "остат") || holds(low, "частн");
     } else if (holds(low, "наимен") || holds(low, "назв") || holds(low, "имя") ||
                holds(low, "материал")) {
@@ -320,6 +451,7 @@ MaterialColumns guessMaterialColumns(const Table& table, std::size_t headerRow) 
       take(columns.mineralPowder, c);
     }
   }
+  takeSieves(sieveHeadings, columns);
   columns.values = residues ? SieveValues::Residues : SieveValues::Passing;
   if (columns.name == MaterialColumns::None)
     columns.name = nameColumn(table, columns);
@@ -331,7 +463,7 @@ MaterialRows mapMaterials(const Table& table, const MaterialColumns& columns) {
   if (columns.headerRow < table.rows.size())
     for (const TableCell& heading : table.rows[columns.headerRow])
       rows.brokenHeading = rows.brokenHeading || isBroken(heading.text);
-  if (rows.brokenHeading)
+  if (rows.brokenHeading || columns.seriesFault)
     return rows;
   for (std::size_t r = columns.headerRow + 1; r < table.rows.size(); ++r) {
     if (allEmpty(table.rows[r]))
@@ -369,7 +501,8 @@ ImportView chooseImport(const Table& fileTable) {
   // size or two among the values, never all eleven in one line.
   const auto rank = [](const MaterialColumns& columns, const MaterialRows& rows,
                        TableLayout layout) {
-    return std::make_tuple(namedSieves(columns), rows.materials.size(),
+    // Of two layouts naming as many sieves, one on the default series is the likelier.
+    return std::make_tuple(columns.headedSieves, columns.series.isDefault(), rows.materials.size(),
                            layout == TableLayout::Rows);
   };
   // Materials in rows are judged on the file's table itself, so that a large
@@ -395,6 +528,9 @@ ImportView chooseImport(const Table& fileTable) {
   if (best && best->rows.brokenHeading)
     throw ExchangeError(ExchangeError::Kind::BrokenHeading,
                         best->table.fileRows[best->columns.headerRow]);
+  if (best && best->columns.seriesFault)
+    throw ExchangeError(ExchangeError::Kind::NoSieveSeries,
+                        best->table.fileRows[best->columns.headerRow], seriesFaultText(*best));
   // Refused rows say why nothing came in; without them there is nothing to show.
   if (!best || (best->rows.materials.empty() && best->rows.refused.empty()))
     throw ExchangeError(ExchangeError::Kind::NoMaterials);

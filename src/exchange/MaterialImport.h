@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DocumentState.h"
+#include "SieveSet.h"
 #include "Sieves.h"
 #include "Table.h"
 
@@ -23,12 +24,34 @@ enum class SieveValues { Passing, Residues };
 // its rows: as read for Rows, transposed for Columns.
 enum class TableLayout { Rows, Columns };
 
+// Why the sieve headings of a heading row make no series: the column at
+// fault, and the earlier column it clashes with.
+struct SeriesFault {
+  enum class Reason {
+    Repeated, // the size is already the heading of other
+    Falls,    // the sizes run up and down: this one breaks the order after other
+    TooMany,  // the heading is the (MaxSieveCount + 1)th sieve
+  };
+  Reason reason = Reason::Repeated;
+  int column = -1;
+  int other = -1; // -1 for TooMany
+  double size = 0;
+};
+
 // Which column of the table gives each field of a material; -1 for none.
 struct MaterialColumns {
   static constexpr int None = -1;
   std::size_t headerRow = 0; // index into the table's rows; the materials follow it
   int name = None;
-  std::array<int, SieveCount> sieves; // index as SieveSeries
+  std::array<int, SieveCount> sieves; // index as SieveSeries; all None on another series
+  // The series the sieve headings name: the default while every heading is a
+  // size of it (in any order, some may be missing); else the sizes the
+  // headings give, which must run finest to coarsest or coarsest to finest
+  // across the row, and ownSieves holds the column of each, finest first.
+  SieveSet series;
+  std::array<int, MaxSieveCount> ownSieves;
+  std::optional<SeriesFault> seriesFault; // the headings make no series: nothing is taken
+  int headedSieves = 0;                    // the sieve headings found, a size given twice too
   int price = None;
   int mineralPowder = None;
   int trueDensity = None;
@@ -36,7 +59,12 @@ struct MaterialColumns {
   int specificActivity = None;
   SieveValues values = SieveValues::Passing;
 
-  MaterialColumns() { sieves.fill(None); }
+  MaterialColumns() {
+    sieves.fill(None);
+    ownSieves.fill(None);
+  }
+  // The column of each sieve of series, finest first (None where not headed).
+  std::span<const int> sieveColumns() const;
 };
 
 // The sieve a heading names: after the words "мм", "сито", "проход",
@@ -45,6 +73,10 @@ struct MaterialColumns {
 // decimal point or comma, and be a sieve size; -1 for any other heading, so a
 // number inside a material's name ("Щебень 5-20") never makes a sieve.
 int sieveOfHeading(const std::string& utf8);
+// The size a heading names by the same rule, where the size is one of a
+// standard series (standardSieveSets: the default's or the newer standards'),
+// so that a value of a turned table is rarely taken for a sieve.
+std::optional<double> sieveSizeOfHeading(const std::string& utf8);
 
 // The table as materials-in-rows for the layout: itself, or transposed.
 Table orientedTable(const Table& table, TableLayout layout);
@@ -57,7 +89,8 @@ std::optional<std::size_t> firstHeadingRow(const Table& table);
 // "частн", the name by "наимен", "назв", "имя" or "материал" (else the first
 // column that is no sieve), the price by "цен" or "стоим", densities by
 // "истин" and "насып", activity by "активн", the mineral powder flag by
-// "порош". Case does not matter.
+// "порош". Case does not matter. Sieve headings that make no series leave
+// seriesFault set.
 MaterialColumns guessMaterialColumns(const Table& table, std::size_t headerRow = 0);
 
 // The values of one material a row gave: what its setters set, as an undo
@@ -110,7 +143,9 @@ struct MaterialRows {
 // a single sieve value. A name that starts with an
 // apostrophe before =, +, -, @, a tab, a carriage return or another
 // apostrophe loses that one apostrophe, as the CSV export writes such names.
-// With brokenHeading nothing is taken: the columns' headings cannot be trusted.
+// With brokenHeading or a seriesFault nothing is taken: the columns' headings
+// cannot be trusted. On a series other than the default each material is
+// measured on it (its own set, passing carried to the default sieves).
 MaterialRows mapMaterials(const Table& table, const MaterialColumns& columns);
 
 // One way of reading a file's table: the layout, the table turned for it, the
@@ -126,11 +161,12 @@ struct ImportView {
 ImportView viewImport(const Table& fileTable, TableLayout layout, std::size_t headerRow);
 
 // The layout a file's table is best read in: each layout's heading row is its
-// first with a sieve heading; the layout with more sieves named wins, then
-// the one with more materials, then rows. Its rows may all be refused (the
-// caller says why). Throws ExchangeError NoMaterials when neither layout has
-// a sieve heading with a line below it, BrokenHeading when the chosen heading
-// row is not UTF-8.
+// first with a sieve heading; the layout with more sieve headings wins, then
+// one on the default series, then the one with more materials, then rows.
+// Its rows may all be refused (the caller says
+// why). Throws ExchangeError NoMaterials when neither layout has a sieve
+// heading with a line below it, BrokenHeading when the chosen heading row is
+// not UTF-8, NoSieveSeries (naming the column) when its headings make no series.
 ImportView chooseImport(const Table& fileTable);
 
 // Puts the materials into the library as new documents with new ids, each

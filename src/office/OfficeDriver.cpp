@@ -20,7 +20,9 @@
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
+#include <com/sun/star/sheet/XPrintAreas.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
@@ -333,6 +335,17 @@ void OfficeDriver::setCells(const std::string& topLeft, const CellBlock& block) 
                 office::fromCp1251(blockRange(topLeft, columns, static_cast<int>(block.size())))),
         uno::UNO_QUERY);
     need(range)->setDataArray(data);
+  });
+}
+
+void OfficeDriver::setPrintRange(const std::string& range) {
+  guarded([&] {
+    const uno::Reference<sheet::XCellRangeAddressable> cells(
+        need(impl_->sheet)->getCellRangeByName(office::fromCp1251(range)), uno::UNO_QUERY);
+    const uno::Reference<sheet::XPrintAreas> areas(impl_->sheet, uno::UNO_QUERY);
+    const table::CellRangeAddress address = need(cells)->getRangeAddress();
+    const uno::Sequence<table::CellRangeAddress> ranges(&address, 1);
+    need(areas)->setPrintAreas(ranges);
   });
 }
 

@@ -42,6 +42,7 @@ public:
   void setCell(const std::string& address, double value) override;
   void setCell(const std::string& address, const std::string& text) override;
   void setCells(const std::string& topLeft, const CellBlock& block) override;
+  void setPrintRange(const std::string& range) override;
   void setFormula(const std::string& address, const std::string& formula) override;
   void markSaved() override;
   // Raises AutomationError (write fault) with the reason in Russian when the

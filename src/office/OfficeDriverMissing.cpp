@@ -25,6 +25,9 @@ void OfficeDriver::setCell(const std::string&, const std::string&) {
 void OfficeDriver::setCells(const std::string&, const CellBlock&) {
   throw AutomationError(AutomationCode::InvalidPointer);
 }
+void OfficeDriver::setPrintRange(const std::string&) {
+  throw AutomationError(AutomationCode::InvalidPointer);
+}
 void OfficeDriver::setFormula(const std::string&, const std::string&) {
   throw AutomationError(AutomationCode::InvalidPointer);
 }

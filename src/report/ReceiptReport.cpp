@@ -5,7 +5,9 @@
 #include "Interaction.h"
 #include "Material.h"
 #include "Norm.h"
+#include "NumberText.h"
 #include "Receipt.h"
+#include "ReceiptSeries.h"
 #include "SpreadsheetDriver.h"
 
 #include <algorithm>
@@ -21,6 +23,10 @@ constexpr int ResidueRow = 23;
 constexpr int CompositionRow = 36;
 // A..M: the composition table's last written column is M.
 constexpr int CompositionColumns = 13;
+// A norm on another series gets its gradings as a table of its own below the
+// template's last row (the template's tables have a column for each of the
+// eleven default sieves), and the print range is widened to hold it.
+constexpr int SeriesTitleRow = 113;
 
 using CellValue = SpreadsheetDriver::CellValue;
 using CellBlock = SpreadsheetDriver::CellBlock;
@@ -57,13 +63,18 @@ class Layout {
 public:
   Layout(const Receipt& receipt, SpreadsheetDriver& driver)
       : receipt_(receipt), driver_(driver), entries_(countedEntries(receipt)),
-        b_(receipt.bitumen()) {}
+        b_(receipt.bitumen()),
+        onDefault_(!receipt.norm() || receipt.norm()->sieves().isDefault()) {}
 
   void write() {
     writeHeader();
     writeResidues();
     writeComposition();
-    writeGradings();
+    if (onDefault_)
+      writeGradings();
+    // Also on the default sieves when a material measured on others is carried to them.
+    if (const ReceiptGradings g = receiptGradings(receipt_); !onDefault_ || g.interpolated)
+      writeSeriesGradings(g);
     writeFractionGroups();
     writeRequirements();
     writeTestProperties();
@@ -85,7 +96,10 @@ private:
       // A..D are one merged cell for the name, E..P the residues.
       std::vector<CellValue> row(4 + ResidueCount);
       row[0] = entry.material.name();
-      for (int position = 0; position < ResidueCount; ++position)
+      // The residues are on the default sieves: for a material measured on
+      // others they would be carried values, so its row holds the name alone.
+      for (int position = 0; position < ResidueCount && entry.material.sieves().isDefault();
+           ++position)
         row[4 + position] = entry.material.residue(position);
       rows.push_back(std::move(row));
     }
@@ -130,6 +144,44 @@ private:
       rows.push_back(std::move(row));
     }
     driver_.setCells("F50", rows);
+  }
+
+  // One row for each sieve of the norm's series, coarsest first as the
+  // template's tables run: the size, the bounds, the mix, and a note naming
+  // the materials whose passing there is interpolated (or has no value).
+  void writeSeriesGradings(const ReceiptGradings& g) {
+    CellBlock rows;
+    rows.push_back({cp1251("Зерновой состав на ситах нормы (") + std::to_string(g.sieves.count()) +
+                        cp1251(" сит); * — по интерполяции"),
+                    {}, {}, {}, {}});
+    rows.push_back({cp1251("Размер сита, мм"), cp1251("Верхняя граница, %"),
+                    cp1251("Нижняя граница, %"), cp1251("Смесь, %"), cp1251("Примечание")});
+    for (int s = g.sieves.count() - 1; s >= 0; --s) {
+      std::string size = shortestText(g.sieves.size(s));
+      std::replace(size.begin(), size.end(), '.', ',');
+      rows.push_back({size + (g.isInterpolated(s) ? "*" : ""), g.upper[s], g.lower[s], g.mix[s],
+                      seriesNote(g, s)});
+    }
+    const std::string top = cell('A', SeriesTitleRow);
+    driver_.setCells(top, rows);
+    driver_.setPrintRange("A1:Q" + std::to_string(SeriesTitleRow + static_cast<int>(rows.size()) - 1));
+  }
+
+  std::string seriesNote(const ReceiptGradings& g, int sieve) const {
+    std::string interpolated, missing;
+    const auto& entries = receipt_.entries();
+    for (std::size_t e = 0; e < entries.size() && e < g.materials.size(); ++e) {
+      const std::string name = entries[e].material ? entries[e].material->name() : std::string();
+      std::string& list = g.materials[e].isMissing(sieve) ? missing : interpolated;
+      if (g.materials[e].isInterpolated(sieve))
+        list += (list.empty() ? "" : ", ") + name;
+    }
+    std::string note;
+    if (!interpolated.empty())
+      note = cp1251("интерполировано: ") + interpolated;
+    if (!missing.empty())
+      note += (note.empty() ? "" : "; ") + cp1251("нет значения: ") + missing;
+    return note;
   }
 
   void writeFractionGroups() {
@@ -212,6 +264,7 @@ private:
   SpreadsheetDriver& driver_;
   const std::vector<CountedEntry> entries_;
   const double b_;
+  const bool onDefault_; // the norm's series is the template's eleven sieves (or no norm)
   double maxActivity_ = 0;
 };
 

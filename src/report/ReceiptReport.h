@@ -8,7 +8,9 @@ class Interaction;
 class SpreadsheetDriver;
 
 // Writes a receipt, its materials, its norm and the values derived from them
-// into fixed cells of the template's sheet "Receipt".
+// into fixed cells of the template's sheet "Receipt". A receipt on a norm of
+// another series, or with a material carried to the norm's sieves, also gets
+// the norm's sieves as rows below the template's last, carried values marked.
 class ReceiptReport {
 public:
   // The layout has rows for this many materials; more would overwrite the next table.

@@ -31,6 +31,9 @@ public:
   // empty (merged-over ones among them); its texts stay literal as above.
   virtual void setCells(const std::string& topLeft, const CellBlock& block) = 0;
   virtual void setFormula(const std::string& address, const std::string& formula) = 0;
+  // Sets the sheet's print range ("A1:Q130"), which the PDF and a print take;
+  // a driver without printing keeps nothing.
+  virtual void setPrintRange(const std::string& range) { (void)range; }
   // Closing the workbook then asks nothing, also once the spreadsheet has
   // finished whatever the writes left it to do (a chart redrawn later).
   virtual void markSaved() = 0;

@@ -81,14 +81,19 @@ std::string title(const ImportView& view, int column) {
 // The field each taken column (or row) of the file gives, in the file's order.
 std::vector<std::pair<std::string, int>> fieldsTaken(const MaterialColumns& columns) {
   std::vector<std::pair<std::string, int>> fields = {{"наименование", columns.name}};
-  for (int i = 0; i < SieveCount; ++i)
-    fields.emplace_back(std::string("сито ") + SieveLabels[i], columns.sieves[i]);
+  for (int i = 0; i < columns.series.count(); ++i)
+    fields.emplace_back("сито " + columns.series.label(i), columns.sieveColumns()[i]);
   fields.insert(fields.end(), {{"цена", columns.price},
                                {"минеральный порошок", columns.mineralPowder},
                                {"истинная плотность", columns.trueDensity},
                                {"насыпная плотность", columns.bulkDensity},
                                {"удельная активность", columns.specificActivity}});
   return fields;
+}
+
+// The grading as the sheet gave it: on its own series when not the default.
+std::span<const double> measuredValues(const MaterialValues& m) {
+  return m.own ? m.own->first.passing() : std::span<const double>(m.passing);
 }
 
 void appendText(std::string& out, const ImportView& view) {
@@ -106,7 +111,7 @@ void appendText(std::string& out, const ImportView& view) {
     const MaterialValues& m = view.rows.materials[k];
     out +=
         lineTitle(view.rows.fileRows[k], view.layout) + ": " + utf8FromCp1251(m.name) + "; проход";
-    for (const double passing : m.passing)
+    for (const double passing : measuredValues(m))
       out += " " + shortestText(passing);
     out += "; цена " + shortestText(m.pricePerTonne) + "; мин. порошок " +
            (m.mineralPowder ? "да" : "нет") + "; плотность " + shortestText(m.trueDensity) + " / " +
@@ -124,6 +129,11 @@ void appendJson(std::string& out, const ImportView& view) {
   out += std::to_string(view.table.fileRows[view.columns.headerRow]);
   out += ", \"values\": ";
   out += view.columns.values == SieveValues::Passing ? "\"passing\"" : "\"residues\"";
+  // A sheet on another series says which; the default's output stays as it was.
+  if (!view.columns.series.isDefault()) {
+    appendKey(out, "sieves");
+    appendNumbers(out, view.columns.series.sizes());
+  }
   appendKey(out, "materials");
   out += '[';
   for (std::size_t k = 0; k < view.rows.materials.size(); ++k) {
@@ -132,7 +142,7 @@ void appendJson(std::string& out, const ImportView& view) {
     out += std::to_string(view.rows.fileRows[k]);
     appendKey(out, "name");
     appendJsonString(out, m.name);
-    appendMaterialValues(out, m);
+    appendMaterialValues(out, m, m.own ? measuredValues(m) : std::span<const double>());
     out += '}';
   }
   out += "]";

@@ -129,6 +129,8 @@ const std::array<Subcommand, 8> Subcommands = {{
      "  --residues     the sieve values are partial residues; --passing: passing\n"
      "  --format json  {\"layout\", \"headerLine\", \"materials\": [{\"line\", \"name\",\n"
      "                 \"passing\", \"price\", ...}], \"refused\": [{\"row\", \"reason\"}]}\n"
+     "                 with \"sieves\" (mm) after \"values\" for a sheet on another\n"
+     "                 series, whose \"passing\" is then on those sieves\n"
      "Exit: 0 every row taken, 8 rows refused (the others added with --write), 7 no\n"
      "table read (nothing written), 2 unreadable, 3 in use, 4 not saved, 64 wrong\n"
      "options, 69 built without the import.\n",

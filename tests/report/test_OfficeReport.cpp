@@ -4,6 +4,8 @@
 #include "OfficeDriver.h"
 #include "ReceiptReport.h"
 #include "RecordingDriver.h"
+#include "NumberText.h"
+#include "ReceiptSeries.h"
 #include "ReportTestSupport.h"
 
 #include <com/sun/star/awt/Toolkit.hpp>
@@ -23,6 +25,7 @@
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XPrintAreas.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
@@ -407,6 +410,73 @@ TEST_P(ReportWithMissingInputs, HoldsNoErrorValue) {
 
 INSTANTIATE_TEST_SUITE_P(, ReportWithMissingInputs, ::testing::ValuesIn(missingInputs),
                          [](const auto& param) { return std::string(param.param.what); });
+
+// A receipt on a norm of thirteen sieves: its gradings as a table of their
+// own below the template's, one row a sieve, coarsest first, the sieves where
+// the material measured on the old sieves is interpolated marked and the
+// material named; the print range holds the table, and the PDF prints it.
+TEST_F(OfficeReportTest, ThirteenSieveNormGetsTheSeriesRows) {
+  const SieveSet series = standardSieveSets().at(1).sieves;
+  ASSERT_EQ(series.count(), 13);
+  NormRef norm = libs.norms.lookupTyped(libs.norms.create(cp1251("ГОСТ Р 58406.2 ЩМА-16")));
+  norm->setSieves(series);
+  for (int s = series.count() - 1; s >= 0; --s) {
+    norm->setUpperBound(s, std::min(100.0, 12.0 + 7 * s));
+    norm->setLowerBound(s, std::min(100.0, 2.0 + 6 * s));
+  }
+  MaterialRef stone = libs.materials.lookupTyped(libs.materials.create(cp1251("Щебень 11-16")));
+  stone->setSieves(series);
+  for (int s = series.count() - 1; s >= 0; --s)
+    stone->setMeasuredPassing(s, std::min(100.0, 1.0 + 8.5 * s));
+  // Passing nothing at 0.071 mm, it passes nothing at 0.063 mm either.
+  MaterialRef sand = libs.material("Песок старый", {0, 10, 20, 40, 60, 80, 95, 100, 100, 100, 100});
+  ReceiptRef receipt = libs.receipt("ЩМА-16");
+  libs.add(receipt, stone, 70);
+  libs.add(receipt, sand, 30);
+  receipt->setNorm(norm->id());
+  const ReceiptGradings g = receiptGradings(*receipt);
+
+  reportInOffice(receipt, TemplatePath, interaction);
+  ASSERT_TRUE(interaction.messages.empty()) << utf8FromCp1251(interaction.messages[0].text);
+  const auto workbook = openWorkbooks().at(0);
+  const auto sheet = receiptSheet(workbook);
+  EXPECT_EQ(text(cell(sheet, "A113")), "Зерновой состав на ситах нормы (13 сит); * — по интерполяции");
+  EXPECT_EQ(text(cell(sheet, "D114")), "Смесь, %");
+  for (int k = 0; k < 13; ++k) {
+    const int s = 12 - k;
+    const std::string row = std::to_string(115 + k);
+    SCOPED_TRACE(row);
+    std::string size = shortestText(series.size(s));
+    std::replace(size.begin(), size.end(), '.', ',');
+    // 45 mm is above the old series' 40 mm, where the sand passes 100: carried too.
+    EXPECT_TRUE(g.isInterpolated(s));
+    EXPECT_EQ(text(cell(sheet, "A" + row)), size + "*");
+    EXPECT_EQ(cell(sheet, "B" + row)->getValue(), g.upper[s]);
+    EXPECT_EQ(cell(sheet, "C" + row)->getValue(), g.lower[s]);
+    EXPECT_EQ(cell(sheet, "D" + row)->getValue(), g.mix[s]);
+    EXPECT_EQ(text(cell(sheet, "E" + row)), "интерполировано: Песок старый");
+  }
+  EXPECT_EQ(cell(sheet, "A128")->getType(), table::CellContentType_EMPTY);
+  // The template's tables of the eleven sieves hold no carried values.
+  for (const char* empty : {"F50", "P52", "E23", "P23"})
+    EXPECT_EQ(cell(sheet, empty)->getType(), table::CellContentType_EMPTY) << empty;
+  EXPECT_EQ(text(cell(sheet, "A23")), "Щебень 11-16");
+  const auto areas =
+      uno::Reference<sheet::XPrintAreas>(sheet, uno::UNO_QUERY_THROW)->getPrintAreas();
+  ASSERT_EQ(areas.getLength(), 1);
+  EXPECT_EQ(areas[0].EndRow, 126);
+  EXPECT_EQ(areas[0].EndColumn, 16);
+  EXPECT_EQ(cellsWithErrors(workbook), std::vector<std::string>{});
+
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("korvell-series-pdf-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  exportPdf(workbook, (folder / "report.pdf").string());
+  const std::string printed = flatText(folder / "report.pdf");
+  std::filesystem::remove_all(folder);
+  EXPECT_NE(printed.find("Зерновой состав на ситах нормы (13 сит)"), std::string::npos);
+  EXPECT_NE(printed.find("0,063*"), std::string::npos);
+}
 
 TEST_F(OfficeReportTest, LongestTextsPrintWholeAndReadable) {
   // 60 and 30 characters, the longest a material's name and a requirement may be.

@@ -4,6 +4,7 @@
 #include "RecordingDriver.h"
 #include "ReportTestSupport.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <filesystem>
@@ -217,6 +218,29 @@ TEST_F(ReceiptReportTest, WritesEveryCellInOrder) {
   EXPECT_EQ(interaction.waits, 1);
   EXPECT_EQ(interaction.depth, 0);
   EXPECT_TRUE(interaction.messages.empty());
+}
+
+// On the default norm, a material measured on another series is carried to
+// its sieves: the template's tables are written as always, but that
+// material's residues (carried values) are left out, and the sieves' table
+// below marks each carried sieve and names the material.
+TEST_F(ReceiptReportTest, AMaterialOnAnotherSeriesIsMarkedBelowTheTemplate) {
+  ReceiptRef r = fullReceipt();
+  coarse->setSieves(*SieveSet::of(std::vector<double>{0.063, 0.5, 4, 8, 16, 31.5, 45}));
+  const RecordingDriver driver = runReport(r);
+  std::vector<std::string> calls;
+  for (const auto& call : driver.calls())
+    if (call.operation.starts_with("set"))
+      calls.push_back(call.operation + " " + call.argument);
+  for (const char* call : {"setCells F50", "setCells A113", "setPrintRange A1:Q125"})
+    EXPECT_NE(std::find(calls.begin(), calls.end(), call), calls.end()) << call;
+  EXPECT_EQ(driver.cell("A23"), RecordingDriver::Value(cp1251("Щебень 5-20")));
+  EXPECT_FALSE(driver.cell("E23"));
+  EXPECT_TRUE(std::holds_alternative<double>(*driver.cell("E24"))); // the sand, measured there
+  // 40 mm first; 0.071 mm is between the stone's 0.063 and 0.5: carried.
+  EXPECT_EQ(driver.cell("A115"), RecordingDriver::Value(std::string("40*")));
+  EXPECT_EQ(driver.cell("A125"), RecordingDriver::Value(cp1251("0,071*")));
+  EXPECT_EQ(driver.cell("E125"), RecordingDriver::Value(cp1251("интерполировано: Щебень 5-20")));
 }
 
 TEST_F(ReceiptReportTest, ShareAboveThresholdCountsEverywhere) {

@@ -35,6 +35,10 @@ void RecordingDriver::setCells(const std::string& topLeft, const CellBlock& bloc
       throw std::logic_error("a block's rows differ in length at " + topLeft);
   record("setCells", topLeft, {}, block);
 }
+void RecordingDriver::setPrintRange(const std::string& range) {
+  record("setPrintRange", range, {});
+}
+
 void RecordingDriver::setFormula(const std::string& address, const std::string& formula) {
   record("setCell", address, Formula{formula});
 }

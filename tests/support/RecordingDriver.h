@@ -34,6 +34,7 @@ public:
   void setCell(const std::string& address, const std::string& text) override;
   void setCells(const std::string& topLeft, const CellBlock& block) override;
   void setFormula(const std::string& address, const std::string& formula) override;
+  void setPrintRange(const std::string& range) override;
   void markSaved() override;
   // Recorded with the path; writes no file.
   void exportPdf(const std::string& path) override;

@@ -810,6 +810,32 @@ TEST_F(ToolImport, WriteAddsTheMaterialsTaken) {
   program.close();
   ASSERT_EQ(runTool({"import", dir(), table, "--write", "--layout", "rows"}).code, 0);
 }
+
+// A sheet on another series: its sieves beside the values, written as measured
+// on them with --write; headings giving a size twice import nothing (exit 7).
+TEST_F(ToolImport, ASheetOnAnotherSeriesKeepsItsSieves) {
+  writeBytes(table, cp1251("Наименование;4;8;11,2;16\nЩебень 8-11;3;20;90;100\n"));
+  const ToolRun run = runTool({"import", dir(), table, "--format", "json"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  const JsonValue json = JsonReader::parse(run.out);
+  ASSERT_EQ(json["sieves"].array().size(), 4u);
+  EXPECT_EQ(json["sieves"][2].number(), 11.2);
+  EXPECT_EQ(json["materials"][0]["passing"][1].number(), 20);
+  ASSERT_EQ(runTool({"import", dir(), table, "--write"}).code, 0);
+  {
+    Libraries libraries;
+    ASSERT_TRUE(libraries.load(dir(), {}, LoadMode::Check).empty());
+    int onFour = 0;
+    for (const auto& [id, ref] : libraries.materials()->entries())
+      onFour += static_cast<const Material*>(ref.get())->sieves().count() == 4;
+    EXPECT_EQ(onFour, 1);
+  }
+  writeBytes(table, cp1251("Наименование;4;8;8\nЩебень;3;20;90\n"));
+  const ToolRun twice = runTool({"import", dir(), table});
+  EXPECT_EQ(twice.code, 7);
+  EXPECT_NE(twice.err.find("в столбце D «8» сито 8 мм уже есть в столбце C «8»"), std::string::npos)
+      << twice.err;
+}
 #endif
 
 } // namespace

@@ -304,6 +304,33 @@ private slots:
     QCOMPARE(sand->pricePerTonne(), 430.5);
   }
 
+  // A sheet on another series shows its own sieves in the preview, finest
+  // first whatever the file's order, and its materials come in measured on it.
+  void previewShowsTheSheetsOwnSeries() {
+    const QString path = filePath("сита.csv");
+    writeFile(path, QStringLiteral("Наименование;16;11,2;8;4;Цена\nЩебень 8-11;100;90;20;3;1500\n")
+                        .toUtf8());
+    answerFileDialog(path);
+    Modal::answerNext<ImportPreviewDialog>([](ImportPreviewDialog& preview) {
+      const QAbstractItemModel* model = preview.rowsView()->model();
+      QCOMPARE(model->columnCount(), 2 + 4 + 5);
+      QCOMPARE(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Проход 4\n«4»"));
+      QCOMPARE(model->headerData(4, Qt::Horizontal).toString(),
+               QStringLiteral("Проход 11.2\n«11,2»"));
+      QCOMPARE(model->headerData(6, Qt::Horizontal).toString(),
+               QStringLiteral("Цена за тонну\n«Цена»"));
+      QCOMPARE(model->data(model->index(0, 3)).toString(), QStringLiteral("20"));
+      QCOMPARE(model->data(model->index(0, 6)).toString(), QStringLiteral("1500"));
+      preview.accept();
+    });
+    frame()->runCommand(IdImportMaterials);
+    QCOMPARE(Modal::pendingAnswers(), 0);
+    const Material* stone = materialNamed("Щебень 8-11");
+    QVERIFY(stone);
+    QCOMPARE(stone->sieves().count(), 4);
+    QCOMPARE(stone->measuredPassing()[1], 20.0);
+  }
+
   // Every heading shows whole on its two lines and every value whole; a name
   // too long for its column gives itself whole as a tooltip, as do headings.
   void previewColumnsFitTheirTexts() {

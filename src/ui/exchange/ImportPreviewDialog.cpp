@@ -17,14 +17,15 @@
 
 namespace {
 
-// Columns of the preview after the file's row and the name.
+// Columns of the preview after the file's row, the name and the sieves of the
+// sheet's series, counted from the first after the sieves.
 constexpr int FirstSieve = 2;
-constexpr int PriceColumn = FirstSieve + SieveCount;
+constexpr int PriceColumn = 0;
 constexpr int PowderColumn = PriceColumn + 1;
 constexpr int TrueDensityColumn = PowderColumn + 1;
 constexpr int BulkDensityColumn = TrueDensityColumn + 1;
 constexpr int ActivityColumn = BulkDensityColumn + 1;
-constexpr int PreviewColumns = ActivityColumn + 1;
+constexpr int ColumnsAfterSieves = ActivityColumn + 1;
 
 // A long name shows elided in a column no wider than this; its tooltip holds it whole.
 constexpr int WidestNameColumn = 420;
@@ -45,8 +46,12 @@ int ImportRowsModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() || !view_ ? 0 : static_cast<int>(view_->rows.materials.size());
 }
 
+int ImportRowsModel::sieveCount() const {
+  return view_ ? view_->columns.series.count() : SieveCount;
+}
+
 int ImportRowsModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : PreviewColumns;
+  return parent.isValid() ? 0 : FirstSieve + sieveCount() + ColumnsAfterSieves;
 }
 
 QString ImportRowsModel::text(const QModelIndex& index) const {
@@ -61,9 +66,9 @@ QString ImportRowsModel::text(const QModelIndex& index) const {
   }
   if (c == 1)
     return toQt(m.name);
-  if (c >= FirstSieve && c < PriceColumn)
-    return number(m.passing[c - FirstSieve]);
-  switch (c) {
+  if (c >= FirstSieve && c < FirstSieve + sieveCount())
+    return number(m.own ? m.own->first[c - FirstSieve] : m.passing[c - FirstSieve]);
+  switch (c - FirstSieve - sieveCount()) {
   case PriceColumn:
     return number(m.pricePerTonne);
   case PowderColumn:
@@ -98,11 +103,11 @@ QString ImportRowsModel::heading(int section) const {
                                               : QStringLiteral("Столбец");
   if (section == 1)
     return from(QStringLiteral("Наименование"), columns.name);
-  if (section >= FirstSieve && section < PriceColumn)
-    return from(
-        QStringLiteral("Проход %1").arg(QString::fromLatin1(SieveLabels[section - FirstSieve])),
-        columns.sieves[section - FirstSieve]);
-  switch (section) {
+  if (section >= FirstSieve && section < FirstSieve + sieveCount())
+    return from(QStringLiteral("Проход %1")
+                    .arg(QString::fromStdString(columns.series.label(section - FirstSieve))),
+                columns.sieveColumns()[static_cast<std::size_t>(section - FirstSieve)]);
+  switch (section - FirstSieve - sieveCount()) {
   case PriceColumn:
     return from(QStringLiteral("Цена за тонну"), columns.price);
   case PowderColumn:

@@ -27,6 +27,8 @@ public:
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  // The sieves of the view's series, each a column.
+  int sieveCount() const;
 
 private:
   QString text(const QModelIndex& index) const;
