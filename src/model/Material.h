@@ -67,11 +67,12 @@ private:
   double setProperty(double& field, double x, std::uint32_t flag);
   std::span<double> curve();
   void readOwnSeries(File& file, bool& damaged);
+  bool takeAsRead(std::span<const double> values);
   void carryToDefault();
 
   // A grading on a series other than the default, with the series.
   struct OwnSeries {
-    SieveSet sieves;
+    const SieveSet* sieves; // shared by every document on the series (sharedSieves)
     std::array<double, MaxSieveCount> passing{};
     bool carryDeferred = false; // while a record is read: carried once at its end
   };
