@@ -80,7 +80,7 @@ double Material::setMeasuredPassing(int sieve, double x) {
     }
   }
   passing[sieve] = x;
-  if (own_ && !own_->carryDeferred)
+  if (own_ && !carryDeferred_)
     carryToDefault();
   notifyChanged(PassingChanged | CurveChanged, sieve);
   return passing[sieve];
@@ -107,7 +107,7 @@ void Material::setSieves(const SieveSet& sieves) {
     own_.reset();
     std::copy_n(carried.grading.values.begin(), SieveCount, passing_.begin());
   } else {
-    own_ = std::make_unique<OwnSeries>(OwnSeries{&sharedSieves(sieves), carried.grading.values, false});
+    own_ = std::make_unique<OwnSeries>(OwnSeries{&sharedSieves(sieves), carried.grading.values});
     carryToDefault();
   }
   notifyChanged(SievesChanged | PassingChanged | CurveChanged, 0);
@@ -231,7 +231,7 @@ void Material::readOwnSeries(File& file, bool& damaged) {
   } else if (sieves) {
     // A record is read into a new material: there is no grading to carry yet.
     if (!own_)
-      own_ = std::make_unique<OwnSeries>(OwnSeries{sieves, {}, false});
+      own_ = std::make_unique<OwnSeries>(OwnSeries{sieves, {}});
     else
       setSieves(*sieves);
   }
@@ -242,15 +242,13 @@ void Material::readOwnSeries(File& file, bool& damaged) {
     return;
   const std::span<const double> values(read.data(), sizes);
   if (!takeAsRead(values)) {
-    if (own_)
-      own_->carryDeferred = true;
+    carryDeferred_ = true;
     for (std::size_t i = 0; i < sizes; ++i)
       setMeasuredPassing(static_cast<int>(i), values[i]);
   }
-  if (own_) {
-    own_->carryDeferred = false;
+  carryDeferred_ = false;
+  if (own_)
     carryToDefault();
-  }
 }
 
 // A curve as files hold it, non-decreasing within 0..100, is what setting its
