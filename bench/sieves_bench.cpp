@@ -5,9 +5,11 @@
 //
 // Then the load of a library of materials all on the default series against
 // the same number on thirteen sieves (each record two lines and two values
-// longer), to stay within 1.1 per document.
+// longer), to stay within 1.1 per document, and the heap each document
+// keeps after the load (glibc's count of bytes in use), on either series.
 //
 // Run: build-dir/bench/sieves_bench [problems]
+//      build-dir/bench/sieves_bench --load     (the load only)
 
 #include "BenchStatistics.h"
 #include "CompositionAnalysis.h"
@@ -15,12 +17,13 @@
 #include "SieveSet.h"
 #include "Storages.h"
 
-#include <filesystem>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <malloc.h>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -73,8 +76,13 @@ Figures time(unsigned n, unsigned m, const SieveSet& series, int problems) {
   return {median(solves), median(analyses)};
 }
 
-// Seconds to load a library of count materials on the series, the best of five.
-double loadSeconds(const SieveSet& series, int count) {
+struct LoadFigures {
+  double seconds = 0;          // the best of five
+  double bytesPerDocument = 0; // heap in use after the load, less before it
+};
+
+// A library of count materials on the series: its load and the heap it keeps.
+LoadFigures loadOf(const SieveSet& series, int count) {
   namespace fs = std::filesystem;
   const fs::path folder =
       fs::temp_directory_path() / ("korvell-sieves-bench-" + std::to_string(::getpid()));
@@ -92,22 +100,44 @@ double loadSeconds(const SieveSet& series, int count) {
     }
     materials.save();
   }
-  double best = 1e30;
+  LoadFigures figures{1e30, 0};
   for (int round = 0; round < 5; ++round) {
+    malloc_trim(0);
+    const std::size_t before = mallinfo2().uordblks;
     const auto start = Clock::now();
     MaterialStorage materials;
     materials.load(path, LoadMode::Check);
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    figures.seconds =
+        std::min(figures.seconds, std::chrono::duration<double>(Clock::now() - start).count());
+    figures.bytesPerDocument =
+        static_cast<double>(mallinfo2().uordblks - before) / static_cast<double>(count);
   }
   fs::remove_all(folder);
-  return best;
+  return figures;
+}
+
+void compareLoads(const SieveSet& newer) {
+  const int count = 100000;
+  const LoadFigures eleven = loadOf(SieveSet(), count);
+  const LoadFigures thirteen = loadOf(newer, count);
+  std::printf("load of %d materials: default series %.1f ms, thirteen sieves %.1f ms, ratio %.2f"
+              " (%s <= 1.1)\n",
+              count, eleven.seconds * 1e3, thirteen.seconds * 1e3,
+              thirteen.seconds / eleven.seconds,
+              thirteen.seconds <= 1.1 * eleven.seconds ? "met" : "MISSED");
+  std::printf("heap per material after the load: default series %.0f B, thirteen sieves %.0f B\n",
+              eleven.bytesPerDocument, thirteen.bytesPerDocument);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-  const int problems = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
   const SieveSet& newer = standardSieveSets()[1].sieves;
+  if (argc == 2 && std::string(argv[1]) == "--load") {
+    compareLoads(newer);
+    return 0;
+  }
+  const int problems = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
   std::printf("median time per call over %d seeded problems per size\n\n", problems);
   std::printf("%10s %14s %14s %7s %16s %16s %7s\n", "materials", "solve 11, us", "solve 13, us",
               "ratio", "analyse 11, us", "analyse 13, us", "ratio");
@@ -118,11 +148,7 @@ int main(int argc, char** argv) {
                 thirteen.solve * 1e6, thirteen.solve / eleven.solve, eleven.analyse * 1e6,
                 thirteen.analyse * 1e6, thirteen.analyse / eleven.analyse);
   }
-  const int count = 100000;
-  const double eleven = loadSeconds(SieveSet(), count);
-  const double thirteen = loadSeconds(newer, count);
-  std::printf(
-      "\nload of %d materials: default series %.1f ms, thirteen sieves %.1f ms, ratio %.2f\n",
-      count, eleven * 1e3, thirteen * 1e3, thirteen / eleven);
+  std::printf("\n");
+  compareLoads(newer);
   return 0;
 }

@@ -48,7 +48,7 @@ Material::Material() : Document(defaultName()) {}
 
 std::span<double> Material::curve() {
   if (own_)
-    return {own_->passing.data(), static_cast<std::size_t>(own_->sieves.count())};
+    return {own_->passing.data(), static_cast<std::size_t>(own_->sieves->count())};
   return passing_;
 }
 
@@ -80,22 +80,22 @@ double Material::setMeasuredPassing(int sieve, double x) {
     }
   }
   passing[sieve] = x;
-  if (own_ && !own_->carryDeferred)
+  if (own_ && !carryDeferred_)
     carryToDefault();
   notifyChanged(PassingChanged | CurveChanged, sieve);
   return passing[sieve];
 }
 
-const SieveSet& Material::sieves() const { return own_ ? own_->sieves : defaultSieves(); }
+const SieveSet& Material::sieves() const { return own_ ? *own_->sieves : defaultSieves(); }
 
 std::span<const double> Material::measuredPassing() const {
   if (own_)
-    return {own_->passing.data(), static_cast<std::size_t>(own_->sieves.count())};
+    return {own_->passing.data(), static_cast<std::size_t>(own_->sieves->count())};
   return passing_;
 }
 
 void Material::carryToDefault() {
-  const CarriedGrading carried = carryGrading(own_->sieves, measuredPassing(), defaultSieves());
+  const CarriedGrading carried = carryGrading(*own_->sieves, measuredPassing(), defaultSieves());
   std::copy_n(carried.grading.values.begin(), SieveCount, passing_.begin());
 }
 
@@ -107,7 +107,7 @@ void Material::setSieves(const SieveSet& sieves) {
     own_.reset();
     std::copy_n(carried.grading.values.begin(), SieveCount, passing_.begin());
   } else {
-    own_ = std::make_unique<OwnSeries>(OwnSeries{sieves, carried.grading.values, false});
+    own_ = std::make_unique<OwnSeries>(OwnSeries{&sharedSieves(sieves), carried.grading.values});
     carryToDefault();
   }
   notifyChanged(SievesChanged | PassingChanged | CurveChanged, 0);
@@ -182,7 +182,7 @@ void Material::write(File& file) const {
   if (own_) {
     text += SievesWord;
     text += '\n';
-    text += sieveSetText(own_->sieves);
+    text += sieveSetText(*own_->sieves);
     text += '\n';
   }
   for (const double value : measuredPassing())
@@ -220,54 +220,53 @@ bool Material::read(File& file) {
   return true;
 }
 
-namespace {
-
-// The sizes of a series' line, kept from one record to the next: a library's
-// records on one series repeat the same line.
-const std::optional<SieveSet>& seriesOfLine(std::string_view line, std::size_t& sizes,
-                                            bool& damaged) {
-  thread_local std::string lastLine;
-  thread_local std::optional<SieveSet> lastSeries;
-  thread_local std::size_t lastSizes = 0;
-  thread_local bool lastDamaged = false;
-  if (line != lastLine || lastLine.empty()) {
-    lastLine.assign(line);
-    lastDamaged = false;
-    const std::vector<double> read = parseSieveSizes(line, lastDamaged);
-    lastSeries = SieveSet::of(read);
-    lastSizes = read.size();
-  }
-  sizes = lastSizes;
-  damaged |= lastDamaged || !lastSeries;
-  return lastSeries;
-}
-
-} // namespace
-
 // The series' line, then a passing line for each size on it. Sizes that make
 // no series leave the material on the default series, its passing lines read
 // past, and count as damage.
 void Material::readOwnSeries(File& file, bool& damaged) {
   std::size_t sizes = 0;
-  const std::optional<SieveSet> sieves = seriesOfLine(file.nextLine(), sizes, damaged);
+  const SieveSet* sieves = sharedSeriesOfLine(file.nextLine(), sizes, damaged);
   if (sieves && sieves->isDefault()) {
     setSieves(*sieves);
   } else if (sieves) {
     // A record is read into a new material: there is no grading to carry yet.
     if (!own_)
-      own_ = std::make_unique<OwnSeries>(OwnSeries{*sieves, {}, false});
+      own_ = std::make_unique<OwnSeries>(OwnSeries{sieves, {}});
     else
       setSieves(*sieves);
   }
+  std::array<double, MaxSieveCount + 1> read{};
+  for (std::size_t i = 0; i < sizes; ++i)
+    read[i] = readNumber(file, damaged);
+  if (!sieves)
+    return;
+  const std::span<const double> values(read.data(), sizes);
+  if (!takeAsRead(values)) {
+    carryDeferred_ = true;
+    for (std::size_t i = 0; i < sizes; ++i)
+      setMeasuredPassing(static_cast<int>(i), values[i]);
+  }
+  carryDeferred_ = false;
   if (own_)
-    own_->carryDeferred = true;
-  for (std::size_t i = 0; i < sizes; ++i) {
-    const double x = readNumber(file, damaged);
-    if (sieves)
-      setMeasuredPassing(static_cast<int>(i), x);
-  }
-  if (own_) {
-    own_->carryDeferred = false;
     carryToDefault();
+}
+
+// A curve as files hold it, non-decreasing within 0..100, is what setting its
+// sieves one by one would leave: taken whole (a -0 kept as the 0 it is).
+// Anything else (a NaN, a fall, a value past 0..100) goes through the setter's rules.
+bool Material::takeAsRead(std::span<const double> values) {
+  double before = 0;
+  for (const double x : values) {
+    if (!(x >= before && x <= 100))
+      return false;
+    before = x;
   }
+  const std::span<double> passing = curve();
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (differs(values[i], passing[i])) {
+      passing[i] = values[i];
+      notifyChanged(PassingChanged | CurveChanged, static_cast<std::int32_t>(i));
+    }
+  }
+  return true;
 }

@@ -67,20 +67,24 @@ private:
   double setProperty(double& field, double x, std::uint32_t flag);
   std::span<double> curve();
   void readOwnSeries(File& file, bool& damaged);
+  bool takeAsRead(std::span<const double> values);
   void carryToDefault();
 
   // A grading on a series other than the default, with the series.
   struct OwnSeries {
-    SieveSet sieves;
+    const SieveSet* sieves; // shared by every document on the series (sharedSieves)
     std::array<double, MaxSieveCount> passing{};
-    bool carryDeferred = false; // while a record is read: carried once at its end
   };
 
-  // The price first: a library's load computes every receipt's price from it,
+  // The flags first: they take the bytes the document's own fields leave at
+  // their end, where a field of eight bytes would start past them (a library
+  // holds a million materials).
+  bool isMineralPowder_ = false;
+  bool carryDeferred_ = false; // while a record is read: carried once at its end
+  // Then the price: a library's load computes every receipt's price from it,
   // and the grading only when a receipt's mix is first looked at.
   double pricePerTonne_ = 0;
   Grading passing_{};
-  bool isMineralPowder_ = false;
   double trueDensity_ = 0;
   double bulkDensity_ = 0;
   double specificActivity_ = 0;

@@ -42,13 +42,13 @@ void Norm::moveBounds(std::span<double> bounds, int sieve, double x, std::uint32
 
 std::span<double> Norm::upperCurve() {
   if (own_)
-    return {own_->upper.data(), static_cast<std::size_t>(own_->sieves.count())};
+    return {own_->upper.data(), static_cast<std::size_t>(own_->sieves->count())};
   return upper_;
 }
 
 std::span<double> Norm::lowerCurve() {
   if (own_)
-    return {own_->lower.data(), static_cast<std::size_t>(own_->sieves.count())};
+    return {own_->lower.data(), static_cast<std::size_t>(own_->sieves->count())};
   return lower_;
 }
 
@@ -106,23 +106,23 @@ double Norm::setLowerBound(int sieve, double x) {
   return lower[sieve];
 }
 
-const SieveSet& Norm::sieves() const { return own_ ? own_->sieves : defaultSieves(); }
+const SieveSet& Norm::sieves() const { return own_ ? *own_->sieves : defaultSieves(); }
 
 std::span<const double> Norm::upperBounds() const {
   if (own_)
-    return {own_->upper.data(), static_cast<std::size_t>(own_->sieves.count())};
+    return {own_->upper.data(), static_cast<std::size_t>(own_->sieves->count())};
   return upper_;
 }
 
 std::span<const double> Norm::lowerBounds() const {
   if (own_)
-    return {own_->lower.data(), static_cast<std::size_t>(own_->sieves.count())};
+    return {own_->lower.data(), static_cast<std::size_t>(own_->sieves->count())};
   return lower_;
 }
 
 void Norm::carryToDefault() {
-  const SieveGrading upper = carryGrading(own_->sieves, upperBounds(), defaultSieves()).grading;
-  const SieveGrading lower = carryGrading(own_->sieves, lowerBounds(), defaultSieves()).grading;
+  const SieveGrading upper = carryGrading(*own_->sieves, upperBounds(), defaultSieves()).grading;
+  const SieveGrading lower = carryGrading(*own_->sieves, lowerBounds(), defaultSieves()).grading;
   std::copy_n(upper.values.begin(), SieveCount, upper_.begin());
   std::copy_n(lower.values.begin(), SieveCount, lower_.begin());
 }
@@ -137,7 +137,7 @@ void Norm::setSieves(const SieveSet& sieves) {
     std::copy_n(upper.values.begin(), SieveCount, upper_.begin());
     std::copy_n(lower.values.begin(), SieveCount, lower_.begin());
   } else {
-    own_ = std::make_unique<OwnSeries>(OwnSeries{sieves, upper.values, lower.values});
+    own_ = std::make_unique<OwnSeries>(OwnSeries{&sharedSieves(sieves), upper.values, lower.values});
     carryToDefault();
   }
   notifyChanged(SievesChanged | UpperChanged | LowerChanged | CurveChanged, 0);
@@ -158,7 +158,7 @@ void Norm::write(File& file) const {
   if (own_) {
     text += SievesWord;
     text += '\n';
-    text += sieveSetText(own_->sieves);
+    text += sieveSetText(*own_->sieves);
     text += '\n';
   }
   const std::span<const double> lower = lowerBounds();
@@ -182,14 +182,13 @@ bool Norm::read(File& file) {
   if (first == SievesWord) {
     // Sizes that make no series leave the norm on the default series, its
     // bounds' lines read past.
-    const std::vector<double> sizes = parseSieveSizes(file.nextLine(), damaged);
-    const std::optional<SieveSet> sieves = SieveSet::of(sizes);
+    std::size_t sizes = 0;
+    const SieveSet* sieves = sharedSeriesOfLine(file.nextLine(), sizes, damaged);
     if (sieves) {
       setSieves(*sieves);
       readBounds(file, 0, sieves->count(), damaged);
     } else {
-      damaged = true;
-      for (std::size_t i = 0; i < sizes.size(); ++i)
+      for (std::size_t i = 0; i < sizes; ++i)
         file.nextLine();
     }
   } else {

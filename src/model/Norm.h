@@ -55,7 +55,7 @@ private:
 
   // An envelope on a series other than the default, with the series.
   struct OwnSeries {
-    SieveSet sieves;
+    const SieveSet* sieves; // shared by every document on the series (sharedSieves)
     std::array<double, MaxSieveCount> upper{};
     std::array<double, MaxSieveCount> lower{};
   };

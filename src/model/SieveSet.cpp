@@ -4,6 +4,11 @@
 #include "NumberText.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <unordered_map>
 
 namespace {
 
@@ -48,6 +53,53 @@ bool SieveSet::operator==(const SieveSet& other) const {
 const SieveSet& defaultSieves() {
   static const SieveSet sieves;
   return sieves;
+}
+
+namespace {
+
+std::size_t hashOf(const SieveSet& sieves) {
+  std::uint64_t h = static_cast<std::uint64_t>(sieves.count());
+  for (const double size : sieves.sizes())
+    h = (h ^ std::bit_cast<std::uint64_t>(size)) * 0x100000001b3ULL;
+  return static_cast<std::size_t>(h);
+}
+
+} // namespace
+
+const SieveSet& sharedSieves(const SieveSet& sieves) {
+  if (sieves.isDefault())
+    return defaultSieves();
+  // A deque keeps every instance where it was made; the series are never let go.
+  static std::mutex lock;
+  static std::deque<SieveSet> kept;
+  static std::unordered_multimap<std::size_t, const SieveSet*> byHash;
+  const std::size_t hash = hashOf(sieves);
+  const std::scoped_lock guard(lock);
+  const auto [first, last] = byHash.equal_range(hash);
+  for (auto it = first; it != last; ++it)
+    if (*it->second == sieves)
+      return *it->second;
+  const SieveSet& made = kept.emplace_back(sieves);
+  byHash.emplace(hash, &made);
+  return made;
+}
+
+const SieveSet* sharedSeriesOfLine(std::string_view line, std::size_t& sizes, bool& damaged) {
+  thread_local std::string lastLine;
+  thread_local const SieveSet* lastSeries = nullptr;
+  thread_local std::size_t lastSizes = 0;
+  thread_local bool lastDamaged = false;
+  if (line != lastLine || lastLine.empty()) {
+    lastLine.assign(line);
+    lastDamaged = false;
+    const std::vector<double> read = parseSieveSizes(line, lastDamaged);
+    const std::optional<SieveSet> series = SieveSet::of(read);
+    lastSeries = series ? &sharedSieves(*series) : nullptr;
+    lastSizes = read.size();
+  }
+  sizes = lastSizes;
+  damaged |= lastDamaged || !lastSeries;
+  return lastSeries;
 }
 
 std::optional<SieveSetRefusal> sieveSetRefusal(std::span<const double> sizes) {

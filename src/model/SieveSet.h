@@ -43,6 +43,12 @@ private:
 // The default series, made once.
 const SieveSet& defaultSieves();
 
+// The one process-wide instance equal to sieves: the default series for the
+// default, otherwise a series kept for the life of the process. Documents on
+// the same series point at one instance instead of holding a copy each; a
+// library holds few distinct series. Safe to call from any thread.
+const SieveSet& sharedSieves(const SieveSet& sieves);
+
 // Why typed sizes are no series, and at which of them (index into the sizes).
 struct SieveSetRefusal {
   enum class Reason { Empty, TooMany, OutOfRange, Repeated, Falls };
@@ -62,6 +68,11 @@ std::string sieveSetText(const SieveSet& sieves);
 // The sizes of such a text, each read as parseNumber reads it; leftover is
 // set for anything that is no number. Up to MaxSieveCount + 1 sizes are read.
 std::vector<double> parseSieveSizes(std::string_view text, bool& leftover);
+// The shared series (sharedSieves) of a record's series line, or none when its
+// sizes make no series (damaged is then set, as for leftover text); sizes is
+// how many sizes the line has, so many value lines follow it. The last line's
+// answer is kept per thread: a library's records on one series repeat it.
+const SieveSet* sharedSeriesOfLine(std::string_view line, std::size_t& sizes, bool& damaged);
 
 // A series a standard sets, by the name a new norm offers it under (code page 1251).
 struct NamedSieveSet {

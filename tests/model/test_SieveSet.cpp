@@ -3,10 +3,12 @@
 #include "Material.h"
 #include "ModelTestSupport.h"
 #include "Norm.h"
+#include "NumberText.h"
 #include "SieveSet.h"
 #include "Storages.h"
 
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 #include <vector>
@@ -236,4 +238,70 @@ TEST(SieveSet, AStateCarriesTheSeriesAndItsValues) {
   EXPECT_FALSE(std::get<MaterialState>(after).own.has_value());
   restoreState(*again, patchState(after, after, before));
   EXPECT_EQ(captureState(*again), before);
+}
+
+namespace {
+
+std::string materialRecord(const std::string& id, const std::string& sizes,
+                           const std::vector<std::string>& values) {
+  std::string text = "material\n" + id + "\nm\nsieves\n" + sizes + "\n";
+  for (const std::string& value : values)
+    text += value + "\n";
+  return text + "0.0000\nregular\n0.0000\n0.0000\n0.0000\n";
+}
+
+bool sameBits(std::span<const double> a, std::span<const double> b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size_bytes()) == 0;
+}
+
+} // namespace
+
+// A record's curve is read as setting its sieves one by one, finest first,
+// would leave it, whether it rises as files hold it or not; and every document
+// on one series holds the same series, not a copy.
+TEST(SieveSet, RecordsOnASeriesReadAsTheSettersSetThemAndShareIt) {
+  const std::vector<double> four = {0.5, 1, 2, 4};
+  const std::vector<std::vector<std::string>> curves = {
+      {"10.0000", "20.0000", "20.0000", "100.0000"}, // rises, with a repeat
+      {"30.0000", "20.0000", "40.0000", "50.0000"},  // falls once
+      {"-0", "0", "5.0000", "5.0000"},               // a signed zero
+      {"-5.0000", "50.0000", "60.0000", "90.0000"},  // below 0
+      {"10.0000", "50.0000", "120.0000", "130.0000"}, // rises past 100
+      {"0.0000", "nan", "30.0000", "40.0000"},       // a value that is no number
+  };
+  TempFolder folder;
+  const std::string path = folder.file(MaterialStorage::FileName);
+  std::string text;
+  for (std::size_t i = 0; i < curves.size(); ++i)
+    text += materialRecord("id-" + std::to_string(i), "0.5 1 2 4", curves[i]);
+  text += materialRecord("id-default", "0.071 0.14 0.315 0.63 1.25 2.5 5 10 15 20 40",
+                         std::vector<std::string>(SieveCount, "7.0000"));
+  writeBytes(path, text);
+  MaterialStorage materials;
+  materials.load(path);
+  const SieveSet& shared = sharedSieves(seriesOf(four));
+  for (std::size_t i = 0; i < curves.size(); ++i) {
+    const MaterialRef read = materials.lookupTyped("id-" + std::to_string(i));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(&read->sieves(), &shared) << i;
+    MaterialRef set(new Material);
+    set->setSieves(seriesOf(four));
+    for (int s = 0; s < 4; ++s) {
+      bool leftover = false;
+      set->setMeasuredPassing(s, parseNumber(curves[i][static_cast<std::size_t>(s)], leftover));
+    }
+    EXPECT_TRUE(sameBits(read->measuredPassing(), set->measuredPassing())) << i;
+    EXPECT_TRUE(sameBits(read->passing(), set->passing())) << i;
+  }
+  const MaterialRef onDefault = materials.lookupTyped("id-default");
+  ASSERT_TRUE(onDefault);
+  EXPECT_EQ(&onDefault->sieves(), &defaultSieves());
+  EXPECT_EQ(onDefault->passing()[3], 7);
+  EXPECT_EQ(&sharedSieves(SieveSet()), &defaultSieves());
+  EXPECT_EQ(&sharedSieves(seriesOf(NewSeries)), &sharedSieves(seriesOf(NewSeries)));
+  EXPECT_NE(&sharedSieves(seriesOf(NewSeries)), &shared);
+  // A norm set on the series shares it too.
+  NormRef norm(new Norm);
+  norm->setSieves(seriesOf(four));
+  EXPECT_EQ(&norm->sieves(), &shared);
 }
