@@ -64,6 +64,18 @@ inline std::string make(Storage& storage, const char* utf8Name) {
   return storage.create(cp1251(utf8Name));
 }
 
+// Three materials, a norm and a receipt in folder's libraries: enough to see
+// a save, a load or its progress in the files and the trees.
+inline void writeSampleLibraries(const QString& folder) {
+  writeLibraries(folder, [](Storages& l) {
+    make(l.materials, "Щебень 5-20");
+    make(l.materials, "Аглопорит");
+    make(l.materials, "Песок");
+    make(l.norms, "ГОСТ 9128-2013 тип А");
+    make(l.receipts, "Смесь А");
+  });
+}
+
 inline bool waitFor(const std::function<bool()>& condition, int milliseconds = 5000) {
   QElapsedTimer timer;
   timer.start();

@@ -67,15 +67,7 @@ private:
     app.reset();
   }
   // A material for the test folder's library, so a save shows in the file.
-  void fillSample() {
-    writeLibraries(folder->path(), [](Storages& l) {
-      make(l.materials, "Щебень 5-20");
-      make(l.materials, "Аглопорит");
-      make(l.materials, "Песок");
-      make(l.norms, "ГОСТ 9128-2013 тип А");
-      make(l.receipts, "Смесь А");
-    });
-  }
+  void fillSample() { writeSampleLibraries(folder->path()); }
 
 private slots:
   void initTestCase() {

@@ -30,15 +30,7 @@ class TestStartupLoad : public QObject {
   MainWindow* frame() const { return app->mainWindow(); }
   QString path(const char* name) const { return folder->path() + "/" + name; }
 
-  void fillSample() {
-    writeLibraries(folder->path(), [](Storages& l) {
-      make(l.materials, "Щебень 5-20");
-      make(l.materials, "Аглопорит");
-      make(l.materials, "Песок");
-      make(l.norms, "ГОСТ 9128-2013 тип А");
-      make(l.receipts, "Смесь А");
-    });
-  }
+  void fillSample() { writeSampleLibraries(folder->path()); }
 
   // The program started with its worker held before the first byte is read.
   void startHeld() {
