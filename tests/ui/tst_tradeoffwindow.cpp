@@ -342,7 +342,8 @@ private slots:
         {"7;9;13;17;24;33;45;81;80;95;100", "7 9 13 17 24 33 45 81 80 95 100", std::nullopt,
          "Сито 15 мм: проход меньше, чем через более мелкое сито 10 мм."},
     };
-    std::optional<Grading> held = receipt->target();
+    std::optional<Grading> held;
+    QVERIFY(!receipt->target());
     for (const auto& c : cases) {
       const int steps = history->count();
       paste(c.pasted);
