@@ -201,6 +201,17 @@ int runTradeoff(const CommandLine& line, Libraries& libraries, std::string& out,
     return code;
   const bool json = line.value("--format", "text") == "json";
   const AnalysisInput input = analysisInput(*receipt);
+  // As the analysis and the optimisation: no curve on a value a material does not give.
+  if (!input.missingGrading.empty()) {
+    if (json) {
+      out += "{\"status\": \"no-grading\", \"message\": ";
+      appendJsonString(out, input.missingGrading);
+      out += "}\n";
+    } else {
+      out += utf8FromCp1251(input.missingGrading) + "\n";
+    }
+    return Success;
+  }
   if (!line.has("--target")) {
     const FormFactorCurve curve = formFactorCurve(input);
     releaseAnalysisMemory();
