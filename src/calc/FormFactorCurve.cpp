@@ -110,6 +110,7 @@ const char* curveMessage(FormFactorCurve::Status status) {
   case FormFactorCurve::Status::Impossible:
     return "Рецепт не составить ни при каком формфакторе до 1.5.";
   case FormFactorCurve::Status::Solved:
+  case FormFactorCurve::Status::NoGrading: // the input's own text says why
     break;
   }
   return nullptr;
@@ -128,6 +129,10 @@ FormFactorCurve formFactorCurve(const AnalysisInput& input) {
     return out;
   if (!input.hasNorm || input.problem.entries == 0) {
     out.status = FormFactorCurve::Status::NoNorm;
+    return out;
+  }
+  if (!input.missingGrading.empty()) {
+    out.status = FormFactorCurve::Status::NoGrading;
     return out;
   }
   const CompositionOutcome optimised = optimizeComposition(input.problem);

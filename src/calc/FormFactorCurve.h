@@ -30,7 +30,9 @@ TracedCurve traceCorners(const CurvePoint& first, const CurvePoint& last,
 // The optimum cost against the form factor: convex, piecewise linear and never
 // rising as the factor grows, since a larger factor only widens the corridor.
 struct FormFactorCurve {
-  enum class Status { Solved, Impossible, NoNorm, Empty };
+  // NoGrading: a material gives no value at a sieve of the norm (the input's
+  // missingGrading says which); nothing is worked out on a stand-in value.
+  enum class Status { Solved, Impossible, NoNorm, Empty, NoGrading };
   Status status = Status::Empty;
   std::optional<double> leastFormFactor; // where the receipt can first be made
   // The corners from the least factor up to 1, factor ascending, both ends

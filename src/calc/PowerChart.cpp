@@ -5,14 +5,21 @@
 
 namespace PowerChart {
 
-double axisFraction(double size) {
-  return std::pow(std::max(size, 0.0) / SieveSeries.back(), Exponent);
+double axisFraction(double size) { return axisFraction(size, SieveSeries.back()); }
+
+double axisFraction(double size, double coarsest) {
+  return std::pow(std::max(size, 0.0) / coarsest, Exponent);
 }
 
 std::optional<int> nominalMaximumSieve(const Grading& passing) {
-  for (int i = SieveCount - 1; i >= 0; --i) {
-    if (passing[i] < 90) {
-      if (i == SieveCount - 1)
+  return nominalMaximumSieve(std::span<const double>(passing));
+}
+
+std::optional<int> nominalMaximumSieve(std::span<const double> passing) {
+  const int count = static_cast<int>(passing.size());
+  for (int i = count - 1; i >= 0; --i) {
+    if (passing[static_cast<std::size_t>(i)] < 90) {
+      if (i == count - 1)
         return std::nullopt;
       return i + 1;
     }

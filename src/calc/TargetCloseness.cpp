@@ -161,6 +161,10 @@ DeviationFront deviationFront(const AnalysisInput& input, std::span<const double
     out.status = DeviationFront::Status::NoNorm;
     return out;
   }
+  if (!input.missingGrading.empty()) {
+    out.status = DeviationFront::Status::NoGrading;
+    return out;
+  }
   out.status = DeviationFront::Status::Impossible;
   if (!fits(input, target))
     return out;

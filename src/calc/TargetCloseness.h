@@ -25,7 +25,8 @@ std::optional<CurvePoint> closestToTarget(const AnalysisInput& input,
 // reaches to the deviation of the cheapest mix: convex, piecewise linear, never
 // rising as more deviation is allowed, its corners exact (ConvexBreakpoints.h).
 struct DeviationFront {
-  enum class Status { Solved, Impossible, NoNorm, Empty };
+  // NoGrading as FormFactorCurve's: the input's missingGrading says which sieve.
+  enum class Status { Solved, Impossible, NoNorm, Empty, NoGrading };
   Status status = Status::Empty;
   std::vector<CurvePoint> points; // at = deviation, ascending
   std::optional<std::size_t> knee;

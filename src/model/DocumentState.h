@@ -57,7 +57,7 @@ struct ReceiptState {
   double skipVolume = 0;
   double formFactor = 0;
   std::array<double, TestValueCount> testValues{};
-  std::optional<Grading> target;
+  std::optional<SieveGrading> target;
   bool operator==(const ReceiptState&) const = default;
 };
 

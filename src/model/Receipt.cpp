@@ -195,7 +195,7 @@ double Receipt::setFormFactor(double x) {
   return formFactor_;
 }
 
-void Receipt::setTarget(const std::optional<Grading>& target) {
+void Receipt::setTarget(const std::optional<SieveGrading>& target) {
   if (target == target_)
     return;
   target_ = target;
@@ -320,9 +320,14 @@ void Receipt::write(File& file) const {
   text += '\n';
   // Only a receipt with a target has these lines: every other record keeps its bytes.
   if (target_) {
+    // A target on another series than the default eleven says how many values it has.
     text += TargetLine;
+    if (target_->count != SieveCount) {
+      text += ' ';
+      text += std::to_string(target_->count);
+    }
     text += '\n';
-    for (int s = 0; s < SieveCount; ++s) {
+    for (int s = 0; s < target_->count; ++s) {
       if (s)
         text += ' ';
       appendFixed4(text, (*target_)[s]);

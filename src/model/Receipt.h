@@ -5,6 +5,7 @@
 #include "DocumentObserver.h"
 #include "MaterialEntry.h"
 #include "ReceiptSources.h"
+#include "SieveGrading.h"
 #include "Sieves.h"
 
 #include <array>
@@ -59,7 +60,9 @@ public:
   // The grading the receipt is to come near, percent passing; none for the
   // middle of its norm. Announced as TargetChanged; checked by the caller
   // (gradingRefusal), as a file may hold anything.
-  void setTarget(const std::optional<Grading>& target);
+  void setTarget(const std::optional<SieveGrading>& target);
+  // A target on the default series.
+  void setTarget(const Grading& target) { setTarget(std::optional(sieveGrading(target))); }
 
   void recomputeGrading();
   void recomputePrice();
@@ -93,7 +96,7 @@ public:
   double formFactor() const { return formFactor_; }
   const std::array<double, TestValueCount>& testValues() const { return testValues_; }
   const ReceiptSources& sources() const { return sources_; }
-  const std::optional<Grading>& target() const { return target_; }
+  const std::optional<SieveGrading>& target() const { return target_; }
 
 private:
   ReceiptSources sources_;
@@ -105,7 +108,7 @@ private:
   double mixPrice_ = 0;
   double formFactor_ = 0.8;
   std::array<double, TestValueCount> testValues_{};
-  std::optional<Grading> target_;
+  std::optional<SieveGrading> target_;
 
   // A library's load sets each record through the setters and, for the norm
   // and materials it has looked up itself, through the members below.

@@ -24,7 +24,7 @@ struct ReceiptLines {
   std::string text;              // each entry's id line, then its numbers line
   std::vector<std::size_t> ends; // where each of those lines ends in text
   std::array<double, TestValueCount> testValues{};
-  std::optional<Grading> target;
+  std::optional<SieveGrading> target;
 
   std::size_t entryCount() const { return ends.size() / 2; }
   std::string_view idLine(std::size_t i) const {
@@ -38,9 +38,19 @@ struct ReceiptLines {
 
 namespace {
 
+// Values within 0..100, none below the one before: a grading on a series of as many sieves.
+bool isGrading(const std::vector<double>& values) {
+  for (std::size_t s = 0; s < values.size(); ++s)
+    if (!(values[s] >= 0 && values[s] <= 100) || (s > 0 && values[s] < values[s - 1]))
+      return false;
+  return true;
+}
+
 // A target's line: a number per sieve, finest first. Anything else is damage,
 // and the receipt reads without a target.
-std::optional<Grading> parseTarget(std::string_view line, bool& damaged) {
+// count is the number of values the target line announced: 11 for a bare
+// "target" line, the default series' count, as every older file has it.
+std::optional<SieveGrading> parseTarget(std::string_view line, std::size_t count, bool& damaged) {
   std::vector<double> values;
   bool leftover = false;
   for (;;) {
@@ -52,13 +62,29 @@ std::optional<Grading> parseTarget(std::string_view line, bool& damaged) {
     values.push_back(parseNumber(line.substr(0, end), leftover));
     line.remove_prefix(end);
   }
-  if (leftover || gradingRefusal(values)) {
+  const bool refused = count == SieveCount
+                           ? gradingRefusal(values).has_value()
+                           : values.size() != count || !isGrading(values);
+  if (leftover || refused) {
     damaged = true;
     return std::nullopt;
   }
-  Grading target{};
-  std::copy(values.begin(), values.end(), target.begin());
-  return target;
+  return sieveGrading(values);
+}
+
+// The count a "target N" line announces, for a target on another series; 0 for no such line.
+std::size_t announcedCount(std::string_view line) {
+  const std::string_view head = Receipt::TargetLine;
+  if (line.size() <= head.size() + 1 || line.substr(0, head.size()) != head ||
+      line[head.size()] != ' ')
+    return 0;
+  std::size_t count = 0;
+  for (const char c : line.substr(head.size() + 1)) {
+    if (c < '0' || c > '9' || count > MaxSieveCount)
+      return 0;
+    count = count * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return count >= 1 && count <= MaxSieveCount ? count : 0;
 }
 
 } // namespace
@@ -97,7 +123,10 @@ void ReceiptBatchRead::readLines(File& file, Receipt& receipt) {
   std::string_view line = file.nextLine();
   lines.target.reset();
   if (line == Receipt::TargetLine) {
-    lines.target = parseTarget(file.nextLine(), damaged);
+    lines.target = parseTarget(file.nextLine(), SieveCount, damaged);
+    line = file.nextLine();
+  } else if (const std::size_t count = announcedCount(line)) {
+    lines.target = parseTarget(file.nextLine(), count, damaged);
     line = file.nextLine();
   }
   // Each line is read before the next is asked for: a line lasts until then.

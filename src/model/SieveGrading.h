@@ -2,6 +2,7 @@
 
 #include "SieveSet.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -18,7 +19,13 @@ struct SieveGrading {
     return {values.data(), static_cast<std::size_t>(count)};
   }
   double operator[](int sieve) const { return values[static_cast<std::size_t>(sieve)]; }
+  const double* begin() const { return values.data(); }
+  const double* end() const { return values.data() + count; }
   bool operator==(const SieveGrading& other) const;
+  // The same values, as many: a grading on the default series compares with its Grading.
+  bool operator==(std::span<const double> other) const {
+    return std::equal(passing().begin(), passing().end(), other.begin(), other.end());
+  }
 };
 
 SieveGrading sieveGrading(std::span<const double> passing);

@@ -6,8 +6,18 @@
 #include <cmath>
 
 std::optional<GradingRefusal> gradingRefusal(const std::vector<double>& values) {
+  return gradingRefusal(values, defaultSieves());
+}
+
+std::string refusalText(const GradingRefusal& refusal) {
+  return refusalText(refusal, defaultSieves());
+}
+
+std::optional<GradingRefusal> gradingRefusal(const std::vector<double>& values,
+                                             const SieveSet& sieves) {
   using Reason = GradingRefusal::Reason;
-  const std::size_t count = std::min<std::size_t>(values.size(), SieveCount);
+  const std::size_t sieveCount = static_cast<std::size_t>(sieves.count());
+  const std::size_t count = std::min<std::size_t>(values.size(), sieveCount);
   for (std::size_t s = 0; s < count; ++s) {
     const double x = values[s];
     // Written so that a value that is no number is out of range too.
@@ -16,28 +26,29 @@ std::optional<GradingRefusal> gradingRefusal(const std::vector<double>& values) 
     if (s > 0 && x < values[s - 1])
       return GradingRefusal{Reason::Falls, static_cast<int>(s)};
   }
-  if (values.size() < SieveCount)
+  if (values.size() < sieveCount)
     return GradingRefusal{Reason::Missing, static_cast<int>(values.size())};
-  if (values.size() > SieveCount)
-    return GradingRefusal{Reason::TooMany, SieveCount - 1};
+  if (values.size() > sieveCount)
+    return GradingRefusal{Reason::TooMany, static_cast<int>(sieveCount) - 1};
   return std::nullopt;
 }
 
-std::string refusalText(const GradingRefusal& refusal) {
+std::string refusalText(const GradingRefusal& refusal, const SieveSet& sieves) {
   using Reason = GradingRefusal::Reason;
-  const std::string sieve = SieveLabels[static_cast<std::size_t>(refusal.sieve)];
+  const std::string count = std::to_string(sieves.count());
+  const std::string sieve = sieves.label(refusal.sieve);
   switch (refusal.reason) {
   case Reason::OutOfRange:
     return cp1251("Сито " + sieve + " мм: проход должен быть от 0 до 100 %.");
   case Reason::Falls:
     return cp1251("Сито " + sieve + " мм: проход меньше, чем через более мелкое сито " +
-                  SieveLabels[static_cast<std::size_t>(refusal.sieve - 1)] + " мм.");
+                  sieves.label(refusal.sieve - 1) + " мм.");
   case Reason::Missing:
-    return cp1251("Сито " + sieve + " мм: нет значения; нужно " + std::to_string(SieveCount) +
+    return cp1251("Сито " + sieve + " мм: нет значения; нужно " + count +
                   " значений, по одному на сито.");
   case Reason::TooMany:
     return cp1251("После сита " + sieve + " мм лишние значения; нужно " +
-                  std::to_string(SieveCount) + ", по одному на сито.");
+                  count + ", по одному на сито.");
   }
   return {};
 }

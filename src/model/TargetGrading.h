@@ -25,6 +25,10 @@ std::optional<GradingRefusal> gradingRefusal(const std::vector<double>& values);
 
 // The refusal in Russian, naming the sieve (code page 1251).
 std::string refusalText(const GradingRefusal& refusal);
+// The same on any series: one value for each of its sieves, the sieve an index into it.
+std::optional<GradingRefusal> gradingRefusal(const std::vector<double>& values,
+                                             const SieveSet& sieves);
+std::string refusalText(const GradingRefusal& refusal, const SieveSet& sieves);
 
 // The middle of a norm's envelope, the target when none is set.
 Grading envelopeMiddle(const Grading& lower, const Grading& upper);

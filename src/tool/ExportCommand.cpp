@@ -84,7 +84,7 @@ void appendReceipt(std::string& out, const Receipt& receipt) {
   // Only a receipt with a target has the key, as only its record has the lines.
   if (receipt.target()) {
     appendKey(out, "target");
-    appendNumbers(out, *receipt.target());
+    appendNumbers(out, receipt.target()->passing());
   }
   appendKey(out, "entries");
   out += '[';

@@ -144,14 +144,14 @@ std::string frontText(const DeviationFront& f) {
 }
 
 // The target a --target value names, on the receipt's series, or a message in
-// err and the exit code. A receipt's own target is of the default series, so a
-// receipt on another takes the middle for it.
+// err and the exit code. A receipt's own target of another count than its
+// norm's sieves is taken for none: the middle stands for it.
 std::optional<SieveGrading> targetOf(const std::string& value, const Receipt& receipt,
                                      const ReceiptStorage& receipts, std::string& err, int& code) {
   const Norm* norm = receipt.norm().get();
-  const bool onDefault = !norm || norm->sieves().isDefault();
-  if (value == "own" && receipt.target() && onDefault)
-    return sieveGrading(*receipt.target());
+  const int sieveCount = norm ? norm->sieves().count() : SieveCount;
+  if (value == "own" && receipt.target() && receipt.target()->count == sieveCount)
+    return *receipt.target();
   if (value == "middle" || value == "own") {
     if (!norm)
       return sieveGrading(Grading{});
@@ -179,7 +179,7 @@ std::optional<SieveGrading> targetOf(const std::string& value, const Receipt& re
     code = Usage;
     return std::nullopt;
   }
-  if (onDefault) {
+  if (series.isDefault()) {
     const Grading& mix = other->mixPassing();
     if (const auto refusal = gradingRefusal({mix.begin(), mix.end()})) {
       err += utf8FromCp1251(cp1251("Зерновой состав рецепта ") + other->name() +
@@ -201,6 +201,17 @@ int runTradeoff(const CommandLine& line, Libraries& libraries, std::string& out,
     return code;
   const bool json = line.value("--format", "text") == "json";
   const AnalysisInput input = analysisInput(*receipt);
+  // As the analysis and the optimisation: no curve on a value a material does not give.
+  if (!input.missingGrading.empty()) {
+    if (json) {
+      out += "{\"status\": \"no-grading\", \"message\": ";
+      appendJsonString(out, input.missingGrading);
+      out += "}\n";
+    } else {
+      out += utf8FromCp1251(input.missingGrading) + "\n";
+    }
+    return Success;
+  }
   if (!line.has("--target")) {
     const FormFactorCurve curve = formFactorCurve(input);
     releaseAnalysisMemory();

@@ -4,7 +4,9 @@
 #include "GlpkReference.h"
 #include "Interaction.h"
 #include "OptimizeComposition.h"
+#include "FormFactorCurve.h"
 #include "ReceiptSeries.h"
+#include "TargetCloseness.h"
 #include "Storages.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +99,11 @@ TEST_F(NewSeriesReceipt, MaterialsOfEitherSeriesGiveTheProblemItsSieves) {
   EXPECT_EQ(refused.status, CompositionAnalysis::Status::NoGrading);
   EXPECT_EQ(utf8Lines(refused), std::vector<std::string>{ui.texts[0]});
   EXPECT_NE(analysisJson(refused).find("\"status\":\"no-grading\""), std::string::npos);
+  // So do the curves of the price against closeness.
+  EXPECT_EQ(formFactorCurve(analysisInput(*receipt)).status, FormFactorCurve::Status::NoGrading);
+  const std::vector<double> anyTarget(13, 100.0);
+  EXPECT_EQ(deviationFront(analysisInput(*receipt), anyTarget).status,
+            DeviationFront::Status::NoGrading);
   // Measured with nothing through the finest sieve, it has a value everywhere.
   receipt->materialAt(0)->setMeasuredPassing(0, 0);
   EXPECT_EQ(missingGradingText(*receipt), "");

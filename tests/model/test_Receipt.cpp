@@ -323,6 +323,24 @@ TEST_F(ReceiptRecordTest, ATargetHasItsLinesOnlyWhenSetAndReadsBack) {
   EXPECT_EQ(readBytes(folder.file("receipts.storage")), "receipt\nr1\nR\n" + body);
 }
 
+// A target on another series than the default eleven names its count on its
+// line, so that a bare "target" line always means eleven values, as it did.
+TEST_F(ReceiptRecordTest, ATargetOnAnotherSeriesNamesItsCountAndReadsBack) {
+  const std::string line = "target 13\n1.0000 2.0000 4.0000 8.0000 12.0000 20.0000 30.0000 "
+                           "45.0000 55.0000 70.0000 85.0000 95.0000 100.0000\n";
+  const std::string body = recordBody(line);
+  const ReceiptRef r = loadReceipt(body);
+  ASSERT_TRUE(r);
+  EXPECT_FALSE(r->damagedOnRead());
+  ASSERT_TRUE(r->target());
+  EXPECT_EQ(r->target()->count, 13);
+  EXPECT_EQ((*r->target())[7], 45);
+  EXPECT_EQ((*r->target())[12], 100);
+  EXPECT_EQ(r->testValues(), (std::array<double, 5>{1, 2, 3, 4, 5}));
+  receipts.save();
+  EXPECT_EQ(readBytes(folder.file("receipts.storage")), "receipt\nr1\nR\n" + body);
+}
+
 TEST_F(ReceiptRecordTest, WithoutATargetTheRecordKeepsItsBytes) {
   const std::string body = recordBody("");
   const ReceiptRef r = loadReceipt(body);
@@ -345,7 +363,10 @@ TEST_P(TargetRecordTest, ATargetThatIsNoGradingIsDroppedAsDamage) {
 INSTANTIATE_TEST_SUITE_P(Lines, TargetRecordTest,
                          ::testing::Values("target\n1 2 3\n", "target\n9 8 7 6 5 4 3 2 1 0 0\n",
                                            "target\n0 0 0 0 0 0 0 0 0 0 101\n",
-                                           "target\n0 0 0 0 0 0 0 0 0 0 1,5\n"));
+                                           "target\n0 0 0 0 0 0 0 0 0 0 1,5\n",
+                                           "target 13\n1 2 3 4 5 6 7 8 9 10 11\n",
+                                           "target 3\n3 2 1\n",
+                                           "target 2\n1 2 3\n"));
 
 TEST_F(ReceiptTest, SettingATargetAnnouncesOnlyAChange) {
   Grading target{};

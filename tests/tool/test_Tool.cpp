@@ -731,6 +731,17 @@ TEST_F(ToolTest, DocumentsOnAnotherSeriesExportTheirSieves) {
   const ToolRun run = runTool({"optimize", dir(), "--format", "json"});
   EXPECT_NE(run.out.find("\"no-grading\""), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("нет значения на сито 0.063 мм"), std::string::npos) << run.out;
+  // Nor are the curves of the price against closeness worked out on a stand-in value.
+  const std::string id = tradeoffs(dir()).idOf.at("Смесь А-20");
+  for (const char* target : {"", "middle"}) {
+    std::vector<std::string> args{"tradeoff", dir(), "--receipt", id, "--format", "json"};
+    if (*target)
+      args.insert(args.end(), {"--target", target});
+    const ToolRun curve = runTool(args);
+    EXPECT_EQ(curve.code, 0) << curve.err;
+    EXPECT_EQ(JsonReader::parse(curve.out)["status"].text(), "no-grading") << curve.out;
+    EXPECT_NE(curve.out.find("нет значения на сито 0.063 мм"), std::string::npos) << curve.out;
+  }
 }
 
 #ifdef KORVELL_TOOL_CSV

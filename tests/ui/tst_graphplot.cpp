@@ -3,6 +3,7 @@
 #include "Material.h"
 #include "Norm.h"
 #include "Receipt.h"
+#include "SieveSet.h"
 #include "Storages.h"
 
 #include <QApplication>
@@ -451,6 +452,81 @@ private slots:
 
   // A receipt draws its norm's envelope and corridor only while it has a norm:
   // without one its envelope is 0..100, which is no requirement to show.
+  // A receipt on a 13-sieve norm draws on the norm's series: both views'
+  // sieves where the sizes put them, each labelled with its size; a mix value
+  // carried from a material measured on the default eleven wears a white ring
+  // and the legend says what the ring means, which it does not say when
+  // nothing is carried.
+  void aReceiptOnAnotherSeriesDrawsItsSievesAndMarksWhatIsCarried() {
+    const SieveSet series = standardSieveSets()[1].sieves;
+    QCOMPARE(series.count(), 13);
+    // Semi-log: ⌊400 − 370·log2(45/d)/log2(45/0.063)⌋, mirrored; 0.45: 30 + ⌊370·(d/45)^0.45⌋.
+    const int semiLog[13] = {400, 362, 323, 284, 245, 206, 167, 128, 109, 89, 70, 51, 30};
+    const int power[13] = {49, 56, 65, 78, 96, 121, 154, 200, 227, 262, 300, 345, 400};
+    for (int i = 0; i < 13; ++i) {
+      QCOMPARE(GraphPlot::sieveX(area, series)[static_cast<size_t>(i)], semiLog[i]);
+      QCOMPARE(GraphPlot::powerSieveX(area, series)[static_cast<size_t>(i)], power[i]);
+    }
+
+    MaterialStorage materials;
+    NormStorage norms;
+    const NormRef norm = norms.lookupTyped(norms.create("ГОСТ Р 58406.1"));
+    norm->setSieves(series);
+    for (int s = 0; s < 13; ++s) {
+      norm->setUpperBound(s, std::min(100.0, 20.0 + 8 * s));
+      norm->setLowerBound(s, 5.0 * s);
+    }
+    const MaterialRef stone = materials.lookupTyped(materials.create("Щебень"));
+    const Grading stonePassing{0, 0, 0, 0, 0, 0, 5, 30, 60, 90, 100};
+    for (int s = SieveCount - 1; s >= 0; --s)
+      stone->setPassing(s, stonePassing[s]);
+    const MaterialRef sand = materials.lookupTyped(materials.create("Песок"));
+    sand->setSieves(series);
+    for (int s = 12; s >= 0; --s)
+      sand->setMeasuredPassing(s, std::min(100.0, 8.0 * s + 4));
+    ReceiptRef receipt(new Receipt({&materials, &norms}));
+    receipt->setNorm(norm->id());
+    receipt->addMaterial(sand->id());
+    receipt->addMaterial(stone->id());
+    receipt->setShare(0, 50);
+    receipt->setShare(1, 50);
+
+    GraphView view;
+    view.resize(QSize(1500, 800));
+    view.showReceipt(*receipt);
+    view.readDocument();
+    GraphPlot& plot = view.plot();
+    QCOMPARE(plot.count(), 13);
+    std::vector<DrawnText> texts = drawnTexts(plot, QSize(1500, 800));
+    for (int s = 0; s < 13; ++s)
+      QVERIFY2(drawn(texts, QString::fromStdString(series.label(s))), series.label(s).c_str());
+    QVERIFY(!drawn(texts, QStringLiteral("0.071")));
+    QVERIFY(drawn(texts, GraphPlot::InterpolatedLegend));
+    plot.setScale(GraphPlot::Scale::Power045);
+    texts = drawnTexts(plot, QSize(1500, 800));
+    QVERIFY(drawn(texts, QStringLiteral("45")));
+    QVERIFY(drawn(texts, QStringLiteral("0.063")));
+    plot.setScale(GraphPlot::Scale::SemiLog);
+
+    // Every sieve of the mix is carried: a ring, white inside, on each point.
+    QCOMPARE(plot.interpolated(), std::uint16_t((1U << 13) - 1));
+    const QImage image = render(plot);
+    const GraphPlot::Area small = GraphPlot::plotArea(Client);
+    const std::vector<QPoint> rings = plot.interpolatedPoints(small);
+    QCOMPARE(rings.size(), std::size_t(13));
+    for (const QPoint& at : rings) {
+      QCOMPARE(pixel(image, at.x(), at.y()), White);
+      QVERIFY(near(image, at.x() + 4, at.y(), Blue));
+    }
+
+    // With the stone gone, nothing is carried: no ring and no legend.
+    receipt->removeMaterial(1);
+    view.readDocument();
+    QCOMPARE(plot.interpolated(), std::uint16_t(0));
+    QVERIFY(plot.interpolatedPoints(small).empty());
+    QVERIFY(!drawn(drawnTexts(plot, QSize(1500, 800)), GraphPlot::InterpolatedLegend));
+  }
+
   void aReceiptWithoutANormDrawsNoCorridor() {
     MaterialStorage materials;
     NormStorage norms;

@@ -8,6 +8,7 @@
 #include "Norm.h"
 #include "Receipt.h"
 #include "RecordingDriver.h"
+#include "SieveSet.h"
 #include "exchange/ReportDrivers.h"
 
 #include <QAction>
@@ -120,6 +121,78 @@ private slots:
     QCOMPARE(g->font(2, 1).weight(), QFont::ExtraBold);
     QCOMPARE(g->columnWidth(1), 200);
     QCOMPARE(view->selectedEntry(), -1);
+  }
+
+  // A receipt on a 13-sieve norm: a column for each of its sieves, largest
+  // first; a material measured on the norm's series shows its values plain,
+  // one measured on the default eleven its values carried, in italics with
+  // their tooltip; a sieve a material cannot reach says why, in its cell and
+  // in the norm's.
+  void aReceiptOnAnotherSeriesShowsItsSievesAndWhatIsCarried() {
+    const SieveSet series = standardSieveSets()[1].sieves;
+    const std::string gost = make(norms(), "ГОСТ Р 58406.1");
+    Norm& n = *norms().lookupTyped(gost);
+    n.setSieves(series);
+    for (int s = 0; s < 13; ++s) {
+      n.setUpperBound(s, 90);
+      n.setLowerBound(s, 10);
+    }
+    const std::string sand = make(materials(), "Песок");
+    Material& own = *materials().lookupTyped(sand);
+    own.setSieves(series);
+    const std::vector<double> ownPassing{5, 15, 30, 50, 70, 85, 95, 100, 100, 100, 100, 100, 100};
+    for (int s = 12; s >= 0; --s)
+      own.setMeasuredPassing(s, ownPassing[static_cast<size_t>(s)]);
+    // 0.071 … 40 mm: 0 up to 2.5 mm, then 5, 30, 60, 90, 100.
+    const std::vector<double> stonePassing{0, 0, 0, 0, 0, 0, 5, 30, 60, 90, 100};
+    const std::string stone = make(materials(), "Щебень");
+    for (int s = 10; s >= 0; --s)
+      materials().lookupTyped(stone)->setPassing(s, stonePassing[static_cast<size_t>(s)]);
+    const std::string id = make(receipts(), "Смесь ЩМА");
+    Receipt& r = receipt(id);
+    r.setNorm(gost);
+    r.addMaterial(sand);
+    r.addMaterial(stone);
+    r.setShare(0, 50);
+    r.setShare(1, 50);
+
+    ReceiptGrid* view = open(id);
+    QVERIFY(view);
+    Grid* g = view->grid();
+    QCOMPARE(g->columnCount(), ReceiptGrid::ColumnCount + 13);
+    QCOMPARE(rowTexts(g, 0, 4, 16), QStringList({"45", "31.5", "22.4", "16", "11.2", "8", "4", "2",
+                                                 "1", "0.5", "0.25", "0.125", "0.063"}));
+    QCOMPARE(g->text(1, 4), QStringLiteral("10.00–90.00"));
+    // 11.2 mm of the stone between 10 mm (30) and 15 mm (60): 30 + 30·ln 1.12 / ln 1.5 = 38.385.
+    QCOMPARE(rowTexts(g, 11, 4, 8), QStringList({"100.00", "96.55", "91.63", "66.73", "38.39"}));
+    QCOMPARE(rowTexts(g, 10, 4, 8), QStringList({"100.00", "100.00", "100.00", "100.00", "100.00"}));
+    QCOMPARE(g->text(ReceiptGrid::MixRow, 8), QStringLiteral("69.19"));
+    for (int c = 4; c <= 16; ++c) {
+      QVERIFY(g->font(11, c).italic());
+      QCOMPARE(g->toolTip(11, c), ReceiptGrid::InterpolatedTip);
+      QVERIFY(!g->font(10, c).italic());
+      QCOMPARE(g->toolTip(10, c), QString());
+      QVERIFY(g->font(ReceiptGrid::MixRow, c).italic());
+      QVERIFY(!g->isEditable(11, c));
+    }
+    QVERIFY(!g->toolTip(1, 1).contains(QStringLiteral("нет значения")));
+
+    // A share typed anew rewrites the mix; a material that stops short of the finest sieve says why.
+    r.setShare(0, 100);
+    r.setShare(1, 0);
+    QCOMPARE(g->text(ReceiptGrid::MixRow, 8), QStringLiteral("100.00"));
+    const std::string dust = uniformMaterial("Отсев", 4, 100);
+    r.addMaterial(dust);
+    QCOMPARE(g->text(12, 16), QStringLiteral("—"));
+    QVERIFY2(g->toolTip(12, 16).contains(QStringLiteral("Отсев: нет значения на сито 0.063 мм")),
+             qPrintable(g->toolTip(12, 16)));
+    QVERIFY(g->toolTip(1, 1).contains(QStringLiteral("Отсев: нет значения на сито 0.063 мм")));
+    QCOMPARE(g->background(1, 1), DocumentGrid::OutsideTint);
+
+    // Back on the default series with every material on it, the grid is as it always was.
+    r.removeMaterial(0);
+    n.setSieves(SieveSet());
+    QCOMPARE(g->columnCount(), ReceiptGrid::ColumnCount);
   }
 
   void filledReceiptLayout() {

@@ -5,6 +5,13 @@
 #include "Norm.h"
 #include "OptimizeComposition.h"
 #include "Receipt.h"
+#include "ReceiptSeries.h"
+#include "SieveSet.h"
+#include "TargetGrading.h"
+#include "platform/QtText.h"
+#include "FormFactorCurve.h"
+#include "TargetCloseness.h"
+#include "CompositionAnalysis.h"
 #include "shell/MainWindow.h"
 #include "ShellFixture.h"
 #include "Storages.h"
@@ -140,6 +147,62 @@ private slots:
   void cleanup() {
     opened_ = {};
     folder_.reset();
+  }
+
+  // On a 13-sieve norm: while its materials are measured on the default
+  // eleven, the finest sieve has no value and the window says so instead of
+  // working on stand-ins; measured on the norm's series, the curve and the
+  // front are the core's on 13 sieves, the target shows and takes 13 values,
+  // and eleven are refused.
+  void worksOnTheSievesOfItsNorm() {
+    TradeoffWindow* window = opened_.window;
+    Receipt* receipt = opened_.receipt;
+    const SieveSet series = standardSieveSets()[1].sieves;
+    Norm& norm = *receipt->norm();
+    norm.setSieves(series);
+    const std::vector<double> lower{3, 5, 9, 13, 19, 27, 38, 55, 62, 75, 88, 100, 100};
+    const std::vector<double> upper{10, 12, 16, 20, 28, 38, 50, 80, 90, 100, 100, 100, 100};
+    for (int s = 12; s >= 0; --s) {
+      norm.setUpperBound(s, upper[static_cast<size_t>(s)]);
+      norm.setLowerBound(s, lower[static_cast<size_t>(s)]);
+    }
+    const QString missing = toQt(missingGradingText(*receipt));
+    QVERIFY(missing.contains(QStringLiteral("0.063")));
+    QVERIFY(waitFor([&] { return window->message() == missing; }));
+    QVERIFY(window->curve().points.empty());
+
+    const std::vector<std::vector<double>> passing{
+        {1, 1.5, 2, 2.5, 3, 4, 9, 40, 60, 85, 96, 100, 100},
+        {8, 12, 20, 32, 45, 62, 90, 100, 100, 100, 100, 100, 100},
+        {75, 85, 95, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100}};
+    for (int k = 0; k < 3; ++k) {
+      Material& m = *receipt->materialAt(k);
+      m.setSieves(series);
+      for (int s = 12; s >= 0; --s)
+        m.setMeasuredPassing(s, passing[static_cast<size_t>(k)][static_cast<size_t>(s)]);
+    }
+    QVERIFY(missingGradingText(*receipt).empty());
+    QVERIFY(waitFor([&] { return window->message() != missing; }));
+    QCOMPARE(window->target(), envelopeMiddleOn(lower, upper));
+    QCOMPARE(window->targetField()->text().split(QLatin1Char(' ')).size(), 13);
+    const FormFactorCurve expected = formFactorCurve(analysisInput(*receipt));
+    QCOMPARE(expected.status, FormFactorCurve::Status::Solved);
+    QCOMPARE(window->curve().points.size(), expected.points.size());
+    window->deviationSwitch()->setChecked(true);
+    const DeviationFront front = deviationFront(analysisInput(*receipt), window->target().passing());
+    QCOMPARE(front.status, DeviationFront::Status::Solved);
+    QCOMPARE(window->front().points.size(), front.points.size());
+    QVERIFY(window->message().isEmpty());
+
+    type(window->targetField(), QStringLiteral("5 7 11 15 22 31 43 75 85 92,5 100"));
+    QVERIFY2(window->refusalLabel()->text().contains(QStringLiteral("нужно 13")),
+             qPrintable(window->refusalLabel()->text()));
+    QVERIFY(!receipt->target());
+    type(window->targetField(), QStringLiteral("5 8 12 16 23 32 44 70 80 92 96 100 100"));
+    QVERIFY(window->refusalLabel()->text().isEmpty());
+    QVERIFY(receipt->target());
+    QCOMPARE(receipt->target()->count, 13);
+    QCOMPARE((*receipt->target())[7], 70.0);
   }
 
   void showsHoversAndAdoptsThePointsOfTheCurve() {
@@ -342,7 +405,8 @@ private slots:
         {"7;9;13;17;24;33;45;81;80;95;100", "7 9 13 17 24 33 45 81 80 95 100", std::nullopt,
          "Сито 15 мм: проход меньше, чем через более мелкое сито 10 мм."},
     };
-    std::optional<Grading> held = receipt->target();
+    std::optional<Grading> held;
+    QVERIFY(!receipt->target());
     for (const auto& c : cases) {
       const int steps = history->count();
       paste(c.pasted);

@@ -12,6 +12,7 @@
 #include "platform/ModalSeam.h"
 #include "platform/QtText.h"
 #include "Receipt.h"
+#include "ReceiptSeries.h"
 #include "Storage.h"
 #include "TargetGrading.h"
 #include "undo/Edit.h"
@@ -174,10 +175,20 @@ void TradeoffWindow::scheduleRecompute() {
 
 void TradeoffWindow::recompute() {
   pending_ = false;
+  // A sieve no material reaches would be worked out on stand-in values: the
+  // window says which instead, as the optimisation does.
+  noGrading_ = toQt(missingGradingText(receipt()));
+  if (!noGrading_.isEmpty()) {
+    curve_ = {};
+    front_ = {};
+    note_->clear();
+    update();
+    return;
+  }
   const AnalysisInput input = analysisInput(receipt());
   curve_ = formFactorCurve(input);
   // Worked out in either view: it tells how near a mix comes to the target.
-  front_ = deviationFront(input, target());
+  front_ = deviationFront(input, target().passing());
   releaseAnalysisMemory();
   showNote();
   const std::vector<CurvePoint> points = drawnPoints();
@@ -209,11 +220,18 @@ void TradeoffWindow::showNote() {
 
 bool TradeoffWindow::showsDeviation() const { return deviation_->isChecked(); }
 
-Grading TradeoffWindow::target() const {
+const SieveSet& TradeoffWindow::series() const {
+  const Receipt& r = receipt();
+  return r.norm() ? r.norm()->sieves() : defaultSieves();
+}
+
+SieveGrading TradeoffWindow::target() const {
   const Receipt& r = receipt();
   if (r.target())
     return *r.target();
-  return envelopeMiddle(r.envelopeLower(), r.envelopeUpper());
+  if (!r.norm() || r.norm()->sieves().isDefault())
+    return sieveGrading(envelopeMiddle(r.envelopeLower(), r.envelopeUpper()));
+  return envelopeMiddleOn(r.norm()->lowerBounds(), r.norm()->upperBounds());
 }
 
 void TradeoffWindow::showTarget() {
@@ -229,8 +247,8 @@ bool TradeoffWindow::takeTypedTarget() {
   std::vector<double> values;
   for (const QString& word : words)
     values.push_back(wholeNumber(word).value_or(std::numeric_limits<double>::quiet_NaN()));
-  if (const auto refusal = gradingRefusal(values)) {
-    refuse(Refused::Target, toQt(refusalText(*refusal)));
+  if (const auto refusal = gradingRefusal(values, series())) {
+    refuse(Refused::Target, toQt(refusalText(*refusal, series())));
     return false;
   }
   clearRefusal(Refused::Target);
@@ -239,13 +257,11 @@ bool TradeoffWindow::takeTypedTarget() {
   if (!targetField_->isModified())
     return true;
   targetField_->setModified(false);
-  Grading typed{};
-  std::copy(values.begin(), values.end(), typed.begin());
-  storeTarget(typed);
+  storeTarget(sieveGrading(values));
   return true;
 }
 
-void TradeoffWindow::storeTarget(const Grading& target) {
+void TradeoffWindow::storeTarget(const SieveGrading& target) {
   if (receipt().target() != target)
     Edit::setField(frame_->editTarget(), QStringLiteral("цель"),
                    [&] { receipt().setTarget(target); });
@@ -284,13 +300,21 @@ void TradeoffWindow::takeTargetOf(const Receipt& source) {
            QStringLiteral("У рецепта «%1» нет ни своей цели, ни ГОСТа: цель не взять.").arg(name));
     return;
   }
-  const Grading taken = source.target()
-                            ? *source.target()
-                            : envelopeMiddle(source.envelopeLower(), source.envelopeUpper());
-  // A norm's middle is no grading where its bounds fall from a finer sieve to a coarser one.
-  if (const auto refusal = gradingRefusal({taken.begin(), taken.end()})) {
+  const SieveSet& theirs = source.norm() ? source.norm()->sieves() : defaultSieves();
+  if (!(theirs == series())) {
     refuse(Refused::Target,
-           QStringLiteral("Цель рецепта «%1» не взять. %2").arg(name, toQt(refusalText(*refusal))));
+           QStringLiteral("У рецепта «%1» другой ряд сит: его цель не взять.").arg(name));
+    return;
+  }
+  const SieveGrading taken =
+      source.target()         ? *source.target()
+      : theirs.isDefault()    ? sieveGrading(envelopeMiddle(source.envelopeLower(), source.envelopeUpper()))
+                              : envelopeMiddleOn(source.norm()->lowerBounds(), source.norm()->upperBounds());
+  // A norm's middle is no grading where its bounds fall from a finer sieve to a coarser one.
+  if (const auto refusal = gradingRefusal({taken.begin(), taken.end()}, series())) {
+    refuse(Refused::Target,
+           QStringLiteral("Цель рецепта «%1» не взять. %2")
+               .arg(name, toQt(refusalText(*refusal, series()))));
     return;
   }
   clearRefusal(Refused::Target);
@@ -353,6 +377,8 @@ std::vector<CurvePoint> TradeoffWindow::drawnPoints() const {
 }
 
 QString TradeoffWindow::message() const {
+  if (!noGrading_.isEmpty())
+    return noGrading_;
   if (showsDeviation()) {
     using S = DeviationFront::Status;
     if (front_.status == S::Solved)

@@ -44,7 +44,8 @@ public:
   const FormFactorCurve& curve() const { return curve_; }
   const DeviationFront& front() const { return front_; }
   // The target the window works with: the receipt's, else the middle of its norm.
-  Grading target() const;
+  // On the receipt's norm's series.
+  SieveGrading target() const;
   // Reads the target field: a refusal is shown beside it and nothing changes;
   // a grading becomes the receipt's target, one step. Says whether it took it.
   bool takeTypedTarget();
@@ -103,7 +104,9 @@ private:
   // The target of another receipt made this one's and shown in the field.
   void takeTargetOf(const Receipt& source);
   // The receipt's target, one step when it changes.
-  void storeTarget(const Grading& target);
+  void storeTarget(const SieveGrading& target);
+  // The receipt's norm's series, the default without a norm.
+  const SieveSet& series() const;
   // The cap typed, none for an empty field; false, the refusal shown, for a text that is no cap.
   bool readCostCap(std::optional<double>& cap);
   void showNote();
@@ -116,6 +119,9 @@ private:
   DocRef receipt_; // held, so the receipt outlives the window's last look at it
   FormFactorCurve curve_;
   DeviationFront front_;
+  // Why the receipt's materials give no grading on its sieves; the curves are
+  // not worked out while it says so.
+  QString noGrading_;
   TargetField* targetField_;
   QPushButton* takeFrom_;
   QLineEdit* costCap_;

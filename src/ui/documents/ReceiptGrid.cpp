@@ -11,6 +11,7 @@
 #include "platform/NormDepartureText.h"
 #include "platform/QtText.h"
 #include "Receipt.h"
+#include "ReceiptSeries.h"
 #include "Libraries.h"
 #include "platform/WindowServices.h"
 #include "Storages.h"
@@ -45,8 +46,10 @@ void ReceiptGrid::fillGrid() {
   Grid& g = *grid();
   const Receipt& r = receipt();
   const QFont bold = cellFont(true);
+  filling_ = true;
+  sieveColumns_ = wantedSieveColumns();
 
-  setGridShape(g, FirstEntryRow, ColumnCount, 200);
+  setGridShape(g, FirstEntryRow, ColumnCount + sieveColumns_, 200);
   g.clearSelection();
   // Cells are selected as in every grid, so a column of shares copies whole.
   g.setSelectionEnabled(true);
@@ -87,6 +90,8 @@ void ReceiptGrid::fillGrid() {
   for (int i = 0; i < TestValueCount; ++i)
     documentChanged(r.id(), TestValueChanged, i);
 
+  fillSieves();
+  filling_ = false;
   DocumentGrid::fillGrid();
   g.setColumnWidth(1, 200);
 }
@@ -133,6 +138,12 @@ void ReceiptGrid::documentChanged(const std::string& id, std::uint32_t flags, st
     setCellText(FirstTestValueRow + index, 1,
                 formatValue(known ? r.testValues()[static_cast<size_t>(index)] : 0.0));
   }
+  if (!filling_ && (flags & (MaterialAdded | MaterialRemoved | CurveChanged | EnvelopeChanged))) {
+    if (wantedSieveColumns() != sieveColumns_)
+      fillGrid();
+    else
+      writeSieveCells();
+  }
   DocumentGrid::documentChanged(id, flags, index);
 }
 
@@ -147,6 +158,12 @@ void ReceiptGrid::markNormCell() {
     tip << normName(r);
   if (!departures.isEmpty())
     tip << departures;
+  // A sieve no material reaches keeps the receipt from its optimisation: the cell says so.
+  const QString missing = toQt(missingGradingText(r));
+  if (!missing.isEmpty()) {
+    tip << missing;
+    g.setBackground(NormRow, 1, OutsideTint);
+  }
   g.setToolTip(NormRow, 1, tip.join(QStringLiteral("\n\n")));
   g.redrawCell(NormRow, 1);
 }

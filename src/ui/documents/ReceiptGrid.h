@@ -26,6 +26,16 @@ public:
     FirstEntryRow = 10,
   };
   enum Column { ShareColumn = 1, MinShareColumn, MaxShareColumn };
+  // On a receipt not wholly on the default series (its norm on another
+  // series, or a material measured on one) the grid goes on with a column
+  // for each of the norm's sieves, largest first: the envelope in the norm's
+  // row, the mix in the next, each material's passing carried to the sieve
+  // in its row. A carried value is in italics with the tooltip
+  // InterpolatedTip; a sieve a material gives no value at says why.
+  static constexpr int FirstSieveColumn = ColumnCount;
+  static constexpr int MixRow = BitumenRow;
+  static const QString InterpolatedTip;
+  int sieveColumnCount() const { return sieveColumns_; }
 
   ReceiptGrid(DocumentWindow* ownerWindow, const WindowServices& services);
 
@@ -60,5 +70,13 @@ private:
   // The chosen document's id after the chooser of kind ran; empty for nothing chosen.
   std::string choose(int kind) const;
 
+  // The sieve block (ReceiptGridSieves.cpp): laid out anew when the number
+  // of its columns changes, else its cells rewritten.
+  int wantedSieveColumns() const;
+  void fillSieves();
+  void writeSieveCells();
+
   int selectedEntry_ = -1;
+  int sieveColumns_ = 0;
+  bool filling_ = false;
 };

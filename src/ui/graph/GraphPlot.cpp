@@ -26,13 +26,13 @@ double drawable(double percent) {
 }
 
 // The envelope's outline: lower bounds from the finest sieve up, upper bounds back down.
-QPolygon outline(const std::array<int, SieveCount>& x, const GraphPlot::Area& plot,
-                 const Grading& lower, const Grading& upper) {
+QPolygon outline(const std::array<int, MaxSieveCount>& x, int count, const GraphPlot::Area& plot,
+                 const SieveGrading& lower, const SieveGrading& upper) {
   QPolygon points;
-  for (int i = 0; i < SieveCount; ++i)
-    points << QPoint(x[i], GraphPlot::valueY(plot, lower[i]));
-  for (int i = SieveCount - 1; i >= 0; --i)
-    points << QPoint(x[i], GraphPlot::valueY(plot, upper[i]));
+  for (int i = 0; i < count; ++i)
+    points << QPoint(x[static_cast<std::size_t>(i)], GraphPlot::valueY(plot, lower[i]));
+  for (int i = count - 1; i >= 0; --i)
+    points << QPoint(x[static_cast<std::size_t>(i)], GraphPlot::valueY(plot, upper[i]));
   points << points.front();
   return points;
 }
@@ -105,10 +105,11 @@ void placeApart(std::vector<GraphPlot::Label>& placed, const std::optional<Graph
 
 // A sieve's size in its 40-pixel box under its line.
 std::optional<GraphPlot::Label> sieveLabel(const QFontMetrics& metrics, const QRect& client,
-                                           const GraphPlot::Area& plot, int x, int sieve) {
+                                           const GraphPlot::Area& plot, int x,
+                                           const QString& text) {
   const int bottom = client.y() + client.height();
   return labelIn(metrics, QRect(x - 20, plot.bottom, 40, bottom - plot.bottom),
-                 Qt::AlignCenter | Qt::TextSingleLine, QString::fromLatin1(SieveLabels[sieve]));
+                 Qt::AlignCenter | Qt::TextSingleLine, text);
 }
 
 // k·10 % left of the axis, hanging below its line; "%u " keeps one blank
@@ -141,7 +142,24 @@ GraphPlot::GraphPlot() : background_(QColor(255, 255, 255)), curveColour_(0, 0, 
 
 GraphPlot::~GraphPlot() = default;
 
+const QString GraphPlot::InterpolatedLegend = QStringLiteral("○ — интерполировано");
+
+void GraphPlot::setSieves(const SieveSet& sieves) {
+  sieves_ = sieves;
+  count_ = sieves.count();
+}
+
+void GraphPlot::setCurve(const SieveGrading& values, std::uint16_t interpolated) {
+  curve_ = values;
+  interpolated_ = interpolated;
+}
+
 void GraphPlot::setEnvelope(const Grading& lower, const Grading& upper) {
+  lower_ = sieveGrading(lower);
+  upper_ = sieveGrading(upper);
+}
+
+void GraphPlot::setEnvelope(const SieveGrading& lower, const SieveGrading& upper) {
   lower_ = lower;
   upper_ = upper;
 }
@@ -157,51 +175,88 @@ GraphPlot::Area GraphPlot::plotArea(const QRect& client) {
   return Area{client.x() + 30, client.y() + 20, right - 20, bottom - 20};
 }
 
+namespace {
+
+std::array<int, SieveCount> firstEleven(const std::array<int, MaxSieveCount>& x) {
+  std::array<int, SieveCount> out{};
+  std::copy_n(x.begin(), SieveCount, out.begin());
+  return out;
+}
+
+} // namespace
+
 std::array<int, SieveCount> GraphPlot::sieveX(const Area& plot) {
-  const double finest = SieveSeries.front();
-  const double coarsest = SieveSeries.back();
-  const double span = std::log2(coarsest / finest);
-  std::array<int, SieveCount> raw{};
-  for (int i = 0; i < SieveCount; ++i) {
-    const double t = std::log2(coarsest / SieveSeries[i]) / span;
-    raw[i] = static_cast<int>(plot.right - plot.width() * t);
-  }
-  // Mirrored so that the coarse sieves stand on the left.
-  std::array<int, SieveCount> x{};
-  for (int i = 0; i < SieveCount; ++i)
-    x[i] = raw[0] + raw[SieveCount - 1] - raw[i];
-  return x;
+  return firstEleven(sieveX(plot, defaultSieves()));
 }
 
 std::array<int, SieveCount> GraphPlot::powerSieveX(const Area& plot) {
-  std::array<int, SieveCount> x{};
-  for (int i = 0; i < SieveCount; ++i)
-    x[i] = plot.left + static_cast<int>(plot.width() * PowerChart::axisFraction(SieveSeries[i]));
+  return firstEleven(powerSieveX(plot, defaultSieves()));
+}
+
+std::array<int, MaxSieveCount> GraphPlot::sieveX(const Area& plot, const SieveSet& sieves) {
+  const int count = sieves.count();
+  const double finest = sieves.size(0);
+  const double coarsest = sieves.size(count - 1);
+  const double span = std::log2(coarsest / finest);
+  std::array<int, MaxSieveCount> raw{};
+  for (int i = 0; i < count; ++i) {
+    // A series of one sieve has no span: it stands at the right.
+    const double t = span > 0 ? std::log2(coarsest / sieves.size(i)) / span : 0.0;
+    raw[static_cast<std::size_t>(i)] = static_cast<int>(plot.right - plot.width() * t);
+  }
+  // Mirrored so that the coarse sieves stand on the left.
+  std::array<int, MaxSieveCount> x{};
+  for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i)
+    x[i] = raw[0] + raw[static_cast<std::size_t>(count - 1)] - raw[i];
   return x;
 }
 
-std::array<int, SieveCount> GraphPlot::positions(const Area& plot) const {
-  return scale_ == Scale::Power045 ? powerSieveX(plot) : sieveX(plot);
+std::array<int, MaxSieveCount> GraphPlot::powerSieveX(const Area& plot, const SieveSet& sieves) {
+  const int count = sieves.count();
+  const double coarsest = sieves.size(count - 1);
+  std::array<int, MaxSieveCount> x{};
+  for (int i = 0; i < count; ++i)
+    x[static_cast<std::size_t>(i)] =
+        plot.left +
+        static_cast<int>(plot.width() * PowerChart::axisFraction(sieves.size(i), coarsest));
+  return x;
+}
+
+std::array<int, MaxSieveCount> GraphPlot::positions(const Area& plot) const {
+  return scale_ == Scale::Power045 ? powerSieveX(plot, sieves_) : sieveX(plot, sieves_);
+}
+
+std::vector<QPoint> GraphPlot::interpolatedPoints(const Area& plot) const {
+  std::vector<QPoint> points;
+  if (!curve_)
+    return points;
+  const std::array<int, MaxSieveCount> x = positions(plot);
+  for (int i = 0; i < count_; ++i)
+    if ((interpolated_ >> i) & 1U)
+      points.emplace_back(x[static_cast<std::size_t>(i)], valueY(plot, (*curve_)[i]));
+  return points;
 }
 
 std::optional<int> GraphPlot::nominalSieve() const {
   if (curve_)
-    if (const std::optional<int> sieve = PowerChart::nominalMaximumSieve(*curve_))
+    if (const std::optional<int> sieve = PowerChart::nominalMaximumSieve(curve_->passing()))
       return sieve;
   if (!lower_ || !upper_)
     return std::nullopt;
-  Grading middle{};
-  for (int i = 0; i < SieveCount; ++i)
-    middle[i] = ((*lower_)[i] + (*upper_)[i]) / 2;
-  return PowerChart::nominalMaximumSieve(middle);
+  SieveGrading middle;
+  middle.count = count_;
+  for (int i = 0; i < count_; ++i)
+    middle.values[static_cast<std::size_t>(i)] = ((*lower_)[i] + (*upper_)[i]) / 2;
+  return PowerChart::nominalMaximumSieve(middle.passing());
 }
 
 std::optional<std::pair<QPoint, QPoint>> GraphPlot::densityLine(const Area& plot) const {
   const std::optional<int> sieve = nominalSieve();
   if (!sieve)
     return std::nullopt;
-  const std::array<int, SieveCount> x = powerSieveX(plot);
-  return std::pair{QPoint(plot.left, valueY(plot, 0)), QPoint(x[*sieve], valueY(plot, 100))};
+  const std::array<int, MaxSieveCount> x = powerSieveX(plot, sieves_);
+  return std::pair{QPoint(plot.left, valueY(plot, 0)),
+                   QPoint(x[static_cast<std::size_t>(*sieve)], valueY(plot, 100))};
 }
 
 QStringList GraphPlot::densityLegend() const {
@@ -210,7 +265,7 @@ QStringList GraphPlot::densityLegend() const {
     return {QStringLiteral("Линии максимальной плотности нет:"),
             QStringLiteral("номинальный наибольший размер"), QStringLiteral("вне ряда сит")};
   return {QStringLiteral("Линия максимальной плотности до %1 мм,")
-              .arg(QString::fromLatin1(SieveLabels[*sieve])),
+              .arg(QString::fromStdString(sieves_.label(*sieve))),
           QStringLiteral("номинального наибольшего размера: на сито"),
           QStringLiteral("крупнее первого с полным остатком более 10 %")};
 }
@@ -233,12 +288,16 @@ void GraphPlot::paint(QPainter& painter, const QRect& client) {
   if (scale_ == Scale::Power045)
     drawDensityLine(painter, plot);
   if (curve_)
-    drawCurve(painter, plot, *curve_, curveColour_);
+    drawCurve(painter, plot, curve_->passing(), curveColour_);
   for (const NamedCurve& extra : extra_)
     drawCurve(painter, plot, extra.values, extra.colour);
-  if (nearest_)
+  // The analysis's nearest mix is on the default sieves only.
+  if (nearest_ && sieves_.isDefault())
     drawNearest(painter, plot);
   drawGrid(painter, plot);
+  // Over the grid, so that a ring reads white inside.
+  if (interpolated_ != 0)
+    drawInterpolated(painter, plot);
   drawCost(painter, client);
   if (!extra_.empty())
     drawLegend(painter, plot);
@@ -266,16 +325,20 @@ std::vector<GraphPlot::Label> GraphPlot::axisLabels(const QFontMetrics& metrics,
   // A plot squeezed to nothing has no place to label.
   if (plot.width() <= 0 || plot.height() <= 0)
     return {};
-  const std::array<int, SieveCount> x = positions(plot);
+  const std::array<int, MaxSieveCount> x = positions(plot);
+  const auto label = [&](int i) {
+    return sieveLabel(metrics, client, plot, x[static_cast<std::size_t>(i)],
+                      QString::fromStdString(sieves_.label(i)));
+  };
   const int gap = textGap(metrics);
   std::vector<Label> placed;
   const std::optional<Label> cost = costLabel(metrics, client);
   if (cost)
     placed.push_back(*cost);
-  placeApart(placed, sieveLabel(metrics, client, plot, x[count_ - 1], count_ - 1), gap);
-  placeApart(placed, sieveLabel(metrics, client, plot, x[0], 0), gap);
+  placeApart(placed, label(count_ - 1), gap);
+  placeApart(placed, label(0), gap);
   for (int i = count_ - 2; i > 0; --i)
-    placeApart(placed, sieveLabel(metrics, client, plot, x[i], i), gap);
+    placeApart(placed, label(i), gap);
   const int step = percentStep(metrics, client, plot, gap);
   for (int k = step; k <= 10; k += step)
     placeApart(placed, percentLabel(metrics, client, plot, k), gap);
@@ -316,7 +379,7 @@ QSize GraphPlot::readableSize(const QFontMetrics& metrics, bool withCost) {
 void GraphPlot::drawEnvelope(QPainter& painter, const Area& plot) const {
   painter.save();
   QPainterPath path;
-  path.addPolygon(outline(x_, plot, *lower_, *upper_));
+  path.addPolygon(outline(x_, count_, plot, *lower_, *upper_));
   path.closeSubpath();
   if (hatchesAsShapes(painter))
     painter.fillPath(crossHatch(path), EnvelopeGreen);
@@ -326,32 +389,34 @@ void GraphPlot::drawEnvelope(QPainter& painter, const Area& plot) const {
   painter.setBrush(Qt::NoBrush);
   painter.drawPath(path);
   if (factor_) {
-    Grading narrowLower{};
-    Grading narrowUpper{};
-    for (int i = 0; i < SieveCount; ++i) {
+    SieveGrading narrowLower;
+    SieveGrading narrowUpper;
+    narrowLower.count = narrowUpper.count = count_;
+    for (int i = 0; i < count_; ++i) {
       const auto [lo, hi] = corridor(*factor_, (*lower_)[i], (*upper_)[i]);
-      narrowLower[i] = std::clamp(lo, 0.0, 100.0);
-      narrowUpper[i] = std::clamp(hi, 0.0, 100.0);
+      narrowLower.values[static_cast<std::size_t>(i)] = std::clamp(lo, 0.0, 100.0);
+      narrowUpper.values[static_cast<std::size_t>(i)] = std::clamp(hi, 0.0, 100.0);
     }
     painter.setPen(QPen(CorridorRed, 1));
-    painter.drawPolyline(outline(x_, plot, narrowLower, narrowUpper));
+    painter.drawPolyline(outline(x_, count_, plot, narrowLower, narrowUpper));
   }
   painter.restore();
 }
 
-void GraphPlot::drawCurve(QPainter& painter, const Area& plot, const Grading& curve,
+void GraphPlot::drawCurve(QPainter& painter, const Area& plot, std::span<const double> curve,
                           const QColor& colour) const {
   painter.save();
   painter.setPen(QPen(colour, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  const int count = std::min(count_, static_cast<int>(curve.size()));
   QPoint at(x_[0], valueY(plot, curve[0]));
-  for (int i = 1; i < count_; ++i) {
-    const QPoint next(x_[i], valueY(plot, curve[i]));
+  for (int i = 1; i < count; ++i) {
+    const QPoint next(x_[static_cast<std::size_t>(i)], valueY(plot, curve[static_cast<std::size_t>(i)]));
     // A segment that ends at nothing passing is left out; the pen only moves.
-    if (curve[i] > 0)
+    if (curve[static_cast<std::size_t>(i)] > 0)
       painter.drawLine(at, next);
     at = next;
     // Coarser sieves than the first one passing everything add nothing to see.
-    if (curve[i] >= 100)
+    if (curve[static_cast<std::size_t>(i)] >= 100)
       break;
   }
   painter.restore();
@@ -362,7 +427,7 @@ void GraphPlot::drawNearest(QPainter& painter, const Area& plot) const {
   painter.setPen(QPen(curveColour_, 2, Qt::DashLine, Qt::RoundCap, Qt::RoundJoin));
   QPolygon points;
   for (int i = 0; i < count_; ++i)
-    points << QPoint(x_[i], valueY(plot, (*nearest_)[i]));
+    points << QPoint(x_[static_cast<std::size_t>(i)], valueY(plot, (*nearest_)[static_cast<std::size_t>(i)]));
   painter.drawPolyline(points);
   painter.restore();
 }
@@ -370,7 +435,7 @@ void GraphPlot::drawNearest(QPainter& painter, const Area& plot) const {
 void GraphPlot::drawGrid(QPainter& painter, const Area& plot) const {
   painter.save();
   painter.setPen(QPen(Qt::black, 1));
-  for (int i = 0; i < count_; ++i)
+  for (std::size_t i = 0; i < static_cast<std::size_t>(count_); ++i)
     painter.drawLine(x_[i], plot.top, x_[i], plot.bottom);
   for (int k = 0; k <= 10; ++k) {
     const int y = gridY(plot, k);
@@ -417,6 +482,25 @@ void GraphPlot::drawLegend(QPainter& painter, const Area& plot) const {
     painter.drawText(QRect(box.left() + 2 * gap + sample, top, textWidth, line),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, names[i]);
   }
+  painter.restore();
+}
+
+void GraphPlot::drawInterpolated(QPainter& painter, const Area& plot) const {
+  // A white ring on each carried point, so that it reads apart from a measured one.
+  painter.save();
+  painter.setPen(QPen(curveColour_, 2));
+  painter.setBrush(background_);
+  for (const QPoint& at : interpolatedPoints(plot))
+    painter.drawEllipse(at, 4, 4);
+  // Its legend at the top right, where the fine sieves leave the plot empty.
+  const QFontMetrics metrics = painter.fontMetrics();
+  const int gap = 4;
+  const int width = metrics.horizontalAdvance(InterpolatedLegend) + 2 * gap;
+  const QRect box(plot.right - gap - width, plot.top + gap, width, metrics.height() + 2 * gap);
+  painter.setPen(QPen(Qt::black, 1));
+  painter.drawRect(box);
+  painter.drawText(box.adjusted(gap, gap, -gap, -gap),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, InterpolatedLegend);
   painter.restore();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SieveGrading.h"
 #include "Sieves.h"
 
 #include <QBrush>
@@ -36,13 +37,25 @@ public:
   GraphPlot();
   virtual ~GraphPlot();
 
-  void setCurve(const Grading& values) { curve_ = values; }
+  // The series the gradings are on, the default eleven unless set; the axis
+  // and its labels come from it.
+  void setSieves(const SieveSet& sieves);
+  const SieveSet& sieves() const { return sieves_; }
+  void setCurve(const Grading& values) { curve_ = sieveGrading(values); interpolated_ = 0; }
+  // A curve on the series set: bit s of interpolated marks sieve s's value as
+  // carried from another series, drawn with InterpolatedMarker's ring and
+  // named in a legend line.
+  void setCurve(const SieveGrading& values, std::uint16_t interpolated);
+  std::uint16_t interpolated() const { return interpolated_; }
+  static const QString InterpolatedLegend;
   void setEnvelope(const Grading& lower, const Grading& upper);
+  void setEnvelope(const SieveGrading& lower, const SieveGrading& upper);
   // No envelope and so no corridor either, as for a receipt without a norm.
   void clearEnvelope();
   void setCost(double value) { cost_ = value; }
   void setFactor(double value) { factor_ = value; }
-  // A second grading drawn dashed over the first: the analysis's nearest possible mix.
+  // A second grading drawn dashed over the first: the analysis's nearest
+  // possible mix, drawn only while the plot is on the default series.
   void setNearestMix(const std::optional<Grading>& values) { nearest_ = values; }
   // More mixes, each drawn as the curve is in its own colour and named in a
   // legend at the top right: the comparison of receipts. None by default.
@@ -95,21 +108,27 @@ public:
   static std::array<int, SieveCount> sieveX(const Area& plot);
   // The 0.45 view's: the origin at the left edge, the coarsest sieve at the right.
   static std::array<int, SieveCount> powerSieveX(const Area& plot);
-  // The positions of the scale shown.
-  std::array<int, SieveCount> positions(const Area& plot) const;
+  // The same on any series.
+  static std::array<int, MaxSieveCount> sieveX(const Area& plot, const SieveSet& sieves);
+  static std::array<int, MaxSieveCount> powerSieveX(const Area& plot, const SieveSet& sieves);
+  // The positions of the scale shown, on the plot's series.
+  std::array<int, MaxSieveCount> positions(const Area& plot) const;
+  // The centres of the rings on the interpolated points of the curve.
+  std::vector<QPoint> interpolatedPoints(const Area& plot) const;
   static int valueY(const Area& plot, double percent);
   // Where the horizontal grid line of k·10 % lies, k from 0 (top) to 10.
   static int gridY(const Area& plot, int k);
 
   int count() const { return count_; }
-  const std::array<int, SieveCount>& x() const { return x_; }
+  const std::array<int, MaxSieveCount>& x() const { return x_; }
   QColor curveColour() const { return curveColour_; }
 
 private:
   void drawLabels(QPainter& painter, const QRect& client) const;
   void drawEnvelope(QPainter& painter, const Area& plot) const;
-  void drawCurve(QPainter& painter, const Area& plot, const Grading& curve,
+  void drawCurve(QPainter& painter, const Area& plot, std::span<const double> curve,
                  const QColor& colour) const;
+  void drawInterpolated(QPainter& painter, const Area& plot) const;
   void drawNearest(QPainter& painter, const Area& plot) const;
   void drawGrid(QPainter& painter, const Area& plot) const;
   void drawCost(QPainter& painter, const QRect& client) const;
@@ -118,11 +137,13 @@ private:
   void drawDensityLegend(QPainter& painter, const Area& plot) const;
 
   int count_ = SieveCount;
+  SieveSet sieves_;
+  std::uint16_t interpolated_ = 0;
   QBrush background_;
-  std::array<int, SieveCount> x_{};
-  std::optional<Grading> curve_;
-  std::optional<Grading> upper_;
-  std::optional<Grading> lower_;
+  std::array<int, MaxSieveCount> x_{};
+  std::optional<SieveGrading> curve_;
+  std::optional<SieveGrading> upper_;
+  std::optional<SieveGrading> lower_;
   QColor curveColour_;
   std::optional<double> cost_;
   std::optional<double> factor_;

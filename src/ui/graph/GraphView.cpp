@@ -3,6 +3,7 @@
 #include "Material.h"
 #include "Norm.h"
 #include "Receipt.h"
+#include "ReceiptSeries.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -35,23 +36,38 @@ void GraphView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void GraphView::showMaterial(const Material& material) {
-  read_ = [&material](GraphPlot& plot) { plot.setCurve(material.passing()); };
+  read_ = [&material](GraphPlot& plot) {
+    plot.setSieves(material.sieves());
+    plot.setCurve(sieveGrading(material.measuredPassing()), 0);
+  };
 }
 
 void GraphView::showNorm(const Norm& norm) {
-  read_ = [&norm](GraphPlot& plot) { plot.setEnvelope(norm.lower(), norm.upper()); };
+  read_ = [&norm](GraphPlot& plot) {
+    plot.setSieves(norm.sieves());
+    plot.setEnvelope(sieveGrading(norm.lowerBounds()), sieveGrading(norm.upperBounds()));
+  };
 }
 
 void GraphView::showReceipt(const Receipt& receipt) {
   showsCost_ = true;
   updateGeometry();
   read_ = [&receipt](GraphPlot& plot) {
-    plot.setCurve(receipt.mixPassing());
+    const ReceiptGradings gradings = receiptGradings(receipt);
+    plot.setSieves(gradings.sieves);
+    // Wholly on the default series the receipt's own mix and envelope are drawn, as always.
+    const bool onDefault = gradings.sieves.isDefault() && gradings.interpolated == 0;
+    if (onDefault)
+      plot.setCurve(receipt.mixPassing());
+    else
+      plot.setCurve(gradings.mix, gradings.interpolated);
     // Without a norm the envelope is 0..100, which would hatch the whole plot as allowed.
-    if (receipt.norm())
+    if (!receipt.norm())
+      plot.clearEnvelope();
+    else if (onDefault)
       plot.setEnvelope(receipt.envelopeLower(), receipt.envelopeUpper());
     else
-      plot.clearEnvelope();
+      plot.setEnvelope(gradings.lower, gradings.upper);
     plot.setCost(receipt.mixPrice());
     plot.setFactor(receipt.formFactor());
   };
