@@ -173,10 +173,16 @@ bool usesMaterial(const Receipt& receipt, const Material& material) {
 BatchItem whatIfItem(const Receipt& receipt, const Material& material,
                      const ChangedMaterial& values) {
   BatchItem item = batchItem(receipt);
+  // An unchanged grading keeps the rows the receipt's own problem has: a
+  // material measured on another series is carried there from its own sieves,
+  // not from its values on the default ones.
+  const bool regraded = values.passing != material.passing();
   for (std::size_t k = 0; k < receipt.entries().size(); ++k) {
     if (receipt.entries()[k].material.get() != &material)
       continue;
     item.problem.price[k] = values.price;
+    if (!regraded)
+      continue;
     // The changed grading is on the default series; a norm on another takes it carried.
     const SieveSet& series = item.problem.series;
     const SieveGrading passing = carryGrading(defaultSieves(), values.passing, series).grading;

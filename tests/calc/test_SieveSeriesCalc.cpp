@@ -1,3 +1,4 @@
+#include "BatchOptimize.h"
 #include "CompositionAnalysis.h"
 #include "CompositionProblem.h"
 #include "Cp1251.h"
@@ -120,6 +121,28 @@ TEST_F(NewSeriesReceipt, MaterialsOfEitherSeriesGiveTheProblemItsSieves) {
   // 11.2 mm within 40 + 0.1·20 .. 60 - 0.1·20 at 0.8: the cheaper material as
   // far as 42 %, 0.73354 a + 0.09 (1 - a) = 0.42.
   EXPECT_NEAR(receipt->shareAt(0), (0.42 - 0.09) / (0.7335403514751076 - 0.09) * 100, 1e-9);
+}
+
+// A what-if of a price alone keeps a material measured on the norm's series as
+// measured: its problem rows are the receipt's own, not its values carried to
+// the default sieves and back (which would lose its 0.063 mm value). A new
+// grading, typed on the default sieves, is carried to the norm's.
+TEST_F(NewSeriesReceipt, WhatIfKeepsTheRowsOfAMaterialOnTheNormsSeries) {
+  const MaterialRef own = addMaterial(newSeries(), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 50, 90, 100}, 300);
+  addMaterial(newSeries(), {0, 0, 0, 0, 0, 0, 0, 5, 30, 60, 90, 100, 100}, 500);
+  const BatchItem plain = batchItem(*receipt);
+  const BatchItem cheaper =
+      whatIfItem(*receipt, *own, valuesAfter(*own, MaterialChange{.price = 200, .passing = {}}));
+  EXPECT_EQ(cheaper.problem.passing, plain.problem.passing);
+  EXPECT_EQ(cheaper.problem.price[0], 200);
+
+  const Grading typed{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
+  const BatchItem regraded =
+      whatIfItem(*receipt, *own, valuesAfter(*own, MaterialChange{.price = {}, .passing = typed}));
+  const SieveGrading carried = carryGrading(defaultSieves(), typed, newSeries()).grading;
+  for (int s = 0; s < 13; ++s)
+    EXPECT_EQ(regraded.problem.passing[static_cast<std::size_t>(s)], carried[s] * 0.01) << s;
+  EXPECT_EQ(regraded.problem.passing[13 + 7], plain.problem.passing[13 + 7]);
 }
 
 // Crushed stone without fines and a powder of 80 % fines held to 10 %; the norm

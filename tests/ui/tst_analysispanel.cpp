@@ -1,6 +1,9 @@
 #include "batch/AnalysisPanel.h"
 #include "shell/MainWindow.h"
 #include "documents/ReceiptWindow.h"
+#include "graph/GraphPlot.h"
+#include "graph/GraphView.h"
+#include "SieveSet.h"
 #include "Material.h"
 #include "Norm.h"
 #include "platform/QtText.h"
@@ -15,6 +18,41 @@
 
 using namespace shell;
 
+namespace {
+
+// Crushed stone without fines and a powder of 80 % fines at most 10 % of the
+// mix, under a norm of 8 to 14 % at the finest sieve of series (0.071 mm on
+// the default one): the receipt cannot be made. Its id.
+std::string writeImpossibleReceipt(const QString& folder, const SieveSet& series) {
+  std::string receiptId;
+  writeLibraries(folder, [&](Storages& s) {
+    const MaterialRef stone = s.materials.lookupTyped(make(s.materials, "Щебень 5-20"));
+    const MaterialRef powder =
+        s.materials.lookupTyped(make(s.materials, "Минеральный порошок МП-1"));
+    const NormRef norm = s.norms.lookupTyped(make(s.norms, "ГОСТ"));
+    for (Material* m : {stone.get(), powder.get()})
+      m->setSieves(series);
+    norm->setSieves(series);
+    for (int k = series.count() - 1; k >= 0; --k) {
+      stone->setMeasuredPassing(k, k == 0 ? 0 : 100);
+      powder->setMeasuredPassing(k, k == 0 ? 80 : 100);
+      norm->setUpperBound(k, k == 0 ? 14 : 100);
+      norm->setLowerBound(k, k == 0 ? 8 : 0);
+    }
+    stone->setPrice(800);
+    powder->setPrice(1500);
+    receiptId = make(s.receipts, "Рецепт");
+    const ReceiptRef receipt = s.receipts.lookupTyped(receiptId);
+    receipt->setNorm(norm->id());
+    receipt->addMaterial(stone->id());
+    receipt->addMaterial(powder->id());
+    receipt->setMaxShare(1, 10);
+  });
+  return receiptId;
+}
+
+} // namespace
+
 // The panel in the real window: hidden until its command, following the open
 // receipt, and answering each change of it with a fresh analysis.
 class TestAnalysisPanel : public QObject {
@@ -25,34 +63,7 @@ private slots:
 
   void explainsThenPricesTheReceiptAsItChanges() {
     QTemporaryDir folder;
-    std::string receiptId;
-    // Crushed stone without fines and a powder of 80 % fines at most 10 % of the
-    // mix, under a norm of 8 to 14 % at 0.071 mm: the receipt cannot be made.
-    writeLibraries(folder.path(), [&](Storages& s) {
-      const MaterialRef stone = s.materials.lookupTyped(make(s.materials, "Щебень 5-20"));
-      const MaterialRef powder =
-          s.materials.lookupTyped(make(s.materials, "Минеральный порошок МП-1"));
-      for (int k = SieveCount - 1; k >= 1; --k) {
-        stone->setPassing(k, 100);
-        powder->setPassing(k, 100);
-      }
-      powder->setPassing(0, 80);
-      stone->setPrice(800);
-      powder->setPrice(1500);
-      const NormRef norm = s.norms.lookupTyped(make(s.norms, "ГОСТ"));
-      for (int k = 0; k < SieveCount; ++k) {
-        norm->setUpper(k, 100);
-        norm->setLower(k, 0);
-      }
-      norm->setUpper(0, 14);
-      norm->setLower(0, 8);
-      receiptId = make(s.receipts, "Рецепт");
-      const ReceiptRef receipt = s.receipts.lookupTyped(receiptId);
-      receipt->setNorm(norm->id());
-      receipt->addMaterial(stone->id());
-      receipt->addMaterial(powder->id());
-      receipt->setMaxShare(1, 10);
-    });
+    const std::string receiptId = writeImpossibleReceipt(folder.path(), SieveSet());
     const auto application = startProgram(folder.path());
     QVERIFY(application);
     MainWindow* frame = application->mainWindow();
@@ -87,6 +98,33 @@ private slots:
     // Without the receipt's window the panel says what it waits for.
     delete receiptFrame;
     QVERIFY(waitFor([&] { return panel->lines().value(0).startsWith("Откройте рецепт"); }));
+  }
+
+  // A receipt on a 13-sieve norm that cannot be made: the nearest mix the
+  // analysis finds is drawn in the receipt's graph on the norm's 13 sieves,
+  // as the analysis has it.
+  void drawsTheNearestMixOnTheSievesOfTheNorm() {
+    QTemporaryDir folder;
+    const std::string receiptId =
+        writeImpossibleReceipt(folder.path(), standardSieveSets()[1].sieves);
+    const auto application = startProgram(folder.path());
+    QVERIFY(application);
+    MainWindow* frame = application->mainWindow();
+    AnalysisPanel* panel = frame->analysisPanel();
+    application->openDocument(KindReceipt, receiptId);
+    frame->runCommand(IdAnalysisPanel);
+    auto* receiptFrame = qobject_cast<ReceiptWindow*>(frame->activeDocumentWindow());
+    QVERIFY(receiptFrame);
+    const GraphPlot& plot = receiptFrame->graphPane()->plot();
+    QVERIFY2(waitFor([&] { return !panel->busy() && plot.nearestMix().has_value(); }),
+             qPrintable(panel->lines().join('\n')));
+    auto* receipt = static_cast<Receipt*>(receiptFrame->shownDocument().get());
+    const CompositionAnalysis analysis = analyzeComposition(analysisInput(*receipt));
+    QVERIFY(analysis.nearestGrading);
+    QVERIFY(!analysis.nearestMix);
+    QCOMPARE(plot.nearestMix()->count, 13);
+    QCOMPARE(*plot.nearestMix(), *analysis.nearestGrading);
+    QCOMPARE(plot.count(), 13);
   }
 
   // An analysis that throws on its worker is a line in the panel, and the

@@ -5,6 +5,8 @@
 #include "platform/ModalSeam.h"
 #include "platform/QtInteraction.h"
 #include "ShellFixture.h"
+#include "Material.h"
+#include "SieveSet.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -279,6 +281,34 @@ private slots:
           QVERIFY(!dialog.applyAllButton()->isEnabled());
           QLineEdit* fields[] = {dialog.priceEdit(), dialog.percentEdit(), dialog.gradingEdit()};
           QCOMPARE(dialog.focusWidget(), fields[field]);
+        },
+        Modal::Show::Visible);
+    app->mainWindow()->runCommand(IdWhatIf);
+    QCOMPARE(Modal::pendingAnswers(), 0);
+  }
+
+  // A material measured on another series takes no grading typed on the
+  // eleven sieves (applied, it would change nothing): refused beside the
+  // field; a new price alone is calculated.
+  void whatIfOfAMaterialOnAnotherSeriesTakesAPriceOnly() {
+    Material& material = *MaterialStorage::instance()->lookupTyped(gravel);
+    const SieveSet series = standardSieveSets()[1].sieves;
+    material.setSieves(series);
+    material.setMeasuredPassing(0, 0); // measured at 0.063 mm, so its receipts optimise
+    Modal::answerNext<BatchDialog>(
+        [&](BatchDialog& dialog) {
+          const auto closed = closedAtTheEnd(dialog);
+          dialog.gradingEdit()->setText(QStringLiteral("1 2 3 4 5 6 7 8 9 10 100"));
+          Modal::clearShown();
+          QVERIFY(!dialog.calculate());
+          QCOMPARE(Modal::shownBoxes().size(), 1);
+          QCOMPARE(Modal::shownBoxes().front().text,
+                   QStringLiteral("«Щебень гранитный фр. 5-20» просеян на другом ряде сит (13 сит): "
+                                  "новый зерновой состав на 11 ситах ему не задать. Задайте его в "
+                                  "окне материала."));
+          QCOMPARE(dialog.focusWidget(), dialog.gradingEdit());
+          QVERIFY(!dialog.hasResults());
+          calculate(dialog, QStringLiteral("1000"), QString());
         },
         Modal::Show::Visible);
     app->mainWindow()->runCommand(IdWhatIf);

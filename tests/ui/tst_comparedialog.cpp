@@ -7,7 +7,11 @@
 #include "OffscreenScreen.h"
 #include "platform/QtText.h"
 #include "ShellFixture.h"
+#include "Norm.h"
+#include "Receipt.h"
+#include "SieveSet.h"
 
+#include <QLabel>
 #include <QLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -157,6 +161,28 @@ private slots:
     app->mainWindow()->runCommand(IdCompareReceipts);
     QCOMPARE(Modal::pendingAnswers(), 0);
     QCOMPARE(Modal::shown().size(), 1);
+  }
+
+  // A receipt whose norm is on another series is refused beside the list,
+  // named: the comparison would show its mix carried to the eleven sieves.
+  void theChooserRefusesAReceiptOnAnotherSeries() {
+    Norm& sandy = *receiptNamed(QStringLiteral("Смесь Б"))->norm();
+    sandy.setSieves(standardSieveSets()[1].sieves);
+    Modal::answerNext<ReceiptChooser>([&](ReceiptChooser& chooser) {
+      tick(chooser, QStringLiteral("Смесь А"));
+      tick(chooser, QStringLiteral("Смесь Б"));
+      QVERIFY(!chooser.okButton()->isEnabled());
+      QCOMPARE(chooser.hintLabel()->text(),
+               QStringLiteral("У рецепта «Смесь Б» другой ряд сит: сравнение показывает рецепты "
+                              "только на 11 ситах."));
+      tick(chooser, QStringLiteral("Смесь Б"), false);
+      tick(chooser, QStringLiteral("Смесь В"));
+      QVERIFY(chooser.okButton()->isEnabled());
+      QCOMPARE(chooser.hintLabel()->text(), QStringLiteral("Отмечено: 2."));
+      chooser.reject();
+    });
+    app->mainWindow()->runCommand(IdCompareReceipts);
+    QCOMPARE(Modal::pendingAnswers(), 0);
   }
 
   // The receipt ticked first leads: its bounds are the table's, whatever the list's order.

@@ -3,6 +3,8 @@
 #include "Material.h"
 #include "Norm.h"
 #include "Receipt.h"
+#include "ReceiptSeries.h"
+#include "platform/QtText.h"
 #include "SieveSet.h"
 #include "Storages.h"
 
@@ -518,6 +520,31 @@ private slots:
       QCOMPARE(pixel(image, at.x(), at.y()), White);
       QVERIFY(near(image, at.x() + 4, at.y(), Blue));
     }
+
+    // Midway between the two finest points, on the segment joining them.
+    const auto midway = [&](const std::vector<QPoint>& points, int a, int b) {
+      return (points[static_cast<size_t>(a)] + points[static_cast<size_t>(b)]) / 2;
+    };
+    QVERIFY(near(image, midway(rings, 0, 1).x(), midway(rings, 0, 1).y(), Blue));
+
+    // The stone passing 5 % at its finest sieve gives nothing at 0.063: the
+    // curve breaks there, that point wears no ring, and the legend says why.
+    stone->setPassing(0, 5);
+    view.readDocument();
+    QCOMPARE(plot.missing(), std::uint16_t(1));
+    const QString reason = toQt(missingGradingText(*receipt));
+    QVERIFY(reason.contains(QStringLiteral("0.063")));
+    QCOMPARE(plot.legendLines(), QStringList({GraphPlot::InterpolatedLegend, reason}));
+    const std::vector<QPoint> carried = plot.interpolatedPoints(small);
+    QCOMPARE(carried.size(), std::size_t(12));
+    const QImage broken = render(plot);
+    const QPoint finest(GraphPlot::sieveX(small, series)[0],
+                        GraphPlot::valueY(small, plot.curve()->passing()[0]));
+    const QPoint gap = (finest + carried[0]) / 2;
+    QVERIFY(!near(broken, gap.x(), gap.y(), Blue));
+    QVERIFY(near(broken, midway(carried, 0, 1).x(), midway(carried, 0, 1).y(), Blue));
+    QVERIFY(drawn(drawnTexts(plot, QSize(1500, 800)), reason));
+    stone->setPassing(0, 0);
 
     // With the stone gone, nothing is carried: no ring and no legend.
     receipt->removeMaterial(1);

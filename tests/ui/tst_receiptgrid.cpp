@@ -1,6 +1,7 @@
 #include "ViewFixture.h"
 
 #include "ChangeFlags.h"
+#include "DocumentState.h"
 #include "library/ChoiceDialog.h"
 #include "shell/Commands.h"
 #include "documents/ReceiptGrid.h"
@@ -192,6 +193,39 @@ private slots:
     // Back on the default series with every material on it, the grid is as it always was.
     r.removeMaterial(0);
     n.setSieves(SieveSet());
+    QCOMPARE(g->columnCount(), ReceiptGrid::ColumnCount);
+  }
+
+  // A material that changes its series under an open receipt, as an undo or
+  // an import sets its whole state, reshapes the receipt's grid through the
+  // receipt's own announcement: its carried values appear, and go again.
+  void aMaterialChangingItsSeriesReshapesTheOpenReceipt() {
+    const std::string sand = material("Песок", 60, 300);
+    const std::string id = make(receipts(), "Смесь Б");
+    Receipt& r = receipt(id);
+    r.setNorm(norm("ГОСТ 9128", 30, 70));
+    r.addMaterial(sand);
+    r.setShare(0, 100);
+    ReceiptGrid* view = open(id);
+    QVERIFY(view);
+    Grid* g = view->grid();
+    QCOMPARE(g->columnCount(), ReceiptGrid::ColumnCount);
+
+    Material& m = *materials().lookupTyped(sand);
+    const DocumentState onDefault = captureState(m);
+    m.setSieves(standardSieveSets()[1].sieves);
+    for (int s = 12; s >= 0; --s)
+      m.setMeasuredPassing(s, std::min(100.0, 10.0 + 8 * s));
+    const DocumentState onOwn = captureState(m);
+    restoreState(m, onDefault);
+    QCOMPARE(g->columnCount(), ReceiptGrid::ColumnCount);
+    restoreState(m, onOwn);
+    QCOMPARE(g->columnCount(), ReceiptGrid::ColumnCount + SieveCount);
+    // 0.071 mm, the last column, lies between the material's 0.063 (10) and 0.125 (18).
+    QVERIFY(g->font(10, ReceiptGrid::ColumnCount + SieveCount - 1).italic());
+    QCOMPARE(g->text(ReceiptGrid::MixRow, ReceiptGrid::ColumnCount + SieveCount - 1),
+             g->text(10, ReceiptGrid::ColumnCount + SieveCount - 1));
+    restoreState(m, onDefault);
     QCOMPARE(g->columnCount(), ReceiptGrid::ColumnCount);
   }
 

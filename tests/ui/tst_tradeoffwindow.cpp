@@ -203,6 +203,14 @@ private slots:
     QVERIFY(receipt->target());
     QCOMPARE(receipt->target()->count, 13);
     QCOMPARE((*receipt->target())[7], 70.0);
+
+    // A target of the eleven, kept from before the norm moved, is named as
+    // such, not taken for a corridor no mix is in.
+    receipt->setTarget(Grading{5, 7, 11, 15, 22, 31, 43, 75, 85, 92, 100});
+    const QString stale = QStringLiteral("Цель задана для 11 сит, а у ГОСТа 13 сит: задайте цель заново.");
+    QVERIFY(waitFor([&] { return window->message() == stale; }));
+    type(window->targetField(), QStringLiteral("5 8 12 16 23 32 44 70 80 92 96 100 100"));
+    QVERIFY(waitFor([&] { return window->message().isEmpty(); }));
   }
 
   void showsHoversAndAdoptsThePointsOfTheCurve() {

@@ -125,7 +125,7 @@ void AnalysisPanel::show(const CompositionAnalysis& analysis) {
     lines.append(toQt(line));
   showLines(lines);
   if (graph_)
-    graph_->setNearestMix(analysis.nearestMix);
+    graph_->setNearestMix(analysis.nearestGrading);
 }
 
 void AnalysisPanel::showLines(const QStringList& lines) { text_->setPlainText(lines.join('\n')); }

@@ -31,6 +31,13 @@ namespace {
 
 const QString Attention = QStringLiteral("Внимание!");
 
+QString otherSeriesRefusal(const Material& material) {
+  return QStringLiteral("«%1» просеян на другом ряде сит (%2 сит): новый зерновой состав на 11 "
+                        "ситах ему не задать. Задайте его в окне материала.")
+      .arg(labelText(material.name()))
+      .arg(material.sieves().count());
+}
+
 } // namespace
 
 bool BatchDialog::calculate() {
@@ -45,6 +52,12 @@ bool BatchDialog::calculate() {
                                               percent_->text(), grading_->text());
     if (!typed.change) {
       refuse(typed);
+      return false;
+    }
+    // The typed grading is on the default eleven sieves, which such a
+    // material does not take: applied it would change nothing.
+    if (typed.change->passing && !material_->sieves().isDefault()) {
+      refuse({std::nullopt, TypedChange::Field::Passing, otherSeriesRefusal(*material_)});
       return false;
     }
     change_ = *typed.change;

@@ -6,6 +6,7 @@
 #include "library/NameOrder.h"
 #include "platform/QtText.h"
 #include "Receipt.h"
+#include "ReceiptSeries.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -86,11 +87,27 @@ void ReceiptChooser::itemTicked(int row, bool ticked) {
       chosen_.erase(at);
   }
   const int count = static_cast<int>(chosen_.size());
-  ok_->setEnabled(count >= FewestChosen && count <= MostChosen);
-  if (count > MostChosen)
+  const ReceiptRef* offSeries = firstOffTheDefaultSeries();
+  ok_->setEnabled(count >= FewestChosen && count <= MostChosen && !offSeries);
+  if (offSeries)
+    hint_->setText(QStringLiteral("У рецепта «%1» другой ряд сит: сравнение показывает рецепты "
+                                  "только на 11 ситах.")
+                       .arg(labelText((*offSeries)->name())));
+  else if (count > MostChosen)
     hint_->setText(QStringLiteral("Отмечено %1 — можно не больше четырёх.").arg(count));
   else
     hint_->setText(QStringLiteral("Отмечено: %1.").arg(count));
+}
+
+const ReceiptRef* ReceiptChooser::firstOffTheDefaultSeries() const {
+  // The comparison's graph and table are on the eleven sieves: a receipt on
+  // another series would show its values carried there, unmarked.
+  for (const ReceiptRef& receipt : chosen_) {
+    const ReceiptGradings gradings = receiptGradings(*receipt);
+    if (!gradings.sieves.isDefault() || gradings.interpolated != 0)
+      return &receipt;
+  }
+  return nullptr;
 }
 
 CompareGraph::CompareGraph(QWidget* parent) : QFrame(parent) {

@@ -16,7 +16,9 @@ class QTableWidget;
 
 // Picks the receipts to compare: two to four of the library's, ticked in a
 // list ordered as the folder panel orders them. The one ticked first leads:
-// its norm and corridor are the comparison's.
+// its norm and corridor are the comparison's. A receipt not wholly on the
+// default sieves (its norm on another series, or a material measured on one)
+// is refused beside the list: the comparison shows the eleven sieves only.
 class ReceiptChooser : public QDialog {
   Q_OBJECT
 
@@ -31,9 +33,12 @@ public:
   const std::vector<ReceiptRef>& chosen() const { return chosen_; }
   QListWidget* list() const { return list_; }
   QPushButton* okButton() const { return ok_; }
+  QLabel* hintLabel() const { return hint_; }
 
 private:
   void itemTicked(int row, bool ticked);
+  // The first ticked receipt not wholly on the default series, or none.
+  const ReceiptRef* firstOffTheDefaultSeries() const;
 
   std::vector<ReceiptRef> receipts_; // by row of the list
   std::vector<ReceiptRef> chosen_;

@@ -381,6 +381,13 @@ QString TradeoffWindow::message() const {
     return noGrading_;
   if (showsDeviation()) {
     using S = DeviationFront::Status;
+    // A target kept from before the norm changed its sieves comes near
+    // nothing: that is no want of a mix, and the user must set it again.
+    const Receipt& r = receipt();
+    if (r.target() && r.target()->count != series().count())
+      return QStringLiteral("Цель задана для %1 сит, а у ГОСТа %2 сит: задайте цель заново.")
+          .arg(r.target()->count)
+          .arg(series().count());
     if (front_.status == S::Solved)
       return {};
     if (front_.status == S::Impossible)

@@ -152,6 +152,22 @@ void GraphPlot::setSieves(const SieveSet& sieves) {
 void GraphPlot::setCurve(const SieveGrading& values, std::uint16_t interpolated) {
   curve_ = values;
   interpolated_ = interpolated;
+  missing_ = 0;
+  missingReason_.clear();
+}
+
+void GraphPlot::setMissing(std::uint16_t missing, const QString& reason) {
+  missing_ = missing;
+  missingReason_ = missing ? reason : QString();
+}
+
+QStringList GraphPlot::legendLines() const {
+  QStringList lines;
+  if (interpolated_ & ~missing_)
+    lines << InterpolatedLegend;
+  if (missing_)
+    lines << missingReason_;
+  return lines;
 }
 
 void GraphPlot::setEnvelope(const Grading& lower, const Grading& upper) {
@@ -231,8 +247,9 @@ std::vector<QPoint> GraphPlot::interpolatedPoints(const Area& plot) const {
   if (!curve_)
     return points;
   const std::array<int, MaxSieveCount> x = positions(plot);
+  // A sieve without a value has no point to ring.
   for (int i = 0; i < count_; ++i)
-    if ((interpolated_ >> i) & 1U)
+    if (((interpolated_ & ~missing_) >> i) & 1U)
       points.emplace_back(x[static_cast<std::size_t>(i)], valueY(plot, (*curve_)[i]));
   return points;
 }
@@ -288,15 +305,15 @@ void GraphPlot::paint(QPainter& painter, const QRect& client) {
   if (scale_ == Scale::Power045)
     drawDensityLine(painter, plot);
   if (curve_)
-    drawCurve(painter, plot, curve_->passing(), curveColour_);
+    drawCurve(painter, plot, curve_->passing(), curveColour_, missing_);
   for (const NamedCurve& extra : extra_)
     drawCurve(painter, plot, extra.values, extra.colour);
-  // The analysis's nearest mix is on the default sieves only.
-  if (nearest_ && sieves_.isDefault())
+  // A nearest mix of another series has no place on these sieves.
+  if (nearest_ && nearest_->count == count_)
     drawNearest(painter, plot);
   drawGrid(painter, plot);
   // Over the grid, so that a ring reads white inside.
-  if (interpolated_ != 0)
+  if ((interpolated_ | missing_) != 0)
     drawInterpolated(painter, plot);
   drawCost(painter, client);
   if (!extra_.empty())
@@ -404,7 +421,7 @@ void GraphPlot::drawEnvelope(QPainter& painter, const Area& plot) const {
 }
 
 void GraphPlot::drawCurve(QPainter& painter, const Area& plot, std::span<const double> curve,
-                          const QColor& colour) const {
+                          const QColor& colour, std::uint16_t missing) const {
   painter.save();
   painter.setPen(QPen(colour, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   const int count = std::min(count_, static_cast<int>(curve.size()));
@@ -412,7 +429,9 @@ void GraphPlot::drawCurve(QPainter& painter, const Area& plot, std::span<const d
   for (int i = 1; i < count; ++i) {
     const QPoint next(x_[static_cast<std::size_t>(i)], valueY(plot, curve[static_cast<std::size_t>(i)]));
     // A segment that ends at nothing passing is left out; the pen only moves.
-    if (curve[static_cast<std::size_t>(i)] > 0)
+    // So is one that touches a sieve without a value: its stand-in is no point.
+    const bool broken = ((missing >> (i - 1)) | (missing >> i)) & 1U;
+    if (curve[static_cast<std::size_t>(i)] > 0 && !broken)
       painter.drawLine(at, next);
     at = next;
     // Coarser sieves than the first one passing everything add nothing to see.
@@ -427,7 +446,7 @@ void GraphPlot::drawNearest(QPainter& painter, const Area& plot) const {
   painter.setPen(QPen(curveColour_, 2, Qt::DashLine, Qt::RoundCap, Qt::RoundJoin));
   QPolygon points;
   for (int i = 0; i < count_; ++i)
-    points << QPoint(x_[static_cast<std::size_t>(i)], valueY(plot, (*nearest_)[static_cast<std::size_t>(i)]));
+    points << QPoint(x_[static_cast<std::size_t>(i)], valueY(plot, (*nearest_)[i]));
   painter.drawPolyline(points);
   painter.restore();
 }
@@ -492,15 +511,26 @@ void GraphPlot::drawInterpolated(QPainter& painter, const Area& plot) const {
   painter.setBrush(background_);
   for (const QPoint& at : interpolatedPoints(plot))
     painter.drawEllipse(at, 4, 4);
-  // Its legend at the top right, where the fine sieves leave the plot empty.
+  // Its legend at the top right, where the fine sieves leave the plot empty;
+  // a long reason is cut short with an ellipsis rather than clipped.
   const QFontMetrics metrics = painter.fontMetrics();
   const int gap = 4;
-  const int width = metrics.horizontalAdvance(InterpolatedLegend) + 2 * gap;
-  const QRect box(plot.right - gap - width, plot.top + gap, width, metrics.height() + 2 * gap);
+  const int widest = std::max(1, plot.width() - 4 * gap);
+  QStringList lines;
+  int textWidth = 0;
+  for (const QString& text : legendLines()) {
+    lines << metrics.elidedText(text, Qt::ElideRight, widest);
+    textWidth = std::max(textWidth, metrics.horizontalAdvance(lines.back()));
+  }
+  const int line = metrics.height();
+  const int width = textWidth + 2 * gap;
+  const QRect box(plot.right - gap - width, plot.top + gap, width,
+                  line * static_cast<int>(lines.size()) + 2 * gap);
   painter.setPen(QPen(Qt::black, 1));
   painter.drawRect(box);
-  painter.drawText(box.adjusted(gap, gap, -gap, -gap),
-                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, InterpolatedLegend);
+  for (int i = 0; i < lines.size(); ++i)
+    painter.drawText(QRect(box.left() + gap, box.top() + gap + line * i, textWidth, line),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, lines[i]);
   painter.restore();
 }
 

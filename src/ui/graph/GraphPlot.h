@@ -48,6 +48,13 @@ public:
   void setCurve(const SieveGrading& values, std::uint16_t interpolated);
   std::uint16_t interpolated() const { return interpolated_; }
   static const QString InterpolatedLegend;
+  // Sieves where the curve has no value (bit s for sieve s), with the reason:
+  // the curve breaks there and the reason stands under the ring's legend
+  // line. None unless set; setCurve clears them.
+  void setMissing(std::uint16_t missing, const QString& reason);
+  std::uint16_t missing() const { return missing_; }
+  const std::optional<SieveGrading>& curve() const { return curve_; }
+  QStringList legendLines() const;
   void setEnvelope(const Grading& lower, const Grading& upper);
   void setEnvelope(const SieveGrading& lower, const SieveGrading& upper);
   // No envelope and so no corridor either, as for a receipt without a norm.
@@ -55,8 +62,9 @@ public:
   void setCost(double value) { cost_ = value; }
   void setFactor(double value) { factor_ = value; }
   // A second grading drawn dashed over the first: the analysis's nearest
-  // possible mix, drawn only while the plot is on the default series.
-  void setNearestMix(const std::optional<Grading>& values) { nearest_ = values; }
+  // possible mix, on the plot's series (one of another count is not drawn).
+  void setNearestMix(const std::optional<SieveGrading>& values) { nearest_ = values; }
+  const std::optional<SieveGrading>& nearestMix() const { return nearest_; }
   // More mixes, each drawn as the curve is in its own colour and named in a
   // legend at the top right: the comparison of receipts. None by default.
   struct NamedCurve {
@@ -127,7 +135,7 @@ private:
   void drawLabels(QPainter& painter, const QRect& client) const;
   void drawEnvelope(QPainter& painter, const Area& plot) const;
   void drawCurve(QPainter& painter, const Area& plot, std::span<const double> curve,
-                 const QColor& colour) const;
+                 const QColor& colour, std::uint16_t missing = 0) const;
   void drawInterpolated(QPainter& painter, const Area& plot) const;
   void drawNearest(QPainter& painter, const Area& plot) const;
   void drawGrid(QPainter& painter, const Area& plot) const;
@@ -139,6 +147,8 @@ private:
   int count_ = SieveCount;
   SieveSet sieves_;
   std::uint16_t interpolated_ = 0;
+  std::uint16_t missing_ = 0;
+  QString missingReason_;
   QBrush background_;
   std::array<int, MaxSieveCount> x_{};
   std::optional<SieveGrading> curve_;
@@ -147,7 +157,7 @@ private:
   QColor curveColour_;
   std::optional<double> cost_;
   std::optional<double> factor_;
-  std::optional<Grading> nearest_;
+  std::optional<SieveGrading> nearest_;
   std::vector<NamedCurve> extra_;
   Scale scale_ = Scale::SemiLog;
 };

@@ -4,6 +4,7 @@
 #include "Norm.h"
 #include "Receipt.h"
 #include "ReceiptSeries.h"
+#include "platform/QtText.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -59,8 +60,12 @@ void GraphView::showReceipt(const Receipt& receipt) {
     const bool onDefault = gradings.sieves.isDefault() && gradings.interpolated == 0;
     if (onDefault)
       plot.setCurve(receipt.mixPassing());
-    else
+    else {
       plot.setCurve(gradings.mix, gradings.interpolated);
+      // A sieve no material reaches breaks the curve, and the legend says why.
+      if (gradings.missing)
+        plot.setMissing(gradings.missing, toQt(missingGradingText(receipt)));
+    }
     // Without a norm the envelope is 0..100, which would hatch the whole plot as allowed.
     if (!receipt.norm())
       plot.clearEnvelope();
@@ -85,7 +90,7 @@ bool GraphView::documentChanged(std::uint32_t flags) {
   return true;
 }
 
-void GraphView::setNearestMix(const std::optional<Grading>& mix) {
+void GraphView::setNearestMix(const std::optional<SieveGrading>& mix) {
   plot_.setNearestMix(mix);
   update();
 }

@@ -50,7 +50,7 @@ public:
     documentChanged(flags);
   }
   // The analysis's nearest possible mix, drawn dashed until it is taken away.
-  void setNearestMix(const std::optional<Grading>& mix);
+  void setNearestMix(const std::optional<SieveGrading>& mix);
 
   // The second view: sieve size to the power 0.45 with the maximum density
   // line. The context menu's check item toggles it and announces the choice.
