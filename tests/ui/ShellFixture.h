@@ -4,6 +4,7 @@
 // written through the model, settings kept out of the user's, and a started
 // program whose message boxes never wait for anyone.
 
+#include "documents/SieveSeriesDialog.h"
 #include "shell/KorvellApp.h"
 #include "shell/MainWindow.h"
 #include "Cp1251.h"
@@ -97,6 +98,15 @@ inline std::unique_ptr<KorvellApp> startProgram(const QString& folder) {
   if (!QTest::qWaitForWindowActive(frame) || !waitFor([&] { return application->hasLibraries(); }))
     return nullptr;
   return application;
+}
+
+// The next count new norms each ask for their series; answered with what the
+// dialog offers, as a user who presses Enter does, they are made on the default.
+inline void newNormsOnDefaultSeries(int count = 1) {
+  for (int i = 0; i < count; ++i)
+    Modal::answerNext<SieveSeriesDialog>([](SieveSeriesDialog& dialog) {
+      dialog.okButton()->click();
+    });
 }
 
 // The next message box is shown for real, handed to look from inside its own

@@ -186,6 +186,8 @@ private slots:
     }
     if (window != KindNone) {
       // Two windows, so the window list has entries; the steps give undo and redo their texts.
+      if (window == KindNorm)
+        newNormsOnDefaultSeries(2);
       program.app->openDocument(static_cast<DocumentKind>(window), std::string());
       program.app->openDocument(static_cast<DocumentKind>(window), std::string());
       DocumentWindow* active = frame()->activeDocumentWindow();

@@ -99,6 +99,7 @@ private slots:
     auto* stoneView = qobject_cast<MaterialGrid*>(active()->gridView());
     QCOMPARE(stoneView->grid()->text(1, 12), QStringLiteral("80.00"));
 
+    newNormsOnDefaultSeries();
     command(IdNewNorm);
     auto* normView = qobject_cast<NormGrid*>(active()->gridView());
     QVERIFY(normView);

@@ -114,6 +114,8 @@ private slots:
     QFETCH(int, kind);
     const auto k = static_cast<DocumentKind>(kind);
     const int before = tree(k)->shownCount();
+    if (k == KindNorm)
+      newNormsOnDefaultSeries();
     frame()->action(static_cast<CommandId>(command))->trigger();
     QCOMPARE(tree(k)->shownCount(), before + 1);
     DocumentWindow* child = frame()->activeDocumentWindow();

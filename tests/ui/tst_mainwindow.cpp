@@ -267,6 +267,7 @@ private slots:
     for (DocumentKind kind : {KindReceipt, KindMaterial, KindNorm})
       for (const auto& [id, ref] : app->storage(kind)->entries())
         app->openDocument(kind, id);
+    newNormsOnDefaultSeries();
     for (CommandId id : {IdNewReceipt, IdNewMaterial, IdNewNorm, IdNewMaterial, IdNewReceipt})
       frame()->action(id)->trigger();
     QCOMPARE(frame()->documentWindows().size(), 10);

@@ -1,17 +1,20 @@
 #include "ViewFixture.h"
 
 #include "ChangeFlags.h"
+#include "documents/DocumentWindow.h"
 #include "documents/NormGrid.h"
 #include "documents/SieveSeriesDialog.h"
 #include "Norm.h"
 #include "platform/ModalSeam.h"
 #include "shell/Commands.h"
+#include "shell/MainWindow.h"
 #include "SieveSet.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QUndoStack>
 
 using namespace shell;
 using namespace views;
@@ -37,6 +40,7 @@ private slots:
   void cleanup() { program.exit(); }
 
   void newNormLayout() {
+    newNormsOnDefaultSeries();
     NormGrid* view = open(std::string());
     QVERIFY(view);
     Grid* g = view->grid();
@@ -143,6 +147,74 @@ private slots:
     QVERIFY(n.sieves().isDefault());
     QCOMPARE(n.upper()[10], 100.0);
     QCOMPARE(view->grid()->text(0, 1), QStringLiteral("40"));
+  }
+
+  // "Новый ГОСТ" asks for the series first. Enter keeps the default it offers;
+  // a standard's chosen by name makes the norm on that one, its window showing
+  // those sieves. The creation is one step: undone, the norm and its window
+  // are gone; redone, it is back on its series.
+  void aNewNormIsMadeOnTheSeriesChosen() {
+    MainWindow* frame = program.app->mainWindow();
+    QString offered;
+    Modal::answerNext<SieveSeriesDialog>(
+        [&](SieveSeriesDialog& dialog) {
+          offered = dialog.standardsField()->currentText();
+          QTest::keyClick(dialog.sizesField(), Qt::Key_Return);
+        },
+        Modal::Show::Visible);
+    frame->runCommand(IdNewNorm);
+    QCOMPARE(offered, QStringLiteral("ГОСТ 9128 (0.071–40 мм)"));
+    DocumentWindow* plain = frame->activeDocumentWindow();
+    QVERIFY(plain && plain->shownDocument());
+    QVERIFY(norm(plain->shownDocument()->id()).sieves().isDefault());
+    QCOMPARE(plain->gridView()->grid()->columnCount(), 12);
+
+    const int before = norms().count();
+    Modal::answerNext<SieveSeriesDialog>(
+        [](SieveSeriesDialog& dialog) {
+          dialog.standardsField()->setFocus();
+          QTest::keyClick(dialog.standardsField(), Qt::Key_Down);
+          dialog.okButton()->click();
+        },
+        Modal::Show::Visible);
+    frame->runCommand(IdNewNorm);
+    QCOMPARE(Modal::pendingAnswers(), 0);
+    DocumentWindow* window = frame->activeDocumentWindow();
+    QVERIFY(window && window != plain);
+    const std::string id = window->shownDocument()->id();
+    QCOMPARE(norm(id).sieves(), standardSieveSets()[1].sieves);
+    Grid* g = window->gridView()->grid();
+    QCOMPARE(g->columnCount(), 14);
+    QCOMPARE(g->text(0, 1), QStringLiteral("45"));
+    QCOMPARE(g->text(0, 13), QStringLiteral("0.063"));
+    QCOMPARE(norms().count(), before + 1);
+
+    QAction* undo = frame->action(IdUndo);
+    QCOMPARE(undo->text(), QStringLiteral("О&тменить: создание «Безымянный ГОСТ»"));
+    undo->trigger();
+    QVERIFY(!norms().lookup(id));
+    QCOMPARE(norms().count(), before);
+    QCOMPARE(frame->documentWindows().size(), 1);
+    QCOMPARE(frame->documentWindows().first(), plain);
+    frame->action(IdRedo)->trigger();
+    QVERIFY(norms().lookup(id));
+    QCOMPARE(norm(id).sieves().count(), 13);
+  }
+
+  // Cancel in the series dialog makes no norm, no window and no step.
+  void aNewNormCancelledIsNone() {
+    MainWindow* frame = program.app->mainWindow();
+    const int before = norms().count();
+    Modal::answerNext<SieveSeriesDialog>(
+        [](SieveSeriesDialog& dialog) { QTest::keyClick(dialog.sizesField(), Qt::Key_Escape); },
+        Modal::Show::Visible);
+    frame->runCommand(IdNewNorm);
+    QCOMPARE(Modal::pendingAnswers(), 0);
+    QCOMPARE(Modal::shown().size(), 1);
+    QCOMPARE(Modal::shown().first().answer, int(QDialog::Rejected));
+    QCOMPARE(norms().count(), before);
+    QVERIFY(frame->documentWindows().isEmpty());
+    QCOMPARE(program.app->history()->count(), 0);
   }
 
   // Every bound a setter moves is rewritten, no other: the cells start with a marker.
@@ -299,6 +371,7 @@ private slots:
   // Columns open fitted to their texts; a text that grows later widens its
   // column, and a shorter one never narrows it below where it opened.
   void columnsGrowToShowWhatChanged() {
+    newNormsOnDefaultSeries();
     NormGrid* view = open(std::string());
     QVERIFY(view);
     Grid* g = view->grid();

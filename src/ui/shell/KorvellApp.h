@@ -91,7 +91,8 @@ public:
   DocumentTarget documentTarget() const;
   bool hasDocumentTarget() const { return !documentTarget().id.empty(); }
 
-  // Brings the document's window forward or opens one; an empty id makes a new document.
+  // Brings the document's window forward or opens one; an empty id makes a new
+  // document, a norm on the series the user chooses (newNorm).
   void openDocument(DocumentKind kind, const std::string& id);
 
   // The commands the application handles, reached through the command table.
@@ -147,6 +148,10 @@ private:
   // user must hear of the load: errors, losses, the first start's offer.
   void finishLoad();
   void closeLibraries();
+  // Asks for the new norm's series, the default offered so that Enter keeps
+  // it; the norm is made on the one chosen, as one step of the history that
+  // undone takes it out whole, and opened. Cancel makes none.
+  void newNorm();
   void setSelection(DocumentKind kind, const std::string& id);
 
   QUndoStack* history_;

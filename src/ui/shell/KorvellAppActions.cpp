@@ -7,9 +7,11 @@
 #include "shell/AboutDialog.h"
 #include "batch/BatchDialog.h"
 #include "documents/DocumentWindow.h"
+#include "documents/SieveSeriesDialog.h"
 #include "shell/MainWindow.h"
 #include "batch/CompareDialog.h"
 #include "undo/Edit.h"
+#include "undo/EditSteps.h"
 #include "exchange/DocumentExchange.h"
 #include "exchange/StandardNormsActions.h"
 #include "library/FolderPanel.h"
@@ -61,6 +63,10 @@ void KorvellApp::openDocument(DocumentKind kind, const std::string& id) {
   Storage* storage = this->storage(kind);
   if (!storage || !mainWindow_)
     return;
+  if (id.empty() && kind == KindNorm) {
+    newNorm();
+    return;
+  }
   const DocRef document = id.empty() ? DocRef() : storage->lookup(id);
   if (document && document->openFrame()) {
     mainWindow_->activateDocumentWindow(dynamic_cast<DocumentWindow*>(document->openFrame()));
@@ -77,6 +83,25 @@ void KorvellApp::openDocument(DocumentKind kind, const std::string& id) {
     return;
   }
   mainWindow_->addDocumentWindow(frame);
+}
+
+void KorvellApp::newNorm() {
+  SieveSeriesDialog dialog(defaultSieves(), mainWindow_.get());
+  if (Modal::run(dialog) != QDialog::Accepted || !dialog.chosen())
+    return;
+  NormStorage& norms = *libraries_.norms();
+  std::string id;
+  try {
+    id = norms.create(std::string());
+  } catch (const std::exception& error) {
+    MessageBox::error(mainWindow_.get(), Failure, errorText(error));
+    return;
+  }
+  // On its series before anyone sees it: the window opens on those sieves.
+  const NormRef norm = norms.lookupTyped(id);
+  norm->setSieves(*dialog.chosen());
+  Edit::noteArrival(history_, stepName("создание", norm->name()), norms, {id});
+  openDocument(KindNorm, id);
 }
 
 void KorvellApp::openSelected() {
