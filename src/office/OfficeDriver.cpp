@@ -362,13 +362,13 @@ void OfficeDriver::setPrintRange(const std::string& range) {
 
 namespace {
 
-// The sheet's first chart, as the chart's own document.
+// The sheet's first chart, as the chart's own document; none on a sheet without one.
 uno::Reference<chart2::XChartDocument> firstChart(const uno::Reference<sheet::XSpreadsheet>& sheet) {
   const uno::Reference<table::XTableChartsSupplier> supplier(need(sheet), uno::UNO_QUERY);
   const auto charts = need(need(supplier)->getCharts());
   const auto names = charts->getElementNames();
   if (names.getLength() == 0)
-    throw AutomationError(AutomationCode::BadIndex);
+    return {};
   const uno::Reference<document::XEmbeddedObjectSupplier> embedded(charts->getByName(names[0]),
                                                                    uno::UNO_QUERY);
   return uno::Reference<chart2::XChartDocument>(need(embedded)->getEmbeddedObject(),
@@ -396,7 +396,10 @@ chartSeries(const uno::Reference<chart2::XChartDocument>& chart) {
 
 void OfficeDriver::setChartSeries(const std::vector<ChartSeries>& series) {
   guarded([&] {
+    // A template of the user's own may have dropped the chart: the report still runs.
     const auto chart = firstChart(impl_->sheet);
+    if (!chart.is())
+      return;
     const auto provider = need(chart->getDataProvider());
     // The provider reads ranges in its own notation; the file's is the same everywhere.
     const uno::Reference<chart2::data::XRangeXMLConversion> notation(provider,
@@ -415,9 +418,7 @@ void OfficeDriver::setChartSeries(const std::vector<ChartSeries>& series) {
       return data;
     };
     const auto drawn = chartSeries(chart);
-    if (drawn.size() < series.size())
-      throw AutomationError(AutomationCode::BadIndex);
-    for (std::size_t k = 0; k < series.size(); ++k) {
+    for (std::size_t k = 0; k < series.size() && k < drawn.size(); ++k) {
       const uno::Reference<chart2::data::XDataSource> source(drawn[k], uno::UNO_QUERY_THROW);
       auto sequences = source->getDataSequences();
       // Each keeps its label (the series' name in the legend); only the values move.

@@ -40,7 +40,8 @@ public:
   };
   // Draws the sheet's chart from other cells: its first series.size() series,
   // in the chart's own order, take these ranges; their names, looks and axes
-  // stay. A driver without charts keeps nothing.
+  // stay. A sheet without a chart, or series beyond the chart's, keep nothing;
+  // so does a driver without charts.
   virtual void setChartSeries(const std::vector<ChartSeries>& series) { (void)series; }
   // Closing the workbook then asks nothing, also once the spreadsheet has
   // finished whatever the writes left it to do (a chart redrawn later).

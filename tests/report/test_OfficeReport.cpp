@@ -416,13 +416,12 @@ TEST_P(ReportWithMissingInputs, HoldsNoErrorValue) {
 INSTANTIATE_TEST_SUITE_P(, ReportWithMissingInputs, ::testing::ValuesIn(missingInputs),
                          [](const auto& param) { return std::string(param.param.what); });
 
-// A receipt on a norm of thirteen sieves: its gradings as a table of their
-// own below the template's, one row a sieve, coarsest first, the sieves where
-// the material measured on the old sieves is interpolated marked and the
-// material named; the print range holds the table, and the PDF prints it.
-TEST_F(OfficeReportTest, ThirteenSieveNormGetsTheSeriesRows) {
+namespace {
+
+// A receipt on a 58406 norm of thirteen sieves: one material measured on that
+// series, one on the default sieves and carried to it.
+ReceiptRef thirteenSieveReceipt(ReportLibraries& libs) {
   const SieveSet series = standardSieveSets().at(1).sieves;
-  ASSERT_EQ(series.count(), 13);
   NormRef norm = libs.norms.lookupTyped(libs.norms.create(cp1251("ГОСТ Р 58406.2 ЩМА-16")));
   norm->setSieves(series);
   for (int s = series.count() - 1; s >= 0; --s) {
@@ -439,6 +438,20 @@ TEST_F(OfficeReportTest, ThirteenSieveNormGetsTheSeriesRows) {
   libs.add(receipt, stone, 70);
   libs.add(receipt, sand, 30);
   receipt->setNorm(norm->id());
+  return receipt;
+}
+
+} // namespace
+
+// A receipt on a norm of thirteen sieves: its gradings as a table of their
+// own below the template's, one row a sieve, coarsest first, the sieves where
+// the material measured on the old sieves is interpolated marked and the
+// material named; the print range holds the table, the template's chart
+// draws it, the fraction groups are marked, and the PDF prints them.
+TEST_F(OfficeReportTest, ThirteenSieveNormGetsTheSeriesRows) {
+  const SieveSet series = standardSieveSets().at(1).sieves;
+  ASSERT_EQ(series.count(), 13);
+  ReceiptRef receipt = thirteenSieveReceipt(libs);
   const ReceiptGradings g = receiptGradings(*receipt);
 
   reportInOffice(receipt, TemplatePath, interaction);
@@ -585,6 +598,28 @@ TEST_F(OfficeReportTest, MissingTemplateShowsOneMessage) {
             "файл.\nSource = (null)\nDescription = Нет файла шаблона отчёта "
             "/nonexistent/korvell.xls");
   EXPECT_TRUE(openWorkbooks().empty());
+}
+
+// A template of the user's own without the chart still reports a receipt on
+// another series: its table is there, and nothing is said.
+TEST_F(OfficeReportTest, TemplateWithoutAChartTakesAnotherSeries) {
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("korvell-nochart-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const auto path = folder / "plain.fods";
+  std::ofstream(path) << R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" office:version="1.3"
+ office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+ <office:body><office:spreadsheet><table:table table:name="Receipt"><table:table-row><table:table-cell/>
+ </table:table-row></table:table></office:spreadsheet></office:body></office:document>
+)";
+  reportInOffice(thirteenSieveReceipt(libs), path.string(), interaction);
+  std::filesystem::remove_all(folder);
+  EXPECT_TRUE(interaction.messages.empty()) << utf8FromCp1251(interaction.messages[0].text);
+  const auto sheet = receiptSheet(openWorkbooks().at(0));
+  EXPECT_EQ(text(cell(sheet, "A115")), "45*");
+  EXPECT_EQ(cell(sheet, "R115")->getValue(), 45);
 }
 
 TEST_F(OfficeReportTest, TemplateWithoutTheSheetShowsOneMessage) {
