@@ -600,20 +600,31 @@ TEST_F(OfficeReportTest, MissingTemplateShowsOneMessage) {
   EXPECT_TRUE(openWorkbooks().empty());
 }
 
-// A template of the user's own without the chart still reports a receipt on
-// another series: its table is there, and nothing is said.
-TEST_F(OfficeReportTest, TemplateWithoutAChartTakesAnotherSeries) {
-  const auto folder =
-      std::filesystem::temp_directory_path() / ("korvell-nochart-" + std::to_string(::getpid()));
+namespace {
+
+// A workbook in the folder (made here) of one empty sheet of that name: no chart, no layout.
+std::filesystem::path oneSheetWorkbook(const std::filesystem::path& folder, const std::string& sheet) {
   std::filesystem::create_directories(folder);
   const auto path = folder / "plain.fods";
   std::ofstream(path) << R"(<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
  xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" office:version="1.3"
  office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
- <office:body><office:spreadsheet><table:table table:name="Receipt"><table:table-row><table:table-cell/>
+ <office:body><office:spreadsheet><table:table table:name=")"
+                      << sheet << R"("><table:table-row><table:table-cell/>
  </table:table-row></table:table></office:spreadsheet></office:body></office:document>
 )";
+  return path;
+}
+
+} // namespace
+
+// A template of the user's own without the chart still reports a receipt on
+// another series: its table is there, and nothing is said.
+TEST_F(OfficeReportTest, TemplateWithoutAChartTakesAnotherSeries) {
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("korvell-nochart-" + std::to_string(::getpid()));
+  const auto path = oneSheetWorkbook(folder, "Receipt");
   reportInOffice(thirteenSieveReceipt(libs), path.string(), interaction);
   std::filesystem::remove_all(folder);
   EXPECT_TRUE(interaction.messages.empty()) << utf8FromCp1251(interaction.messages[0].text);
@@ -625,15 +636,7 @@ TEST_F(OfficeReportTest, TemplateWithoutAChartTakesAnotherSeries) {
 TEST_F(OfficeReportTest, TemplateWithoutTheSheetShowsOneMessage) {
   const auto folder =
       std::filesystem::temp_directory_path() / ("korvell-sheet-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
-  const auto path = folder / "other.fods";
-  std::ofstream(path) << R"(<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
- xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" office:version="1.3"
- office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
- <office:body><office:spreadsheet><table:table table:name="Sheet1"><table:table-row><table:table-cell/>
- </table:table-row></table:table></office:spreadsheet></office:body></office:document>
-)";
+  const auto path = oneSheetWorkbook(folder, "Sheet1");
   ReceiptRef receipt = libs.receipt("Смесь");
   reportInOffice(receipt, path.string(), interaction);
   std::filesystem::remove_all(folder);
