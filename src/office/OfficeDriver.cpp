@@ -10,15 +10,15 @@
 #include <com/sun/star/awt/XTopWindow.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
-#include <com/sun/star/chart2/XChartDocument.hpp>
-#include <com/sun/star/chart2/XChartTypeContainer.hpp>
-#include <com/sun/star/chart2/XCoordinateSystemContainer.hpp>
-#include <com/sun/star/chart2/XDataSeriesContainer.hpp>
 #include <com/sun/star/chart2/data/LabeledDataSequence.hpp>
 #include <com/sun/star/chart2/data/XDataProvider.hpp>
 #include <com/sun/star/chart2/data/XDataSink.hpp>
 #include <com/sun/star/chart2/data/XDataSource.hpp>
 #include <com/sun/star/chart2/data/XRangeXMLConversion.hpp>
+#include <com/sun/star/chart2/XChartDocument.hpp>
+#include <com/sun/star/chart2/XChartTypeContainer.hpp>
+#include <com/sun/star/chart2/XCoordinateSystemContainer.hpp>
+#include <com/sun/star/chart2/XDataSeriesContainer.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
@@ -363,7 +363,8 @@ void OfficeDriver::setPrintRange(const std::string& range) {
 namespace {
 
 // The sheet's first chart, as the chart's own document; none on a sheet without one.
-uno::Reference<chart2::XChartDocument> firstChart(const uno::Reference<sheet::XSpreadsheet>& sheet) {
+uno::Reference<chart2::XChartDocument>
+firstChart(const uno::Reference<sheet::XSpreadsheet>& sheet) {
   const uno::Reference<table::XTableChartsSupplier> supplier(need(sheet), uno::UNO_QUERY);
   const auto charts = need(need(supplier)->getCharts());
   const auto names = charts->getElementNames();
@@ -404,9 +405,8 @@ void OfficeDriver::setChartSeries(const std::vector<ChartSeries>& series) {
     // The provider reads ranges in its own notation; the file's is the same everywhere.
     const uno::Reference<chart2::data::XRangeXMLConversion> notation(provider,
                                                                      uno::UNO_QUERY_THROW);
-    const std::string sheetName =
-        office::toCp1251(uno::Reference<container::XNamed>(impl_->sheet, uno::UNO_QUERY_THROW)
-                             ->getName());
+    const std::string sheetName = office::toCp1251(
+        uno::Reference<container::XNamed>(impl_->sheet, uno::UNO_QUERY_THROW)->getName());
     const auto sequence = [&](const std::string& range, const char* role) {
       const auto colon = range.find(':');
       const std::string xml = sheetName + "." + range.substr(0, colon) + ":" + sheetName + "." +

@@ -253,9 +253,9 @@ private:
     std::uint16_t carried = 0;
     for (const CountedEntry& entry : entries_)
       if (!entry.material.sieves().isDefault())
-        carried |= carryGrading(entry.material.sieves(), entry.material.measuredPassing(),
-                                defaultSieves())
-                       .interpolated;
+        carried |=
+            carryGrading(entry.material.sieves(), entry.material.measuredPassing(), defaultSieves())
+                .interpolated;
     // Every share but the bitumen's is divided by the mix's passing at 40 mm (sieve 10).
     constexpr std::uint16_t at40 = 1U << 10;
     const struct {

@@ -530,8 +530,8 @@ TEST_F(OfficeReportTest, ThirteenSieveNormGetsTheSeriesRows) {
   EXPECT_NE(printed.find("0,063*"), std::string::npos);
   std::replace(chartPage.begin(), chartPage.end(), ',', '.');
   for (const char* label : {"45", "31.5", "22.4", "11.2", "0.063"})
-    EXPECT_NE(chartPage.find(std::string(label) + "\n"), std::string::npos)
-        << label << " in\n" << chartPage;
+    EXPECT_NE(chartPage.find(std::string(label) + "\n"), std::string::npos) << label << " in\n"
+                                                                            << chartPage;
 }
 
 TEST_F(OfficeReportTest, LongestTextsPrintWholeAndReadable) {
@@ -603,7 +603,8 @@ TEST_F(OfficeReportTest, MissingTemplateShowsOneMessage) {
 namespace {
 
 // A workbook in the folder (made here) of one empty sheet of that name: no chart, no layout.
-std::filesystem::path oneSheetWorkbook(const std::filesystem::path& folder, const std::string& sheet) {
+std::filesystem::path oneSheetWorkbook(const std::filesystem::path& folder,
+                                       const std::string& sheet) {
   std::filesystem::create_directories(folder);
   const auto path = folder / "plain.fods";
   std::ofstream(path) << R"(<?xml version="1.0" encoding="UTF-8"?>

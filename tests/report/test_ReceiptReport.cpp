@@ -288,8 +288,8 @@ TEST_P(CarriedGroups, MarkTheGroupsTheyReach) {
 INSTANTIATE_TEST_SUITE_P(
     , CarriedGroups,
     ::testing::Values(
-        CarriedGroupsCase{"noneOfTheCuts", {0.063, 0.5, 4, 8, 16, 31.5, 45},
-                          {"E57", "G57", "I57", "K57", "M57"}},
+        CarriedGroupsCase{
+            "noneOfTheCuts", {0.063, 0.5, 4, 8, 16, 31.5, 45}, {"E57", "G57", "I57", "K57", "M57"}},
         CarriedGroupsCase{"everyCutMeasured", {0.063, 0.5, 5, 10, 20, 40}, {}},
         CarriedGroupsCase{"fiveCarried", {0.063, 0.5, 4, 10, 20, 40}, {"I57", "K57"}},
         CarriedGroupsCase{"twentyCarried", {0.063, 0.5, 5, 10, 22.4, 40}, {"E57", "G57"}}),
