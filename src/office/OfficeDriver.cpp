@@ -9,6 +9,17 @@
 #include <com/sun/star/awt/XToolkitExperimental.hpp>
 #include <com/sun/star/awt/XTopWindow.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/chart2/data/LabeledDataSequence.hpp>
+#include <com/sun/star/chart2/data/XDataProvider.hpp>
+#include <com/sun/star/chart2/data/XDataSink.hpp>
+#include <com/sun/star/chart2/data/XDataSource.hpp>
+#include <com/sun/star/chart2/data/XRangeXMLConversion.hpp>
+#include <com/sun/star/chart2/XChartDocument.hpp>
+#include <com/sun/star/chart2/XChartTypeContainer.hpp>
+#include <com/sun/star/chart2/XCoordinateSystemContainer.hpp>
+#include <com/sun/star/chart2/XDataSeriesContainer.hpp>
+#include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
 #include <com/sun/star/document/XActionLockable.hpp>
@@ -346,6 +357,86 @@ void OfficeDriver::setPrintRange(const std::string& range) {
     const table::CellRangeAddress address = need(cells)->getRangeAddress();
     const uno::Sequence<table::CellRangeAddress> ranges(&address, 1);
     need(areas)->setPrintAreas(ranges);
+  });
+}
+
+namespace {
+
+// The sheet's first chart, as the chart's own document; none on a sheet without one.
+uno::Reference<chart2::XChartDocument>
+firstChart(const uno::Reference<sheet::XSpreadsheet>& sheet) {
+  const uno::Reference<table::XTableChartsSupplier> supplier(need(sheet), uno::UNO_QUERY);
+  const auto charts = need(need(supplier)->getCharts());
+  const auto names = charts->getElementNames();
+  if (names.getLength() == 0)
+    return {};
+  const uno::Reference<document::XEmbeddedObjectSupplier> embedded(charts->getByName(names[0]),
+                                                                   uno::UNO_QUERY);
+  return uno::Reference<chart2::XChartDocument>(need(embedded)->getEmbeddedObject(),
+                                                uno::UNO_QUERY_THROW);
+}
+
+// Every data series of the chart, in the order of its plot.
+std::vector<uno::Reference<chart2::XDataSeries>>
+chartSeries(const uno::Reference<chart2::XChartDocument>& chart) {
+  std::vector<uno::Reference<chart2::XDataSeries>> found;
+  const uno::Reference<chart2::XCoordinateSystemContainer> systems(need(chart->getFirstDiagram()),
+                                                                   uno::UNO_QUERY_THROW);
+  for (const auto& system : systems->getCoordinateSystems()) {
+    const uno::Reference<chart2::XChartTypeContainer> types(system, uno::UNO_QUERY_THROW);
+    for (const auto& type : types->getChartTypes()) {
+      const uno::Reference<chart2::XDataSeriesContainer> container(type, uno::UNO_QUERY_THROW);
+      for (const auto& one : container->getDataSeries())
+        found.push_back(one);
+    }
+  }
+  return found;
+}
+
+} // namespace
+
+void OfficeDriver::setChartSeries(const std::vector<ChartSeries>& series) {
+  guarded([&] {
+    // A template of the user's own may have dropped the chart: the report still runs.
+    const auto chart = firstChart(impl_->sheet);
+    if (!chart.is())
+      return;
+    const auto provider = need(chart->getDataProvider());
+    // The provider reads ranges in its own notation; the file's is the same everywhere.
+    const uno::Reference<chart2::data::XRangeXMLConversion> notation(provider,
+                                                                     uno::UNO_QUERY_THROW);
+    const std::string sheetName = office::toCp1251(
+        uno::Reference<container::XNamed>(impl_->sheet, uno::UNO_QUERY_THROW)->getName());
+    const auto sequence = [&](const std::string& range, const char* role) {
+      const auto colon = range.find(':');
+      const std::string xml = sheetName + "." + range.substr(0, colon) + ":" + sheetName + "." +
+                              range.substr(colon + 1);
+      const auto data = need(provider->createDataSequenceByRangeRepresentation(
+          notation->convertRangeFromXML(office::fromCp1251(xml))));
+      uno::Reference<beans::XPropertySet>(data, uno::UNO_QUERY_THROW)
+          ->setPropertyValue("Role", uno::Any(rtl::OUString::createFromAscii(role)));
+      return data;
+    };
+    const auto drawn = chartSeries(chart);
+    for (std::size_t k = 0; k < series.size() && k < drawn.size(); ++k) {
+      const uno::Reference<chart2::data::XDataSource> source(drawn[k], uno::UNO_QUERY_THROW);
+      auto sequences = source->getDataSequences();
+      // Each keeps its label (the series' name in the legend); only the values move.
+      auto* labeledSequences = sequences.getArray();
+      for (sal_Int32 i = 0; i < sequences.getLength(); ++i) {
+        auto& labeled = labeledSequences[i];
+        const uno::Reference<beans::XPropertySet> values(need(labeled->getValues()),
+                                                         uno::UNO_QUERY_THROW);
+        rtl::OUString role;
+        values->getPropertyValue("Role") >>= role;
+        const bool x = role == "values-x";
+        const auto moved = chart2::data::LabeledDataSequence::create(impl_->office);
+        moved->setLabel(labeled->getLabel());
+        moved->setValues(x ? sequence(series[k].x, "values-x") : sequence(series[k].y, "values-y"));
+        labeled = moved.get();
+      }
+      uno::Reference<chart2::data::XDataSink>(drawn[k], uno::UNO_QUERY_THROW)->setData(sequences);
+    }
   });
 }
 

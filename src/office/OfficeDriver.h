@@ -43,6 +43,9 @@ public:
   void setCell(const std::string& address, const std::string& text) override;
   void setCells(const std::string& topLeft, const CellBlock& block) override;
   void setPrintRange(const std::string& range) override;
+  // Through the chart's data provider, so the chart follows those cells as it
+  // followed the template's.
+  void setChartSeries(const std::vector<ChartSeries>& series) override;
   void setFormula(const std::string& address, const std::string& formula) override;
   void markSaved() override;
   // Raises AutomationError (write fault) with the reason in Russian when the

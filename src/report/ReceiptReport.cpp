@@ -8,10 +8,13 @@
 #include "NumberText.h"
 #include "Receipt.h"
 #include "ReceiptSeries.h"
+#include "SieveGrading.h"
+#include "SieveSet.h"
 #include "SpreadsheetDriver.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -27,6 +30,9 @@ constexpr int CompositionColumns = 13;
 // template's last row (the template's tables have a column for each of the
 // eleven default sieves), and the print range is widened to hold it.
 constexpr int SeriesTitleRow = 113;
+// The chart needs the series' sizes as numbers: they go beside the table, in
+// the column after the print range, so the page shows the marked sizes alone.
+constexpr char ChartSizeColumn = 'R';
 
 using CellValue = SpreadsheetDriver::CellValue;
 using CellBlock = SpreadsheetDriver::CellBlock;
@@ -73,8 +79,12 @@ public:
     if (onDefault_)
       writeGradings();
     // Also on the default sieves when a material measured on others is carried to them.
-    if (const ReceiptGradings g = receiptGradings(receipt_); !onDefault_ || g.interpolated)
+    if (const ReceiptGradings g = receiptGradings(receipt_); !onDefault_ || g.interpolated) {
       writeSeriesGradings(g);
+      // The template's chart would draw nothing from the empty F50:P52.
+      if (!onDefault_)
+        drawSeriesChart(g);
+    }
     writeFractionGroups();
     writeRequirements();
     writeTestProperties();
@@ -167,6 +177,20 @@ private:
     driver_.setPrintRange("A1:Q" + std::to_string(SeriesTitleRow + static_cast<int>(rows.size()) - 1));
   }
 
+  // The chart's bounds and mix against the sizes of the table's rows, and its
+  // fourth series (the size labels) the sizes against themselves.
+  void drawSeriesChart(const ReceiptGradings& g) {
+    const int first = SeriesTitleRow + 2;
+    const int last = first + g.sieves.count() - 1;
+    CellBlock sizes{{cp1251("мм")}};
+    for (int s = g.sieves.count() - 1; s >= 0; --s)
+      sizes.push_back({g.sieves.size(s)});
+    driver_.setCells(cell(ChartSizeColumn, first - 1), sizes);
+    const auto column = [&](char c) { return cell(c, first) + ":" + cell(c, last); };
+    const std::string x = column(ChartSizeColumn);
+    driver_.setChartSeries({{x, column('B')}, {x, column('C')}, {x, column('D')}, {x, x}});
+  }
+
   std::string seriesNote(const ReceiptGradings& g, int sieve) const {
     std::string interpolated, missing;
     const auto& entries = receipt_.entries();
@@ -219,6 +243,38 @@ private:
     }
     rows[2][0] = total;
     driver_.setCells("E59", rows);
+    markCarriedGroups();
+  }
+
+  // The groups are cut at the default sieves 40, 20, 10 and 5 mm. A group
+  // whose share rests on a material's passing carried there from another
+  // series gets "*" after its head, and the total row says what it means.
+  void markCarriedGroups() {
+    std::uint16_t carried = 0;
+    for (const CountedEntry& entry : entries_)
+      if (!entry.material.sieves().isDefault())
+        carried |=
+            carryGrading(entry.material.sieves(), entry.material.measuredPassing(), defaultSieves())
+                .interpolated;
+    // Every share but the bitumen's is divided by the mix's passing at 40 mm (sieve 10).
+    constexpr std::uint16_t at40 = 1U << 10;
+    const struct {
+      const char* address;
+      const char* head;
+      std::uint16_t sieves;
+    } groups[] = {{"E57", "Фракция 20–40 мм", at40 | 1U << 9},
+                  {"G57", "Фракция 10–20 мм", at40 | 1U << 9 | 1U << 7},
+                  {"I57", "Фракция 5–10 мм", at40 | 1U << 7 | 1U << 6},
+                  {"K57", "Фракция 0–5 мм", at40 | 1U << 6},
+                  {"M57", "Минеральный порошок", at40}};
+    bool any = false;
+    for (const auto& group : groups)
+      if (carried & group.sieves) {
+        driver_.setCell(group.address, cp1251(group.head) + "*");
+        any = true;
+      }
+    if (any)
+      driver_.setCell("G61", cp1251("* по проходам, интерполированным на сита 40, 20, 10 и 5 мм"));
   }
 
   void writeRequirements() {

@@ -34,6 +34,15 @@ public:
   // Sets the sheet's print range ("A1:Q130"), which the PDF and a print take;
   // a driver without printing keeps nothing.
   virtual void setPrintRange(const std::string& range) { (void)range; }
+  // One series of a chart: the cells of its x values and of its y values ("B115:B127").
+  struct ChartSeries {
+    std::string x, y;
+  };
+  // Draws the sheet's chart from other cells: its first series.size() series,
+  // in the chart's own order, take these ranges; their names, looks and axes
+  // stay. A sheet without a chart, or series beyond the chart's, keep nothing;
+  // so does a driver without charts.
+  virtual void setChartSeries(const std::vector<ChartSeries>& series) { (void)series; }
   // Closing the workbook then asks nothing, also once the spreadsheet has
   // finished whatever the writes left it to do (a chart redrawn later).
   virtual void markSaved() = 0;

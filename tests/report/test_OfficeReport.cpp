@@ -218,6 +218,18 @@ struct OfficeReportTest : ::testing::Test {
         ->getCellByPosition(0, 0);
   }
 
+  static uno::Reference<chart::XChartDocument>
+  onlyChart(const uno::Reference<sheet::XSpreadsheet>& sheet) {
+    const auto charts =
+        uno::Reference<table::XTableChartsSupplier>(sheet, uno::UNO_QUERY_THROW)->getCharts();
+    const auto names = charts->getElementNames();
+    EXPECT_EQ(names.getLength(), 1);
+    const uno::Reference<document::XEmbeddedObjectSupplier> embedded(charts->getByName(names[0]),
+                                                                     uno::UNO_QUERY_THROW);
+    return uno::Reference<chart::XChartDocument>(embedded->getEmbeddedObject(),
+                                                 uno::UNO_QUERY_THROW);
+  }
+
   static std::string text(const uno::Reference<table::XCell>& c) {
     return utf8(uno::Reference<text::XTextRange>(c, uno::UNO_QUERY_THROW)->getString());
   }
@@ -307,14 +319,7 @@ TEST_F(OfficeReportTest, FilledReportHoldsEveryWrittenCell) {
   EXPECT_DOUBLE_EQ(ratio->getValue(), 3.125);
 
   // The template's chart reads the mix row that was written.
-  const auto charts =
-      uno::Reference<table::XTableChartsSupplier>(sheet, uno::UNO_QUERY_THROW)->getCharts();
-  const auto names = charts->getElementNames();
-  ASSERT_EQ(names.getLength(), 1);
-  const uno::Reference<document::XEmbeddedObjectSupplier> embedded(charts->getByName(names[0]),
-                                                                   uno::UNO_QUERY_THROW);
-  const uno::Reference<chart::XChartDocument> chart(embedded->getEmbeddedObject(),
-                                                    uno::UNO_QUERY_THROW);
+  const auto chart = onlyChart(sheet);
   const auto data =
       uno::Reference<chart::XChartDataArray>(chart->getData(), uno::UNO_QUERY_THROW)->getData();
   // One row of values per series, each followed by the sieve sizes it is drawn
@@ -411,13 +416,12 @@ TEST_P(ReportWithMissingInputs, HoldsNoErrorValue) {
 INSTANTIATE_TEST_SUITE_P(, ReportWithMissingInputs, ::testing::ValuesIn(missingInputs),
                          [](const auto& param) { return std::string(param.param.what); });
 
-// A receipt on a norm of thirteen sieves: its gradings as a table of their
-// own below the template's, one row a sieve, coarsest first, the sieves where
-// the material measured on the old sieves is interpolated marked and the
-// material named; the print range holds the table, and the PDF prints it.
-TEST_F(OfficeReportTest, ThirteenSieveNormGetsTheSeriesRows) {
+namespace {
+
+// A receipt on a 58406 norm of thirteen sieves: one material measured on that
+// series, one on the default sieves and carried to it.
+ReceiptRef thirteenSieveReceipt(ReportLibraries& libs) {
   const SieveSet series = standardSieveSets().at(1).sieves;
-  ASSERT_EQ(series.count(), 13);
   NormRef norm = libs.norms.lookupTyped(libs.norms.create(cp1251("ГОСТ Р 58406.2 ЩМА-16")));
   norm->setSieves(series);
   for (int s = series.count() - 1; s >= 0; --s) {
@@ -434,6 +438,20 @@ TEST_F(OfficeReportTest, ThirteenSieveNormGetsTheSeriesRows) {
   libs.add(receipt, stone, 70);
   libs.add(receipt, sand, 30);
   receipt->setNorm(norm->id());
+  return receipt;
+}
+
+} // namespace
+
+// A receipt on a norm of thirteen sieves: its gradings as a table of their
+// own below the template's, one row a sieve, coarsest first, the sieves where
+// the material measured on the old sieves is interpolated marked and the
+// material named; the print range holds the table, the template's chart
+// draws it, the fraction groups are marked, and the PDF prints them.
+TEST_F(OfficeReportTest, ThirteenSieveNormGetsTheSeriesRows) {
+  const SieveSet series = standardSieveSets().at(1).sieves;
+  ASSERT_EQ(series.count(), 13);
+  ReceiptRef receipt = thirteenSieveReceipt(libs);
   const ReceiptGradings g = receiptGradings(*receipt);
 
   reportInOffice(receipt, TemplatePath, interaction);
@@ -468,14 +486,52 @@ TEST_F(OfficeReportTest, ThirteenSieveNormGetsTheSeriesRows) {
   EXPECT_EQ(areas[0].EndColumn, 16);
   EXPECT_EQ(cellsWithErrors(workbook), std::vector<std::string>{});
 
+  // The template's chart draws the table's rows: the bounds and the mix
+  // against the sizes, coarsest first, and the sizes against themselves as
+  // the axis's labels, its looks and series names those of the template.
+  const auto chart = onlyChart(sheet);
+  const uno::Reference<chart::XChartDataArray> array(chart->getData(), uno::UNO_QUERY_THROW);
+  const auto data = array->getData();
+  // The table runs down the sheet, so the chart's data array has a row for
+  // each sieve and a column for each series' y values and then its x values.
+  ASSERT_EQ(data.getLength(), 13);
+  const SieveGrading* drawn[] = {&g.upper, &g.lower, &g.mix};
+  for (int row = 0; row < 13; ++row) {
+    const int s = 12 - row;
+    ASSERT_EQ(data[row].getLength(), 8);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(data[row][2 * k], k < 3 ? (*drawn[k])[s] : series.size(s))
+          << "series " << k << ", sieve " << s;
+      EXPECT_EQ(data[row][2 * k + 1], series.size(s)) << "series " << k << ", sieve " << s;
+    }
+  }
+  expectSieveLabels(chart);
+  const auto names = array->getColumnDescriptions();
+  ASSERT_GE(names.getLength(), 5);
+  EXPECT_EQ(utf8(names[4]), "Смесь: полные проходы, %");
+  EXPECT_EQ(uno::Reference<util::XModifiable>(workbook, uno::UNO_QUERY_THROW)->isModified(), false);
+
+  // Every fraction group rests on the material carried to 40, 20, 10 and 5 mm.
+  for (const char* head : {"E57", "G57", "I57", "K57", "M57"})
+    EXPECT_TRUE(text(cell(sheet, head)).ends_with("*")) << head;
+  EXPECT_EQ(text(cell(sheet, "E57")), "Фракция 20–40 мм*");
+  EXPECT_EQ(text(cell(sheet, "O57")), "Битум");
+  EXPECT_EQ(text(cell(sheet, "G61")), "* по проходам, интерполированным на сита 40, 20, 10 и 5 мм");
+
   const auto folder =
       std::filesystem::temp_directory_path() / ("korvell-series-pdf-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   exportPdf(workbook, (folder / "report.pdf").string());
   const std::string printed = flatText(folder / "report.pdf");
+  // The chart's page labels the size axis with the series' sizes.
+  std::string chartPage = poppler("pdftotext -f 2 -l 2", folder / "report.pdf");
   std::filesystem::remove_all(folder);
   EXPECT_NE(printed.find("Зерновой состав на ситах нормы (13 сит)"), std::string::npos);
   EXPECT_NE(printed.find("0,063*"), std::string::npos);
+  std::replace(chartPage.begin(), chartPage.end(), ',', '.');
+  for (const char* label : {"45", "31.5", "22.4", "11.2", "0.063"})
+    EXPECT_NE(chartPage.find(std::string(label) + "\n"), std::string::npos) << label << " in\n"
+                                                                            << chartPage;
 }
 
 TEST_F(OfficeReportTest, LongestTextsPrintWholeAndReadable) {
@@ -544,18 +600,44 @@ TEST_F(OfficeReportTest, MissingTemplateShowsOneMessage) {
   EXPECT_TRUE(openWorkbooks().empty());
 }
 
-TEST_F(OfficeReportTest, TemplateWithoutTheSheetShowsOneMessage) {
-  const auto folder =
-      std::filesystem::temp_directory_path() / ("korvell-sheet-" + std::to_string(::getpid()));
+namespace {
+
+// A workbook in the folder (made here) of one empty sheet of that name: no chart, no layout.
+std::filesystem::path oneSheetWorkbook(const std::filesystem::path& folder,
+                                       const std::string& sheet) {
   std::filesystem::create_directories(folder);
-  const auto path = folder / "other.fods";
+  const auto path = folder / "plain.fods";
   std::ofstream(path) << R"(<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
  xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" office:version="1.3"
  office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
- <office:body><office:spreadsheet><table:table table:name="Sheet1"><table:table-row><table:table-cell/>
+ <office:body><office:spreadsheet><table:table table:name=")"
+                      << sheet << R"("><table:table-row><table:table-cell/>
  </table:table-row></table:table></office:spreadsheet></office:body></office:document>
 )";
+  return path;
+}
+
+} // namespace
+
+// A template of the user's own without the chart still reports a receipt on
+// another series: its table is there, and nothing is said.
+TEST_F(OfficeReportTest, TemplateWithoutAChartTakesAnotherSeries) {
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("korvell-nochart-" + std::to_string(::getpid()));
+  const auto path = oneSheetWorkbook(folder, "Receipt");
+  reportInOffice(thirteenSieveReceipt(libs), path.string(), interaction);
+  std::filesystem::remove_all(folder);
+  EXPECT_TRUE(interaction.messages.empty()) << utf8FromCp1251(interaction.messages[0].text);
+  const auto sheet = receiptSheet(openWorkbooks().at(0));
+  EXPECT_EQ(text(cell(sheet, "A115")), "45*");
+  EXPECT_EQ(cell(sheet, "R115")->getValue(), 45);
+}
+
+TEST_F(OfficeReportTest, TemplateWithoutTheSheetShowsOneMessage) {
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("korvell-sheet-" + std::to_string(::getpid()));
+  const auto path = oneSheetWorkbook(folder, "Sheet1");
   ReceiptRef receipt = libs.receipt("Смесь");
   reportInOffice(receipt, path.string(), interaction);
   std::filesystem::remove_all(folder);

@@ -243,6 +243,58 @@ TEST_F(ReceiptReportTest, AMaterialOnAnotherSeriesIsMarkedBelowTheTemplate) {
   EXPECT_EQ(driver.cell("E125"), RecordingDriver::Value(cp1251("интерполировано: Щебень 5-20")));
 }
 
+// The fraction groups are cut at 40, 20, 10 and 5 mm: a group whose share
+// uses a material's passing carried to one of those (or to 40 mm, by which
+// every share but the bitumen's is divided) is marked, the others are not.
+struct CarriedGroupsCase {
+  const char* what;
+  std::vector<double> coarseSeries;
+  std::vector<const char*> marked; // the heads E57, G57, I57, K57, M57 that get "*"
+};
+void PrintTo(const CarriedGroupsCase& c, std::ostream* out) { *out << c.what; }
+
+class CarriedGroups : public ReceiptReportTest,
+                      public ::testing::WithParamInterface<CarriedGroupsCase> {};
+
+TEST_P(CarriedGroups, MarkTheGroupsTheyReach) {
+  ReceiptRef r = fullReceipt();
+  coarse->setSieves(*SieveSet::of(GetParam().coarseSeries));
+  const RecordingDriver driver = runReport(r);
+  const std::pair<const char*, const char*> heads[] = {{"E57", "Фракция 20–40 мм"},
+                                                       {"G57", "Фракция 10–20 мм"},
+                                                       {"I57", "Фракция 5–10 мм"},
+                                                       {"K57", "Фракция 0–5 мм"},
+                                                       {"M57", "Минеральный порошок"}};
+  const auto& marked = GetParam().marked;
+  for (const auto& [address, head] : heads) {
+    const bool mark = std::find_if(marked.begin(), marked.end(), [&](const char* m) {
+                        return std::string(m) == address;
+                      }) != marked.end();
+    if (mark)
+      EXPECT_EQ(driver.cell(address), Value(cp1251(head) + "*")) << address;
+    else
+      EXPECT_FALSE(driver.cell(address)) << address;
+  }
+  if (marked.empty())
+    EXPECT_FALSE(driver.cell("G61"));
+  else
+    EXPECT_EQ(driver.cell("G61"),
+              Value(cp1251("* по проходам, интерполированным на сита 40, 20, 10 и 5 мм")));
+  // The norm is on the default sieves: the template's chart draws them as before.
+  for (const auto& call : driver.calls())
+    EXPECT_NE(call.operation, "setChartSeries");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , CarriedGroups,
+    ::testing::Values(
+        CarriedGroupsCase{
+            "noneOfTheCuts", {0.063, 0.5, 4, 8, 16, 31.5, 45}, {"E57", "G57", "I57", "K57", "M57"}},
+        CarriedGroupsCase{"everyCutMeasured", {0.063, 0.5, 5, 10, 20, 40}, {}},
+        CarriedGroupsCase{"fiveCarried", {0.063, 0.5, 4, 10, 20, 40}, {"I57", "K57"}},
+        CarriedGroupsCase{"twentyCarried", {0.063, 0.5, 5, 10, 22.4, 40}, {"E57", "G57"}}),
+    [](const auto& param) { return std::string(param.param.what); });
+
 TEST_F(ReceiptReportTest, ShareAboveThresholdCountsEverywhere) {
   ReceiptRef r = libs.receipt("Порог");
   libs.add(r, libs.material("Ровно порог", Coarse, 2.5, 0, 500), 0.001);

@@ -39,6 +39,13 @@ void RecordingDriver::setPrintRange(const std::string& range) {
   record("setPrintRange", range, {});
 }
 
+void RecordingDriver::setChartSeries(const std::vector<ChartSeries>& series) {
+  std::string ranges;
+  for (const ChartSeries& one : series)
+    ranges += (ranges.empty() ? "" : ", ") + one.x + " " + one.y;
+  record("setChartSeries", ranges, {});
+}
+
 void RecordingDriver::setFormula(const std::string& address, const std::string& formula) {
   record("setCell", address, Formula{formula});
 }

@@ -35,6 +35,8 @@ public:
   void setCells(const std::string& topLeft, const CellBlock& block) override;
   void setFormula(const std::string& address, const std::string& formula) override;
   void setPrintRange(const std::string& range) override;
+  // Recorded as "x y" pairs joined by ", ".
+  void setChartSeries(const std::vector<ChartSeries>& series) override;
   void markSaved() override;
   // Recorded with the path; writes no file.
   void exportPdf(const std::string& path) override;
