@@ -164,8 +164,9 @@ private:
     rows.push_back({cp1251("Зерновой состав на ситах нормы (") + std::to_string(g.sieves.count()) +
                         cp1251(" сит); * — по интерполяции"),
                     {}, {}, {}, {}});
-    rows.push_back({cp1251("Размер сита, мм"), cp1251("Верхняя граница, %"),
-                    cp1251("Нижняя граница, %"), cp1251("Смесь, %"), cp1251("Примечание")});
+    // Heads short enough for the template's columns: the PDF prints them whole.
+    rows.push_back({cp1251("Сито, мм"), cp1251("Не более, %"), cp1251("Не менее, %"),
+                    cp1251("Смесь, %"), cp1251("Примечание")});
     for (int s = g.sieves.count() - 1; s >= 0; --s) {
       std::string size = shortestText(g.sieves.size(s));
       std::replace(size.begin(), size.end(), '.', ',');
