@@ -163,15 +163,17 @@ private:
     CellBlock rows;
     rows.push_back({cp1251("Зерновой состав на ситах нормы (") + std::to_string(g.sieves.count()) +
                         cp1251(" сит); * — по интерполяции"),
-                    {}, {}, {}, {}});
-    // Heads short enough for the template's columns: the PDF prints them whole.
-    rows.push_back({cp1251("Сито, мм"), cp1251("Не более, %"), cp1251("Не менее, %"),
-                    cp1251("Смесь, %"), cp1251("Примечание")});
+                    {}, {}, {}, {}, {}, {}, {}, {}, {}, {}});
+    // The template's columns B to D are too narrow for a head, so each value
+    // takes every other column from E and its head runs on into the empty one
+    // beside it: the PDF prints every head whole.
+    rows.push_back({cp1251("Сито, мм"), {}, {}, {}, cp1251("Макс., %"), {}, cp1251("Мин., %"), {},
+                    cp1251("Смесь, %"), {}, cp1251("Примечание")});
     for (int s = g.sieves.count() - 1; s >= 0; --s) {
       std::string size = shortestText(g.sieves.size(s));
       std::replace(size.begin(), size.end(), '.', ',');
-      rows.push_back({size + (g.isInterpolated(s) ? "*" : ""), g.upper[s], g.lower[s], g.mix[s],
-                      seriesNote(g, s)});
+      rows.push_back({size + (g.isInterpolated(s) ? "*" : ""), {}, {}, {}, g.upper[s], {},
+                      g.lower[s], {}, g.mix[s], {}, seriesNote(g, s)});
     }
     const std::string top = cell('A', SeriesTitleRow);
     driver_.setCells(top, rows);
@@ -189,7 +191,7 @@ private:
     driver_.setCells(cell(ChartSizeColumn, first - 1), sizes);
     const auto column = [&](char c) { return cell(c, first) + ":" + cell(c, last); };
     const std::string x = column(ChartSizeColumn);
-    driver_.setChartSeries({{x, column('B')}, {x, column('C')}, {x, column('D')}, {x, x}});
+    driver_.setChartSeries({{x, column('E')}, {x, column('G')}, {x, column('I')}, {x, x}});
   }
 
   std::string seriesNote(const ReceiptGradings& g, int sieve) const {

@@ -459,7 +459,7 @@ TEST_F(OfficeReportTest, ThirteenSieveNormGetsTheSeriesRows) {
   const auto workbook = openWorkbooks().at(0);
   const auto sheet = receiptSheet(workbook);
   EXPECT_EQ(text(cell(sheet, "A113")), "Зерновой состав на ситах нормы (13 сит); * — по интерполяции");
-  EXPECT_EQ(text(cell(sheet, "D114")), "Смесь, %");
+  EXPECT_EQ(text(cell(sheet, "I114")), "Смесь, %");
   for (int k = 0; k < 13; ++k) {
     const int s = 12 - k;
     const std::string row = std::to_string(115 + k);
@@ -469,10 +469,10 @@ TEST_F(OfficeReportTest, ThirteenSieveNormGetsTheSeriesRows) {
     // 45 mm is above the old series' 40 mm, where the sand passes 100: carried too.
     EXPECT_TRUE(g.isInterpolated(s));
     EXPECT_EQ(text(cell(sheet, "A" + row)), size + "*");
-    EXPECT_EQ(cell(sheet, "B" + row)->getValue(), g.upper[s]);
-    EXPECT_EQ(cell(sheet, "C" + row)->getValue(), g.lower[s]);
-    EXPECT_EQ(cell(sheet, "D" + row)->getValue(), g.mix[s]);
-    EXPECT_EQ(text(cell(sheet, "E" + row)), "интерполировано: Песок старый");
+    EXPECT_EQ(cell(sheet, "E" + row)->getValue(), g.upper[s]);
+    EXPECT_EQ(cell(sheet, "G" + row)->getValue(), g.lower[s]);
+    EXPECT_EQ(cell(sheet, "I" + row)->getValue(), g.mix[s]);
+    EXPECT_EQ(text(cell(sheet, "K" + row)), "интерполировано: Песок старый");
   }
   EXPECT_EQ(cell(sheet, "A128")->getType(), table::CellContentType_EMPTY);
   // The template's tables of the eleven sieves hold no carried values.

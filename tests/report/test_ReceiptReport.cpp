@@ -240,7 +240,7 @@ TEST_F(ReceiptReportTest, AMaterialOnAnotherSeriesIsMarkedBelowTheTemplate) {
   // 40 mm first; 0.071 mm is between the stone's 0.063 and 0.5: carried.
   EXPECT_EQ(driver.cell("A115"), RecordingDriver::Value(std::string("40*")));
   EXPECT_EQ(driver.cell("A125"), RecordingDriver::Value(cp1251("0,071*")));
-  EXPECT_EQ(driver.cell("E125"), RecordingDriver::Value(cp1251("интерполировано: Щебень 5-20")));
+  EXPECT_EQ(driver.cell("K125"), RecordingDriver::Value(cp1251("интерполировано: Щебень 5-20")));
 }
 
 // The fraction groups are cut at 40, 20, 10 and 5 mm: a group whose share
