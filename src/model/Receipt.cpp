@@ -195,10 +195,15 @@ double Receipt::setFormFactor(double x) {
   return formFactor_;
 }
 
+const std::optional<SieveGrading>& Receipt::target() const {
+  static const std::optional<SieveGrading> none;
+  return target_ ? *target_ : none;
+}
+
 void Receipt::setTarget(const std::optional<SieveGrading>& target) {
-  if (target == target_)
+  if (target == this->target())
     return;
-  target_ = target;
+  target_ = target ? std::make_unique<const std::optional<SieveGrading>>(target) : nullptr;
   notifyChanged(TargetChanged, 0);
 }
 
@@ -320,17 +325,18 @@ void Receipt::write(File& file) const {
   text += '\n';
   // Only a receipt with a target has these lines: every other record keeps its bytes.
   if (target_) {
+    const SieveGrading& target = **target_;
     // A target on another series than the default eleven says how many values it has.
     text += TargetLine;
-    if (target_->count != SieveCount) {
+    if (target.count != SieveCount) {
       text += ' ';
-      text += std::to_string(target_->count);
+      text += std::to_string(target.count);
     }
     text += '\n';
-    for (int s = 0; s < target_->count; ++s) {
+    for (int s = 0; s < target.count; ++s) {
       if (s)
         text += ' ';
-      appendFixed4(text, (*target_)[s]);
+      appendFixed4(text, target[s]);
     }
     text += '\n';
   }

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -96,7 +97,7 @@ public:
   double formFactor() const { return formFactor_; }
   const std::array<double, TestValueCount>& testValues() const { return testValues_; }
   const ReceiptSources& sources() const { return sources_; }
-  const std::optional<SieveGrading>& target() const { return target_; }
+  const std::optional<SieveGrading>& target() const;
 
 private:
   ReceiptSources sources_;
@@ -108,7 +109,9 @@ private:
   double mixPrice_ = 0;
   double formFactor_ = 0.8;
   std::array<double, TestValueCount> testValues_{};
-  std::optional<SieveGrading> target_;
+  // Out of line: few receipts have a target, and in place it would cost every
+  // receipt of a library 144 bytes.
+  std::unique_ptr<const std::optional<SieveGrading>> target_;
 
   // A library's load sets each record through the setters and, for the norm
   // and materials it has looked up itself, through the members below.
