@@ -16,8 +16,7 @@
 
 inline constexpr int TestValueCount = 5;
 
-// A mix recipe: materials with shares, a norm whose envelope it copies and
-// follows, bitumen, skip volume, form factor, test values, and the derived mix
+// A mix recipe: materials with shares, a norm whose envelope it follows, bitumen, skip volume, form factor, test values, and the derived mix
 // grading and price. It observes its norm and materials, and finds them by id
 // in the libraries it is made with.
 class Receipt : public Document, public DocumentObserver {
@@ -89,8 +88,10 @@ public:
 
   const NormRef& norm() const { return norm_; }
   // The norm's bounds as last announced; 0..100 without a norm.
-  const Grading& envelopeUpper() const { return envelopeUpper_; }
-  const Grading& envelopeLower() const { return envelopeLower_; }
+  // The norm's envelope while there is a norm; once setNorm has dropped it,
+  // the last one it had, until clearNorm or another norm; 0..100 before any.
+  const Grading& envelopeUpper() const;
+  const Grading& envelopeLower() const;
   double bitumen() const { return bitumen_; }
   double skipVolume() const { return skipVolume_; }
   double mixPrice() const { return mixPrice_; }
@@ -102,8 +103,13 @@ public:
 private:
   ReceiptSources sources_;
   NormRef norm_;
-  Grading envelopeUpper_{};
-  Grading envelopeLower_{};
+  // The envelope is read from the norm: a copy in each receipt cost 176 bytes
+  // and a copy at every load. Only a norm setNorm drops leaves one here.
+  struct KeptEnvelope {
+    Grading upper;
+    Grading lower;
+  };
+  std::unique_ptr<const KeptEnvelope> keptEnvelope_;
   double bitumen_ = 3.5;
   double skipVolume_ = 2000;
   double mixPrice_ = 0;
