@@ -137,8 +137,9 @@ private:
   void computeGrading() const;
 
   std::vector<MaterialEntry> entries_;
-  int droppedOnRead_ = 0;
   mutable Grading mixPassing_{};
+  // Beside the flags below, where it fills what would be padding.
+  int droppedOnRead_ = 0;
   // Set by a read nobody observed; every later change of the grading
   // recomputes it at once and announces it, as without this.
   mutable bool gradingPending_ = false;
