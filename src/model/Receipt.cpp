@@ -20,6 +20,12 @@ const std::string& defaultName() {
   return name;
 }
 
+Grading filledGrading(double value) {
+  Grading grading;
+  grading.fill(value);
+  return grading;
+}
+
 } // namespace
 
 const std::string Receipt::Keyword = "receipt";
@@ -27,9 +33,16 @@ const std::string Receipt::BeginMaterials = "begin_materials";
 const std::string Receipt::EndMaterials = "end_materials";
 const std::string Receipt::TargetLine = "target";
 
-Receipt::Receipt(const ReceiptSources& sources) : Document(defaultName()), sources_(sources) {
-  envelopeUpper_.fill(100);
-  envelopeLower_.fill(0);
+Receipt::Receipt(const ReceiptSources& sources) : Document(defaultName()), sources_(sources) {}
+
+const Grading& Receipt::envelopeUpper() const {
+  static const Grading open = filledGrading(100);
+  return norm_ ? norm_->upper() : keptEnvelope_ ? keptEnvelope_->upper : open;
+}
+
+const Grading& Receipt::envelopeLower() const {
+  static const Grading open = filledGrading(0);
+  return norm_ ? norm_->lower() : keptEnvelope_ ? keptEnvelope_->lower : open;
 }
 
 Receipt::~Receipt() {
@@ -87,20 +100,22 @@ void Receipt::clearNorm() {
   if (!norm_)
     return;
   replaceNorm(NormRef());
-  envelopeUpper_.fill(100);
-  envelopeLower_.fill(0);
+  keptEnvelope_.reset();
   // The name goes too: views show a norm's name on the envelope only while there is one.
   notifyChanged(EnvelopeChanged | NormNameChanged, 0);
 }
 
 void Receipt::replaceNorm(const NormRef& found) {
   if (norm_) {
+    if (!found)
+      keptEnvelope_ = std::make_unique<const KeptEnvelope>(KeptEnvelope{norm_->upper(), norm_->lower()});
     norm_->removeObserver(*this);
     norm_->releaseUse();
   }
   norm_ = found;
   if (!norm_)
     return;
+  keptEnvelope_.reset();
   norm_->addUse();
   norm_->addObserver(*this);
   changed(norm_->id(), LowerChanged | UpperChanged, 0);
@@ -195,10 +210,15 @@ double Receipt::setFormFactor(double x) {
   return formFactor_;
 }
 
+const std::optional<SieveGrading>& Receipt::target() const {
+  static const std::optional<SieveGrading> none;
+  return target_ ? *target_ : none;
+}
+
 void Receipt::setTarget(const std::optional<SieveGrading>& target) {
-  if (target == target_)
+  if (target == this->target())
     return;
-  target_ = target;
+  target_ = target ? std::make_unique<const std::optional<SieveGrading>>(target) : nullptr;
   notifyChanged(TargetChanged, 0);
 }
 
@@ -274,11 +294,8 @@ void Receipt::nameChanged(const std::string& id) {
 }
 
 void Receipt::changed(const std::string&, std::uint32_t flags, std::int32_t) {
-  if ((flags & (LowerChanged | UpperChanged | EnvelopeChanged)) && norm_) {
-    envelopeUpper_ = norm_->upper();
-    envelopeLower_ = norm_->lower();
+  if ((flags & (LowerChanged | UpperChanged | EnvelopeChanged)) && norm_)
     notifyChanged(EnvelopeChanged, 0);
-  }
   if (flags & PassingChanged)
     recomputeGrading();
   if (flags & PriceChanged)
@@ -320,17 +337,18 @@ void Receipt::write(File& file) const {
   text += '\n';
   // Only a receipt with a target has these lines: every other record keeps its bytes.
   if (target_) {
+    const SieveGrading& target = **target_;
     // A target on another series than the default eleven says how many values it has.
     text += TargetLine;
-    if (target_->count != SieveCount) {
+    if (target.count != SieveCount) {
       text += ' ';
-      text += std::to_string(target_->count);
+      text += std::to_string(target.count);
     }
     text += '\n';
-    for (int s = 0; s < target_->count; ++s) {
+    for (int s = 0; s < target.count; ++s) {
       if (s)
         text += ' ';
-      appendFixed4(text, (*target_)[s]);
+      appendFixed4(text, target[s]);
     }
     text += '\n';
   }

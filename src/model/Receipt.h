@@ -10,13 +10,13 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <vector>
 
 inline constexpr int TestValueCount = 5;
 
-// A mix recipe: materials with shares, a norm whose envelope it copies and
-// follows, bitumen, skip volume, form factor, test values, and the derived mix
+// A mix recipe: materials with shares, a norm whose envelope it follows, bitumen, skip volume, form factor, test values, and the derived mix
 // grading and price. It observes its norm and materials, and finds them by id
 // in the libraries it is made with.
 class Receipt : public Document, public DocumentObserver {
@@ -88,27 +88,36 @@ public:
 
   const NormRef& norm() const { return norm_; }
   // The norm's bounds as last announced; 0..100 without a norm.
-  const Grading& envelopeUpper() const { return envelopeUpper_; }
-  const Grading& envelopeLower() const { return envelopeLower_; }
+  // The norm's envelope while there is a norm; once setNorm has dropped it,
+  // the last one it had, until clearNorm or another norm; 0..100 before any.
+  const Grading& envelopeUpper() const;
+  const Grading& envelopeLower() const;
   double bitumen() const { return bitumen_; }
   double skipVolume() const { return skipVolume_; }
   double mixPrice() const { return mixPrice_; }
   double formFactor() const { return formFactor_; }
   const std::array<double, TestValueCount>& testValues() const { return testValues_; }
   const ReceiptSources& sources() const { return sources_; }
-  const std::optional<SieveGrading>& target() const { return target_; }
+  const std::optional<SieveGrading>& target() const;
 
 private:
   ReceiptSources sources_;
   NormRef norm_;
-  Grading envelopeUpper_{};
-  Grading envelopeLower_{};
+  // The envelope is read from the norm: a copy in each receipt cost 176 bytes
+  // and a copy at every load. Only a norm setNorm drops leaves one here.
+  struct KeptEnvelope {
+    Grading upper;
+    Grading lower;
+  };
+  std::unique_ptr<const KeptEnvelope> keptEnvelope_;
   double bitumen_ = 3.5;
   double skipVolume_ = 2000;
   double mixPrice_ = 0;
   double formFactor_ = 0.8;
   std::array<double, TestValueCount> testValues_{};
-  std::optional<SieveGrading> target_;
+  // Out of line: few receipts have a target, and in place it would cost every
+  // receipt of a library 144 bytes.
+  std::unique_ptr<const std::optional<SieveGrading>> target_;
 
   // A library's load sets each record through the setters and, for the norm
   // and materials it has looked up itself, through the members below.
@@ -128,8 +137,9 @@ private:
   void computeGrading() const;
 
   std::vector<MaterialEntry> entries_;
-  int droppedOnRead_ = 0;
   mutable Grading mixPassing_{};
+  // Beside the flags below, where it fills what would be padding.
+  int droppedOnRead_ = 0;
   // Set by a read nobody observed; every later change of the grading
   // recomputes it at once and announces it, as without this.
   mutable bool gradingPending_ = false;

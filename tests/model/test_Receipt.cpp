@@ -164,6 +164,17 @@ TEST_F(ReceiptTest, NormEnvelopeIsCopiedAndFollowed) {
   EXPECT_EQ(norm->useCount(), 0);
   EXPECT_EQ(receipt->envelopeUpper()[10], 80) << "the envelope stays";
   receipt->setNorm("");
+  norm->setUpper(10, 90);
+  EXPECT_EQ(receipt->envelopeUpper()[10], 80) << "a dropped norm is no longer followed";
+
+  NormRef other = norms.lookupTyped(norms.create(""));
+  other->setLower(0, 30);
+  receipt->setNorm(other->id());
+  EXPECT_EQ(receipt->envelopeLower()[0], 30);
+  EXPECT_EQ(receipt->envelopeUpper()[10], 30) << "the new norm's, not the one kept";
+  receipt->clearNorm();
+  EXPECT_EQ(receipt->envelopeUpper(), Receipt().envelopeUpper());
+  EXPECT_EQ(receipt->envelopeLower(), Receipt().envelopeLower());
 }
 
 TEST_F(ReceiptTest, DestructionUndoesCountsAndRegistrations) {
