@@ -16,6 +16,7 @@
 # script ends with an error after printing how to replay it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/build_jobs.sh
 
 seconds=${1:-600}
 shift || true
@@ -25,7 +26,7 @@ targets=("$@")
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELL_FUZZ=ON \
   -DKORVELL_ASAN=ON -DKORVELL_BUILD_UI=OFF -DKORVELL_BUILD_REPORT_OFFICE=OFF -DKORVELL_BUILD_BENCH=OFF \
   >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
+cmake --build build-fuzz -j"$(build_jobs)" --target "${targets[@]/#/fuzz_}"
 
 mkdir -p build-fuzz/findings build-fuzz/logs
 # The storages write and rename files on every input: a memory file system keeps that quick.

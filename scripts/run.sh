@@ -7,10 +7,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+. scripts/build_jobs.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target korvell korvell_icon korvell-tool
+cmake --build build -j"$(build_jobs)" --target korvell korvell_icon korvell-tool
 template_built=yes
-cmake --build build -j"$(nproc)" --target korvell_template >/dev/null 2>&1 || template_built=no
+cmake --build build -j"$(build_jobs)" --target korvell_template >/dev/null 2>&1 || template_built=no
 
 prefix="$HOME/.local/opt/korvell"
 mkdir -p "$prefix"

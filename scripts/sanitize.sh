@@ -7,6 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+. scripts/build_jobs.sh
 jobs=$(nproc)
 # GCC 12 warns falsely inside <functional> under ASan, so no -Werror here: the
 # ordinary build keeps the code warning-free. UBSan's vptr check is left out of
@@ -14,7 +15,7 @@ jobs=$(nproc)
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELL_ASAN=ON \
   -DKORVELL_BUILD_UI=ON -DKORVELL_BUILD_REPORT_OFFICE=ON -DKORVELL_BUILD_BENCH=OFF \
   -DKORVELL_WERROR=OFF -DCMAKE_CXX_FLAGS=-Wno-maybe-uninitialized >/dev/null
-cmake --build build-asan -j"$jobs"
+cmake --build build-asan -j"$(build_jobs)"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

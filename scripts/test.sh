@@ -5,9 +5,10 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
+. scripts/build_jobs.sh
 jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELL_WERROR=ON >/dev/null
-cmake --build build -j"$jobs"
+cmake --build build -j"$(build_jobs)"
 
 # Two copies of the program on one folder: the second must leave the libraries
 # alone, and of two started together one gets all three libraries. Then the
@@ -31,7 +32,7 @@ scripts/fuzz.sh 20
 cmake -S . -B build-scalar -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELL_WERROR=ON \
   -DKORVELL_SCALAR_SOLVER=ON -DKORVELL_BUILD_UI=OFF -DKORVELL_BUILD_REPORT_OFFICE=OFF \
   -DKORVELL_BUILD_BENCH=OFF >/dev/null
-cmake --build build-scalar -j"$jobs" --target calc_tests
+cmake --build build-scalar -j"$(build_jobs)" --target calc_tests
 build-scalar/tests/calc/calc_tests --gtest_filter='SolverAgainstPlainMethod.*'
 
 # The core under C, then everything under a Russian locale, where a stray
