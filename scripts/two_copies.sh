@@ -64,7 +64,9 @@ else
 fi
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime"
 
-held() { ! flock -n "$folder/materials.storage" true; }
+# Read from the first copy's open files, never by taking the lock: a probe
+# that takes it, however briefly, can be what refuses the copy its libraries.
+held() { holds_lock "$first" "$folder/materials.storage"; }
 # A copy that has ended and been waited for leaves the list, so its number,
 # once reused by another process, is never signalled.
 forget() {
@@ -85,7 +87,15 @@ one_error_box() { [ "$(error_boxes "$1")" -eq 1 ]; }
 "$folder/korvell" >"$work/first.log" 2>&1 &
 first=$!
 pids+=("$first")
-wait_for 30 "the first copy did not take the libraries" held
+# A copy that never takes the libraries says why: its log, and whether it still runs.
+running() { local state; state=$(ps -o stat= -p "$1" 2>/dev/null) && [ "${state#Z}" = "$state" ]; }
+first_holds() {
+  held && return 0
+  running "$first" && return 1
+  cat "$work/first.log" >&2
+  fail "the first copy ended before it took the libraries"
+}
+wait_for 30 "the first copy did not take the libraries" first_holds
 
 "$folder/korvell" >"$work/second.log" 2>&1 &
 second=$!
